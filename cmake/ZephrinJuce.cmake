@@ -1,0 +1,64 @@
+# JUCE's modules are interface libraries whose sources compile into every target that links
+# them. They are compiled once here, into one static library; the system's library, the
+# plug-ins and the tests take only its headers, definitions and link line.
+
+pkg_check_modules (ZEPHRIN_CODECS REQUIRED IMPORTED_TARGET
+    flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib libcurl)
+
+set (ZEPHRIN_JUCE_MODULES
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_audio_basics
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_opengl
+    juce::juce_cryptography)
+
+add_library (zephrin_juce STATIC)
+
+target_link_libraries (zephrin_juce
+    PRIVATE
+        ${ZEPHRIN_JUCE_MODULES}
+    PUBLIC
+        PkgConfig::ZEPHRIN_CODECS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)
+
+# Module settings change class layouts, so every consumer must see the same ones.
+target_compile_definitions (zephrin_juce PUBLIC
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_WEB_BROWSER=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_INCLUDE_FLAC_CODE=0
+    JUCE_INCLUDE_OGGVORBIS_CODE=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+
+# Republish what the modules give their users, minus their sources.
+foreach (module IN LISTS ZEPHRIN_JUCE_MODULES)
+    target_include_directories (zephrin_juce SYSTEM PUBLIC
+        $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions (zephrin_juce PUBLIC
+        $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
+endforeach()
+
+set_target_properties (zephrin_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,79 @@
+#include "core/ZephrinConstants.h"
+
+
+
+const juce::String SHOPPING_CART_CHANGED ("cart_changed");
+const juce::String SHOWING_DROP_PRESETS ("preset-drop-showing");
+const juce::String HIDING_DROP_PRESETS ("preset-drop-hiding");
+const juce::String PDB_UPDATE_EVERYTHING ("pdb_update_everything");
+const juce::String ZOOM_CHANGE ("Zoom_Change");
+const juce::String PREFS_CHANGED_MESSAGE ("Prefs_Changed");
+const juce::String ZM_SAVED_PRESET ("saved_preset");
+
+const juce::String ZW_RESULT_LOGGED_IN ("logged_in");
+const juce::String ZW_RESULT_LOGIN_FAILED ("login_failed");
+const juce::String ZW_CHECKING_LOGIN ("verifying_login");
+const juce::String ZW_RESULT_NO_INTERNET ("no_internet");
+const juce::String ZW_LOGGING_IN ("logging_in");
+const juce::String ZW_REFRESHING_FROM_SERVER ("refreshing_from_server");
+const juce::String ZW_GOT_USER_INFO ("got_user_info");
+const juce::String ZW_RETRIEVING_USER_PRODUCTS ("user_getProducts");
+const juce::String ZW_USER_PRODUCTS_SUCCESS ("user_getProducts_success");
+const juce::String ZW_USER_PRODUCTS_FAIL ("user_getProducts_fail");
+const juce::String ZW_RETRIEVING_USER_STORE_VIEW ("userStoreView_getInfo");
+const juce::String ZW_USER_STORE_VIEW_SUCCESS ("user_getStoreView_success");
+const juce::String ZW_USER_STORE_VIEW_FAIL ("user_getStoreView_fail");
+const juce::String ZW_RETRIEVING_CATALOG ("catalog_getInfo");
+const juce::String ZW_CATALOG_SUCCESS ("catalog_getInfo_success");
+const juce::String ZW_CATALOG_FAIL ("catalog_getInfo_fail");
+const juce::String ZW_DOWNLOADING_IMAGE ("downloading_image");
+const juce::String ZW_DOWNLOADING_SOUND ("downloading_sound");
+const juce::String ZW_DOWNLOADING_PRODUCT ("downloading_item");
+const juce::String ZW_ALL_PRODUCTS_DOWNLOADED ("all_product_downloads_done");
+const juce::String ZW_DONE_DOING_SOMETHING ("done");
+const juce::String ZW_PUSLISHING_START ("publish_start");
+const juce::String ZW_PUBLISH_SUCCESS ("publish_success");
+const juce::String ZW_PUBLISH_FAILED ("publish_failed");
+
+const juce::String ZM_IMAGE_DOWNLOADED ("downloaded_image_");
+const juce::String ZM_SOUND_DOWNLOADED ("downloaded_sound_");
+const juce::String ZM_PRODUCT_DOWNLOADED ("downloaded_file_");
+const juce::String ZM_BUYING_PRODUCT ("buying_Product_");
+const juce::String ZM_BOUGHT_PRODUCT ("bought_Product_");
+const juce::String ZM_PURCHASE_PRODUCT_FAILED ("failed_To_Buy_Product_");
+const juce::String ZM_PRODUCT_REVIEW ("review_Product_");
+
+const juce::String ZM_PREPARING_MODULES ("preparing_Modules_");
+const juce::String ZM_CART_PRICE ("cart_price_updated");
+const juce::String ZM_CART_CONTENTS ("cart_contents");
+const juce::String ZM_NOTIFICATION_RECEIVED ("notifications_received");
+
+
+const juce::String PD_USER_PRESET_FOLDER ("User Presets");
+const juce::String PD_MODULE_PRESET_FOLDER_NAME ("__Module_Presets__");
+const juce::String ALL_CATEGORY ("<All Presets>");
+const juce::String RECENT_CATEGORY ("<Recent>");
+const juce::String FAVORITE_CATEGORY ("<Favorites>");
+const juce::String COLLECTION_ALL ("<All Collections>");
+const juce::String STANDALONE_LAST_STATE_PRESET ("LastSession.zephrinpreset");
+
+const juce::String ITEMS_DIFFER_SHOW_VARIOUS ("<<Various>>");
+const juce::String ADD_NEW_CATEGORY ("Create New Category...");
+const juce::String SET_TO_DEFAULT ("Default Category");
+
+const juce::String ZEPHRIN_MAC_PRODUCT_ID ("155");
+const juce::String ZEPHRIN_WINDOWS_PRODUCT_ID ("156");
+const juce::String PANELWRIGHT_MAC_PRODUCT_ID ("158");
+const juce::String PANELWRIGHT_WINDOWS_PRODUCT_ID ("159");
+
+const juce::String DEFAULT_STYLE ("Duvora Voz");
+const juce::String SNAP_PREFIX ("Snap-");
+const juce::String ZM_SERVER_API_STRING (juce::String ("server_api=") + juce::String (2));
+const juce::String ZM_ECOSYSTEM_STRING (juce::String ("ecosystem_id=") + juce::String (1));
+
+const juce::String skinTypeNames[5] { "", "image", "color", "data", "audio" };
+
+// Translated once at load, before any translation can be installed.
+const juce::String CMTC_ColNames[6] { juce::translate ("Name"), juce::translate ("Type"), juce::translate ("Value"),
+                                      juce::translate ("Min"), juce::translate ("Max"), juce::translate ("Curve") };
+

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Texts that several classes must spell alike: action messages, fixed names, query fragments.
+// Listeners compare messages exactly, so a text is defined here once and used by name.
+
+
+// Action messages between subsystems
+extern const juce::String SHOPPING_CART_CHANGED;
+extern const juce::String SHOWING_DROP_PRESETS;
+extern const juce::String HIDING_DROP_PRESETS;
+extern const juce::String PDB_UPDATE_EVERYTHING;
+extern const juce::String ZOOM_CHANGE;
+extern const juce::String PREFS_CHANGED_MESSAGE;
+extern const juce::String ZM_SAVED_PRESET;
+
+// Status and result messages of the web-service client
+extern const juce::String ZW_RESULT_LOGGED_IN;
+extern const juce::String ZW_RESULT_LOGIN_FAILED;
+extern const juce::String ZW_CHECKING_LOGIN;
+extern const juce::String ZW_RESULT_NO_INTERNET;
+extern const juce::String ZW_LOGGING_IN;
+extern const juce::String ZW_REFRESHING_FROM_SERVER;
+extern const juce::String ZW_GOT_USER_INFO;
+extern const juce::String ZW_RETRIEVING_USER_PRODUCTS;
+extern const juce::String ZW_USER_PRODUCTS_SUCCESS;
+extern const juce::String ZW_USER_PRODUCTS_FAIL;
+extern const juce::String ZW_RETRIEVING_USER_STORE_VIEW;
+extern const juce::String ZW_USER_STORE_VIEW_SUCCESS;
+extern const juce::String ZW_USER_STORE_VIEW_FAIL;
+extern const juce::String ZW_RETRIEVING_CATALOG;
+extern const juce::String ZW_CATALOG_SUCCESS;
+extern const juce::String ZW_CATALOG_FAIL;
+extern const juce::String ZW_DOWNLOADING_IMAGE;
+extern const juce::String ZW_DOWNLOADING_SOUND;
+extern const juce::String ZW_DOWNLOADING_PRODUCT;
+extern const juce::String ZW_ALL_PRODUCTS_DOWNLOADED;
+extern const juce::String ZW_DONE_DOING_SOMETHING;
+extern const juce::String ZW_PUSLISHING_START;
+extern const juce::String ZW_PUBLISH_SUCCESS;
+extern const juce::String ZW_PUBLISH_FAILED;
+
+// Prefixes: the sender appends an identifier
+extern const juce::String ZM_IMAGE_DOWNLOADED;
+extern const juce::String ZM_SOUND_DOWNLOADED;
+extern const juce::String ZM_PRODUCT_DOWNLOADED;
+extern const juce::String ZM_BUYING_PRODUCT;
+extern const juce::String ZM_BOUGHT_PRODUCT;
+extern const juce::String ZM_PURCHASE_PRODUCT_FAILED;
+extern const juce::String ZM_PRODUCT_REVIEW;
+
+// Other messages of the web-service client
+extern const juce::String ZM_PREPARING_MODULES;
+extern const juce::String ZM_CART_PRICE;
+extern const juce::String ZM_CART_CONTENTS;
+extern const juce::String ZM_NOTIFICATION_RECEIVED;
+
+// Query fragments of the web-service client
+
+// Names of the preset system
+extern const juce::String PD_USER_PRESET_FOLDER;
+extern const juce::String PD_MODULE_PRESET_FOLDER_NAME;
+extern const juce::String ALL_CATEGORY;
+extern const juce::String RECENT_CATEGORY;
+extern const juce::String FAVORITE_CATEGORY;
+extern const juce::String COLLECTION_ALL;
+extern const juce::String STANDALONE_LAST_STATE_PRESET;
+
+// Texts of the library tag editor
+extern const juce::String ITEMS_DIFFER_SHOW_VARIOUS;
+extern const juce::String ADD_NEW_CATEGORY;
+extern const juce::String SET_TO_DEFAULT;
+
+// Store product identifiers of the software-update check
+extern const juce::String ZEPHRIN_MAC_PRODUCT_ID;
+extern const juce::String ZEPHRIN_WINDOWS_PRODUCT_ID;
+extern const juce::String PANELWRIGHT_MAC_PRODUCT_ID;
+extern const juce::String PANELWRIGHT_WINDOWS_PRODUCT_ID;
+
+// Names used by widgets and panels
+extern const juce::String DEFAULT_STYLE;
+extern const juce::String SNAP_PREFIX;
+extern const juce::String ZM_SERVER_API_STRING;
+extern const juce::String ZM_ECOSYSTEM_STRING;
+
+/** Skin item type names, indexed by type number; index 0 is the empty type. */
+extern const juce::String skinTypeNames[5];
+
+/** Column titles of the controller-mapping table, in column order. */
+extern const juce::String CMTC_ColNames[6];
+

@@ -1,0 +1,51 @@
+#include "interface/ZephrinInterface.h"
+
+#include "core/ZephrinObjects.h"
+
+ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String version,
+                                    juce::AudioDeviceManager*, juce::StringArray)
+    : mZephrinObjects (context),
+      mVersion (std::move (version))
+{
+    setOpaque (true);
+
+    if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == nullptr)
+        mZephrinObjects->mainInterface = this;
+}
+
+ZephrinInterface::~ZephrinInterface()
+{
+    if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
+        mZephrinObjects->mainInterface = nullptr;
+}
+
+bool ZephrinInterface::SavePluginState (juce::OutputStream*, juce::String)
+{
+    // Nothing of the instance is stored in the host yet: say so rather than hand over an empty tree.
+    return false;
+}
+
+bool ZephrinInterface::LoadPluginState (const void* data, int size, bool)
+{
+    // The bytes are copied now, whatever the host does with its buffer; the state's readers
+    // take them from here on the message thread.
+    mPendingState.replaceAll (data, data != nullptr ? (size_t) juce::jmax (0, size) : 0);
+    return true;
+}
+
+void ZephrinInterface::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff202326));
+    g.setColour (juce::Colour (0xffd8dde3));
+    g.setFont (juce::Font (22.0f, juce::Font::bold));
+    g.drawText ("Zephrin " + mVersion, getLocalBounds().removeFromTop (60), juce::Justification::centred);
+}
+
+void ZephrinInterface::resized()
+{
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        mLastWidth = getWidth();
+        mLastHeight = getHeight();
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+struct ZephrinObjects;
+
+/** The main component of an instance: it outlives the editors that show it, and it reads and
+    writes the host state. */
+class ZephrinInterface : public juce::Component
+{
+public:
+    ZephrinInterface (ZephrinObjects* context, juce::String version,
+                      juce::AudioDeviceManager* deviceManager, juce::StringArray arguments);
+    ~ZephrinInterface() override;
+
+    /** Writes the host state tree to the stream; the processor hands the bytes to the host only on true. */
+    virtual bool SavePluginState (juce::OutputStream* stream, juce::String name);
+
+    /** Takes the host state. With deferred true the bytes are copied now and loaded later on the
+        message thread. */
+    virtual bool LoadPluginState (const void* data, int size, bool deferred);
+
+    /** The size the interface had when it was last laid out, which a new editor takes on. */
+    int getLastWidth() const noexcept   { return mLastWidth; }
+    int getLastHeight() const noexcept  { return mLastHeight; }
+
+    /** The host state most recently handed over, waiting for its readers. */
+    const juce::MemoryBlock& getPendingState() const noexcept  { return mPendingState; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+protected:
+    ZephrinObjects* mZephrinObjects = nullptr;
+    juce::String mVersion;
+
+private:
+    int mLastWidth = 1200;
+    int mLastHeight = 800;
+    juce::MemoryBlock mPendingState;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinInterface)
+};

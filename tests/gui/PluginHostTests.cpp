@@ -1,0 +1,118 @@
+#include "support/MessageLoop.h"
+#include "support/TestFolders.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+using Set = juce::AudioChannelSet;
+
+namespace
+{
+/** A minimal host built on JUCE's own VST3 hosting. */
+class Vst3HostTest : public TempFoldersTest
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (const char* bundlePath)
+    {
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+
+        const auto path = juce::File (bundlePath).getFullPathName();
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat (0)->findAllTypesForFile (types, path);
+
+        if (types.isEmpty())
+        {
+            ADD_FAILURE() << "no plug-in found in " << path;
+            return {};
+        }
+
+        juce::String error;
+        auto instance = formats.createPluginInstance (*types[0], 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+juce::AudioProcessor::BusesLayout layoutOf (Set in1, Set in2, std::vector<Set> outs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in1);
+    layout.inputBuses.add (in2);
+    for (auto& s : outs)
+        layout.outputBuses.add (s);
+    return layout;
+}
+}
+
+TEST_F (Vst3HostTest, BothBundlesLoadWithTheirNamesBusesAndMidi)
+{
+    struct Bundle { const char* path; const char* name; };
+
+    for (auto bundle : { Bundle { ZEPHRIN_INSTRUMENT_VST3, "Zephrin Zaviviv" },
+                         Bundle { ZEPHRIN_EFFECT_VST3, "Zephrin Zaviviv FX" } })
+    {
+        auto p = load (bundle.path);
+        ASSERT_NE (p, nullptr) << bundle.name;
+
+        EXPECT_EQ (p->getName(), bundle.name);
+        EXPECT_TRUE (p->acceptsMidi()) << bundle.name;
+        EXPECT_TRUE (p->producesMidi()) << bundle.name;
+        EXPECT_EQ (p->getTailLengthSeconds(), 0.0) << bundle.name;
+        EXPECT_EQ (p->getLatencySamples(), 0) << bundle.name;
+        EXPECT_LE (p->getNumPrograms(), 1) << bundle.name;
+        EXPECT_EQ (p->getProgramName (0), "") << bundle.name;
+
+        ASSERT_EQ (p->getBusCount (true), 2) << bundle.name;
+        ASSERT_EQ (p->getBusCount (false), 4) << bundle.name;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ (p->getBus (true, i)->getName(), "Input " + juce::String (i + 1)) << bundle.name;
+            EXPECT_EQ (p->getBus (true, i)->getLastEnabledLayout(), Set::stereo()) << bundle.name;
+        }
+
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (p->getBus (false, i)->getName(), "Output " + juce::String (i + 1)) << bundle.name;
+            EXPECT_EQ (p->getBus (false, i)->getLastEnabledLayout(), Set::stereo()) << bundle.name;
+        }
+
+        p->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (p->getTotalNumOutputChannels(), 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        p->processBlock (buffer, midi);
+        p->releaseResources();
+    }
+}
+
+TEST_F (Vst3HostTest, LayoutTableHoldsThroughTheHost)
+{
+    struct Case { const char* what; const char* path; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+
+    const auto stereoOuts = std::vector<Set> (4, Set::stereo());
+    auto monoMainOut = stereoOuts;
+    monoMainOut[0] = Set::mono();
+    auto surroundMainOut = stereoOuts;
+    surroundMainOut[0] = Set::create5point1();
+
+    const Case cases[] =
+    {
+        { "instrument stereo",              ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::stereo(), stereoOuts), true },
+        { "instrument mono main out",       ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::stereo(), monoMainOut), true },
+        { "instrument 5.1 main out",        ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::stereo(), surroundMainOut), false },
+        { "effect stereo in and out",       ZEPHRIN_EFFECT_VST3, layoutOf (Set::stereo(), Set::stereo(), stereoOuts), true },
+        { "effect mono in and out",         ZEPHRIN_EFFECT_VST3, layoutOf (Set::mono(), Set::stereo(), monoMainOut), true },
+        { "effect mono in, stereo out",     ZEPHRIN_EFFECT_VST3, layoutOf (Set::mono(), Set::stereo(), stereoOuts), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = load (c.path);
+        ASSERT_NE (p, nullptr) << c.what;
+        EXPECT_EQ (p->checkBusesLayoutSupported (c.layout), c.accepted) << c.what;
+    }
+}

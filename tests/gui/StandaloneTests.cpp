@@ -1,0 +1,179 @@
+#include "support/TestFolders.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <thread>
+
+namespace
+{
+/** Talks to the X server directly, as a desktop would: finds the program's window, takes a
+    picture of it and asks it to close. */
+class XDesktop
+{
+public:
+    // A bare X server has no window manager to create the close-protocol atoms, and programs
+    // look them up only once, at start: create them before the program starts.
+    XDesktop() : display (XOpenDisplay (nullptr))
+    {
+        if (display != nullptr)
+        {
+            protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+            deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+            XSync (display, False);
+        }
+    }
+
+    ~XDesktop()  { if (display != nullptr) XCloseDisplay (display); }
+
+    bool isOpen() const  { return display != nullptr; }
+
+    Window findViewableWindow (const juce::String& title)
+    {
+        return findIn (DefaultRootWindow (display), title);
+    }
+
+    juce::Image capture (Window w)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, w, &attributes);
+        auto* xi = XGetImage (display, w, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+
+        if (xi == nullptr)
+            return {};
+
+        juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) XGetPixel (xi, x, y) | 0xff000000));
+
+        XDestroyImage (xi);
+        return image;
+    }
+
+    void askToClose (Window w)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) deleteWindow;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, w, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+private:
+    // The title is stored as UTF-8 text, which XFetchName does not read.
+    juce::String titleOf (Window w)
+    {
+        juce::String title;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+
+        for (auto property : { XInternAtom (display, "_NET_WM_NAME", False), (Atom) XA_WM_NAME })
+        {
+            if (XGetWindowProperty (display, w, property, 0, 1024, False, AnyPropertyType,
+                                    &type, &format, &count, &remaining, &data) == Success && data != nullptr)
+            {
+                title = juce::String::fromUTF8 ((const char*) data, (int) count);
+                XFree (data);
+                data = nullptr;
+            }
+
+            if (title.isNotEmpty())
+                break;
+        }
+
+        return title;
+    }
+
+    Window findIn (Window parent, const juce::String& title)
+    {
+        Window root = 0, parentOut = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (! XQueryTree (display, parent, &root, &parentOut, &children, &count))
+            return 0;
+
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (display, children[i], &attributes);
+
+            if (attributes.map_state == IsViewable && titleOf (children[i]) == title)
+                found = children[i];
+            else
+                found = findIn (children[i], title);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    Display* display;
+    Atom protocols = None, deleteWindow = None;
+};
+
+int countDistinctColours (const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return (int) colours.size();
+}
+}
+
+TEST (Standalone, ShowsItsWindowAndQuitsWhenAskedToClose)
+{
+    ScopedTestFolders folders;
+    XDesktop desktop;
+    ASSERT_TRUE (desktop.isOpen()) << "no X display";
+
+    juce::ChildProcess program;
+    ASSERT_TRUE (program.start (juce::StringArray { ZEPHRIN_STANDALONE }, 0));
+
+    Window window = 0;
+    for (int i = 0; i < 300 && window == 0 && program.isRunning(); ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        window = desktop.findViewableWindow ("Zephrin Zaviviv");
+    }
+    ASSERT_NE (window, 0u) << "the window never appeared";
+
+    // Let it paint before taking the picture.
+    juce::Image shot;
+    for (int i = 0; i < 50; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        shot = desktop.capture (window);
+        if (shot.isValid() && countDistinctColours (shot) > 2)
+            break;
+    }
+
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_GE (shot.getWidth(), 650);
+    EXPECT_GE (shot.getHeight(), 500);
+    EXPECT_GT (countDistinctColours (shot), 2) << "the window shows nothing";
+
+    auto file = testArtefactsFolder().getChildFile ("standalone-window.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat().writeImageToStream (shot, out);
+    out.flush();
+
+    desktop.askToClose (window);
+    ASSERT_TRUE (program.waitForProcessToFinish (20000)) << "the program did not quit";
+    EXPECT_EQ (program.getExitCode(), 0u);
+}

@@ -1,0 +1,52 @@
+#include "support/TestFolders.h"
+
+#include <cstdlib>
+
+namespace
+{
+void setVariable (const char* name, const juce::String& value)  { ::setenv (name, value.toRawUTF8(), 1); }
+
+juce::String readVariable (const char* name, bool& present)
+{
+    const char* value = std::getenv (name);
+    present = value != nullptr;
+    return present ? juce::String (juce::CharPointer_UTF8 (value)) : juce::String();
+}
+}
+
+ScopedTestFolders::ScopedTestFolders()
+{
+    mRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getNonexistentChildFile ("zephrin-test", "", false);
+    mHome = mRoot.getChildFile ("home");
+    mCommonRoot = mRoot.getChildFile ("common");
+    mHome.createDirectory();
+    mCommonRoot.createDirectory();
+
+    mOldHome = readVariable ("HOME", mHadHome);
+    mOldCommonRoot = readVariable ("ZEPHRIN_COMMON_ROOT", mHadCommonRoot);
+    setVariable ("HOME", mHome.getFullPathName());
+    setVariable ("ZEPHRIN_COMMON_ROOT", mCommonRoot.getFullPathName());
+}
+
+ScopedTestFolders::~ScopedTestFolders()
+{
+    if (mHadHome)
+        setVariable ("HOME", mOldHome);
+    else
+        ::unsetenv ("HOME");
+
+    if (mHadCommonRoot)
+        setVariable ("ZEPHRIN_COMMON_ROOT", mOldCommonRoot);
+    else
+        ::unsetenv ("ZEPHRIN_COMMON_ROOT");
+
+    mRoot.deleteRecursively();
+}
+
+juce::File testArtefactsFolder()
+{
+    juce::File folder (ZEPHRIN_TEST_ARTEFACTS);
+    folder.createDirectory();
+    return folder;
+}

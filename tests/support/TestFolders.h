@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+/** Points HOME and ZEPHRIN_COMMON_ROOT at fresh temporary folders for the life of the object,
+    so no test touches the user's or the machine's real folders. */
+class ScopedTestFolders
+{
+public:
+    ScopedTestFolders();
+    ~ScopedTestFolders();
+
+    juce::File home() const        { return mHome; }
+    juce::File commonRoot() const  { return mCommonRoot; }
+
+private:
+    juce::File mRoot, mHome, mCommonRoot;
+    juce::String mOldHome, mOldCommonRoot;
+    bool mHadHome = false, mHadCommonRoot = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedTestFolders)
+};
+
+/** A test with temporary HOME and ZEPHRIN_COMMON_ROOT. */
+class TempFoldersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override     { mFolders = std::make_unique<ScopedTestFolders>(); }
+    void TearDown() override  { mFolders.reset(); }
+
+    juce::File home() const        { return mFolders->home(); }
+    juce::File commonRoot() const  { return mFolders->commonRoot(); }
+
+private:
+    std::unique_ptr<ScopedTestFolders> mFolders;
+};
+
+/** The folder where tests leave files meant for a person to look at (screenshots). */
+juce::File testArtefactsFolder();

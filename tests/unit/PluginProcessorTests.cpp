@@ -1,0 +1,311 @@
+#include "core/ExitThread.h"
+#include "core/PluginProcessor.h"
+#include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
+#include "support/CapturingLogger.h"
+#include "support/TestFolders.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+using Bundle = ZephrinPluginAudioProcessor::Bundle;
+using Set = juce::AudioChannelSet;
+
+namespace
+{
+class ProcessorTest : public TempFoldersTest
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+/** Answers the state calls as a test tells it to and records what it was given. */
+class RecordingInterface : public ZephrinInterface
+{
+public:
+    explicit RecordingInterface (ZephrinObjects* context) : ZephrinInterface (context, "2.7.0", nullptr, {}) {}
+
+    bool SavePluginState (juce::OutputStream* stream, juce::String name) override
+    {
+        ++saveCalls;
+        savedName = name;
+        stream->write (payload.getData(), payload.getSize());
+        return accept;
+    }
+
+    bool LoadPluginState (const void* data, int size, bool deferred) override
+    {
+        loaded.replaceAll (data, (size_t) size);
+        loadedDeferred = deferred;
+        ++loadCalls;
+        return true;
+    }
+
+    bool accept = true;
+    juce::MemoryBlock payload { "STATE", 5 };
+    int saveCalls = 0, loadCalls = 0;
+    juce::String savedName;
+    juce::MemoryBlock loaded;
+    bool loadedDeferred = false;
+};
+
+/** Swaps a recording interface into an instance and puts the real one back afterwards. */
+struct InterfaceSwap
+{
+    explicit InterfaceSwap (ZephrinPluginAudioProcessor& p)
+        : context (*p.getZephrinObjects()), original (context.mainInterface), recording (&context)
+    {
+        context.mainInterface = &recording;
+    }
+
+    ~InterfaceSwap()
+    {
+        context.mainInterface = original;
+        context.cabinetMgr = nullptr;
+    }
+
+    // The rack's presence is all the state call looks at; it is never dereferenced there.
+    void pretendRackExists()  { context.cabinetMgr = reinterpret_cast<CabinetMgr*> (&context); }
+
+    ZephrinObjects& context;
+    ZephrinInterface* original;
+    RecordingInterface recording;
+};
+
+juce::AudioProcessor::BusesLayout layoutOf (std::vector<Set> inputs, std::vector<Set> outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    for (auto& s : inputs)  layout.inputBuses.add (s);
+    for (auto& s : outputs) layout.outputBuses.add (s);
+    return layout;
+}
+}
+
+TEST_F (ProcessorTest, BundlesAnswerTheHostsQuestions)
+{
+    ZephrinPluginAudioProcessor instrument (Bundle::instrument), effect (Bundle::effect);
+
+    EXPECT_EQ (instrument.getName(), "Zephrin Zaviviv");
+    EXPECT_EQ (effect.getName(), "Zephrin Zaviviv FX");
+
+    for (auto* p : { (juce::AudioProcessor*) &instrument, (juce::AudioProcessor*) &effect })
+    {
+        EXPECT_TRUE (p->acceptsMidi());
+        EXPECT_TRUE (p->producesMidi());
+        EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+        EXPECT_TRUE (p->hasEditor());
+        EXPECT_EQ (p->getLatencySamples(), 0);
+
+        ASSERT_EQ (p->getBusCount (true), 2);
+        ASSERT_EQ (p->getBusCount (false), 4);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ (p->getBus (true, i)->getName(), "Input " + juce::String (i + 1));
+            EXPECT_EQ (p->getBus (true, i)->getDefaultLayout(), Set::stereo());
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (p->getBus (false, i)->getName(), "Output " + juce::String (i + 1));
+            EXPECT_EQ (p->getBus (false, i)->getDefaultLayout(), Set::stereo());
+            EXPECT_TRUE (p->getBus (false, i)->isEnabled());
+        }
+
+        // The host cannot add or remove buses.
+        EXPECT_FALSE (p->canAddBus (true));
+        EXPECT_FALSE (p->canAddBus (false));
+        EXPECT_FALSE (p->canRemoveBus (false));
+    }
+}
+
+TEST_F (ProcessorTest, ProgramsAreOneUnnamedProgramThatNothingChanges)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+
+    p.setCurrentProgram (3);
+    p.changeProgramName (0, "Renamed");
+
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+}
+
+TEST_F (ProcessorTest, LayoutTable)
+{
+    struct Case { const char* what; Bundle bundle; std::vector<Set> in, out; bool accepted; };
+
+    const Case cases[] =
+    {
+        { "instrument stereo out, stereo in",   Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::stereo() }, true },
+        { "instrument mono out, stereo in",     Bundle::instrument, { Set::stereo() }, { Set::mono() }, true },
+        { "instrument stereo out, no inputs",   Bundle::instrument, {}, { Set::stereo(), Set::stereo() }, true },
+        { "instrument mono out, 5.1 in",        Bundle::instrument, { Set::create5point1() }, { Set::mono() }, true },
+        { "instrument 5.1 out",                 Bundle::instrument, { Set::stereo() }, { Set::create5point1() }, false },
+        { "instrument no output buses",         Bundle::instrument, { Set::stereo() }, {}, false },
+        { "instrument disabled main out",       Bundle::instrument, { Set::stereo() }, { Set::disabled() }, false },
+        { "effect stereo in, stereo out",       Bundle::effect, { Set::stereo() }, { Set::stereo() }, true },
+        { "effect mono in, mono out",           Bundle::effect, { Set::mono() }, { Set::mono() }, true },
+        { "effect mono in, stereo out",         Bundle::effect, { Set::mono() }, { Set::stereo() }, false },
+        { "effect stereo in, mono out",         Bundle::effect, { Set::stereo() }, { Set::mono() }, false },
+        { "effect no inputs, stereo out",       Bundle::effect, {}, { Set::stereo() }, false },
+        { "effect 5.1 in and out",              Bundle::effect, { Set::create5point1() }, { Set::create5point1() }, false },
+        { "effect second input differs",        Bundle::effect, { Set::stereo(), Set::mono() }, { Set::stereo() }, true },
+    };
+
+    ZephrinPluginAudioProcessor instrument (Bundle::instrument), effect (Bundle::effect);
+
+    for (const auto& c : cases)
+    {
+        auto& p = c.bundle == Bundle::instrument ? instrument : effect;
+        EXPECT_EQ (p.isBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted) << c.what;
+    }
+}
+
+TEST_F (ProcessorTest, StateIsNotAskedForBeforeTheRackExists)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    InterfaceSwap swap (p);
+
+    juce::MemoryBlock block ("abc", 3);
+    p.getStateInformation (block);
+
+    EXPECT_EQ (block, juce::MemoryBlock ("abc", 3));
+    EXPECT_EQ (swap.recording.saveCalls, 0);
+}
+
+TEST_F (ProcessorTest, RefusedStateLeavesTheBlockAsItWas)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    InterfaceSwap swap (p);
+    swap.pretendRackExists();
+    swap.recording.accept = false;
+
+    juce::MemoryBlock block ("abc", 3);
+    p.getStateInformation (block);
+
+    EXPECT_EQ (block, juce::MemoryBlock ("abc", 3));
+    EXPECT_EQ (swap.recording.saveCalls, 1);
+}
+
+TEST_F (ProcessorTest, AcceptedStateIsAppendedAfterExistingBytes)
+{
+    ZephrinPluginAudioProcessor p (Bundle::effect);
+    InterfaceSwap swap (p);
+    swap.pretendRackExists();
+
+    juce::MemoryBlock block ("abc", 3);
+    p.getStateInformation (block);
+
+    EXPECT_EQ (block.toString(), "abcSTATE");
+    EXPECT_EQ (swap.recording.savedName, "CurrentState");
+}
+
+TEST_F (ProcessorTest, StateFromTheHostIsPassedThroughForADeferredLoad)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    InterfaceSwap swap (p);
+
+    const char bytes[] = { 1, 0, 2, 0, 3 };
+    p.setStateInformation (bytes, 5);
+
+    EXPECT_EQ (swap.recording.loadCalls, 1);
+    EXPECT_EQ (swap.recording.loaded, juce::MemoryBlock (bytes, 5));
+    EXPECT_TRUE (swap.recording.loadedDeferred);
+}
+
+TEST_F (ProcessorTest, StateFromTheHostWithoutAnInterfaceIsIgnored)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    auto& context = *p.getZephrinObjects();
+    auto* original = context.mainInterface;
+    context.mainInterface = nullptr;
+
+    p.setStateInformation ("xyz", 3);
+
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    EXPECT_EQ (block.getSize(), 0u);
+
+    context.mainInterface = original;
+}
+
+TEST_F (ProcessorTest, TheRealInterfaceKeepsHostStateBytes)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+
+    const char bytes[] = { 9, 8, 0, 7 };
+    p.setStateInformation (bytes, 4);
+
+    EXPECT_EQ (p.getZephrinObjects()->mainInterface->getPendingState(), juce::MemoryBlock (bytes, 4));
+}
+
+TEST_F (ProcessorTest, EachInstanceHasItsOwnContext)
+{
+    const auto before = ZephrinObjects::instanceCount;
+
+    auto a = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+    auto b = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+    auto* ca = a->getZephrinObjects();
+    auto* cb = b->getZephrinObjects();
+
+    EXPECT_EQ (ZephrinObjects::instanceCount, before + 2);
+    ASSERT_NE (ca, cb);
+    EXPECT_EQ (ca->processor, a.get());
+    EXPECT_EQ (cb->processor, b.get());
+    EXPECT_NE (ca->exitThread, cb->exitThread);
+    EXPECT_NE (ca->commonInterface, cb->commonInterface);
+    EXPECT_NE (ca->mainInterface, nullptr);
+    EXPECT_EQ (ca->glImageRegistry, nullptr);
+    EXPECT_EQ (ca->javaZephrinObjects, nullptr);
+    EXPECT_FALSE (ca->exitThread->isThreadRunning());
+    EXPECT_FALSE (ca->exitThread->threadShouldExit());
+    EXPECT_EQ (ca->exitThread->getThreadName(), "Exit Thread");
+
+    auto* survivor = cb->mainInterface;
+    a.reset();
+
+    EXPECT_EQ (ZephrinObjects::instanceCount, before + 1);
+    EXPECT_EQ (b->getZephrinObjects(), cb);
+    EXPECT_EQ (cb->mainInterface, survivor);
+
+    b.reset();
+    EXPECT_EQ (ZephrinObjects::instanceCount, before);
+}
+
+TEST_F (ProcessorTest, LaunchLinesDependOnTheBundle)
+{
+    {
+        CapturingLogger log;
+        ZephrinPluginAudioProcessor p (Bundle::instrument);
+        const auto lines = log.lines();
+
+        ASSERT_EQ (lines.size(), 5) << lines.joinIntoString ("\n");
+        EXPECT_EQ (lines[0], "Zephrin Zaviviv Synthesizer Launching...");
+        EXPECT_EQ (lines[1], "Instance type = Undefined");
+        EXPECT_EQ (lines[2], "Host = Unknown");
+        EXPECT_TRUE (lines[3].startsWith ("Host Path = /"));
+        EXPECT_EQ (lines[4], "Executable Path = " + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    }
+    {
+        CapturingLogger log;
+        ZephrinPluginAudioProcessor p (Bundle::effect);
+        EXPECT_EQ (log.lines(), juce::StringArray ("Zephrin Zaviviv FX Launching..."));
+    }
+}
+
+TEST_F (ProcessorTest, ClosingSetsTheExitFlagBeforeTakingTheInstanceApart)
+{
+    auto p = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+
+    struct FlagWatcher : public juce::ComponentListener
+    {
+        ExitThread* thread = nullptr;
+        bool sawFlag = false;
+        void componentBeingDeleted (juce::Component&) override  { sawFlag = thread->threadShouldExit(); }
+    } watcher;
+
+    auto& context = *p->getZephrinObjects();
+    watcher.thread = context.exitThread;
+    context.mainInterface->addComponentListener (&watcher);
+
+    p.reset();
+    EXPECT_TRUE (watcher.sawFlag);
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, installs and starts the standalone instrument.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/install-deps.sh"
+"$root/tools/build.sh" "$root/build"
+"$root/tools/install.sh" "$root/build"
+
+program="$root/build/install/bin/ZephrinModular"
+if [ -z "${DISPLAY:-}" ]; then
+    echo "No display: start $program from a desktop session." >&2
+    exit 1
+fi
+exec "$program" "$@"
