@@ -1,6 +1,7 @@
 #include "support/TestFolders.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -16,8 +17,9 @@ juce::String readVariable (const char* name, bool& present)
 
 ScopedTestFolders::ScopedTestFolders()
 {
+    // Test processes run side by side: a name unique to the process, never a guessed free one.
     mRoot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("zephrin-test", "", false);
+                .getChildFile ("zephrin-test-" + juce::String (::getpid()) + "-" + juce::Uuid().toString());
     mHome = mRoot.getChildFile ("home");
     mCommonRoot = mRoot.getChildFile ("common");
     mHome.createDirectory();

@@ -1,0 +1,806 @@
+#include "core/FlexibleAudioBuffer.h"
+#include "core/MirlResamplerHQ.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+//==============================================================================
+// Allocation counting. Only allocations made by a thread while it has armed the counter are
+// counted, so the other suites of this binary are unaffected. Under AddressSanitizer the
+// sanitizer owns operator new, so its allocation hook counts instead.
+
+namespace
+{
+thread_local bool allocationsArmed = false;
+std::atomic<int> armedAllocations { 0 };
+
+void noteAllocation() noexcept
+{
+    if (allocationsArmed)
+        armedAllocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+/** Counts the allocations that the current thread makes while it exists. */
+class AllocationCounter
+{
+public:
+    AllocationCounter()
+    {
+        armedAllocations = 0;
+        allocationsArmed = true;
+    }
+
+    ~AllocationCounter()    { allocationsArmed = false; }
+
+    int count() const       { return armedAllocations.load(); }
+};
+} // namespace
+
+#if defined (__SANITIZE_ADDRESS__)
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+void onSanitizerMalloc (const volatile void*, size_t) { noteAllocation(); }
+void onSanitizerFree (const volatile void*) {}
+
+[[maybe_unused]] const bool sanitizerHooksInstalled = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree) != 0;
+} // namespace
+
+#else
+
+namespace
+{
+void* countedAllocate (std::size_t size) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* countedAllocateAligned (std::size_t size, std::align_val_t alignment) noexcept
+{
+    noteAllocation();
+    void* p = nullptr;
+    const auto align = std::max ((std::size_t) alignment, sizeof (void*));
+    return posix_memalign (&p, align, size == 0 ? 1 : size) == 0 ? p : nullptr;
+}
+
+void* countedAllocateOrThrow (std::size_t size)
+{
+    if (auto* p = countedAllocate (size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* countedAllocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+{
+    if (auto* p = countedAllocateAligned (size, alignment))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size)                                   { return countedAllocateOrThrow (size); }
+void* operator new[] (std::size_t size)                                 { return countedAllocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { return countedAllocate (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAllocate (size); }
+void* operator new (std::size_t size, std::align_val_t a)               { return countedAllocateAlignedOrThrow (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a)             { return countedAllocateAlignedOrThrow (size, a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept   { return countedAllocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAllocateAligned (size, a); }
+
+void operator delete (void* p) noexcept                                          { std::free (p); }
+void operator delete[] (void* p) noexcept                                        { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                             { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                           { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept                   { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept                 { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept                        { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept                      { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept           { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept         { std::free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept   { std::free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+
+#endif
+
+namespace
+{
+constexpr double internalRate = 48000.0;
+
+/** The block lengths at 48 kHz that the processor derives from the host's block lengths:
+    rounded up, with the surplus carried until it makes a whole sample. */
+class BlockLength48
+{
+public:
+    explicit BlockLength48 (double hostRate) : rateRatio (internalRate / hostRate) {}
+
+    int next (int numSamples)
+    {
+        const double exact = numSamples * rateRatio;
+        const double up = std::ceil (exact);
+
+        if (up > exact)
+            carry += up - exact;
+
+        auto count48 = (int) up;
+
+        if (carry >= 1.0)
+        {
+            --count48;
+            carry -= 1.0;
+        }
+
+        return count48;
+    }
+
+private:
+    double rateRatio;
+    double carry = 0.0;
+};
+
+/** The converter's method written out plainly, every read checked: a read past the samples
+    held gives silence and is counted. Its outputs are what the converter must give bit for bit. */
+class PlainResampler
+{
+public:
+    explicit PlainResampler (double ratio) : step (ratio * 0.5) {}
+
+    void resample (const float* in, int inCount, float* out, int outCount)
+    {
+        fifo.insert (fifo.end(), in, in + inCount);
+
+        if (position >= 32768.0)
+        {
+            const double drop = std::trunc (position - 1.0);
+            fifo.erase (fifo.begin(), fifo.begin() + (std::ptrdiff_t) std::min (drop, (double) fifo.size()));
+            position -= drop;
+        }
+
+        std::vector<float> doubled;
+
+        for (int k = 0; k < 2 * outCount; ++k)
+        {
+            const auto i = (int) position;
+            const double t = position - i;
+
+            if (t == 0.0)
+            {
+                doubled.push_back (at (i));
+            }
+            else
+            {
+                const float p0 = at (i - 1), p1 = at (i), p2 = at (i + 1), p3 = at (i + 2);
+                const float d20 = p2 - p0;
+                const float d12 = p1 - p2;
+                const double a = 3.0 * d12 + (double) p3 - p0;
+                const double b = 2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3;
+                doubled.push_back ((float) (p1 + (t * 0.5) * (d20 + t * (b + t * a))));
+            }
+
+            position += step;
+        }
+
+        for (auto& sample : doubled)
+        {
+            const double s = sample;
+            double y = 0.5690355937288492 * s + 1.1380711874576983 * x1 + 0.5690355937288492 * x2
+                       - 0.9428090415820632 * y1 - 0.33333333333333326 * y2;
+
+            if (y >= -1.0e-8 && y <= 1.0e-8)
+                y = 0.0;
+
+            sample = (float) y;
+            x2 = x1;
+            x1 = s;
+            y2 = y1;
+            y1 = y;
+        }
+
+        for (int j = 0; j < outCount; ++j)
+            out[j] = doubled[(size_t) (2 * j)];
+    }
+
+    int readsPastHeld = 0;
+
+private:
+    float at (int index)
+    {
+        if (index >= 0 && index < (int) fifo.size())
+            return fifo[(size_t) index];
+
+        ++readsPastHeld;
+        return 0.0f;
+    }
+
+    double step;
+    double position = 1.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    std::vector<float> fifo = std::vector<float> (6, 0.0f);
+};
+
+/** Fills the converter's storage with NaN and resets it: any later read of storage that is not
+    held poisons the filter for good. */
+void poisonStorage (MirlResamplerHQ& converter, double ratio)
+{
+    const int room = converter.getInput().getCapacity() - converter.getInput().getCount();
+    std::vector<float> nan ((size_t) room, std::numeric_limits<float>::quiet_NaN());
+    converter.Resample (nan.data(), room, nullptr, 0);
+    converter.Reset (ratio);
+}
+
+std::vector<float> noise (std::mt19937& random, int count)
+{
+    std::uniform_real_distribution<float> range (-1.0f, 1.0f);
+    std::vector<float> samples ((size_t) count);
+
+    for (auto& s : samples)
+        s = range (random);
+
+    return samples;
+}
+
+std::vector<float> resample (MirlResamplerHQ& converter, const std::vector<float>& in, int outCount)
+{
+    std::vector<float> out ((size_t) outCount);
+    converter.Resample (in.data(), (int) in.size(), out.data(), outCount);
+    return out;
+}
+} // namespace
+
+//==============================================================================
+struct AppendCase
+{
+    int initialCapacity, firstCount, secondCount, expectedCapacity;
+
+    friend std::ostream& operator<< (std::ostream& s, const AppendCase& c)
+    {
+        return s << "storage " << c.initialCapacity << ", appends " << c.firstCount << " and " << c.secondCount;
+    }
+};
+
+class FlexibleAudioBufferAppend : public testing::TestWithParam<AppendCase> {};
+
+TEST_P (FlexibleAudioBufferAppend, GrowsStorageToExactlyWhatIsHeldAndKeepsOrder)
+{
+    const auto c = GetParam();
+    FlexibleAudioBuffer fifo (c.initialCapacity);
+
+    std::vector<float> samples;
+    for (int i = 0; i < c.firstCount + c.secondCount; ++i)
+        samples.push_back ((float) i + 1.0f);
+
+    fifo.AddSamples (samples.data(), c.firstCount);
+    fifo.AddSamples (samples.data() + c.firstCount, c.secondCount);
+
+    EXPECT_EQ (fifo.getCapacity(), c.expectedCapacity);
+    ASSERT_EQ (fifo.getCount(), (int) samples.size());
+    EXPECT_EQ (fifo.getStart(), 0);
+    EXPECT_EQ (std::vector<float> (fifo.getData(), fifo.getData() + fifo.getCount()), samples);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FlexibleAudioBufferAppend, testing::Values (
+    AppendCase { 8, 5, 3, 8 },      // fills the storage exactly: no growth
+    AppendCase { 8, 5, 4, 9 },      // one sample too many: grows to what is held
+    AppendCase { 0, 3, 2, 5 },      // no storage at first
+    AppendCase { 4, 10, 0, 10 }));  // one append larger than the storage
+
+struct DiscardCase
+{
+    int held, discard, expectedCount;
+
+    friend std::ostream& operator<< (std::ostream& s, const DiscardCase& c)
+    {
+        return s << c.held << " held, " << c.discard << " discarded";
+    }
+};
+
+class FlexibleAudioBufferDiscard : public testing::TestWithParam<DiscardCase> {};
+
+TEST_P (FlexibleAudioBufferDiscard, KeepsTheNewestSamplesAtTheStart)
+{
+    const auto c = GetParam();
+    FlexibleAudioBuffer fifo (16);
+
+    std::vector<float> samples;
+    for (int i = 0; i < c.held; ++i)
+        samples.push_back ((float) i);
+
+    fifo.AddSamples (samples.data(), c.held);
+    fifo.DiscardFront (c.discard);
+
+    ASSERT_EQ (fifo.getCount(), c.expectedCount);
+    EXPECT_EQ (fifo.getStart(), 0);
+    EXPECT_EQ (fifo.getCapacity(), 16);
+    EXPECT_EQ (std::vector<float> (fifo.getData(), fifo.getData() + fifo.getCount()),
+               std::vector<float> (samples.end() - c.expectedCount, samples.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FlexibleAudioBufferDiscard, testing::Values (
+    DiscardCase { 10, 3, 7 },
+    DiscardCase { 10, 0, 10 },
+    DiscardCase { 10, 10, 0 },
+    DiscardCase { 10, 15, 0 }));
+
+TEST (FlexibleAudioBuffer, SilenceOverwritesStaleSamples)
+{
+    FlexibleAudioBuffer fifo (8);
+    const std::vector<float> ones (8, 1.0f);
+    fifo.AddSamples (ones.data(), 8);
+    fifo.DiscardFront (8);
+
+    fifo.AddSilence (6);
+
+    EXPECT_EQ (std::vector<float> (fifo.getData(), fifo.getData() + fifo.getCount()), std::vector<float> (6, 0.0f));
+}
+
+//==============================================================================
+TEST (MirlResamplerHQOutput, StepAtRatioOneGivesKnownValuesAndSettles)
+{
+    MirlResamplerHQ converter;
+    converter.Reset (1.0);
+
+    const auto out = resample (converter, std::vector<float> (8, 1.0f), 8);
+
+    const float expected[] = { 0.0f, 0.0f, 0.0f, 0.0f, -0.0376f, 0.8713f, 1.0132f, 1.0074f };
+    for (size_t j = 0; j < 8; ++j)
+        EXPECT_NEAR (out[j], expected[j], 5.0e-5) << "output " << j;
+
+    for (size_t j = 0; j < 4; ++j)
+        EXPECT_EQ (out[j], 0.0f) << "primed silence, output " << j;
+
+    EXPECT_EQ (converter.getPosition(), 9.0);
+
+    const auto later = resample (converter, std::vector<float> (64, 1.0f), 64);
+    EXPECT_NEAR (later.back(), 1.0f, 1.0e-6);
+}
+
+TEST (MirlResamplerHQOutput, ConvertsOneHostBlockOf441SamplesTo480)
+{
+    MirlResamplerHQ converter;
+    converter.Reset (44100.0 / 48000.0);
+
+    resample (converter, std::vector<float> (441, 0.5f), 480);
+
+    EXPECT_NEAR (converter.getPosition(), 442.0, 1.0e-9);
+    EXPECT_EQ (converter.getInput().getCount(), 447);
+}
+
+struct DcCase
+{
+    double ratio;
+    float level;
+
+    friend std::ostream& operator<< (std::ostream& s, const DcCase& c)
+    {
+        return s << "ratio " << c.ratio << ", level " << c.level;
+    }
+};
+
+class MirlResamplerHQDc : public testing::TestWithParam<DcCase> {};
+
+TEST_P (MirlResamplerHQDc, ConstantInputSettlesToTheSameConstant)
+{
+    const auto c = GetParam();
+    MirlResamplerHQ converter;
+    converter.Reset (c.ratio);
+
+    // 4096 outputs' worth of input, with the lookahead that the priming covers.
+    const auto inCount = (int) std::floor (4096 * c.ratio);
+    const auto out = resample (converter, std::vector<float> ((size_t) inCount, c.level), 4096);
+
+    for (size_t j = 2048; j < out.size(); ++j)
+        ASSERT_NEAR (out[j], c.level, 1.0e-6 * std::abs (c.level)) << "output " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P (Ratios, MirlResamplerHQDc, testing::Values (
+    DcCase { 1.0, 1.0f },
+    DcCase { 22050.0 / 48000.0, 0.25f },
+    DcCase { 44100.0 / 48000.0, -0.7f },
+    DcCase { 48000.0 / 44100.0, 0.3f },
+    DcCase { 192000.0 / 48000.0, -0.125f },
+    DcCase { 48000.0 / 384000.0, 0.9f }));
+
+class MirlResamplerHQFlush : public testing::TestWithParam<float> {};
+
+TEST_P (MirlResamplerHQFlush, OutputsOf1e8OrLessAreExactlyZero)
+{
+    const float level = GetParam();
+    MirlResamplerHQ converter;
+    converter.Reset (44100.0 / 48000.0);
+    std::mt19937 random (3);
+    auto in = noise (random, 4096);
+    for (auto& s : in)
+        s *= level;
+
+    const auto out = resample (converter, in, 4096);
+
+    int zeros = 0;
+    for (size_t j = 0; j < out.size(); ++j)
+    {
+        ASSERT_TRUE (out[j] == 0.0f || std::abs (out[j]) >= 1.0e-8f) << "output " << j << " is " << out[j];
+        zeros += out[j] == 0.0f ? 1 : 0;
+    }
+
+    EXPECT_GT (zeros, 100) << "noise this quiet must often fall below the limit";
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, MirlResamplerHQFlush, testing::Values (5.0e-9f, 1.0e-8f, 3.0e-8f));
+
+TEST (MirlResamplerHQOutput, ImpulseTailEndsInExactZerosWithoutDenormals)
+{
+    MirlResamplerHQ converter;
+    converter.Reset (44100.0 / 48000.0);
+
+    std::vector<float> in (2048, 0.0f);
+    in[10] = 1.0f;
+    const auto out = resample (converter, in, 2048);
+
+    for (size_t j = 0; j < out.size(); ++j)
+    {
+        ASSERT_NE (std::fpclassify (out[j]), FP_SUBNORMAL) << "output " << j;
+        ASSERT_TRUE (out[j] == 0.0f || std::abs (out[j]) >= 1.0e-8f) << "output " << j;
+    }
+
+    EXPECT_TRUE (std::all_of (out.end() - 512, out.end(), [] (float s) { return s == 0.0f; }));
+}
+
+TEST (MirlResamplerHQOutput, ResetClearsHistoryAndKeepsStorage)
+{
+    std::mt19937 random (7);
+    const auto signal = noise (random, 4000);
+    const double ratio = 96000.0 / 48000.0;
+
+    MirlResamplerHQ used;
+    used.Reset (48000.0 / 44100.0);
+    resample (used, noise (random, 70000), 1000);
+    const int capacity = used.getInput().getCapacity();
+    const int oversampled = used.getOversampledSize();
+
+    used.Reset (ratio);
+
+    EXPECT_EQ (used.getPosition(), 1.0);
+    EXPECT_EQ (used.getInput().getCount(), 6);
+    EXPECT_EQ (used.getInput().getCapacity(), capacity);
+    EXPECT_EQ (used.getOversampledSize(), oversampled);
+
+    MirlResamplerHQ fresh;
+    fresh.Reset (ratio);
+    EXPECT_EQ (resample (used, signal, 1000), resample (fresh, signal, 1000));
+}
+
+//==============================================================================
+TEST (MirlResamplerHQFifo, StartsPrimedWithStorageFor65536Samples)
+{
+    MirlResamplerHQ converter;
+
+    EXPECT_EQ (converter.getPosition(), 1.0);
+    EXPECT_EQ (converter.getRatio(), 1.0);
+    EXPECT_EQ (converter.getInput().getCount(), 6);
+    EXPECT_EQ (converter.getInput().getCapacity(), 65536);
+    EXPECT_EQ (converter.getOversampledSize(), 0);
+}
+
+class MirlResamplerHQNoOutput : public testing::TestWithParam<int> {};
+
+TEST_P (MirlResamplerHQNoOutput, CallOnlyAppends)
+{
+    MirlResamplerHQ converter;
+    converter.Reset (44100.0 / 48000.0);
+
+    float out[4] = { 7.0f, 7.0f, 7.0f, 7.0f };
+    const std::vector<float> in (100, 0.5f);
+    converter.Resample (in.data(), 100, out, GetParam());
+
+    EXPECT_EQ (converter.getInput().getCount(), 106);
+    EXPECT_EQ (converter.getPosition(), 1.0);
+    EXPECT_EQ (converter.getOversampledSize(), 0);
+    EXPECT_TRUE (std::all_of (std::begin (out), std::end (out), [] (float s) { return s == 7.0f; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (OutCounts, MirlResamplerHQNoOutput, testing::Values (0, -1, -4096));
+
+struct DiscardPositionCase
+{
+    int outputsBefore;     // at half a sample of input each, from 1.0
+    double expectedPosition;
+    int expectedDropped;
+
+    friend std::ostream& operator<< (std::ostream& s, const DiscardPositionCase& c)
+    {
+        return s << c.outputsBefore << " outputs before";
+    }
+};
+
+class MirlResamplerHQDiscard : public testing::TestWithParam<DiscardPositionCase> {};
+
+TEST_P (MirlResamplerHQDiscard, DropsConsumedSamplesOnceThePositionPasses32768)
+{
+    const auto c = GetParam();
+    MirlResamplerHQ converter;
+    converter.Reset (0.5);
+
+    std::vector<float> ramp (32768);
+    for (size_t n = 0; n < ramp.size(); ++n)
+        ramp[n] = (float) n + 1.0f;
+
+    std::vector<float> out ((size_t) c.outputsBefore);
+    converter.Resample (ramp.data(), (int) ramp.size(), out.data(), c.outputsBefore);
+    const int heldBefore = converter.getInput().getCount();
+
+    const float more[16] = {};
+    converter.Resample (more, 16, nullptr, 0);
+
+    EXPECT_EQ (converter.getPosition(), c.expectedPosition);
+    EXPECT_EQ (converter.getInput().getCount(), heldBefore + 16 - c.expectedDropped);
+
+    // The first sample kept is the one just before the position, held at index dropped.
+    const float firstKept = c.expectedDropped < 6 ? 0.0f : (float) (c.expectedDropped - 6 + 1);
+    EXPECT_EQ (converter.getInput().getData()[0], firstKept);
+}
+
+INSTANTIATE_TEST_SUITE_P (Positions, MirlResamplerHQDiscard, testing::Values (
+    DiscardPositionCase { 65533, 32767.5, 0 },
+    DiscardPositionCase { 65534, 1.0, 32767 },
+    DiscardPositionCase { 65535, 1.5, 32767 }));
+
+TEST (MirlResamplerHQFifo, CallBeyondTheStorageGrowsItToExactlyWhatIsHeld)
+{
+    MirlResamplerHQ converter;
+    converter.Reset (1.0);
+
+    std::vector<float> in (70000);
+    for (size_t n = 0; n < in.size(); ++n)
+        in[n] = (float) n;
+
+    std::vector<float> out (16);
+    converter.Resample (in.data(), (int) in.size(), out.data(), 16);
+
+    EXPECT_EQ (converter.getInput().getCapacity(), 70006);
+    ASSERT_EQ (converter.getInput().getCount(), 70006);
+    EXPECT_EQ (converter.getInput().getData()[5], 0.0f);
+    EXPECT_EQ (converter.getInput().getData()[70005], 69999.0f);
+}
+
+//==============================================================================
+TEST (MirlResamplerHQPastHeld, OutputsWithoutInputReadSilenceNotStaleStorage)
+{
+    MirlResamplerHQ converter;
+    const std::vector<float> loud (1000, 1000.0f);
+    resample (converter, loud, 0);
+    converter.Reset (1.0);
+
+    const auto out = resample (converter, {}, 64);
+
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float s) { return s == 0.0f; }));
+    EXPECT_EQ (converter.getPosition(), 65.0);
+}
+
+struct RunCase
+{
+    double hostRate;
+    bool inputMayRunPastHeld;
+
+    friend std::ostream& operator<< (std::ostream& s, const RunCase& c)    { return s << c.hostRate << " Hz"; }
+};
+
+class MirlResamplerHQLongRun : public testing::TestWithParam<RunCase> {};
+
+// The processor's pair of converters for one channel, on the block lengths it gives them, against
+// the plain method: at every rate both must agree bit for bit, and the position must never run past
+// the samples held, except the input converter's above 288 kHz (where those reads are silence).
+TEST_P (MirlResamplerHQLongRun, HostBlocksNeverReadPastTheSamplesHeld)
+{
+    const auto c = GetParam();
+    const double inputRatio = c.hostRate / internalRate;
+    const double outputRatio = internalRate / c.hostRate;
+
+    constexpr int variableBlocks = 0;
+
+    for (int blockLength : { 32, 64, 441, 512, 1024, 4096, variableBlocks })
+    {
+        SCOPED_TRACE (blockLength == variableBlocks ? std::string ("variable blocks")
+                                                    : "blocks of " + std::to_string (blockLength));
+        std::mt19937 random (1234);
+        std::uniform_int_distribution<int> variableLength (1, 2048);
+        BlockLength48 lengths48 (c.hostRate);
+
+        MirlResamplerHQ input, output;
+        poisonStorage (input, inputRatio);
+        poisonStorage (output, outputRatio);
+        PlainResampler plainInput (inputRatio), plainOutput (outputRatio);
+
+        std::vector<float> got, expected;
+        const auto hostSamplesToRun = (int) (3.0 * c.hostRate);
+
+        for (int done = 0; done < hostSamplesToRun;)
+        {
+            const int numSamples = blockLength == variableBlocks ? variableLength (random) : blockLength;
+            const int count48 = lengths48.next (numSamples);
+            done += numSamples;
+
+            const auto hostIn = noise (random, numSamples);
+            got.resize ((size_t) count48);
+            expected.resize ((size_t) count48);
+            input.Resample (hostIn.data(), numSamples, got.data(), count48);
+            plainInput.resample (hostIn.data(), numSamples, expected.data(), count48);
+            ASSERT_EQ (got, expected) << "input converter after " << done << " host samples";
+
+            const auto rackOut = noise (random, count48);
+            got.resize ((size_t) numSamples);
+            expected.resize ((size_t) numSamples);
+            output.Resample (rackOut.data(), count48, got.data(), numSamples);
+            plainOutput.resample (rackOut.data(), count48, expected.data(), numSamples);
+            ASSERT_EQ (got, expected) << "output converter after " << done << " host samples";
+        }
+
+        EXPECT_EQ (plainOutput.readsPastHeld, 0);
+
+        if (! c.inputMayRunPastHeld)
+        {
+            EXPECT_EQ (plainInput.readsPastHeld, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQLongRun, testing::Values (
+    RunCase { 22050.0, false },
+    RunCase { 32000.0, false },
+    RunCase { 44100.0, false },
+    RunCase { 48000.5, false },
+    RunCase { 88200.0, false },
+    RunCase { 96000.0, false },
+    RunCase { 176400.0, false },
+    RunCase { 192000.0, false },
+    RunCase { 288000.0, false },
+    RunCase { 352800.0, true },
+    RunCase { 384000.0, false }),   // a whole ratio: the position only lands on whole samples
+    [] (const testing::TestParamInfo<RunCase>& run) { return "Hz" + std::to_string ((int) run.param.hostRate); });
+
+// Above 288 kHz the input converter's position runs up to its ratio ahead of the input; those
+// reads must give silence, not whatever the storage last held.
+TEST (MirlResamplerHQPastHeld, InputConverterAt352800HzReadsSilenceBeyondItsInput)
+{
+    const double ratio = 352800.0 / internalRate;
+    MirlResamplerHQ converter;
+    poisonStorage (converter, ratio);
+    PlainResampler plain (ratio);
+    BlockLength48 lengths48 (352800.0);
+    std::mt19937 random (99);
+
+    for (int block = 0; block < 200; ++block)
+    {
+        const auto hostIn = noise (random, 512);
+        const int count48 = lengths48.next (512);
+        std::vector<float> got ((size_t) count48), expected ((size_t) count48);
+        converter.Resample (hostIn.data(), 512, got.data(), count48);
+        plain.resample (hostIn.data(), 512, expected.data(), count48);
+        ASSERT_EQ (got, expected) << "block " << block;
+    }
+
+    EXPECT_GT (plain.readsPastHeld, 0) << "the block lengths never ran the position past the input";
+}
+
+//==============================================================================
+struct HostSetup
+{
+    double hostRate;
+    int maxBlockLength;
+
+    friend std::ostream& operator<< (std::ostream& s, const HostSetup& c)
+    {
+        return s << c.hostRate << " Hz, blocks up to " << c.maxBlockLength;
+    }
+};
+
+class MirlResamplerHQAllocation : public testing::TestWithParam<HostSetup> {};
+
+TEST (MirlResamplerHQAllocationCounter, CountsAllocationsWhileArmed)
+{
+    AllocationCounter counter;
+    auto p = std::make_unique<int> (1);
+    std::vector<float> v (10);
+
+    EXPECT_EQ (counter.count(), 2);
+}
+
+// The processor's twelve converters, warmed by one block of the longest length, then several
+// seconds of blocks no longer than that: nothing may allocate.
+TEST_P (MirlResamplerHQAllocation, SteadyStateAllocatesNothing)
+{
+    const auto c = GetParam();
+    const double inputRatio = c.hostRate / internalRate;
+    const double outputRatio = internalRate / c.hostRate;
+
+    MirlResamplerHQ converters[12];
+    for (int k = 0; k < 12; ++k)
+        converters[k].Reset (k < 4 ? inputRatio : outputRatio);
+
+    BlockLength48 lengths48 (c.hostRate);
+    std::mt19937 random (5);
+    std::uniform_int_distribution<int> blockLength (1, c.maxBlockLength);
+    const auto hostSignal = noise (random, c.maxBlockLength);
+    std::vector<float> hostOut ((size_t) c.maxBlockLength);
+    std::vector<float> rack ((size_t) (c.maxBlockLength * outputRatio) + 2);
+    const auto rackSignal = noise (random, (int) rack.size());
+
+    const auto runBlock = [&] (int numSamples)
+    {
+        const int count48 = lengths48.next (numSamples);
+
+        for (int k = 0; k < 4; ++k)
+            converters[k].Resample (hostSignal.data(), numSamples, rack.data(), count48);
+
+        for (int k = 4; k < 12; ++k)
+            converters[k].Resample (rackSignal.data(), count48, hostOut.data(), numSamples);
+    };
+
+    runBlock (c.maxBlockLength);
+
+    AllocationCounter counter;
+    for (int done = 0; done < (int) (5.0 * c.hostRate);)
+    {
+        const int numSamples = blockLength (random);
+        runBlock (numSamples);
+        done += numSamples;
+    }
+
+    EXPECT_EQ (counter.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQAllocation, testing::Values (
+    HostSetup { 22050.0, 512 },
+    HostSetup { 44100.0, 4096 },
+    HostSetup { 96000.0, 1024 },
+    HostSetup { 384000.0, 4096 }));
+
+struct GrowthCase
+{
+    int firstIn, firstOut, secondIn, secondOut, expectedAllocations;
+
+    friend std::ostream& operator<< (std::ostream& s, const GrowthCase& c)
+    {
+        return s << c.firstIn << "->" << c.firstOut << " then " << c.secondIn << "->" << c.secondOut;
+    }
+};
+
+class MirlResamplerHQGrowth : public testing::TestWithParam<GrowthCase> {};
+
+TEST_P (MirlResamplerHQGrowth, AllocatesOnlyWhenACallNeedsMoreThanHeld)
+{
+    const auto c = GetParam();
+    MirlResamplerHQ converter;
+    converter.Reset (1.0);
+    std::vector<float> in ((size_t) std::max (c.firstIn, c.secondIn), 0.25f);
+    std::vector<float> out ((size_t) std::max (c.firstOut, c.secondOut));
+    converter.Resample (in.data(), c.firstIn, out.data(), c.firstOut);
+
+    {
+        AllocationCounter counter;
+        converter.Resample (in.data(), c.secondIn, out.data(), c.secondOut);
+        EXPECT_EQ (counter.count(), c.expectedAllocations);
+    }
+
+    EXPECT_EQ (converter.getOversampledSize(), 2 * std::max (c.firstOut, c.secondOut));
+}
+
+INSTANTIATE_TEST_SUITE_P (Calls, MirlResamplerHQGrowth, testing::Values (
+    GrowthCase { 512, 512, 512, 512, 0 },
+    GrowthCase { 512, 512, 256, 256, 0 },
+    GrowthCase { 512, 512, 513, 513, 1 },        // the doubled stream grows
+    GrowthCase { 16, 16, 70000, 16, 1 }));      // the FIFO grows
