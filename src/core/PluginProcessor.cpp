@@ -5,6 +5,7 @@
 #include "core/PluginEditor.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
+#include "settings/ZephrinPrefs.h"
 
 namespace
 {
@@ -37,6 +38,9 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
     mZephrinObjects = context;
     ++ZephrinObjects::instanceCount;
 
+    // Loads the settings file on first use and may start file logging before the launch lines.
+    ZephrinPrefs::addInstanceReference();
+
     logLaunch();
 
     context->processor = this;
@@ -52,6 +56,10 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
         if (auto* exitThread = context->exitThread)
             exitThread->signalThreadShouldExit();
 
+        // File logging ends before the last instance of the bundle is taken apart.
+        if (ZephrinObjects::instanceCount == 1)
+            ZephrinPrefs::get()->EnableLogging (false, false);
+
         delete context->mainInterface;
         context->mainInterface = nullptr;
 
@@ -62,6 +70,8 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
         delete context;
         mZephrinObjects = nullptr;
     }
+
+    ZephrinPrefs::releaseInstanceReference();
 
     --ZephrinObjects::instanceCount;
 }

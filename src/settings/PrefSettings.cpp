@@ -1,0 +1,10 @@
+#include "settings/PrefSettings.h"
+
+PrefSettings::PrefSettings()
+    : RecordingFolder (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                           .getChildFile ("Zephrin Zaviviv")
+                           .getFullPathName())
+{
+    for (int tab = 0; tab < 3; ++tab)
+        libpref.add (juce::ValueTree ("libpref" + juce::String (tab)));
+}
