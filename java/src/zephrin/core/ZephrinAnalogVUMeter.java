@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** A needle level meter. */
+public class ZephrinAnalogVUMeter extends ZephrinComponent
+{
+}

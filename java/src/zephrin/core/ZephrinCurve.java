@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** An editable curve between two values. */
+public class ZephrinCurve extends ZephrinComponent
+{
+}

@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** A playable on-screen keyboard. */
+public class ZephrinKeyboard extends ZephrinComponent
+{
+}

@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** A rotary control. */
+public class ZephrinKnob extends ZephrinComponent
+{
+}

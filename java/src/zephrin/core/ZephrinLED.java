@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** A light that can blink. */
+public class ZephrinLED extends ZephrinComponent
+{
+}

@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** A line, optionally with an arrow head. */
+public class ZephrinLine extends ZephrinComponent
+{
+}

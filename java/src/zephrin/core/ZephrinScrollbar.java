@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** A scroll bar. */
+public class ZephrinScrollbar extends ZephrinComponent
+{
+}

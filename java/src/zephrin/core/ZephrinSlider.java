@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** A linear control. */
+public class ZephrinSlider extends ZephrinComponent
+{
+}

@@ -1,0 +1,6 @@
+package zephrin.core;
+
+/** A bar level meter. */
+public class ZephrinVUMeter extends ZephrinComponent
+{
+}
