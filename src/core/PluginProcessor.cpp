@@ -6,6 +6,8 @@
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
 #include "settings/ZephrinPrefs.h"
+#include "ui/foundation/ResourceManager.h"
+#include "ui/foundation/SVNCache.h"
 
 namespace
 {
@@ -73,7 +75,15 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
 
     ZephrinPrefs::releaseInstanceReference();
 
-    --ZephrinObjects::instanceCount;
+    // The last instance of the bundle takes the bundle's process-wide services with it.
+    if (--ZephrinObjects::instanceCount == 0)
+    {
+        delete ResourceManager::rezMgrPtr;
+        ResourceManager::rezMgrPtr = nullptr;
+
+        delete SVNCache::svnc;
+        SVNCache::svnc = nullptr;
+    }
 }
 
 void ZephrinPluginAudioProcessor::logLaunch()

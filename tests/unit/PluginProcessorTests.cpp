@@ -4,6 +4,8 @@
 #include "interface/ZephrinInterface.h"
 #include "support/CapturingLogger.h"
 #include "support/TestFolders.h"
+#include "ui/foundation/ResourceManager.h"
+#include "ui/foundation/SVNCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -308,4 +310,25 @@ TEST_F (ProcessorTest, ClosingSetsTheExitFlagBeforeTakingTheInstanceApart)
 
     p.reset();
     EXPECT_TRUE (watcher.sawFlag);
+}
+
+TEST_F (ProcessorTest, TheLastInstanceOfABundleTakesTheCachesWithIt)
+{
+    auto a = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+    auto b = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+
+    ResourceManager::FindResource (juce::Uuid(), false);
+    const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect width=\"4\" height=\"4\"/></svg>";
+    auto* drawing = SVNCache::getFromMemory (svg, (int) sizeof (svg) - 1);
+    ASSERT_NE (drawing, nullptr);
+    ASSERT_NE (ResourceManager::rezMgrPtr, nullptr);
+    ASSERT_NE (SVNCache::svnc, nullptr);
+
+    a.reset();
+    EXPECT_NE (ResourceManager::rezMgrPtr, nullptr) << "another instance still uses them";
+    EXPECT_NE (SVNCache::svnc, nullptr);
+
+    b.reset();
+    EXPECT_EQ (ResourceManager::rezMgrPtr, nullptr);
+    EXPECT_EQ (SVNCache::svnc, nullptr);
 }

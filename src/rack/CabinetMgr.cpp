@@ -1,0 +1,858 @@
+#include "rack/CabinetMgr.h"
+
+#include "core/JavaModule.h"
+#include "core/ZephrinObjects.h"
+#include "performance/ControlMappingManager.h"
+#include "rack/Cabinet.h"
+#include "rack/CabinetAddRemoveUndo.h"
+#include "rack/CabinetPosition.h"
+#include "rack/CaseSkinImages.h"
+#include "rack/Module.h"
+#include "rack/ModuleAddDelUndo.h"
+#include "rack/ModulePosition.h"
+#include "rack/ModulePositionComparator.h"
+#include "routing/CableMgr.h"
+#include "store/ColorComponent.h"
+#include "store/ZephrinWeb.h"
+
+CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
+    : juce::Viewport (juce::String()),
+      objects (context)
+{
+    setOpaque (true);
+    setWantsKeyboardFocus (false);
+
+    if (objects != nullptr && objects->cabinetMgr == nullptr)
+        objects->cabinetMgr = this;
+
+    cabinetHolder = std::make_unique<ColorComponent> (juce::Colour (0xff404040));
+    modulePositionRecord = std::make_unique<ModulePosition> (objects);
+    cabinetPositionRecord = std::make_unique<CabinetPosition> (objects);
+
+    topRailImage = CaseSkinImages::GetRailImage ("Mahogany Wood", true);
+    bottomRailImage = CaseSkinImages::GetRailImage ("Mahogany Wood", false);
+    railHeight = topRailImage.isValid() ? topRailImage.getHeight() : 0;
+
+    addAndMakeVisible (*cabinetHolder);
+
+    cableMgr = std::make_unique<CableMgr> (objects, this);
+    addAndMakeVisible (*cableMgr);
+    cableMgr->setBounds (0, 0, cableMgr->getWidth(), cableMgr->getHeight());
+
+    defaultCabinetWidth = 600;
+    setBounds (getX(), getY(), 600, 400);
+
+    if (addDefaultObjects)
+        AddDefaultObjects();
+
+    controlMappingManager = std::make_unique<ControlMappingManager> (objects);
+
+    SetCaseSkin ("Vinyl");
+
+    setComponentID ("CABINET_MGR");
+}
+
+CabinetMgr::~CabinetMgr()
+{
+    cancelPendingUpdate();
+    DeleteAll (false);
+
+    cabinetHolder.reset();
+    cableMgr.reset();
+    controlMappingManager.reset();
+    modulePositionRecord.reset();
+    cabinetPositionRecord.reset();
+    masterReference.clear();
+}
+
+std::unique_ptr<Cabinet> CabinetMgr::CreateNewCabinet (ZephrinObjects* context, int width)
+{
+    return std::make_unique<Cabinet> (context, width);
+}
+
+//==============================================================================
+void CabinetMgr::updateLayoutAndCables()
+{
+    UpdateCabinetSizes (true);
+
+    if (cableMgr != nullptr)
+        cableMgr->UpdateOtherCablesIfNecessary (false, true);
+
+    UpdateCabinetSizes (true);
+}
+
+Cabinet* CabinetMgr::Add (int index, bool undoable)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* cabinet = CreateNewCabinet (objects, defaultCabinetWidth).release();
+    cabinetHolder->addAndMakeVisible (cabinet, 0);
+    cabinetList.insert (index, cabinet);
+
+    if (undoable)
+        undoManager.perform (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::addition, cabinet->zephrinID,
+                                                                     cabinetList.indexOf (cabinet), cabinet->selected).release());
+
+    updateLayoutAndCables();
+    SelectCabinet (cabinet->zephrinID, true, true, false);
+    return cabinet;
+}
+
+void CabinetMgr::Add (Cabinet* cabinet, int index, bool undoable)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (cabinet == nullptr)
+        return;
+
+    cabinetList.insert (index, cabinet);
+    cabinetHolder->addAndMakeVisible (cabinet, 0);
+
+    if (undoable)
+        undoManager.perform (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::addition, cabinet->zephrinID,
+                                                                     cabinetList.indexOf (cabinet), cabinet->selected).release());
+
+    updateLayoutAndCables();
+    SelectCabinet (cabinet->zephrinID, true, true, false);
+}
+
+void CabinetMgr::Remove (Cabinet* cabinet, bool deleteIt, bool undoable)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (cabinet == nullptr)
+        return;
+
+    if (undoable)
+    {
+        for (int i = cabinet->getNumModules(); --i >= 0;)
+            if (auto* module = cabinet->getModule (i))
+                cabinet->Remove (module, true, true);
+
+        undoManager.perform (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::removal, cabinet->zephrinID,
+                                                                     cabinetList.indexOf (cabinet), cabinet->selected).release());
+    }
+
+    if (cabinet->selected)
+        SelectCabinet (cabinet->zephrinID, false, false, false);
+
+    cabinetHolder->removeChildComponent (cabinet);
+    cabinetList.removeObject (cabinet, deleteIt);
+
+    updateLayoutAndCables();
+}
+
+Cabinet* CabinetMgr::Duplicate (Cabinet* source, bool, bool)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (source == nullptr || ! source->isUserCabinet)
+        return nullptr;
+
+    auto* copy = std::make_unique<Cabinet> (source).release();
+    Add (copy, cabinetList.indexOf (source) + 1, true);
+
+    for (int i = 0; i < source->getNumModules(); ++i)
+    {
+        auto* original = dynamic_cast<JavaModule*> (source->getModule (i));
+
+        if (original == nullptr)
+            continue;
+
+        auto* duplicate = std::make_unique<JavaModule> (original).release();
+        copy->Add (duplicate, original->getPosition(), false);
+        undoManager.perform (std::make_unique<ModuleAddDelUndo> (objects, duplicate, ModuleAddDelUndo::addition,
+                                                                 original->getX(), copy->zephrinID).release());
+        duplicate->CopyExtraStuff (original, true);
+    }
+
+    return copy;
+}
+
+Cabinet* CabinetMgr::GetCabinet (unsigned int id)
+{
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->zephrinID == id)
+            return cabinet;
+
+    return nullptr;
+}
+
+void CabinetMgr::DeleteAll (bool keepBuiltInCabinets)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (cableMgr != nullptr)
+        cableMgr->DeleteAll();
+
+    selectedCabinetIDs.clear();
+
+    for (int i = cabinetList.size(); --i >= 0;)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr)
+            continue;
+
+        if (keepBuiltInCabinets && ! cabinet->removable)
+        {
+            // The emptied selection list must not leave a kept cabinet marked as selected.
+            setCabinetSelected (cabinet, false);
+
+            for (int m = 0; m < cabinet->getNumModules(); ++m)
+                if (auto* module = cabinet->getModule (m))
+                    module->SetDefaultSetup();
+
+            continue;
+        }
+
+        cabinetHolder->removeChildComponent (cabinet);
+        cabinetList.remove (i);
+    }
+
+    updateLayoutAndCables();
+}
+
+void CabinetMgr::Reset()
+{
+    DeleteAll (true);
+    selectedModuleIDs.clear();
+    repaint();
+}
+
+void CabinetMgr::AddDefaultObjects()
+{
+    auto makeBuiltIn = [this] (bool savedToPresets)
+    {
+        auto* cabinet = Add (-1, false);
+        cabinet->acceptsUserModules = false;
+        cabinet->isUserCabinet = false;
+        cabinet->removable = false;
+        cabinet->saveToPreset = savedToPresets;
+        cabinet->railHeight = 0;
+        cabinet->setSize (cabinet->getWidth(), 360);
+        return cabinet;
+    };
+
+    ioCabinetID = makeBuiltIn (true)->zephrinID;
+    makeBuiltIn (false);
+    UpdateCabinetSizes (true);
+}
+
+int CabinetMgr::MinCabinetWidth (bool atLeastDefaultWidth)
+{
+    int least = atLeastDefaultWidth ? defaultCabinetWidth : 0;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i])
+            least = juce::jmax (least, cabinet->GetMinWidth (false));
+
+    return least;
+}
+
+void CabinetMgr::UpdateCabinetSizes (bool atLeastDefaultWidth)
+{
+    if (bDraggingModules)
+        return;
+
+    const int least = MinCabinetWidth (atLeastDefaultWidth);
+    const int viewWidth = least;
+    int y = 0;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr || cabinet->getParentComponent() == nullptr)
+            continue;
+
+        cabinet->setTopLeftPosition (0, y);
+        y += cabinet->getHeight();
+        cabinet->SetWidth (least);
+    }
+
+    contentHeight = y + 2 * railHeight;
+    const int rackHeight = contentHeight;
+    const int rackWidth = juce::jmax (least, viewWidth);
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->getParentComponent() != nullptr)
+            cabinet->SetWidth (rackWidth);
+
+    if (rackWidth != getWidth() || rackHeight != getHeight())
+    {
+        setBounds (getX(), getY(), rackWidth, rackHeight);
+        return;
+    }
+
+    resized();
+    repaint();
+}
+
+void CabinetMgr::resized()
+{
+    if (cableMgr != nullptr)
+        cableMgr->setBounds (getLocalBounds());
+
+    if (cabinetHolder == nullptr)
+        return;
+
+    cabinetHolder->setBounds (0, railHeight, juce::jmax (getWidth(), 0), juce::jmax (contentHeight - 2 * railHeight, 0));
+
+    if (bDraggingCabinets)
+        return;
+
+    int y = 0;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr || cabinet->getParentComponent() == nullptr)
+            continue;
+
+        cabinet->setTopLeftPosition (0, y);
+        y += cabinet->getHeight();
+    }
+}
+
+void CabinetMgr::paint (juce::Graphics& g)
+{
+    if (topRailImage.isValid())
+    {
+        g.setTiledImageFill (topRailImage, 0, 0, 1.0f);
+        g.fillRect (0, 0, getWidth(), railHeight);
+    }
+
+    if (bottomRailImage.isValid())
+    {
+        g.setTiledImageFill (bottomRailImage, 0, contentHeight - railHeight, 1.0f);
+        g.fillRect (0, contentHeight - railHeight, getWidth(), railHeight);
+    }
+
+    g.setColour (juce::Colour (0xff282828));
+    g.fillRect (0, contentHeight, getWidth(), juce::jmax (0, getHeight() - contentHeight));
+
+    if (bShowNewCabinetRects)
+    {
+        for (auto& r : newCabinetRects)
+        {
+            g.setColour (juce::Colour (0x50fee600));
+            g.fillRect (r);
+            g.setColour (juce::Colours::black);
+            g.drawRect (r, 1);
+        }
+    }
+}
+
+int CabinetMgr::CabinetWidthSize()
+{
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->zephrinID != ioCabinetID)
+            return cabinetList[0]->getWidth();
+
+    return defaultCabinetWidth;
+}
+
+juce::StringArray CabinetMgr::GetCaseTypes()
+{
+    return CaseSkinImages::GetNames();
+}
+
+void CabinetMgr::SetCaseSkin (juce::String name)
+{
+    if (name.isEmpty())
+        name = "Quince Wood";
+
+    const auto known = GetCaseTypes();
+    const bool hasOwnRails = known.indexOf (name) >= 0 && known.indexOf (name) < 9;
+    const auto rails = hasOwnRails ? name : juce::String ("White Gloss");
+
+    topRailImage = CaseSkinImages::GetRailImage (rails, true);
+    bottomRailImage = CaseSkinImages::GetRailImage (rails, false);
+    railHeight = topRailImage.isValid() ? topRailImage.getHeight() : 0;
+    caseSkin = name;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i])
+            cabinet->SetCaseSkin (name);
+
+    repaint();
+}
+
+//==============================================================================
+void CabinetMgr::AddModule (const TCatItem& item, unsigned int cabinetID, bool selectIt, bool openTransaction)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (openTransaction)
+        undoManager.beginNewTransaction (juce::translate ("Add") + " " + item.name);
+
+    modulePositionRecord->PrepareForMove();
+
+    auto record = std::make_unique<ModuleAddDelUndo> (objects, item.fullyQualifiedPackage, cabinetID, -1, true, true);
+    auto* added = record.get();
+
+    if (! undoManager.perform (record.release()))
+        return;
+
+    const auto uuidText = added->moduleUuid;
+
+    modulePositionRecord->MoveIsFinished();
+
+    if (modulePositionRecord->GetNumMoves() > 0)
+        undoManager.perform (std::make_unique<ModulePosition> (*modulePositionRecord).release());
+
+    auto* module = findModuleByUuid (uuidText);
+
+    if (module == nullptr)
+        return;
+
+    if (selectIt)
+        SelectModule (module->zephrinID, true, true);
+}
+
+void CabinetMgr::AddModule (juce::String productID)
+{
+    TCatItem item;
+
+    if (ZephrinWeb::getInstance()->catalog->GetItemByID (productID, item) < 0)
+        return;
+
+    // Opened before the cabinet is chosen, so a cabinet made for the module joins the same step.
+    undoManager.beginNewTransaction (juce::translate ("Add") + " " + item.name);
+    auto* rack = objects != nullptr && objects->cabinetMgr != nullptr ? objects->cabinetMgr : this;
+    rack->AddModule (item, rack->GetAvailableCabinet()->zephrinID, true, false);
+}
+
+Cabinet* CabinetMgr::GetAvailableCabinet()
+{
+    if (! selectedCabinetIDs.isEmpty())
+        if (auto* cabinet = GetCabinet (selectedCabinetIDs.getFirst()); cabinet != nullptr && cabinet->acceptsUserModules)
+            return cabinet;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->acceptsUserModules)
+            return cabinet;
+
+    return Add (-1, true);
+}
+
+int CabinetMgr::NumModules (bool allCabinets)
+{
+    int count = 0;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i]; cabinet != nullptr && (allCabinets || cabinet->acceptsUserModules))
+            count += cabinet->getNumModules();
+
+    return count;
+}
+
+Module* CabinetMgr::GetModuleByIndex (int index)
+{
+    if (index < 0)
+        return nullptr;
+
+    int total = 0;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr)
+            continue;
+
+        total += cabinet->getNumModules();
+
+        if (total > index)
+            return cabinet->getModule (total - index - 1);
+    }
+
+    return nullptr;
+}
+
+void CabinetMgr::RegisterModule (Module* module)
+{
+    registeredModules.addIfNotAlreadyThere (module);
+}
+
+void CabinetMgr::UnregisterModule (Module* module)
+{
+    registeredModules.removeFirstMatchingValue (module);
+}
+
+Module* CabinetMgr::moduleWithID (unsigned int id)
+{
+    for (auto* module : registeredModules)
+        if (module != nullptr && module->zephrinID == id)
+            return module;
+
+    return nullptr;
+}
+
+Module* CabinetMgr::findModuleByUuid (const juce::String& uuidText)
+{
+    for (auto* module : registeredModules)
+        if (module != nullptr && module->uuid.toString() == uuidText)
+            return module;
+
+    return nullptr;
+}
+
+void CabinetMgr::setCabinetSelected (Cabinet* cabinet, bool select)
+{
+    cabinet->selected = select;
+    cabinet->background.selected = select;
+    cabinet->repaint();
+    cabinet->background.repaint();
+}
+
+void CabinetMgr::setModuleSelected (Module* module, bool select)
+{
+    module->selected = select;
+
+    if (select)
+        module->grabKeyboardFocus();
+
+    module->repaint();
+}
+
+void CabinetMgr::SelectCabinet (unsigned int cabinetID, bool select, bool unselectOtherCabinets, bool unselectModules)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (unselectModules)
+    {
+        for (auto id : selectedModuleIDs)
+            if (auto* module = moduleWithID (id); module != nullptr && module->selected)
+                setModuleSelected (module, false);
+
+        selectedModuleIDs.clear();
+    }
+
+    if (unselectOtherCabinets)
+    {
+        for (int i = 0; i < cabinetList.size(); ++i)
+            if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->selected)
+                setCabinetSelected (cabinet, false);
+
+        selectedCabinetIDs.clear();
+    }
+
+    auto* cabinet = GetCabinet (cabinetID);
+
+    if (cabinet == nullptr)
+        return;
+
+    if (select)
+        selectedCabinetIDs.addIfNotAlreadyThere (cabinetID);
+    else
+        selectedCabinetIDs.removeFirstMatchingValue (cabinetID);
+
+    if (cabinet->selected != select)
+        setCabinetSelected (cabinet, select);
+}
+
+void CabinetMgr::SelectModule (unsigned int moduleID, bool select, bool exclusive)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (exclusive)
+    {
+        for (int i = 0; i < cabinetList.size(); ++i)
+            if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->selected)
+                setCabinetSelected (cabinet, false);
+
+        selectedCabinetIDs.clear();
+
+        for (auto id : selectedModuleIDs)
+            if (auto* module = moduleWithID (id); module != nullptr && module->selected)
+                setModuleSelected (module, false);
+
+        selectedModuleIDs.clear();
+    }
+
+    auto* module = moduleWithID (moduleID);
+    auto* cabinet = module != nullptr ? module->GetCabinet() : nullptr;
+    const bool cabinetAllowsSelection = cabinet != nullptr && cabinet->isUserCabinet;
+
+    if (selectedModuleIDs.contains (moduleID))
+    {
+        if (! select && module != nullptr && cabinetAllowsSelection)
+        {
+            selectedModuleIDs.removeFirstMatchingValue (moduleID);
+
+            if (module->selected)
+                setModuleSelected (module, false);
+        }
+        else if (select && module != nullptr && cabinet != nullptr && ! cabinet->selected)
+        {
+            SelectCabinet (cabinet->zephrinID, true, false, false);
+        }
+
+        return;
+    }
+
+    if (module == nullptr)
+        return;
+
+    if (select && cabinet != nullptr)
+        SelectCabinet (cabinet->zephrinID, true, false, false);
+
+    if (! cabinetAllowsSelection)
+        return;
+
+    if (select)
+        selectedModuleIDs.add (moduleID);
+
+    if (module->selected != select)
+        setModuleSelected (module, select);
+}
+
+void CabinetMgr::SelectAllModules (Cabinet* only)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->selected)
+            setCabinetSelected (cabinet, false);
+
+    selectedCabinetIDs.clear();
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr || ! cabinet->acceptsUserModules || (only != nullptr && cabinet != only))
+            continue;
+
+        for (int m = 0; m < cabinet->getNumModules(); ++m)
+        {
+            auto* module = cabinet->getModule (m);
+
+            if (module == nullptr || module->selected)
+                continue;
+
+            setModuleSelected (module, true);
+            selectedModuleIDs.addIfNotAlreadyThere (module->zephrinID);
+        }
+    }
+}
+
+void CabinetMgr::UnselectAll()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->selected)
+            setCabinetSelected (cabinet, false);
+
+    selectedCabinetIDs.clear();
+
+    for (auto id : selectedModuleIDs)
+        if (auto* module = moduleWithID (id); module != nullptr && module->selected)
+            setModuleSelected (module, false);
+
+    selectedModuleIDs.clear();
+}
+
+Cabinet* CabinetMgr::GetSelectedCabinet (int position)
+{
+    if (position < 0 || position >= selectedCabinetIDs.size())
+        return nullptr;
+
+    return GetCabinet (selectedCabinetIDs[position]);
+}
+
+void CabinetMgr::RemoveSelectedModules()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    undoManager.beginNewTransaction (selectedModuleIDs.size() == 1 ? "Remove Module" : "Remove Modules");
+
+    juce::Array<Cabinet*> toAlign;
+    const auto ids = selectedModuleIDs;
+
+    for (auto id : ids)
+    {
+        auto* module = moduleWithID (id);
+
+        if (module == nullptr || ! module->CanBeDeletedByUser())
+            continue;
+
+        auto* cabinet = module->GetCabinet();
+
+        if (cabinet == nullptr)
+            continue;
+
+        if (cabinet->autoAlign)
+            toAlign.addIfNotAlreadyThere (cabinet);
+
+        cabinet->Remove (module, true, true);
+    }
+
+    for (auto* cabinet : toAlign)
+        cabinet->AlignModules (Cabinet::left, false);
+
+    selectedModuleIDs.clear();
+}
+
+JavaModule* CabinetMgr::DuplicateSelectedModules (bool undoable, bool selectCopies, Module* tracked, bool recordMoves)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (selectedModuleIDs.isEmpty())
+        return nullptr;
+
+    if (undoable)
+    {
+        undoManager.beginNewTransaction (selectedModuleIDs.size() == 1 ? "Duplicate Module" : "Duplicate Modules");
+
+        if (recordMoves)
+            modulePositionRecord->PrepareForMove();
+    }
+
+    juce::Array<JavaModule*> sources;
+
+    for (auto id : selectedModuleIDs)
+        if (auto* source = dynamic_cast<JavaModule*> (moduleWithID (id)))
+            sources.add (source);
+
+    std::stable_sort (sources.begin(), sources.end(), [] (Module* a, Module* b)
+    {
+        return ModulePositionComparator::compareElements (a, b) < 0;
+    });
+
+    juce::Array<unsigned int> copies;
+    JavaModule* result = nullptr;
+
+    for (auto* source : sources)
+    {
+        auto* cabinet = source->GetCabinet();
+
+        if (cabinet == nullptr)
+            continue;
+
+        auto target = source->getPosition();
+
+        if (cabinet->getNumModules() > 0)
+        {
+            const auto last = ModulePositionComparator::targetBounds (cabinet->getModule (cabinet->getNumModules() - 1));
+            target = { last.getRight() + 1, source->getY() };
+        }
+
+        auto* copy = std::make_unique<JavaModule> (source).release();
+        cabinet->Add (copy, target, false);
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (copy, true);
+
+        if (undoable)
+            undoManager.perform (std::make_unique<ModuleAddDelUndo> (objects, copy, ModuleAddDelUndo::addition,
+                                                                     copy->originalPosition.x, cabinet->zephrinID).release());
+
+        copy->CopyExtraStuff (source, undoable);
+        copies.add (copy->zephrinID);
+
+        if (source == tracked)
+            result = copy;
+    }
+
+    if (selectCopies)
+    {
+        UnselectAll();
+
+        for (auto id : copies)
+            SelectModule (id, true, false);
+    }
+
+    if (undoable && recordMoves)
+    {
+        modulePositionRecord->MoveIsFinished();
+
+        if (modulePositionRecord->GetNumMoves() > 0)
+            undoManager.perform (std::make_unique<ModulePosition> (*modulePositionRecord).release());
+    }
+
+    return result;
+}
+
+void CabinetMgr::FixModulesAfterLoad()
+{
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr || ! cabinet->acceptsUserModules)
+            continue;
+
+        int leftEdge = -2;
+
+        for (int m = 0; m < cabinet->getNumModules(); ++m)
+        {
+            auto* module = cabinet->getModule (m);
+            int x = module->getX();
+
+            if (x <= leftEdge)
+            {
+                x = leftEdge + 1;
+                Cabinet::MoveModuleToPosition (module, x);
+            }
+
+            leftEdge = x + module->getWidth();
+        }
+    }
+
+    UpdateCabinetSizes (true);
+}
+
+ZephrinComponent* CabinetMgr::GetZephrinComponent (unsigned int zephrinID)
+{
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr)
+            continue;
+
+        for (int m = 0; m < cabinet->getNumModules(); ++m)
+            if (auto* module = cabinet->getModule (m))
+                for (auto& ref : module->components)
+                    if (auto* widget = ref.get(); widget != nullptr && widget->zephrinID == zephrinID)
+                        return widget;
+    }
+
+    return nullptr;
+}
+
+void CabinetMgr::ResetAllCachedImagesForAllControls()
+{
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        imageResetPending = true;
+        triggerAsyncUpdate();
+        return;
+    }
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr)
+            continue;
+
+        for (int m = 0; m < cabinet->getNumModules(); ++m)
+            if (auto* module = cabinet->getModule (m))
+                for (auto& ref : module->components)
+                    if (auto* widget = ref.get(); widget != nullptr && widget->usesImageCache && widget->wrappedComponent != nullptr)
+                        widget->wrappedComponent->repaint();
+    }
+
+    repaint();
+    imageResetPending = false;
+}
+
+void CabinetMgr::handleAsyncUpdate()
+{
+    if (imageResetPending)
+        ResetAllCachedImagesForAllControls();
+}

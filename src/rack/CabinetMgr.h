@@ -1,0 +1,132 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+struct ZephrinObjects;
+struct TCatItem;
+class Cabinet;
+class Module;
+class JavaModule;
+class CableMgr;
+class ColorComponent;
+class ControlMappingManager;
+class ModulePosition;
+class CabinetPosition;
+class ZephrinComponent;
+
+/** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
+    of the modules, and the owner of the instance's undo manager and per-instance managers.
+    Everything here runs on the message thread. */
+class CabinetMgr : public juce::Viewport,
+                   public juce::AsyncUpdater,
+                   public juce::ActionBroadcaster
+{
+public:
+    /** With addDefaultObjects the two built-in cabinets are made at once. */
+    CabinetMgr (ZephrinObjects* objects, bool addDefaultObjects);
+    ~CabinetMgr() override;
+
+    virtual std::unique_ptr<Cabinet> CreateNewCabinet (ZephrinObjects* context, int width);
+
+    //==============================================================================
+    // Whole cabinets; each leaves the undo transaction to its caller.
+
+    /** A new empty cabinet inserted at the index (-1 or past the end appends), selected alone. */
+    Cabinet* Add (int index, bool undoable);
+
+    /** Inserts an existing, detached cabinet; the rack takes ownership. */
+    void Add (Cabinet* cabinet, int index, bool undoable);
+
+    void Remove (Cabinet* cabinet, bool deleteIt, bool undoable);
+    Cabinet* Duplicate (Cabinet* source, bool innerCables, bool outsideCables);
+    Cabinet* GetCabinet (unsigned int id);
+    void DeleteAll (bool keepBuiltInCabinets);
+    void Reset();
+    void AddDefaultObjects();
+    void UpdateCabinetSizes (bool atLeastDefaultWidth);
+    int MinCabinetWidth (bool atLeastDefaultWidth);
+    int CabinetWidthSize();
+    void SetCaseSkin (juce::String name);
+    static juce::StringArray GetCaseTypes();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==============================================================================
+    // Modules: placement, lookup and selection.
+
+    /** Adds a catalog module to the cabinet through an undoable addition. */
+    void AddModule (const TCatItem& item, unsigned int cabinetID, bool selectIt, bool openTransaction);
+
+    /** Adds the catalog module with that product id to the available cabinet as one undo step. */
+    void AddModule (juce::String productID);
+
+    /** The first selected cabinet that takes user modules, else the first such cabinet, else a new one. */
+    Cabinet* GetAvailableCabinet();
+
+    int NumModules (bool allCabinets);
+
+    /** Counts through the cabinets in rack order and, within a cabinet, from its last module to its first. */
+    Module* GetModuleByIndex (int index);
+
+    void RegisterModule (Module* module);
+    void UnregisterModule (Module* module);
+    void SelectModule (unsigned int moduleID, bool select, bool exclusive);
+    void SelectCabinet (unsigned int cabinetID, bool select, bool unselectOtherCabinets, bool unselectModules);
+    void SelectAllModules (Cabinet* cabinet);
+    void UnselectAll();
+    Cabinet* GetSelectedCabinet (int position);
+    void RemoveSelectedModules();
+    JavaModule* DuplicateSelectedModules (bool undoable, bool selectCopies, Module* tracked, bool recordMoves);
+    void FixModulesAfterLoad();
+    ZephrinComponent* GetZephrinComponent (unsigned int zephrinID);
+    void ResetAllCachedImagesForAllControls();
+
+    /** The first registered module whose Uuid text equals the text; undo records find modules this way. */
+    Module* findModuleByUuid (const juce::String& uuidText);
+
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    ZephrinObjects* objects = nullptr;
+    juce::UndoManager undoManager { 30000, 30 };
+    bool bSaveBusAssignments = true;
+    std::unique_ptr<CableMgr> cableMgr;
+    juce::OwnedArray<Cabinet, juce::CriticalSection> cabinetList;
+    juce::Array<Module*> registeredModules;
+    bool bDraggingCabinets = false;
+    juce::Array<unsigned int> selectedCabinetIDs;
+    int defaultCabinetWidth = 600;
+    bool bCanDragCabinets = true;
+    bool bCanSelectCabinets = true;
+    bool bCanAddCabinetOnDrop = true;
+    bool bDraggingModules = false;
+    juce::Array<unsigned int> selectedModuleIDs;
+    bool bShowNewCabinetRects = false;
+    juce::Array<juce::Rectangle<int>> newCabinetRects;
+    unsigned int ioCabinetID = 0;
+    bool bModalDialogShowing = false;
+    int railHeight = 0;
+    juce::String caseSkin;
+    int contentHeight = 0;
+    std::unique_ptr<ColorComponent> cabinetHolder;
+    juce::Image topRailImage, bottomRailImage;
+    std::unique_ptr<ControlMappingManager> controlMappingManager;
+    bool bCabinetMenusEnabled = false;
+    bool bFitToView = true;
+    std::unique_ptr<ModulePosition> modulePositionRecord;
+    std::unique_ptr<CabinetPosition> cabinetPositionRecord;
+    bool imageResetPending = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
+
+private:
+    Module* moduleWithID (unsigned int id);
+    void setCabinetSelected (Cabinet* cabinet, bool select);
+    void setModuleSelected (Module* module, bool select);
+    void updateLayoutAndCables();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabinetMgr)
+};

@@ -1,0 +1,132 @@
+#include "rack/CaseSkinImages.h"
+
+namespace
+{
+const char* const skinNames[] = { "Black Gloss", "Quince Wood", "Graffiti", "Light Maple", "Mahogany Wood",
+                                  "Metal Foil", "Splatter", "Steel", "Vinyl", "White Gloss" };
+
+juce::Image cached (const juce::String& key, std::function<juce::Image()> make)
+{
+    const auto hash = key.hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (hash);
+
+    if (image.isNull())
+    {
+        image = make();
+        juce::ImageCache::addImageToCache (image, hash);
+    }
+
+    return image;
+}
+
+// Fine horizontal grain, the same for every run of the same skin.
+void drawGrain (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour base, juce::int64 seed)
+{
+    g.setColour (base);
+    g.fillRect (area);
+
+    juce::Random random (seed);
+
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+    {
+        const float shade = random.nextFloat() * 0.16f - 0.08f;
+        g.setColour (shade > 0 ? base.brighter (shade) : base.darker (-shade));
+        g.fillRect (area.getX(), y, area.getWidth(), 1 + random.nextInt (2));
+    }
+}
+}
+
+juce::StringArray CaseSkinImages::GetNames()
+{
+    return juce::StringArray (skinNames, (int) std::size (skinNames));
+}
+
+int CaseSkinImages::GetSideHeight (const juce::String& skin)
+{
+    if (skin == "Metal Foil" || skin == "Steel")
+        return 252;
+
+    if (skin == "Splatter")
+        return 89;
+
+    return 360;
+}
+
+juce::Colour CaseSkinImages::baseColour (const juce::String& skin)
+{
+    static const juce::uint32 colours[] = { 0xff151518, 0xffb07a3c, 0xff4a4a6a, 0xffd8b888, 0xff6a2a1a,
+                                            0xffa0a4a8, 0xff305060, 0xff707880, 0xff2a2a2a, 0xffe4e4e4 };
+    const int index = GetNames().indexOf (skin);
+    return juce::Colour (index >= 0 ? colours[index] : 0xffe4e4e4);
+}
+
+juce::Image CaseSkinImages::GetSideImage (const juce::String& skin, bool right, bool selected)
+{
+    const auto key = "case-side:" + skin + (right ? ":r" : ":l") + (selected ? ":s" : "");
+
+    return cached (key, [&]
+    {
+        const int h = GetSideHeight (skin);
+        juce::Image image (juce::Image::RGB, sideWidth, h, true);
+        juce::Graphics g (image);
+        auto base = baseColour (skin).darker (0.35f);
+
+        if (selected)
+            base = base.interpolatedWith (juce::Colour (0xffe0c020), 0.45f);
+
+        drawGrain (g, image.getBounds(), base, key.hashCode64());
+
+        // A bevel on the inner edge makes stacked strips read as one frame.
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.25f), right ? 0.0f : 15.0f, 0.0f,
+                                                 juce::Colours::black.withAlpha (0.35f), right ? 15.0f : 0.0f, 0.0f, false));
+        g.fillRect (image.getBounds());
+        return image;
+    });
+}
+
+juce::Image CaseSkinImages::GetBackgroundImage (const juce::String& skin, bool selected)
+{
+    const auto key = "case-back:" + skin + (selected ? ":s" : "");
+
+    return cached (key, [&]
+    {
+        juce::Image image (juce::Image::RGB, backgroundWidth, backgroundHeight, true);
+        juce::Graphics g (image);
+        auto base = baseColour (skin);
+
+        if (selected)
+            base = base.interpolatedWith (juce::Colour (0xfff0e0a0), 0.25f);
+
+        drawGrain (g, image.getBounds(), base, key.hashCode64());
+        return image;
+    });
+}
+
+juce::Image CaseSkinImages::GetRailImage (const juce::String& skin, bool top)
+{
+    const auto key = "case-rail:" + skin + (top ? ":t" : ":b");
+
+    return cached (key, [&]
+    {
+        juce::Image image (juce::Image::RGB, railWidth, railHeight, true);
+        juce::Graphics g (image);
+        const auto metal = baseColour (skin).interpolatedWith (juce::Colour (0xffb8b8b8), 0.7f);
+
+        g.setGradientFill (juce::ColourGradient (metal.brighter (0.3f), 0.0f, 0.0f,
+                                                 metal.darker (0.4f), 0.0f, (float) railHeight, false));
+        g.fillAll();
+
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.drawHorizontalLine (top ? railHeight - 1 : 0, 0.0f, (float) railWidth);
+
+        for (int x = 12; x < railWidth; x += 50)
+        {
+            g.setColour (metal.darker (0.6f));
+            g.fillEllipse ((float) x, 7.5f, 8.0f, 8.0f);
+            g.setColour (metal.brighter (0.5f));
+            g.drawLine ((float) x + 1.5f, 11.5f, (float) x + 6.5f, 11.5f, 1.0f);
+        }
+
+        return image;
+    });
+}

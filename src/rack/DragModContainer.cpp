@@ -1,0 +1,8 @@
+#include "rack/DragModContainer.h"
+
+DragModContainer::DragModContainer()
+{
+    setOpaque (false);
+}
+
+DragModContainer::~DragModContainer() = default;

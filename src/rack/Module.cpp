@@ -1,0 +1,294 @@
+#include "rack/Module.h"
+
+#include "core/ZephrinObjects.h"
+#include "performance/ControlMappingManager.h"
+#include "rack/CabinetMgr.h"
+#include "routing/CableMgr.h"
+
+namespace
+{
+CabinetMgr* rackOf (ZephrinObjects* objects)
+{
+    return objects != nullptr ? objects->cabinetMgr : nullptr;
+}
+}
+
+Module::Module (ZephrinObjects* objects, int width, int height)
+    : ZephrinComponent (objects, this)
+{
+    initialise();
+    setBounds (getX(), getY(), width, height);
+}
+
+Module::Module (Module* source)
+    : ZephrinComponent (source->zephrinObjects, this)
+{
+    initialise();
+    setBounds (getX(), getY(), source->getWidth(), source->getHeight());
+
+    for (auto& kind : source->resourceNames)
+        resourceNames[kind.first] = kind.second;
+
+    for (auto& kind : source->resourceIDs)
+        resourceIDs[kind.first] = kind.second;
+}
+
+void Module::initialise()
+{
+    if (auto* rack = rackOf (zephrinObjects))
+        rack->RegisterModule (this);
+
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+}
+
+Module::~Module()
+{
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack != nullptr && rack->controlMappingManager != nullptr)
+        rack->controlMappingManager->UnlearnControlsForModule (this, false);
+
+    for (int i = components.size(); --i >= 0;)
+    {
+        if (auto* widget = components.getReference (i).get())
+        {
+            if (widget->wrappedComponent != nullptr)
+                widget->wrappedComponent->removeMouseListener (this);
+
+            widget->Destroy();
+        }
+    }
+
+    components.clear();
+
+    if (rack != nullptr)
+        rack->UnregisterModule (this);
+
+    masterReference.clear();
+}
+
+void Module::CopyExtraStuff (Module*, bool)
+{
+}
+
+void Module::LoadFromPresetTree (const juce::ValueTree& node)
+{
+    for (auto& ref : components)
+        if (auto* widget = ref.get())
+            if (widget->ShouldSaveToPresetTree())
+                widget->LoadFromPresetTree (node);
+
+    if (IsAllowedToSaveLoadVariations())
+        variationsAffectThisModule = node.getProperty ("bVariationsAffectThisModule", true);
+
+    Bypass (node.getProperty ("bypassed", false), false);
+}
+
+void Module::SaveToPresetTree (juce::ValueTree& node)
+{
+    for (auto& ref : components)
+        if (auto* widget = ref.get())
+            if (widget->ShouldSaveToPresetTree())
+                widget->SaveToPresetTree (node);
+
+    node.setProperty ("bVariationsAffectThisModule", variationsAffectThisModule, nullptr);
+    node.setProperty ("bypassed", bypassed, nullptr);
+}
+
+void Module::RegisterFileTypes (juce::String types)
+{
+    fileTypes = types;
+}
+
+bool Module::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (fileTypes.isEmpty() || files.isEmpty())
+        return false;
+
+    for (auto& path : files)
+        if (juce::File (path).hasFileExtension (fileTypes))
+            return true;
+
+    return false;
+}
+
+void Module::filesDropped (const juce::StringArray&, int, int)
+{
+    filesOver = false;
+    repaint();
+}
+
+void Module::fileDragExit (const juce::StringArray&)
+{
+    filesOver = false;
+    repaint();
+}
+
+void Module::fileDragEnter (const juce::StringArray&, int, int)
+{
+    filesOver = true;
+    repaint();
+}
+
+void Module::paint (juce::Graphics& g)
+{
+    if (art.backType == 2)
+        g.fillAll (art.backColour);
+}
+
+void Module::paintOverChildren (juce::Graphics& g)
+{
+    if (bypassed)
+        g.fillAll (juce::Colour (0x82000000));
+
+    if (filesOver)
+        g.fillAll (juce::Colour (0x33000000));
+
+    if (CanBeMoved() && selected)
+    {
+        g.setColour (juce::Colour (0xffffff00));
+        g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth(), (float) getHeight()), 2.0f);
+        g.setColour (juce::Colour (0xff808080));
+        g.drawRect (juce::Rectangle<float> (2.0f, 2.0f,
+                                            (float) juce::jmax (0, getWidth() - 4),
+                                            (float) juce::jmax (0, getHeight() - 4)), 1.0f);
+    }
+
+    if (mouseZone == 1)
+    {
+        g.setColour (juce::Colour (0x32323232));
+        g.fillRect (0, 0, getWidth(), dragAreaHeight);
+    }
+}
+
+void Module::moved()
+{
+    UpdateCablesAfterMove (true);
+}
+
+void Module::AddZephrinComponent (ZephrinComponent* widget)
+{
+    if (widget == nullptr)
+        return;
+
+    widget->module = this;
+
+    bool listed = false;
+
+    for (auto& ref : components)
+        if (ref.get() == widget)
+            listed = true;
+
+    if (! listed)
+        components.add (widget);
+
+    if (widget->wrappedComponent != nullptr && widget->wrappedComponent != this)
+        widget->wrappedComponent->addMouseListener (this, true);
+}
+
+void Module::RemoveZephrinComponent (ZephrinComponent* widget)
+{
+    if (widget == nullptr)
+        return;
+
+    if (widget->wrappedComponent != nullptr)
+        widget->wrappedComponent->removeMouseListener (this);
+
+    widget->module = nullptr;
+
+    for (int i = components.size(); --i >= 0;)
+        if (components.getReference (i).get() == widget)
+            components.remove (i);
+}
+
+ZephrinComponent* Module::GetZephrinComponentByName (juce::String text)
+{
+    for (auto& ref : components)
+        if (auto* widget = ref.get())
+            if (widget->name == text)
+                return widget;
+
+    return nullptr;
+}
+
+ZephrinComponent* Module::GetZephrinComponentByDisplayName (juce::String text)
+{
+    for (auto& ref : components)
+        if (auto* widget = ref.get())
+            if (widget->displayName == text)
+                return widget;
+
+    return nullptr;
+}
+
+void Module::RegisterJack (ZephrinJack* jack)
+{
+    jacks.addIfNotAlreadyThere (jack);
+
+    if (auto* rack = rackOf (zephrinObjects))
+        if (rack->cableMgr != nullptr)
+            rack->cableMgr->RegisterJack (jack);
+}
+
+void Module::UnregisterJack (ZephrinJack* jack)
+{
+    jacks.removeFirstMatchingValue (jack);
+
+    if (auto* rack = rackOf (zephrinObjects))
+        if (rack->cableMgr != nullptr)
+            rack->cableMgr->UnregisterJack (jack);
+}
+
+void Module::SetCursor (juce::MouseCursor& newCursor)
+{
+    cursor = newCursor;
+    setMouseCursor (cursor);
+
+    for (auto& ref : components)
+        if (auto* widget = ref.get())
+            if (widget->wrappedComponent != nullptr)
+                widget->wrappedComponent->setMouseCursor (cursor);
+}
+
+Cabinet* Module::GetCabinet()
+{
+    if (dragging && dragCabinet != nullptr)
+        return dragCabinet;
+
+    return cabinet;
+}
+
+// Cable ends follow the jacks once jacks carry cables; the jack list is filled by the jacks themselves.
+void Module::UpdateCablesAfterMove (bool)
+{
+}
+
+void Module::SetOriginalPosition()
+{
+    originalPosition = juce::Desktop::getInstance().getAnimator().getComponentDestination (this).getPosition();
+}
+
+bool Module::LoadResourceLookup (const juce::ValueTree& lookup)
+{
+    resourceIDs.clear();
+    resourceNames.clear();
+    bool any = false;
+
+    for (const auto& kindTree : lookup)
+    {
+        const auto kind = kindTree.getType().toString();
+
+        for (int i = 0; i < kindTree.getNumProperties(); ++i)
+        {
+            const auto resourceName = kindTree.getPropertyName (i).toString();
+            const auto id = kindTree.getProperty (kindTree.getPropertyName (i)).toString();
+            // Resource names and ids are matched exactly.
+            resourceIDs.try_emplace (kind, false).first->second.set (resourceName, id);
+            resourceNames.try_emplace (kind, false).first->second.set (id, resourceName);
+            any = true;
+        }
+    }
+
+    return any;
+}

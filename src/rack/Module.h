@@ -1,0 +1,123 @@
+#pragma once
+
+#include "widgets/ZephrinComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
+struct ZephrinObjects;
+class Cabinet;
+class ZephrinJack;
+class ZephrinMultiJack;
+
+/** The native panel of one module instance in the rack, and the base of every module panel.
+    It lives in one cabinet, is listed in the rack manager's registry for its whole life and
+    listens to the mouse events of all its widgets. */
+class Module : public juce::Component,
+               public ZephrinComponent,
+               public juce::FileDragAndDropTarget
+{
+public:
+    /** Background art read from the module's skin. */
+    struct ModArtStuff
+    {
+        int backType = 2;  // 0 tiled image, 1 image, 2 plain colour
+        juce::Colour backColour { 0xff696969 };
+        int edgeType[2] { 3, 3 };
+        juce::Colour edgeColour[2] { juce::Colour (0xff555555), juce::Colour (0xff555555) };
+        float edgeOpacity[2] { 1.0f, 1.0f };
+        int edgeWidth[2] { 0, 0 };
+        bool edgeOverlaps[2] { false, false };
+    };
+
+    /** Resource kind to its pairs (name to id text, or id text to name). */
+    using ResourceTable = std::map<juce::String, juce::StringPairArray>;
+
+    /** An empty panel of that size, registered with the rack manager. */
+    Module (ZephrinObjects* objects, int width, int height);
+
+    /** A panel of the source's size with copies of its resource lookup tables; nothing else is copied. */
+    explicit Module (Module* source);
+
+    ~Module() override;
+
+    virtual void CopyExtraStuff (Module* source, bool undoable);
+    juce::String WantsSkinType() override                        { return "module"; }
+    virtual void RandomizeModule()                               {}
+    virtual void ResetModule()                                   {}
+    virtual bool UsesEntireCabinet()                             { return false; }
+    virtual bool CanBeDeletedByUser()                            { return true; }
+    virtual int getMinWidth()                                    { return getWidth(); }
+    virtual bool CanBeBypassed()                                 { return false; }
+    virtual void Bypass (bool, bool)                             {}
+    virtual bool ControllerMappingsSavedWithAppPreferences (ZephrinComponent*) { return false; }
+    virtual bool CanBeMoved()                                    { return true; }
+    virtual void SetDefaultSetup()                               {}
+    bool ShouldSaveToPresetTree() override                       { return true; }
+    void LoadFromPresetTree (const juce::ValueTree& node) override;
+    void SaveToPresetTree (juce::ValueTree& node) override;
+    virtual bool ShouldDoUndoRedoForControls()                   { return true; }
+    virtual void RegisterFileTypes (juce::String types);
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    virtual juce::String GetTooltipText (ZephrinComponent* widget) = 0;
+    virtual bool IsBuiltInModule()                               { return false; }
+    virtual bool IsAllowedToSaveLoadVariations()                 { return true; }
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void moved() override;
+
+    void AddZephrinComponent (ZephrinComponent* widget);
+    void RemoveZephrinComponent (ZephrinComponent* widget);
+    ZephrinComponent* GetZephrinComponentByName (juce::String text);
+    ZephrinComponent* GetZephrinComponentByDisplayName (juce::String text);
+    void RegisterJack (ZephrinJack* jack);
+    void UnregisterJack (ZephrinJack* jack);
+    void SetCursor (juce::MouseCursor& newCursor);
+
+    /** The cabinet a drag started from while the module is dragged, else the owning cabinet. */
+    Cabinet* GetCabinet();
+
+    void UpdateCablesAfterMove (bool flag);
+
+    /** Remembers where the panel is, or where its running slide ends. */
+    void SetOriginalPosition();
+
+    /** Fills both resource tables from a module file's "resourceLookup" child; true when any entry was read. */
+    bool LoadResourceLookup (const juce::ValueTree& lookup);
+
+    int dragAreaHeight = 25;
+    ModArtStuff art;
+    juce::Array<juce::WeakReference<ZephrinComponent>> components;
+    ResourceTable resourceIDs;
+    ResourceTable resourceNames;
+    juce::Array<ZephrinJack*> jacks;
+    juce::Array<ZephrinMultiJack*> multiJacks;
+    juce::String fileTypes;
+    bool variationsAffectThisModule = true;
+    bool bypassed = false;
+    bool hasApiLevel = false;
+    int apiLevel = -1;
+    bool handlesKeyPresses = false;
+    Cabinet* cabinet = nullptr;
+    bool selected = false;
+    bool dragging = false;
+    Cabinet* dragCabinet = nullptr;
+    juce::Point<int> originalPosition;
+    int mouseZone = 0;
+    juce::Uuid uuid;
+    bool filesOver = false;
+    bool loadingModulePreset = false;
+    juce::MouseCursor cursor;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Module)
+
+private:
+    void initialise();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Module)
+};

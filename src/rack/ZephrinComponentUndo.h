@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+struct ZephrinObjects;
+class ZephrinComponent;
+
+/** Undo record of one control value, found by its module's Uuid text and the control's name. */
+class ZephrinComponentUndo : public juce::UndoableAction
+{
+public:
+    ZephrinComponentUndo (ZephrinObjects* objects, ZephrinComponent* control, double oldValue, double newValue,
+                          bool skipFirstPerform);
+
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override   { return 48; }
+
+    ZephrinObjects* objects = nullptr;
+    juce::String moduleUuid;
+    juce::String controlName;
+    double oldValue = 0.0;
+    double newValue = 0.0;
+    bool skipFirstPerform = false;
+
+private:
+    void apply (double value);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinComponentUndo)
+};

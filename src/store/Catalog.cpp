@@ -1,0 +1,33 @@
+#include "store/Catalog.h"
+
+int Catalog::GetItemByID (juce::String productID, TCatItem& out)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        if (items.getReference (i).productID == productID)
+        {
+            out = items.getReference (i);
+            return i;
+        }
+    }
+
+    return -1;
+}
+
+int Catalog::GetItemByFullyQualifiedPackageName (juce::String className, TCatItem& out)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        if (items.getReference (i).fullyQualifiedPackage == className)
+        {
+            out = items.getReference (i);
+            return i;
+        }
+    }
+
+    return -1;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One product of the store catalog, a plain value copied by every store and rack class. */
+struct TCatItem
+{
+    juce::String productID;             // decimal number as text
+    juce::String name;
+    juce::String productType;           // "modules" for modules, "cabinets" for saved cabinets
+    juce::String fullyQualifiedPackage; // the module's Java class name, slash-separated
+    juce::String filePath;              // the installed product file; empty when not installed
+    bool bOwnedByUser = false;
+    int revisionNumber = 0;             // installed revision; above 0 when installed
+};
