@@ -1,6 +1,6 @@
 package zephrin.core;
 
-/** Defines the classes of module files, whose bytes the native engine holds. */
+/** Defines the classes of module files from the bytes that the native engine holds. */
 public class ZephrinClassLoader extends ClassLoader
 {
     /** Address of the native engine's class-data interface, or 0. */
@@ -11,6 +11,18 @@ public class ZephrinClassLoader extends ClassLoader
 
     public ZephrinClassLoader (long classLoaderCommon)
     {
+        super (ZephrinClassLoader.class.getClassLoader());
         zephrinClassLoaderCommon = classLoaderCommon;
+    }
+
+    @Override
+    protected Class<?> findClass (String name) throws ClassNotFoundException
+    {
+        byte[] bytes = GetClassData (name);
+
+        if (bytes == null)
+            throw new ClassNotFoundException (name);
+
+        return defineClass (name, bytes, 0, bytes.length);
     }
 }

@@ -9,6 +9,9 @@ public class ZephrinModule
     /** Address of the plug-in instance's context, through which every native finds its instance. */
     protected long zephrinObjects;
 
+    /** Width in rack units. */
+    protected double width;
+
     /** The icon of a message box; the native side uses the ordinal. */
     public enum MessageBoxType
     {

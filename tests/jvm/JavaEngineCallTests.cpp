@@ -1,0 +1,266 @@
+#include "JavaEngineTestSupport.h"
+
+#include "TestJvm.h"
+
+#include <functional>
+#include <thread>
+
+namespace
+{
+/** An engine running with the test classes, and an object of enginetest.Thrower. */
+class JavaEngineCall : public JavaEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        JavaEngineTest::SetUp();
+        layOutWorking();
+        ASSERT_TRUE (startEngine().bEngineOK);
+        addAllClassFiles();
+
+        // Local references, freed when the engine lets this thread go.
+        e = env();
+        thrower = loadTestClass ("enginetest.Thrower");
+        ASSERT_NE (thrower, nullptr);
+        object = newObject (thrower);
+        ASSERT_NE (object, nullptr);
+    }
+
+    jmethodID method (const char* name, const char* signature)
+    {
+        auto* id = e->GetMethodID (thrower, name, signature);
+        EXPECT_NE (id, nullptr) << name;
+        return id;
+    }
+
+    /** The lines logged while the call runs. */
+    juce::StringArray linesOf (std::function<void()> call)
+    {
+        const auto before = logLines().size();
+        call();
+        const auto lines = logLines();
+        juce::StringArray added;
+
+        for (int i = before; i < lines.size(); ++i)
+            added.add (lines[i]);
+
+        return added;
+    }
+
+    JNIEnv* e = nullptr;
+    jclass thrower = nullptr;
+    jobject object = nullptr;
+};
+}
+
+TEST_F (JavaEngineCall, VoidMethodThatThrowsLogsTheHeaderThenTheExceptionWithItsFrames)
+{
+    auto* throwPlain = method ("throwPlain", "()V");
+
+    const auto lines = linesOf ([&] { JavaEngine::mEngine->CallVoidMethod (object, throwPlain); });
+
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[0], "Exception occurred calling void method.");
+
+    const auto trace = juce::StringArray::fromLines (lines[1]);
+    ASSERT_EQ (trace.size(), 3) << lines[1];
+    EXPECT_EQ (trace[0], "java.lang.IllegalStateException: plain");
+    EXPECT_TRUE (trace[1].startsWith ("    enginetest.Thrower.fail(")) << trace[1];
+    EXPECT_TRUE (trace[2].startsWith ("    enginetest.Thrower.throwPlain(")) << trace[2];
+
+    EXPECT_FALSE (e->ExceptionCheck());
+}
+
+TEST_F (JavaEngineCall, EveryKindOfCallLogsItsHeaderAndReturnsTheEmptyResult)
+{
+    auto& engine = *JavaEngine::mEngine;
+
+    struct Case
+    {
+        const char* header;
+        const char* exception;
+        std::function<bool()> callGivesEmptyResult;
+    };
+
+    auto* throwInBoolean = method ("throwInBoolean", "()Z");
+    auto* throwInInt = method ("throwInInt", "()I");
+    auto* throwInObject = method ("throwInObject", "()Ljava/lang/Object;");
+    auto* throwInStatic = e->GetStaticMethodID (thrower, "throwInStatic", "()V");
+    ASSERT_NE (throwInStatic, nullptr);
+
+    const Case cases[] = {
+        { "Exception occurred calling boolean method.", "java.lang.IllegalArgumentException: boolean",
+          [&] { return ! engine.CallBooleanMethod (object, throwInBoolean); } },
+        { "Exception occurred calling int method.", "java.lang.IllegalArgumentException: int",
+          [&] { return engine.CallIntMethod (object, throwInInt) == 0; } },
+        { "Exception occurred calling object method.", "java.lang.IllegalArgumentException: object",
+          [&] { return engine.CallObjectMethod (object, throwInObject) == nullptr; } },
+        { "Exception occurred calling static void method.", "java.lang.IllegalArgumentException: static",
+          [&] { engine.CallStaticVoidMethod (thrower, throwInStatic); return true; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        bool empty = false;
+        const auto lines = linesOf ([&] { empty = c.callGivesEmptyResult(); });
+
+        EXPECT_TRUE (empty) << c.header;
+        ASSERT_EQ (lines.size(), 2) << c.header << "\n" << lines.joinIntoString ("\n");
+        EXPECT_EQ (lines[0], c.header);
+        EXPECT_TRUE (lines[1].startsWith (juce::String (c.exception) + "\n    ")) << lines[1];
+        EXPECT_FALSE (e->ExceptionCheck()) << c.header;
+    }
+}
+
+TEST_F (JavaEngineCall, ExceptionLeftPendingBeforeACallIsClearedUnreported)
+{
+    auto* answer = method ("answer", "(I)Z");
+    auto* echo = method ("echo", "(Ljava/lang/Object;)Ljava/lang/Object;");
+
+    JniLocalRef<jclass> runtimeException (e, e->FindClass ("java/lang/RuntimeException"));
+    e->ThrowNew (runtimeException.get(), "left behind");
+
+    bool answered = false;
+    const auto lines = linesOf ([&] { answered = JavaEngine::mEngine->CallBooleanMethod (object, answer, (jint) 5); });
+
+    EXPECT_TRUE (answered);
+    EXPECT_TRUE (lines.isEmpty()) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (e->ExceptionCheck());
+
+    JniLocalRef<jobject> echoed (e, JavaEngine::mEngine->CallObjectMethod (object, echo, runtimeException.get()));
+    EXPECT_TRUE (e->IsSameObject (echoed.get(), runtimeException.get()));
+}
+
+TEST_F (JavaEngineCall, CauseChainsAreFollowedToARepeatOrABoundedDepth)
+{
+    struct Case { const char* method; int causes; const char* absent; };
+    const Case cases[] = {
+        { "throwCyclic", 1, nullptr },                 // a, caused by b, whose cause is a again
+        { "throwDeep", 31, "level 967" },              // 1000 nested causes
+        { "throwWithTracelessCause", 0, "traceless" }, // a cause without frames ends the walk
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* id = method (c.method, "()V");
+        const auto lines = linesOf ([&] { JavaEngine::mEngine->CallVoidMethod (object, id); });
+
+        ASSERT_EQ (lines.size(), 2) << c.method;
+        const auto trace = lines[1];
+        int causes = 0;
+
+        for (int at = trace.indexOf ("\nCaused by: "); at >= 0; at = trace.indexOf (at + 1, "\nCaused by: "))
+            ++causes;
+
+        EXPECT_EQ (causes, c.causes) << c.method;
+
+        if (c.absent != nullptr)
+            EXPECT_FALSE (trace.contains (c.absent)) << c.method;
+    }
+}
+
+TEST_F (JavaEngineCall, CallFromANativeThreadNeverAttachedAttachesIt)
+{
+    auto* answer = method ("answer", "(I)Z");
+    JniGlobalRef<jobject> shared (e, object);
+    auto* vm = JavaEngine::mEngine->jvm;
+
+    int before = JNI_OK, after = JNI_ERR;
+    bool answered = false;
+
+    std::thread worker ([&]
+    {
+        void* env = nullptr;
+        before = vm->GetEnv (&env, JNI_VERSION_1_8);
+        answered = JavaEngine::mEngine->CallBooleanMethod (shared.get(), answer, (jint) 3);
+        after = vm->GetEnv (&env, JNI_VERSION_1_8);
+    });
+    worker.join();
+
+    EXPECT_EQ (before, JNI_EDETACHED);
+    EXPECT_TRUE (answered);
+    EXPECT_EQ (after, JNI_OK);
+}
+
+TEST_F (JavaEngineCall, JavaColoursBecomeNativeColours)
+{
+    JniLocalRef<jclass> colorClass (e, e->FindClass ("java/awt/Color"));
+    ASSERT_TRUE (colorClass);
+    auto* rgba = e->GetMethodID (colorClass.get(), "<init>", "(IIII)V");
+    ASSERT_NE (rgba, nullptr);
+
+    // The alpha is the complement of Java's transparency kind: 1 opaque, 2 bitmask, 3 translucent.
+    struct Case { int r, g, b, a; juce::uint32 argb; };
+    const Case cases[] = {
+        { 10, 20, 30, 255, 0xfe0a141e },
+        { 200, 100, 50, 128, 0xfcc86432 },
+        { 1, 2, 3, 0, 0xfd010203 },
+    };
+
+    for (const auto& c : cases)
+    {
+        JniLocalRef<jobject> colour (e, e->NewObject (colorClass.get(), rgba, c.r, c.g, c.b, c.a));
+        ASSERT_TRUE (colour);
+        EXPECT_EQ (JH_GetColor (e, colour.get()).getARGB(), c.argb) << c.r << " " << c.g << " " << c.b << " " << c.a;
+    }
+
+    EXPECT_EQ (JH_GetColor (e, nullptr).getARGB(), 0u);
+    EXPECT_FALSE (e->ExceptionCheck());
+}
+
+//==============================================================================
+namespace
+{
+struct RecordingListener : public JavaEngine::JavaEngineListener
+{
+    RecordingListener (juce::StringArray& log, juce::String name, bool emptyTheList = false)
+        : mLog (log), mName (name), mEmptyTheList (emptyTheList) {}
+
+    void javaEngineLogLine (const juce::String& line) override
+    {
+        mLog.add (mName + ": " + line);
+
+        if (mEmptyTheList)
+            JavaEngine::moduleListeners.clear();
+    }
+
+    juce::StringArray& mLog;
+    juce::String mName;
+    bool mEmptyTheList;
+};
+}
+
+TEST (JavaEngineLog, LinesGoToStandardErrorWithoutALoggerAndToListenersLastAddedFirst)
+{
+    juce::StringArray heard;
+    RecordingListener first (heard, "first"), second (heard, "second"), third (heard, "third");
+    JavaEngine::moduleListeners.add (&first);
+    JavaEngine::moduleListeners.add (&second);
+    JavaEngine::moduleListeners.add (&third);
+
+    CapturedStream standardError (2);
+    JavaEngine::Log ("one line");
+    JavaEngine::LogError ("an error line");
+    EXPECT_EQ (standardError.finish(), "one line\nan error line\n");
+
+    EXPECT_EQ (heard.joinIntoString ("|"), "third: one line|second: one line|first: one line|"
+                                           "third: an error line|second: an error line|first: an error line");
+
+    JavaEngine::moduleListeners.clear();
+}
+
+TEST (JavaEngineLog, ListenerThatEmptiesTheListEndsTheWalk)
+{
+    juce::StringArray heard;
+    RecordingListener first (heard, "first"), second (heard, "second"), emptier (heard, "emptier", true);
+    JavaEngine::moduleListeners.add (&first);
+    JavaEngine::moduleListeners.add (&second);
+    JavaEngine::moduleListeners.add (&emptier);
+
+    CapturedStream standardError (2);
+    JavaEngine::Log ("line");
+    standardError.finish();
+
+    EXPECT_EQ (heard.joinIntoString ("|"), "emptier: line");
+    EXPECT_TRUE (JavaEngine::moduleListeners.isEmpty());
+}

@@ -1,0 +1,7 @@
+package enginetest;
+
+/** Loaded by the module class loader when a TestModule is made. */
+public class TestHelper
+{
+    public int value = 7;
+}
