@@ -19,6 +19,12 @@ file (REMOVE_RECURSE "${OUT_DIR}")
 file (MAKE_DIRECTORY "${OUT_DIR}")
 
 file (COPY "${JAVA_SOURCE_DIR}/" DESTINATION "${OUT_DIR}/api-src")
+# A copy is skipped when the destination has the same time stamp, as files of a fresh clone do:
+# the overlay's files replace the originals explicitly.
+file (GLOB_RECURSE overlayFiles RELATIVE "${OVERLAY_DIR}" "${OVERLAY_DIR}/*")
+foreach (overlayFile IN LISTS overlayFiles)
+    file (REMOVE "${OUT_DIR}/api-src/${overlayFile}")
+endforeach()
 file (COPY "${OVERLAY_DIR}/" DESTINATION "${OUT_DIR}/api-src")
 run ("${PYTHON}" "${GENERATOR}" java --table "${TABLE}" --src "${OUT_DIR}/api-src" --out "${OUT_DIR}/api-gen")
 
