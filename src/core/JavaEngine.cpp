@@ -945,6 +945,16 @@ void JavaEngine::CreateJavaZephrinObjects (ZephrinObjects* objects)
     if (constructor == nullptr)
         return;
 
+    using RegisterContext = bool (*) (ZephrinObjects*);
+
+    if (auto registerContext = commonLibrary.handle != nullptr
+                                   ? reinterpret_cast<RegisterContext> (dlsym (commonLibrary.handle, "RegisterZephrinObjects"))
+                                   : nullptr)
+    {
+        if (! registerContext (objects))
+            LogError ("The table of live instances is full: this instance's modules get no answers from natives.");
+    }
+
     try
     {
         Log ("Creating ZephrinObjects class for java.");
@@ -959,6 +969,17 @@ void JavaEngine::CreateJavaZephrinObjects (ZephrinObjects* objects)
         MenuPresenter::get().showAlert (juce::MessageBoxIconType::WarningIcon, "Exception",
                                         "Exception while creating javaZephrinObjects object.");
     }
+}
+
+void JavaEngine::ForgetZephrinObjects (ZephrinObjects* objects)
+{
+    using UnregisterContext = void (*) (ZephrinObjects*);
+
+    if (objects == nullptr || commonLibrary.handle == nullptr)
+        return;
+
+    if (auto unregisterContext = reinterpret_cast<UnregisterContext> (dlsym (commonLibrary.handle, "UnregisterZephrinObjects")))
+        unregisterContext (objects);
 }
 
 jobject JavaEngine::CreateCable (unsigned int, int cableType, ZephrinObjects* objects)

@@ -141,8 +141,13 @@ public:
     jobject LoadModule (ZephrinObjects* objects, const char* className, unsigned int moduleID,
                         ModuleDescription* description, bool builtIn, jobject classLoader);
 
-    /** Creates the instance's Java twin when it has none. */
+    /** Creates the instance's Java twin when it has none, after entering the context in the entry
+        library's table of live contexts, through which every native finds its instance. */
     void CreateJavaZephrinObjects (ZephrinObjects* objects);
+
+    /** Removes the context from the entry library's table of live contexts; natives that still
+        name it then get the empty result. Call before the context is deleted. */
+    static void ForgetZephrinObjects (ZephrinObjects* objects);
 
     /** A new Java cable (0 audio, 1 MIDI, 2 poly) as a global reference, or null. */
     jobject CreateCable (unsigned int componentID, int cableType, ZephrinObjects* objects);

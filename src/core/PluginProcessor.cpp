@@ -2,6 +2,7 @@
 
 #include "ZephrinCommon.h"
 #include "core/ExitThread.h"
+#include "core/JavaEngine.h"
 #include "core/PluginEditor.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
@@ -47,8 +48,49 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
 
     context->processor = this;
 
+    // The first instance of the bundle starts the Java side on this thread; a failed engine
+    // stays in place and the instance is built all the same.
+    if (JavaEngine::mEngine == nullptr)
+        JavaEngine::mEngine = new JavaEngine();
+
+    const bool engineOK = JavaEngine::mEngine->bEngineOK;
+    const int errorCode = JavaEngine::mEngine->errorCode;
+
     auto* mainInterface = new ZephrinInterface (context, interfaceVersion, nullptr, {});
     context->mainInterface = mainInterface;
+
+    if (! engineOK && context->mainInterface != nullptr)
+    {
+        showEngineError (errorCode);
+        return;
+    }
+
+    if (JavaEngine::mEngine == nullptr)
+        JavaEngine::mEngine = new JavaEngine();
+
+    auto* prefs = ZephrinPrefs::get();
+    const int threads = prefs->settings.bUseMultipleThreadsForMixingV2 ? prefs->settings.numThreadsForMixingV2 - 1 : 0;
+    JavaEngine::mEngine->SetNumberOfMixingThreads (context, threads);
+}
+
+void ZephrinPluginAudioProcessor::showEngineError (int errorCode)
+{
+    const juce::String tail ("  Please restart Zephrin.  If this error persists, please reinstall Zephrin.");
+    juce::String title, message;
+
+    switch (errorCode)
+    {
+        case 1:  title = "Module Host Failed To Open";         message = "The Module Host failed to open." + tail; break;
+        case 2:  title = "Module Host Failed To Initialize";   message = "The Module Host failed to initialize." + tail; break;
+        case 5:  title = "Common Interface Failed To Open";    message = "The Common Interface failed to open." + tail; break;
+        case 6:  title = "Common Interface Version Incorrect";
+                 message = "The Common Interface version does not match the current version (" + juce::String (interfaceVersion)
+                           + ").  Please reinstall Zephrin.";
+                 break;
+        default: return;
+    }
+
+    mZephrinObjects->mainInterface->DoMsgBox ("JVMError", title, message, SafeMsgDialog::InfoIcon, false, {});
 }
 
 ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
@@ -57,6 +99,31 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
     {
         if (auto* exitThread = context->exitThread)
             exitThread->signalThreadShouldExit();
+
+        if (JavaEngine::mEngine == nullptr)
+            JavaEngine::mEngine = new JavaEngine();
+
+        // Nothing on the Java side may still work for the instance once its parts go.
+        JavaEngine::Log ("Shutting down timers.");
+        JavaEngine::mEngine->InitiateTimersShutdown (context);
+
+        for (int waits = 0;; ++waits)
+        {
+            if (JavaEngine::mEngine->AreTimersCompleted (context))
+            {
+                JavaEngine::Log ("Timer shutdown complete.");
+                break;
+            }
+
+            if (waits == 100)
+            {
+                JavaEngine::Log ("Aborting timer shutdown.");
+                break;
+            }
+
+            JavaEngine::Log ("Waiting for timers to complete..");
+            juce::Thread::sleep (50);
+        }
 
         // File logging ends before the last instance of the bundle is taken apart.
         if (ZephrinObjects::instanceCount == 1)
@@ -67,6 +134,8 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
 
         delete context->exitThread;
         context->exitThread = nullptr;
+
+        destroyJavaTwin (*context);
 
         delete context->commonInterface;
         delete context;
@@ -81,9 +150,50 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
         delete ResourceManager::rezMgrPtr;
         ResourceManager::rezMgrPtr = nullptr;
 
+        delete JavaEngine::mEngine;
+        JavaEngine::mEngine = nullptr;
+
         delete SVNCache::svnc;
         SVNCache::svnc = nullptr;
     }
+}
+
+void ZephrinPluginAudioProcessor::destroyJavaTwin (ZephrinObjects& context)
+{
+    // Natives that still name the context get the empty result from here on.
+    JavaEngine::ForgetZephrinObjects (&context);
+
+    if (context.javaZephrinObjects == nullptr)
+        return;
+
+    if (JavaEngine::mEngine == nullptr)
+        JavaEngine::mEngine = new JavaEngine();
+
+    auto* engine = JavaEngine::mEngine;
+
+    if (engine->jvm != nullptr)
+    {
+        if (auto* env = engine->GetJNIEnv())
+        {
+            if (auto twinClass = env->FindClass ("zephrin/core/ZephrinObjects"))
+            {
+                if (auto destroy = env->GetMethodID (twinClass, "Destroy", "()V"))
+                    engine->CallVoidMethod (context.javaZephrinObjects, destroy);
+                else
+                    env->ExceptionClear();
+
+                env->DeleteLocalRef (twinClass);
+            }
+            else
+            {
+                env->ExceptionClear();
+            }
+
+            env->DeleteGlobalRef (context.javaZephrinObjects);
+        }
+    }
+
+    context.javaZephrinObjects = nullptr;
 }
 
 void ZephrinPluginAudioProcessor::logLaunch()

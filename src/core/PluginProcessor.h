@@ -50,6 +50,8 @@ public:
 
 private:
     void logLaunch();
+    void showEngineError (int errorCode);
+    void destroyJavaTwin (ZephrinObjects& context);
 
     const Bundle mBundle;
     ZephrinObjects* mZephrinObjects = nullptr;

@@ -15,6 +15,9 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
 ZephrinInterface::~ZephrinInterface()
 {
+    for (auto* box : getMessageBoxes())
+        delete box;
+
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
         mZephrinObjects->mainInterface = nullptr;
 }
@@ -33,6 +36,26 @@ bool ZephrinInterface::LoadPluginState (const void* data, int size, bool)
     return true;
 }
 
+void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::String message,
+                                 SafeMsgDialog::AlertIconType icon, bool question, juce::String extra)
+{
+    // The answers of named dialogs are handled by the commands that ask them; none listens yet.
+    auto* box = new SafeMsgDialog (name, icon, title, message, question, extra, nullptr);
+    addAndMakeVisible (box);
+    box->setCentrePosition (getLocalBounds().getCentre());
+}
+
+juce::Array<SafeMsgDialog*> ZephrinInterface::getMessageBoxes() const
+{
+    juce::Array<SafeMsgDialog*> boxes;
+
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<SafeMsgDialog*> (child))
+            boxes.add (box);
+
+    return boxes;
+}
+
 void ZephrinInterface::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff202326));
@@ -48,4 +71,7 @@ void ZephrinInterface::resized()
         mLastWidth = getWidth();
         mLastHeight = getHeight();
     }
+
+    for (auto* box : getMessageBoxes())
+        box->setCentrePosition (getLocalBounds().getCentre());
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/foundation/SafeMsgDialog.h"
+
 struct ZephrinObjects;
 
 /** The main component of an instance: it outlives the editors that show it, and it reads and
@@ -20,6 +22,14 @@ public:
     /** Takes the host state. With deferred true the bytes are copied now and loaded later on the
         message thread. */
     virtual bool LoadPluginState (const void* data, int size, bool deferred);
+
+    /** Shows a message box, or a yes/no question, in the interface's dialog area and returns at
+        once; the answer is reported under the dialog name. */
+    void DoMsgBox (juce::String name, juce::String title, juce::String message,
+                   SafeMsgDialog::AlertIconType icon, bool question, juce::String extra);
+
+    /** The message boxes on show, oldest first. */
+    juce::Array<SafeMsgDialog*> getMessageBoxes() const;
 
     /** The size the interface had when it was last laid out, which a new editor takes on. */
     int getLastWidth() const noexcept   { return mLastWidth; }
