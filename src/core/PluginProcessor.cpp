@@ -1,7 +1,16 @@
 #include "core/PluginProcessor.h"
 
-#include "ZephrinCommon.h"
+#include <xmmintrin.h>
+
+#include <cmath>
+
+#include "core/ZephrinCommonImpl.h"
 #include "core/ExitThread.h"
+#include "media/ZephSoundManager.h"
+#include "performance/ControlMappingManager.h"
+#include "presets/PresetManager.h"
+#include "rack/CabinetMgr.h"
+#include "routing/IOModule.h"
 #include "core/JavaEngine.h"
 #include "core/PluginEditor.h"
 #include "core/ZephrinObjects.h"
@@ -13,6 +22,7 @@
 namespace
 {
 const char* const interfaceVersion = "2.7.0";
+constexpr double internalRate = 48000.0;
 
 juce::AudioChannelSet mainSet (const juce::Array<juce::AudioChannelSet>& buses)
 {
@@ -37,7 +47,7 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
 {
     auto* context = new ZephrinObjects();
     context->exitThread = new ExitThread();
-    context->commonInterface = new ZephrinCommon();
+    context->commonInterface = new ZephrinCommonImpl (context);
     mZephrinObjects = context;
     ++ZephrinObjects::instanceCount;
 
@@ -56,8 +66,40 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
     const bool engineOK = JavaEngine::mEngine->bEngineOK;
     const int errorCode = JavaEngine::mEngine->errorCode;
 
+    context->soundManager = new ZephSoundManager();
+
     auto* mainInterface = new ZephrinInterface (context, interfaceVersion, nullptr, {});
     context->mainInterface = mainInterface;
+
+    if (auto* presets = context->presetManager)
+    {
+        presets->savePresetType = mBundle == Bundle::effect ? 1 : 2;
+
+        if (mBundle == Bundle::effect)
+            presets->fxFilterButton.setToggleState (true, juce::dontSendNotification);
+    }
+
+    mWasPlaying = false;
+    mLastTempo = 120.0;
+    mFractionCarry = 0.0;
+    mLastTimeSigNumerator = 4;
+    mLastTimeSigDenominator = 4;
+
+    // Host parameter i is pool index i; the processor owns them from here on.
+    if (context->mainInterface != nullptr)
+    {
+        if (auto* rack = context->mainInterface->GetCabinetMgr())
+        {
+            if (auto* mappings = rack->controlMappingManager.get())
+            {
+                mappings->processor = this;
+
+                for (auto& parameter : mappings->autoParameters)
+                    if (auto* p = parameter.get())
+                        addParameter (p);
+            }
+        }
+    }
 
     if (! engineOK && context->mainInterface != nullptr)
     {
@@ -131,6 +173,15 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
 
         delete context->mainInterface;
         context->mainInterface = nullptr;
+
+        delete context->cabinetMgr;
+        context->cabinetMgr = nullptr;
+
+        delete context->presetManager;
+        context->presetManager = nullptr;
+
+        delete context->soundManager;
+        context->soundManager = nullptr;
 
         delete context->exitThread;
         context->exitThread = nullptr;
@@ -219,20 +270,271 @@ const juce::String ZephrinPluginAudioProcessor::getName() const
     return mBundle == Bundle::effect ? "Zephrin Zaviviv FX" : "Zephrin Zaviviv";
 }
 
-void ZephrinPluginAudioProcessor::prepareToPlay (double sampleRate, int)
+void ZephrinPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     mSampleRate = sampleRate;
+    mRateRatio = internalRate / sampleRate;
+
+    for (int i = 0; i < 4; ++i)
+        mResamplers[(size_t) i].Reset (sampleRate / internalRate);
+
+    for (int i = 4; i < 12; ++i)
+        mResamplers[(size_t) i].Reset (internalRate / sampleRate);
+
+    mFractionCarry = 0.0;
+
+    if (auto* sounds = mZephrinObjects != nullptr ? mZephrinObjects->soundManager : nullptr)
+        sounds->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
 }
 
 void ZephrinPluginAudioProcessor::releaseResources()
 {
+    if (auto* sounds = mZephrinObjects != nullptr ? mZephrinObjects->soundManager : nullptr)
+        sounds->releaseResources();
+}
+
+int ZephrinPluginAudioProcessor::internalBlockLength (int numSamples, double rateRatio, double& fractionCarry) noexcept
+{
+    const double exact = numSamples * rateRatio;
+    const double up = std::ceil (exact);
+
+    if (up > exact)
+        fractionCarry += up - exact;
+
+    int count = (int) up;
+
+    if (fractionCarry >= 1.0)
+    {
+        --count;
+        fractionCarry -= 1.0;
+    }
+
+    return count;
+}
+
+int ZephrinPluginAudioProcessor::startDelay (double ppqPosition, double ppqLastBarStart, double tempo,
+                                             int numerator, int denominator) noexcept
+{
+    if (numerator <= 0 || denominator <= 0 || ! (tempo > 0.0) || ! std::isfinite (ppqPosition))
+        return 0;
+
+    const double barLength = (4.0 / denominator) * numerator;
+    double barStart = ppqLastBarStart;
+
+    if (barStart == 0.0)
+        barStart = std::trunc (std::trunc (ppqPosition) / barLength) * barLength;
+
+    if (ppqPosition - barStart > 0.1)
+        return (int) std::trunc ((60000.0 / tempo) * ((barStart + barLength) - ppqPosition) * 48.0);
+
+    return 0;
+}
+
+namespace
+{
+/** Flush-to-zero and denormals-are-zero for one block, restored on every way out. */
+struct ScopedFlushToZero
+{
+    ScopedFlushToZero() : saved (_mm_getcsr())  { _mm_setcsr (saved | 0x8040); }
+    ~ScopedFlushToZero()                          { _mm_setcsr (saved); }
+
+    const unsigned int saved;
+};
 }
 
 void ZephrinPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // No rack runs yet: the instance answers with silence and no MIDI.
-    buffer.clear();
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+
+    if (numOutputs <= 0)
+        return;
+
+    auto* context = mZephrinObjects;
+
+    mMsSinceAutomationUpdate += numSamples / internalRate * 1000.0;
+
+    if (isNonRealtime() || mMsSinceAutomationUpdate >= 20.0)
+    {
+        if (context->cabinetMgr != nullptr && context->mainInterface != nullptr)
+            if (auto* rack = context->mainInterface->GetCabinetMgr())
+                if (auto* mappings = rack->controlMappingManager.get())
+                    mappings->UpdateAutoParameters();
+
+        mMsSinceAutomationUpdate = 0.0;
+    }
+
+    const ScopedFlushToZero flushToZero;
+
+    for (int channel = numInputs; channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    std::array<float*, 8> channels {};
+    const int available = juce::jmin (juce::jmax (numInputs, numOutputs), buffer.getNumChannels(), 8);
+
+    for (int channel = 0; channel < available; ++channel)
+        channels[(size_t) channel] = buffer.getWritePointer (channel);
+
+    auto* io = context->cabinetMgr != nullptr ? context->cabinetMgr->ioModule.get() : nullptr;
+
+    if (channels[0] == nullptr || io == nullptr)
+        return;
+
+    passTransport (*io);
+
+    if (mSampleRate == internalRate)
+        io->MixSamples (numSamples, channels[0], channels[1], channels[2], channels[3],
+                        channels[4], channels[5], channels[6], channels[7], midi);
+    else
+        mixAtInternalRate (*io, numSamples, channels, midi);
+
+    addPreviewSounds (buffer, numSamples);
+}
+
+void ZephrinPluginAudioProcessor::passTransport (IOModule& io)
+{
+    juce::AudioPlayHead::CurrentPositionInfo position;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto info = head->getPosition())
+        {
+            position.bpm = info->getBpm().orFallback (position.bpm);
+
+            if (const auto signature = info->getTimeSignature())
+            {
+                position.timeSigNumerator = signature->numerator;
+                position.timeSigDenominator = signature->denominator;
+            }
+
+            position.timeInSeconds = info->getTimeInSeconds().orFallback (0.0);
+            position.ppqPosition = info->getPpqPosition().orFallback (0.0);
+            position.ppqPositionOfLastBarStart = info->getPpqPositionOfLastBarStart().orFallback (0.0);
+            position.isPlaying = info->getIsPlaying();
+        }
+    }
+
+    auto* engine = JavaEngine::mEngine != nullptr ? JavaEngine::mEngine : (JavaEngine::mEngine = new JavaEngine());
+    auto* panel = io.javaObject;
+
+    // A host may report a tempo that is no number: it changes nothing.
+    const bool tempoIsFinite = std::isfinite (position.bpm);
+    const double clampedTempo = juce::jlimit (1.0, 450.0, tempoIsFinite ? position.bpm : mLastTempo);
+
+    if (position.isPlaying && ! mWasPlaying)
+    {
+        int delay = 0;
+
+        if (ZephrinPrefs::get()->settings.bDelayPlayUntilMeasure)
+            delay = startDelay (position.ppqPosition, position.ppqPositionOfLastBarStart, clampedTempo,
+                                position.timeSigNumerator, position.timeSigDenominator);
+
+        mWasPlaying = true;
+
+        if (io.setPlayingMethod != nullptr)
+            engine->CallVoidMethod (panel, io.setPlayingMethod, (jboolean) JNI_TRUE, (jint) delay);
+    }
+    else if (! position.isPlaying && mWasPlaying)
+    {
+        mWasPlaying = false;
+
+        if (io.setPlayingMethod != nullptr)
+            engine->CallVoidMethod (panel, io.setPlayingMethod, (jboolean) JNI_FALSE, (jint) 0);
+    }
+
+    if (tempoIsFinite && position.bpm != mLastTempo)
+    {
+        mLastTempo = position.bpm;
+
+        if (clampedTempo != io.lastTempo)
+        {
+            if (io.setTempoMethod != nullptr)
+                engine->CallVoidMethod (panel, io.setTempoMethod, (jdouble) clampedTempo);
+
+            io.lastTempo = clampedTempo;
+        }
+    }
+
+    const bool signatureIsValid = position.timeSigNumerator > 0 && position.timeSigDenominator > 0;
+
+    if (signatureIsValid
+        && (position.timeSigNumerator != mLastTimeSigNumerator || position.timeSigDenominator != mLastTimeSigDenominator))
+    {
+        mLastTimeSigNumerator = position.timeSigNumerator;
+        mLastTimeSigDenominator = position.timeSigDenominator;
+
+        if (io.setTimeSignatureMethod != nullptr)
+            engine->CallVoidMethod (panel, io.setTimeSignatureMethod, (jint) mLastTimeSigNumerator, (jint) mLastTimeSigDenominator);
+    }
+
+    if (io.setPlayPositionMethod != nullptr)
+        engine->CallVoidMethod (panel, io.setPlayPositionMethod, (jdouble) position.timeInSeconds, (jdouble) position.ppqPosition);
+}
+
+void ZephrinPluginAudioProcessor::mixAtInternalRate (IOModule& io, int numSamples, std::array<float*, 8>& channels, juce::MidiBuffer& midi)
+{
+    const int count48 = internalBlockLength (numSamples, mRateRatio, mFractionCarry);
+
+    if (count48 > mScratchSize)
+    {
+        // Grows only when a block is longer than any before.
+        for (auto& scratch : mScratch)
+            scratch.realloc ((size_t) count48 + 1);
+
+        mScratchSize = count48;
+    }
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        if (channels[k] != nullptr)
+            mResamplers[k].Resample (channels[k], numSamples, mScratch[k].get(), count48);
+        else
+            juce::FloatVectorOperations::clear (mScratch[k].get(), count48);
+    }
+
+    mMidi48.clear();
+
+    for (const auto event : midi)
+    {
+        const int position = juce::jmin ((int) std::trunc (event.samplePosition * mRateRatio), count48 - 1);
+        mMidi48.addEvent (event.data, event.numBytes, position);
+    }
+
+    io.MixSamples (count48, mScratch[0].get(), mScratch[1].get(), mScratch[2].get(), mScratch[3].get(),
+                   mScratch[4].get(), mScratch[5].get(), mScratch[6].get(), mScratch[7].get(), mMidi48);
+
+    for (size_t k = 0; k < 8; ++k)
+        if (channels[k] != nullptr)
+            mResamplers[4 + k].Resample (mScratch[k].get(), count48, channels[k], numSamples);
+
     midi.clear();
+
+    // Both bundles return the rack's MIDI output at the host rate.
+    for (const auto event : mMidi48)
+    {
+        const int position = juce::jmin ((int) std::trunc (event.samplePosition / mRateRatio), numSamples - 1);
+        midi.addEvent (event.data, event.numBytes, position);
+    }
+}
+
+void ZephrinPluginAudioProcessor::addPreviewSounds (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    auto* sounds = mZephrinObjects->soundManager;
+
+    if (sounds == nullptr || sounds->mixInfo == nullptr || sounds->mixBuffer == nullptr
+        || ! sounds->HasAdditionalSoundsToMix())
+        return;
+
+    // A block shorter than the prepared length takes only its own length, so no sound is lost.
+    const int count = juce::jmin (numSamples, sounds->mixInfo->numSamples);
+    sounds->getNextAudioBlock (juce::AudioSourceChannelInfo (sounds->mixBuffer.get(), 0, count));
+
+    if (sounds->mixBuffer->getNumChannels() < 2)
+        return;
+
+    for (int channel = 0; channel < juce::jmin (2, buffer.getNumChannels()); ++channel)
+        buffer.addFrom (channel, 0, *sounds->mixBuffer, channel, 0, count);
 }
 
 double ZephrinPluginAudioProcessor::getTailLengthSeconds() const  { return 0.0; }

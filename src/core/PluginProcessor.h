@@ -2,7 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/MirlResamplerHQ.h"
+
+#include <array>
+
 struct ZephrinObjects;
+class IOModule;
 
 /** One plug-in instance. Both bundles run this class; the bundle is given at construction. */
 class ZephrinPluginAudioProcessor : public juce::AudioProcessor
@@ -45,6 +50,15 @@ public:
     Bundle getBundle() const noexcept                  { return mBundle; }
     ZephrinObjects* getZephrinObjects() const noexcept { return mZephrinObjects; }
 
+    /** The length at 48000 Hz of a host block of numSamples: rounded up, with the surplus carried
+        in fractionCarry and taken back once it reaches a whole sample. */
+    static int internalBlockLength (int numSamples, double rateRatio, double& fractionCarry) noexcept;
+
+    /** Samples at 48000 Hz from the play start to the next bar line; 0 within 0.1 quarter notes
+        of a bar start. */
+    static int startDelay (double ppqPosition, double ppqLastBarStart, double tempo,
+                           int numerator, int denominator) noexcept;
+
     /** The bus configuration that both bundles give the host. */
     static BusesProperties getBusesProperties();
 
@@ -53,9 +67,27 @@ private:
     void showEngineError (int errorCode);
     void destroyJavaTwin (ZephrinObjects& context);
 
+    // Audio thread.
+    void passTransport (IOModule& io);
+    // Audio thread.
+    void mixAtInternalRate (IOModule& io, int numSamples, std::array<float*, 8>& channels, juce::MidiBuffer& midi);
+    // Audio thread.
+    void addPreviewSounds (juce::AudioBuffer<float>& buffer, int numSamples);
+
     const Bundle mBundle;
     ZephrinObjects* mZephrinObjects = nullptr;
     double mSampleRate = 48000.0;
+    int mScratchSize = 0;
+    std::array<MirlResamplerHQ, 12> mResamplers;
+    std::array<juce::HeapBlock<float>, 8> mScratch;
+    double mFractionCarry = 0.0;
+    double mRateRatio = 1.0;
+    juce::MidiBuffer mMidi48;
+    bool mWasPlaying = false;
+    double mLastTempo = 120.0;
+    int mLastTimeSigNumerator = 4;
+    int mLastTimeSigDenominator = 4;
+    double mMsSinceAutomationUpdate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinPluginAudioProcessor)
 };

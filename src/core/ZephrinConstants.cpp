@@ -9,6 +9,8 @@ const juce::String PDB_UPDATE_EVERYTHING ("pdb_update_everything");
 const juce::String ZOOM_CHANGE ("Zoom_Change");
 const juce::String PREFS_CHANGED_MESSAGE ("Prefs_Changed");
 const juce::String ZM_SAVED_PRESET ("saved_preset");
+const juce::String ZM_SOUND_PLAYED ("sound_played");
+const juce::String ZM_SOUND_STOPPED ("sound_stopped");
 
 const juce::String ZW_RESULT_LOGGED_IN ("logged_in");
 const juce::String ZW_RESULT_LOGIN_FAILED ("login_failed");

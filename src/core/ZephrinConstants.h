@@ -14,6 +14,8 @@ extern const juce::String PDB_UPDATE_EVERYTHING;
 extern const juce::String ZOOM_CHANGE;
 extern const juce::String PREFS_CHANGED_MESSAGE;
 extern const juce::String ZM_SAVED_PRESET;
+extern const juce::String ZM_SOUND_PLAYED;
+extern const juce::String ZM_SOUND_STOPPED;
 
 // Status and result messages of the web-service client
 extern const juce::String ZW_RESULT_LOGGED_IN;

@@ -1,6 +1,8 @@
 #include "interface/ZephrinInterface.h"
 
 #include "core/ZephrinObjects.h"
+#include "presets/PresetManager.h"
+#include "rack/CabinetMgr.h"
 
 ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String version,
                                     juce::AudioDeviceManager*, juce::StringArray)
@@ -9,12 +11,31 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 {
     setOpaque (true);
 
-    if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == nullptr)
+    if (mZephrinObjects == nullptr)
+        return;
+
+    if (mZephrinObjects->mainInterface == nullptr)
         mZephrinObjects->mainInterface = this;
+
+    // The rack builds the built-in panels' Java modules, which need the message-manager lock.
+    const juce::MessageManagerLock lock;
+
+    if (mZephrinObjects->cabinetMgr == nullptr)
+        mZephrinObjects->cabinetMgr = new CabinetMgr (mZephrinObjects, true);
+
+    if (mZephrinObjects->presetManager == nullptr)
+        mZephrinObjects->presetManager = new PresetManager (mZephrinObjects);
+
+    mCabinetMgr = mZephrinObjects->cabinetMgr;
+    addAndMakeVisible (mCabinetMgr);
 }
 
 ZephrinInterface::~ZephrinInterface()
 {
+    // The rack belongs to the instance, which deletes it after the interface.
+    if (mCabinetMgr != nullptr)
+        removeChildComponent (mCabinetMgr);
+
     for (auto* box : getMessageBoxes())
         delete box;
 
@@ -72,6 +93,12 @@ void ZephrinInterface::resized()
         mLastHeight = getHeight();
     }
 
+    if (mCabinetMgr != nullptr)
+        mCabinetMgr->setBounds (getLocalBounds());
+
     for (auto* box : getMessageBoxes())
+    {
+        box->toFront (false);
         box->setCentrePosition (getLocalBounds().getCentre());
+    }
 }

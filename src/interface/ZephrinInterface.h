@@ -6,6 +6,7 @@
 #include "ui/foundation/SafeMsgDialog.h"
 
 struct ZephrinObjects;
+class CabinetMgr;
 
 /** The main component of an instance: it outlives the editors that show it, and it reads and
     writes the host state. */
@@ -31,6 +32,9 @@ public:
     /** The message boxes on show, oldest first. */
     juce::Array<SafeMsgDialog*> getMessageBoxes() const;
 
+    /** The rack the interface shows: the instance's. */
+    CabinetMgr* GetCabinetMgr() const noexcept  { return mCabinetMgr; }
+
     /** The size the interface had when it was last laid out, which a new editor takes on. */
     int getLastWidth() const noexcept   { return mLastWidth; }
     int getLastHeight() const noexcept  { return mLastHeight; }
@@ -46,6 +50,7 @@ protected:
     juce::String mVersion;
 
 private:
+    CabinetMgr* mCabinetMgr = nullptr;
     int mLastWidth = 1200;
     int mLastHeight = 800;
     juce::MemoryBlock mPendingState;

@@ -12,6 +12,8 @@
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
 #include "routing/CableMgr.h"
+#include "routing/IOModule.h"
+#include "routing/PerformPanel.h"
 #include "store/ColorComponent.h"
 #include "store/ZephrinWeb.h"
 
@@ -234,8 +236,17 @@ void CabinetMgr::AddDefaultObjects()
         return cabinet;
     };
 
-    ioCabinetID = makeBuiltIn (true)->zephrinID;
-    makeBuiltIn (false);
+    auto* ioCabinet = makeBuiltIn (true);
+    ioCabinetID = ioCabinet->zephrinID;
+    auto* io = std::make_unique<IOModule> (objects).release();
+    ioModule = io;
+    ioCabinet->Add (io, { 0, 0 }, false);
+
+    auto* performCabinet = makeBuiltIn (false);
+    auto* perform = std::make_unique<PerformPanelModule> (objects).release();
+    performModule = perform;
+    performCabinet->Add (perform, { 0, 0 }, false);
+
     UpdateCabinetSizes (true);
 }
 

@@ -15,6 +15,8 @@ class ControlMappingManager;
 class ModulePosition;
 class CabinetPosition;
 class ZephrinComponent;
+class IOModule;
+class PerformPanelModule;
 
 /** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
     of the modules, and the owner of the instance's undo manager and per-instance managers.
@@ -107,6 +109,9 @@ public:
     bool bShowNewCabinetRects = false;
     juce::Array<juce::Rectangle<int>> newCabinetRects;
     unsigned int ioCabinetID = 0;
+    /** The built-in panels, made by AddDefaultObjects. */
+    juce::WeakReference<IOModule> ioModule;
+    juce::WeakReference<PerformPanelModule> performModule;
     bool bModalDialogShowing = false;
     int railHeight = 0;
     juce::String caseSkin;
@@ -119,6 +124,9 @@ public:
     std::unique_ptr<ModulePosition> modulePositionRecord;
     std::unique_ptr<CabinetPosition> cabinetPositionRecord;
     bool imageResetPending = false;
+    /** Raised while a variation is given back to the modules, and while one is captured from them. */
+    bool bLoadingVariation = false;
+    bool bSavingVariation = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 

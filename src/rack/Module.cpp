@@ -3,7 +3,10 @@
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
 #include "rack/CabinetMgr.h"
+#include "rack/ZephrinComponentUndo.h"
 #include "routing/CableMgr.h"
+
+#include <cstring>
 
 namespace
 {
@@ -72,6 +75,49 @@ void Module::CopyExtraStuff (Module*, bool)
 {
 }
 
+void Module::RandomizeModule()
+{
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr)
+        return;
+
+    rack->undoManager.beginNewTransaction (juce::translate ("Randomize Module Controls"));
+
+    for (int i = 0; i < components.size(); ++i)
+    {
+        auto* widget = components.getReference (i).get();
+
+        if (widget == nullptr || ! widget->CanRandomizeValue())
+            continue;
+
+        const auto before = widget->GetComponentValue();
+        const auto after = widget->ConvertComponentNormalizedValue (juce::Random::getSystemRandom().nextDouble());
+        rack->undoManager.perform (std::make_unique<ZephrinComponentUndo> (zephrinObjects, widget, before, after, false).release());
+    }
+}
+
+void Module::ResetModule()
+{
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr)
+        return;
+
+    rack->undoManager.beginNewTransaction (juce::translate ("Reset Module Controls"));
+
+    for (int i = 0; i < components.size(); ++i)
+    {
+        auto* widget = components.getReference (i).get();
+
+        if (widget == nullptr || ! widget->hasDefault || widget->GetComponentValue() == widget->defaultValue)
+            continue;
+
+        rack->undoManager.perform (std::make_unique<ZephrinComponentUndo> (zephrinObjects, widget, widget->GetComponentValue(),
+                                                                           widget->defaultValue, false).release());
+    }
+}
+
 void Module::LoadFromPresetTree (const juce::ValueTree& node)
 {
     for (auto& ref : components)
@@ -79,8 +125,11 @@ void Module::LoadFromPresetTree (const juce::ValueTree& node)
             if (widget->ShouldSaveToPresetTree())
                 widget->LoadFromPresetTree (node);
 
-    if (IsAllowedToSaveLoadVariations())
-        variationsAffectThisModule = node.getProperty ("bVariationsAffectThisModule", true);
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr || ! rack->bLoadingVariation)
+        if (IsAllowedToSaveLoadVariations())
+            variationsAffectThisModule = node.getProperty ("bVariationsAffectThisModule", true);
 
     Bypass (node.getProperty ("bypassed", false), false);
 }
@@ -92,7 +141,11 @@ void Module::SaveToPresetTree (juce::ValueTree& node)
             if (widget->ShouldSaveToPresetTree())
                 widget->SaveToPresetTree (node);
 
-    node.setProperty ("bVariationsAffectThisModule", variationsAffectThisModule, nullptr);
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr || ! rack->bSavingVariation)
+        node.setProperty ("bVariationsAffectThisModule", variationsAffectThisModule, nullptr);
+
     node.setProperty ("bypassed", bypassed, nullptr);
 }
 
@@ -291,4 +344,34 @@ bool Module::LoadResourceLookup (const juce::ValueTree& lookup)
     }
 
     return any;
+}
+
+juce::Uuid Module::GetRezID (juce::String name, juce::String kind)
+{
+    juce::String idText;
+
+    if (kind.isEmpty())
+    {
+        for (auto& pairs : resourceIDs)
+        {
+            idText = pairs.second[name];
+
+            if (idText.isNotEmpty())
+                break;
+        }
+    }
+    else if (auto found = resourceIDs.find (kind); found != resourceIDs.end())
+    {
+        idText = found->second[name];
+    }
+
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString (idText);
+
+    juce::uint8 raw[16] = {};
+
+    if (! bytes.isEmpty())
+        std::memcpy (raw, bytes.getData(), juce::jmin ((size_t) 16, bytes.getSize()));
+
+    return juce::Uuid (raw);
 }

@@ -44,8 +44,10 @@ public:
 
     virtual void CopyExtraStuff (Module* source, bool undoable);
     juce::String WantsSkinType() override                        { return "module"; }
-    virtual void RandomizeModule()                               {}
-    virtual void ResetModule()                                   {}
+    /** Gives every randomizable widget a random value, as one undo transaction. */
+    virtual void RandomizeModule();
+    /** Puts every widget that has a default back to it, as one undo transaction. */
+    virtual void ResetModule();
     virtual bool UsesEntireCabinet()                             { return false; }
     virtual bool CanBeDeletedByUser()                            { return true; }
     virtual int getMinWidth()                                    { return getWidth(); }
@@ -89,6 +91,10 @@ public:
 
     /** Fills both resource tables from a module file's "resourceLookup" child; true when any entry was read. */
     bool LoadResourceLookup (const juce::ValueTree& lookup);
+
+    /** The id that the lookup table gives the named resource under that kind (any kind when empty);
+        the null Uuid when it has none. */
+    juce::Uuid GetRezID (juce::String name, juce::String kind);
 
     int dragAreaHeight = 25;
     ModArtStuff art;

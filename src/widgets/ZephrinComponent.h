@@ -1,46 +1,171 @@
 #pragma once
 
+#include "ui/foundation/SkinObj.h"
+#include "widgets/ZephrinComponentListener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <jni.h>
 
 #include <atomic>
 
 struct ZephrinObjects;
+class AutoParameter;
+class ExitThread;
 class Module;
+class ThreadSafeZephrinComponentManager;
+class ZephResource;
 
-/** The mix-in of every module-panel widget, of the module panel itself, of cabinets and of cables:
-    it gives the object its component id and ties it to its instance and its module. */
+/** The mix-in that makes a native object the twin of a Java object of the module API: every
+    module-panel widget, the module panel itself, cabinets and cables. It carries the component id,
+    the binding to the Java twin, the skin and the value entry points that any thread may call.
+
+    The component id member is named zephrinID because juce::Component has a private componentID. */
 class ZephrinComponent
 {
 public:
-    /** Takes the next id from the counter and writes it as the wrapped component's id;
-        a cable passes null for the wrapped component. */
+    /** Takes the next id from the counter; a wrapped component gets the id as its component id
+        and does not want keyboard focus. Objects without a panel presence pass null. */
     ZephrinComponent (ZephrinObjects* objects, juce::Component* wrapped);
+
+    /** Tells the listeners, clears the twin's nativePointer and releases the twin. */
     virtual ~ZephrinComponent();
 
-    /** Gives the object this id; with raiseCounter later objects get higher ids. */
-    void SetID (unsigned int id, bool raiseCounter);
-
+    //==============================================================================
     virtual bool ShouldSaveToPresetTree()                      { return false; }
     virtual void LoadFromPresetTree (const juce::ValueTree&)   {}
     virtual void SaveToPresetTree (juce::ValueTree&)           {}
-    virtual void Destroy()                                     {}
+    virtual void GetResourcesUsed (juce::Array<ZephResource*>& list);
+    virtual void OnLoadSkin (SkinObj&)                         {}
     virtual juce::String WantsSkinType()                       { return {}; }
-    virtual void SetName (juce::String newName)                { name = newName; }
+    /** The owner's request to release resources; the base unloads the skin. */
+    virtual void Destroy();
+    virtual void SetName (juce::String newName);
     virtual void SetDisplayName (juce::String newName)         { displayName = newName; }
     virtual void SetComponentValue (double, bool, bool)        {}
+    /** Clamps to 0..1 and sets that as the value. */
+    virtual void SetComponentNormalized (double normalized, bool updateGUI, bool notifyJava, bool notifyListeners);
+    virtual void SetDoublePropertyValue (double, const juce::String&, bool, bool) {}
+    virtual double ConvertComponentNormalizedValue (double value)  { return value; }
+    virtual double GetComponentNormalizedValue()               { return 0.0; }
     virtual double GetComponentValue()                         { return 0.0; }
+    virtual bool CanRandomizeValue()                           { return false; }
+    virtual bool CanEditValueDirectly()                        { return false; }
+    /** Asks the Java module to apply a typed value; the base changes nothing itself. */
+    virtual void UserEditComponentValue (double value, juce::String text);
+    /** The module's tooltip for this widget; empty without a module or while disabled. */
+    virtual juce::String GetTooltipText();
+    virtual bool WantsToShowToolTips()                         { return false; }
+    virtual bool GetWantsMouseNotifications() const            { return wantsMouseNotifications; }
+    virtual bool NeedsMouseEvents() const                      { return GetWantsMouseNotifications(); }
 
-    /** The next id to hand out; one counter per bundle, first id 100, ids never reused. */
+    // Any thread: applied at once on the message thread, otherwise queued for the next drain.
+    // Java hears a value from another thread at once, on the calling thread.
+    virtual void thread_safe_repaint (juce::Rectangle<int> area, bool forceQueue);
+    virtual void thread_safe_SetComponentNormalizedValue (double value, bool updateGUI, bool notifyJava, bool notifyListeners);
+    virtual void thread_safe_SetComponentValue (double value, bool updateGUI, bool notifyJava, bool extra);
+    virtual void thread_safe_SetDoublePropertyValue (double value, const juce::String& property, bool updateGUI, bool notifyJava, bool extra);
+
+    virtual void ZMSet_Position (int x, int y);
+    virtual void ZMSet_Size (int w, int h);
+
+    //==============================================================================
+    /** Gives the object this id; with raiseCounter later objects get higher ids. */
+    void SetID (unsigned int id, bool raiseCounter);
+
+    /** Binds the Java twin, a global reference the widget owns from now on: writes the id into
+        its componentID and copies its componentName and displayName. */
+    void SetJavaObjectAndID (jobject globalRef);
+
+    /** The live widget of a Java twin, or null: through its nativePointer, or when that is 0 by
+        its moduleID and componentID. A stale or forged nativePointer finds nothing. Any thread. */
+    static juce::WeakReference<ZephrinComponent> GetComponent (JNIEnv* env, jobject object);
+
+    /** Caches the twin's mouse callbacks. */
+    static void SetMouseNotificationFunctionPointers (JNIEnv* env, jobject object, ZephrinComponent* widget);
+
+    /** Loads the skin with that id; from another thread it is queued. Any thread. */
+    void LoadSkin (juce::Uuid& skinId);
+
+    /** Showing and at least partly inside its top-level window. */
+    bool IsActuallyShowing();
+
+    void AddListener (ZephrinComponentListener* listener);
+    void RemoveListener (ZephrinComponentListener* listener);
+
+    /** The instance's exit flag carrier, or null. */
+    ExitThread* GetExitThread() const;
+
+    /** The rack's update queue, or null when the instance has none. Any thread. */
+    ThreadSafeZephrinComponentManager* GetUpdateQueue() const;
+
+    //==============================================================================
+    // The component natives; any thread. Setters change the widget on the message thread.
+
+    static void SetPosition (JNIEnv* env, jobject object, int x, int y);
+    static void SetSize (JNIEnv* env, jobject object, int w, int h);
+    static void SetVisible (JNIEnv* env, jobject object, jboolean visible);
+    static void SetEnabled (JNIEnv* env, jobject object, jboolean enabled);
+    static void SetWantsMouseNotifications (JNIEnv* env, jobject object, jboolean wants);
+    static void SetCanBeAutomated (JNIEnv* env, jobject object, jboolean can);
+    static void SetZOrder (JNIEnv* env, jobject object, int z);
+    static void SetTransparency (JNIEnv* env, jobject object, double transparency);
+    static void SetSkin (JNIEnv* env, jobject object, jstring skinName);
+    static void UpdateGUIValue (JNIEnv* env, jobject object, double value);
+    static bool AddChildComponent (JNIEnv* env, jobject object, jobject child);
+    static bool RemoveChildComponent (JNIEnv* env, jobject object, jobject child);
+
+    //==============================================================================
+    /** The module link. Assigning it also records the link where lookups from Java threads read
+        it, so they never read the weak reference while the message thread changes it. */
+    class ModuleLink
+    {
+    public:
+        explicit ModuleLink (ZephrinComponent& ownerToUse) : owner (ownerToUse) {}
+
+        ModuleLink& operator= (Module* newModule);
+
+        Module* get() const noexcept           { return module.get(); }
+        operator Module*() const noexcept      { return get(); }
+        Module* operator->() const noexcept    { return get(); }
+
+    private:
+        ZephrinComponent& owner;
+        juce::WeakReference<Module> module;
+
+        JUCE_DECLARE_NON_COPYABLE (ModuleLink)
+    };
+
+    /** The next id to hand out; one counter per bundle, first id 100. */
     static std::atomic<unsigned int> idGenerator;
 
     ZephrinObjects* zephrinObjects = nullptr;
     unsigned int zephrinID = 0;
     juce::Component* wrappedComponent = nullptr;
+    jobject javaTwin = nullptr;
     juce::String name;
     juce::String displayName;
-
+    bool wantsMouseNotifications = false;
+    SkinObj skin;
     /** The module that holds the widget; set and cleared by the module. */
-    juce::WeakReference<Module> module;
+    ModuleLink module { *this };
+    bool canBeAutomated = false;
+    bool performPanelFlag = false;
+    bool hasDefault = false;
+    double defaultValue = 0.0;
+    juce::WeakReference<AutoParameter> hostParameter;
+    bool gestureActive = false;
+    /** Set by a native from any thread; the controls read and clear it on the message thread. */
+    std::atomic<bool> valueFromJava { false };
+    juce::Array<juce::WeakReference<ZephrinComponentListener>> listeners;
+
+    jmethodID onMouseMoveMethod = nullptr;
+    jmethodID onMouseLeaveMethod = nullptr;
+    jmethodID onLeftButtonDownMethod = nullptr;
+    jmethodID onLeftButtonUpMethod = nullptr;
+    jmethodID onRightButtonDownMethod = nullptr;
+    jmethodID onRightButtonUpMethod = nullptr;
+    jmethodID onLeftButtonDoubleClickMethod = nullptr;
 
     /** Widgets with this set are repainted when the rack resets its cached images. */
     bool usesImageCache = false;
@@ -48,5 +173,7 @@ public:
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZephrinComponent)
 
 private:
+    void applySkin (const juce::Uuid& skinId);
+
     JUCE_DECLARE_NON_COPYABLE (ZephrinComponent)
 };

@@ -142,7 +142,7 @@ TEST_F (RackTest, ModuleFilesWithoutCodeLoadAndOthersFail)
     EXPECT_TRUE (plain.Load (path));
     EXPECT_EQ (plain.ModuleClassName (false), "test/Plain");
     EXPECT_EQ (plain.ModuleClassName (true), "Plain");
-    EXPECT_FALSE (plain.connected);
+    EXPECT_FALSE (plain.bConnected);
 
     JavaModule missing (&objects);
     EXPECT_FALSE (missing.Load (home().getChildFile ("absent.module").getFullPathName()));

@@ -3,6 +3,8 @@
 #include "core/PluginProcessor.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
+#include "presets/PresetManager.h"
+#include "rack/CabinetMgr.h"
 #include "support/CapturingLogger.h"
 #include "support/TestFolders.h"
 #include "ui/foundation/ResourceManager.h"
@@ -55,7 +57,11 @@ public:
 struct InterfaceSwap
 {
     explicit InterfaceSwap (ZephrinPluginAudioProcessor& p)
-        : context (*p.getZephrinObjects()), original (context.mainInterface), recording (&context)
+        : context (*p.getZephrinObjects()),
+          original (context.mainInterface),
+          originalRack (context.cabinetMgr),
+          originalPresets (context.presetManager),
+          recording (&context)
     {
         context.mainInterface = &recording;
     }
@@ -63,14 +69,17 @@ struct InterfaceSwap
     ~InterfaceSwap()
     {
         context.mainInterface = original;
-        context.cabinetMgr = nullptr;
+        context.cabinetMgr = originalRack;
+        context.presetManager = originalPresets;
     }
 
-    // The rack's presence is all the state call looks at; it is never dereferenced there.
-    void pretendRackExists()  { context.cabinetMgr = reinterpret_cast<CabinetMgr*> (&context); }
+    // The state call looks only at whether the rack exists.
+    void withoutRack()  { context.cabinetMgr = nullptr; }
 
     ZephrinObjects& context;
     ZephrinInterface* original;
+    CabinetMgr* originalRack;
+    PresetManager* originalPresets;
     RecordingInterface recording;
 };
 
@@ -166,6 +175,7 @@ TEST_F (ProcessorTest, StateIsNotAskedForBeforeTheRackExists)
 {
     ZephrinPluginAudioProcessor p (Bundle::instrument);
     InterfaceSwap swap (p);
+    swap.withoutRack();
 
     juce::MemoryBlock block ("abc", 3);
     p.getStateInformation (block);
@@ -178,7 +188,6 @@ TEST_F (ProcessorTest, RefusedStateLeavesTheBlockAsItWas)
 {
     ZephrinPluginAudioProcessor p (Bundle::instrument);
     InterfaceSwap swap (p);
-    swap.pretendRackExists();
     swap.recording.accept = false;
 
     juce::MemoryBlock block ("abc", 3);
@@ -192,7 +201,6 @@ TEST_F (ProcessorTest, AcceptedStateIsAppendedAfterExistingBytes)
 {
     ZephrinPluginAudioProcessor p (Bundle::effect);
     InterfaceSwap swap (p);
-    swap.pretendRackExists();
 
     juce::MemoryBlock block ("abc", 3);
     p.getStateInformation (block);
@@ -378,4 +386,91 @@ TEST_F (ProcessorTest, TheLastInstanceOfABundleTakesTheCachesWithIt)
     b.reset();
     EXPECT_EQ (ResourceManager::rezMgrPtr, nullptr);
     EXPECT_EQ (SVNCache::svnc, nullptr);
+}
+
+TEST (AudioPath, InternalBlockLengthsCarryTheirRoundingSurplus)
+{
+    struct Case { double hostRate; int blockSize; std::vector<int> lengths; };
+
+    const Case cases[] =
+    {
+        { 44100.0, 512, { 558, 557, 557, 558, 557, 557, 557, 558 } },
+        { 96000.0, 512, { 256, 256, 256, 256 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        double carry = 0.0;
+        std::vector<int> lengths;
+
+        for (size_t i = 0; i < c.lengths.size(); ++i)
+            lengths.push_back (ZephrinPluginAudioProcessor::internalBlockLength (c.blockSize, 48000.0 / c.hostRate, carry));
+
+        EXPECT_EQ (lengths, c.lengths) << c.hostRate;
+
+        if (c.hostRate == 96000.0)
+            EXPECT_EQ (carry, 0.0);
+    }
+
+    // Over many blocks the lengths average exactly to the rate ratio.
+    double carry = 0.0;
+    long total = 0;
+    for (int i = 0; i < 44100; ++i)
+        total += ZephrinPluginAudioProcessor::internalBlockLength (512, 48000.0 / 44100.0, carry);
+    EXPECT_NEAR ((double) total, 44100.0 * 512.0 * 48000.0 / 44100.0, 1.0);
+}
+
+TEST (AudioPath, PlayStartWaitsForTheNextBarLine)
+{
+    struct Case { const char* what; double ppq, barStart, tempo; int numerator, denominator, delay; };
+
+    const Case cases[] =
+    {
+        { "a beat into a 4/4 bar at 120",   5.0,  4.0, 120.0, 4, 4, 72000 },
+        { "within a tenth of the bar start", 4.05, 4.0, 120.0, 4, 4, 0 },
+        { "bar start computed in 3/4",      9.5,  0.0, 120.0, 3, 4, 60000 },
+        { "exactly on a bar line",          8.0,  8.0, 90.0,  4, 4, 0 },
+        { "no time signature",              5.0,  4.0, 120.0, 0, 4, 0 },
+        { "a denominator of zero",          5.0,  4.0, 120.0, 4, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ZephrinPluginAudioProcessor::startDelay (c.ppq, c.barStart, c.tempo, c.numerator, c.denominator), c.delay) << c.what;
+}
+
+TEST_F (ProcessorTest, WithoutAJavaPanelTheHostsAudioPassesAndItsMidiIsNotEchoed)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    ASSERT_NE (p.getZephrinObjects()->cabinetMgr, nullptr);
+
+    for (const double rate : { 48000.0, 44100.0 })
+    {
+        p.prepareToPlay (rate, 512);
+
+        juce::AudioBuffer<float> buffer (8, 512);
+        for (int channel = 0; channel < 8; ++channel)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (channel, i, channel < 4 ? 0.25f * (float) (channel + 1) : 9.0f);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+
+        p.processBlock (buffer, midi);
+
+        EXPECT_EQ (buffer.getSample (0, 100), 0.25f) << rate;
+        EXPECT_EQ (buffer.getSample (3, 100), 1.0f) << rate;
+        EXPECT_EQ (buffer.getSample (4, 100), 0.0f) << "outputs without an input are cleared, " << rate;
+        EXPECT_EQ (midi.getNumEvents(), 0) << "input MIDI is not output, " << rate;
+    }
+}
+
+TEST_F (ProcessorTest, EveryInstanceOffersTheHost128Parameters)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    const auto& parameters = p.getParameters();
+
+    ASSERT_EQ (parameters.size(), 128);
+    EXPECT_EQ (parameters[0]->getName (100), "1");
+    EXPECT_EQ (parameters[127]->getName (100), "128");
+    EXPECT_EQ (parameters[6]->getDefaultValue(), 0.5f);
 }

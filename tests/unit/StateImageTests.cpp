@@ -1,6 +1,8 @@
 #include "FoundationTestSupport.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
+#include "presets/PresetManager.h"
+#include "rack/CabinetMgr.h"
 #include "support/TestFolders.h"
 #include "ui/foundation/SkinObj.h"
 #include "ui/foundation/StateImage.h"
@@ -145,6 +147,8 @@ struct ZoomedRack
 {
     explicit ZoomedRack (int widgetSize)
     {
+        // The interface's own rack stands aside for a plain view the test can zoom.
+        mainInterface.removeChildComponent (mainInterface.GetCabinetMgr());
         rackView.setComponentID ("CABINET_MGR");
         mainInterface.setBounds (0, 0, 400, 400);
         rackView.setBounds (0, 0, 400, 400);
@@ -154,7 +158,12 @@ struct ZoomedRack
         context.glImageRegistry = &registry;
     }
 
-    ~ZoomedRack()  { context.glImageRegistry = nullptr; }
+    ~ZoomedRack()
+    {
+        context.glImageRegistry = nullptr;
+        delete context.cabinetMgr;
+        delete context.presetManager;
+    }
 
     void zoom (float scale)  { rackView.setTransform (juce::AffineTransform::scale (scale)); }
 

@@ -14,4 +14,19 @@ public class ZephrinComponent
 
     /** Address of the plug-in instance's context, through which every native finds its instance. */
     protected long zephrinObjects;
+
+    /** Internal name, copied by the native widget when it is bound. */
+    protected String componentName;
+
+    /** User-visible name, copied by the native widget when it is bound. */
+    protected String displayName;
+
+    // Mouse callbacks: x, y in the widget's coordinates and the modifier flags.
+    public void OnMouseMove (int x, int y, int flags) {}
+    public void OnMouseLeave (int flags) {}
+    public void OnLeftButtonDown (int x, int y, int flags) {}
+    public void OnLeftButtonUp (int x, int y, int flags) {}
+    public void OnRightButtonDown (int x, int y, int flags) {}
+    public void OnRightButtonUp (int x, int y, int flags) {}
+    public void OnLeftButtonDoubleClick (int x, int y, int flags) {}
 }

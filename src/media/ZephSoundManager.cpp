@@ -1,0 +1,288 @@
+#include "media/ZephSoundManager.h"
+
+#include "media/ZephrinSound.h"
+#include "ui/foundation/UtilityFunctions.h"
+
+namespace
+{
+/** Finished sounds leave the mixer within this time; the sounds watch their own end as often. */
+constexpr int sweepIntervalMs = 40;
+constexpr int cacheWriteBufferSize = 16384;
+}
+
+//==============================================================================
+ZephSoundManager::ZephSoundManager()
+{
+    formatManager.registerBasicFormats();
+    readCacheFile();
+}
+
+ZephSoundManager::~ZephSoundManager()
+{
+    sweeper.stopTimer();
+
+    // Sounds still listed leave the mixer as if stopped; disposed ones are deleted now.
+    juce::Array<juce::WeakReference<ZephrinSound>> remaining;
+
+    {
+        const juce::ScopedLock listLock (playList.getLock());
+
+        for (auto& entry : playList)
+            remaining.add (entry.sound);
+    }
+
+    for (auto& sound : remaining)
+        StopSound (sound);
+
+    sweep();
+    sweeper.stopTimer();
+
+    writeCacheFile();
+
+    mixInfo.reset();
+    mixBuffer.reset();
+}
+
+//==============================================================================
+void ZephSoundManager::prepareToPlay (int blockSize, double rate)
+{
+    const juce::ScopedLock inputs (inputsLock);
+
+    sampleRate = rate;
+
+    mixInfo.reset();
+    mixBuffer.reset();
+
+    // Cleared, as a sound may leave a channel unwritten.
+    mixBuffer = std::make_unique<juce::AudioBuffer<float>> (2, blockSize);
+    mixBuffer->clear();
+    mixInfo = std::make_unique<juce::AudioSourceChannelInfo> (mixBuffer.get(), 0, blockSize);
+
+    juce::MixerAudioSource::prepareToPlay (blockSize, rate);
+}
+
+void ZephSoundManager::releaseResources()
+{
+    const juce::ScopedLock inputs (inputsLock);
+
+    mixInfo.reset();
+    mixBuffer.reset();
+
+    juce::MixerAudioSource::releaseResources();
+}
+
+//==============================================================================
+int ZephSoundManager::indexOfSound (const ZephrinSound* sound) const
+{
+    for (int i = 0; i < playList.size(); ++i)
+        if (playList.getReference (i).sound.get() == sound)
+            return i;
+
+    return -1;
+}
+
+void ZephSoundManager::PlaySound (juce::WeakReference<ZephrinSound> sound)
+{
+    auto* playing = sound.get();
+
+    if (playing == nullptr)
+        return;
+
+    const juce::ScopedLock inputs (inputsLock);
+
+    {
+        const juce::ScopedLock listLock (playList.getLock());
+        const int index = indexOfSound (playing);
+
+        if (index >= 0)
+        {
+            // Played again before it left the mixer: it is an input still and plays on.
+            playList.getReference (index).finished = false;
+            return;
+        }
+
+        playList.add ({ sound, false });
+        sweeper.startTimer (sweepIntervalMs);
+    }
+
+    // The framework prepares the source outside the mixer's lock.
+    addInputSource (playing, false);
+}
+
+void ZephSoundManager::StopSound (juce::WeakReference<ZephrinSound> sound)
+{
+    stopSound (sound.get(), false);
+}
+
+void ZephSoundManager::stopSound (ZephrinSound* sound, bool onlyIfFinished)
+{
+    if (sound == nullptr)
+        return;
+
+    const juce::ScopedLock inputs (inputsLock);
+    const juce::ScopedLock listLock (playList.getLock());
+
+    const int index = indexOfSound (sound);
+
+    if (index < 0 || (onlyIfFinished && ! playList.getReference (index).finished))
+        return;
+
+    removeInputSource (sound);
+    playList.remove (index);
+
+    // The caller may be the sound itself, in the middle of its Stop: delete it later.
+    if (sound->disposeWhenStopped)
+    {
+        pendingDisposal.add (sound);
+        sweeper.startTimer (sweepIntervalMs);
+    }
+}
+
+bool ZephSoundManager::IsPlayingSound (juce::WeakReference<ZephrinSound> sound)
+{
+    auto* wanted = sound.get();
+
+    if (wanted == nullptr)
+        return false;
+
+    const juce::ScopedLock listLock (playList.getLock());
+    const int index = indexOfSound (wanted);
+
+    return index >= 0 && ! playList.getReference (index).finished;
+}
+
+bool ZephSoundManager::HasAdditionalSoundsToMix()
+{
+    int size;
+
+    {
+        const juce::ScopedLock listLock (playList.getLock());
+        size = playList.size();
+    }
+
+    bool anyPlaying = false;
+
+    for (int i = size; --i >= 0;)
+    {
+        // The sound is asked under the lock: whoever empties or deletes a sound takes it out
+        // of the list first, under this lock.
+        const juce::ScopedLock listLock (playList.getLock());
+
+        if (i >= playList.size())
+            continue;
+
+        auto& entry = playList.getReference (i);
+
+        if (entry.finished)
+            continue;
+
+        auto* sound = entry.sound.get();
+
+        if (sound == nullptr || sound->IsFinishedPlaying())
+            entry.finished = true;
+        else
+            anyPlaying = true;
+    }
+
+    return anyPlaying;
+}
+
+void ZephSoundManager::sweep()
+{
+    juce::Array<juce::WeakReference<ZephrinSound>> finished;
+
+    {
+        const juce::ScopedLock inputs (inputsLock);
+        const juce::ScopedLock listLock (playList.getLock());
+
+        for (int i = playList.size(); --i >= 0;)
+        {
+            auto& entry = playList.getReference (i);
+
+            if (entry.sound.get() == nullptr)
+                playList.remove (i);
+            else if (entry.finished)
+                finished.add (entry.sound);
+        }
+    }
+
+    for (auto& sound : finished)
+        stopSound (sound.get(), true);
+
+    juce::Array<juce::WeakReference<ZephrinSound>> disposed;
+
+    {
+        const juce::ScopedLock inputs (inputsLock);
+        disposed.swapWith (pendingDisposal);
+    }
+
+    for (auto& sound : disposed)
+    {
+        auto* stopped = sound.get();
+
+        if (stopped == nullptr || ! stopped->disposeWhenStopped)
+            continue;
+
+        {
+            // Played again meanwhile: it is disposed when it stops next.
+            const juce::ScopedLock listLock (playList.getLock());
+
+            if (indexOfSound (stopped) >= 0)
+                continue;
+        }
+
+        std::unique_ptr<ZephrinSound> deleted (stopped);
+    }
+
+    const juce::ScopedLock inputs (inputsLock);
+    const juce::ScopedLock listLock (playList.getLock());
+
+    if (playList.isEmpty() && pendingDisposal.isEmpty())
+        sweeper.stopTimer();
+}
+
+//==============================================================================
+juce::String ZephSoundManager::GetThumbnailCacheFileLocation()
+{
+    return GetUserFolder (false) + "/Zephrin/Cache/" + "ZephrinSoundsThumb.db";
+}
+
+void ZephSoundManager::ClearCache()
+{
+    thumbnailCache.clear();
+    juce::File (GetThumbnailCacheFileLocation()).deleteFile();
+}
+
+void ZephSoundManager::readCacheFile()
+{
+    const juce::File file (GetThumbnailCacheFileLocation());
+
+    if (! file.existsAsFile())
+        return;
+
+    juce::FileInputStream in (file);
+
+    // Another magic leaves the cache empty; a short file leaves it partly filled.
+    if (in.openedOk())
+        thumbnailCache.readFromStream (in);
+}
+
+void ZephSoundManager::writeCacheFile()
+{
+    const juce::File file (GetThumbnailCacheFileLocation());
+
+    // Without the folder the thumbnails would be made again at every start.
+    file.getParentDirectory().createDirectory();
+
+    juce::FileOutputStream out (file, cacheWriteBufferSize);
+
+    if (! out.openedOk())
+        return;
+
+    // A file output stream appends: the file must hold this cache alone.
+    out.setPosition (0);
+    out.truncate();
+
+    thumbnailCache.writeToStream (out);
+    out.flush();
+}

@@ -1,0 +1,67 @@
+#include "performance/AutoParameter.h"
+
+#include "widgets/ZephrinComponent.h"
+
+AutoParameter::AutoParameter (int index)
+    : numberText (juce::String (index + 1))
+{
+}
+
+AutoParameter::~AutoParameter() = default;
+
+float AutoParameter::getValue() const
+{
+    return value;
+}
+
+void AutoParameter::setValue (float newValue)
+{
+    value = isSwitch ? (newValue >= 0.5f ? 1.0f : 0.0f) : newValue;
+}
+
+float AutoParameter::getDefaultValue() const
+{
+    return isSwitch ? 0.0f : 0.5f;
+}
+
+juce::String AutoParameter::getName (int maximumStringLength) const
+{
+    if (maximumStringLength <= 0)
+        return {};
+
+    juce::String name;
+
+    if (displayName.isEmpty())
+        name = numberText;
+    else if (displayName == numberText)
+        name = displayName;
+    else
+        name = numberText + " (" + displayName + ")";
+
+    return name.substring (0, maximumStringLength);
+}
+
+juce::String AutoParameter::getLabel() const
+{
+    return {};
+}
+
+float AutoParameter::getValueForText (const juce::String&) const
+{
+    return 0.0f;
+}
+
+void AutoParameter::Clear()
+{
+    displayName = {};
+    numberText = {};
+    boundControl = nullptr;
+    isSwitch = false;
+    value = 0.0f;
+    lastAppliedValue = -1.0f;
+}
+
+void AutoParameter::SetDisplayName (juce::String name, bool)
+{
+    displayName = std::move (name);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class ZephrinComponent;
+
+/** One of the 128 host-automation parameters of an instance. It means nothing until the user
+    binds it to a module control; the processor owns it once it has adopted the pool. */
+class AutoParameter : public juce::AudioProcessorParameter
+{
+public:
+    explicit AutoParameter (int index);
+    ~AutoParameter() override;
+
+    float getValue() const override;
+    /** A switch parameter snaps to 0 or 1 at 0.5. */
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    /** The number text, followed by the display name in brackets when it has another one. */
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    float getValueForText (const juce::String& text) const override;
+
+    /** Unbinds the parameter and resets it; the number text and display name become empty. */
+    void Clear();
+    void SetDisplayName (juce::String name, bool);
+
+    float value = 0.0f;
+    bool isSwitch = false;
+    juce::String numberText;
+    juce::String displayName;
+    float lastAppliedValue = -1.0f;
+    juce::WeakReference<ZephrinComponent> boundControl;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AutoParameter)
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoParameter)
+};

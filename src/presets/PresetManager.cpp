@@ -1,0 +1,9 @@
+#include "presets/PresetManager.h"
+
+PresetManager::PresetManager (ZephrinObjects* objects)
+    : mZephrinObjects (objects)
+{
+    fxFilterButton.setClickingTogglesState (true);
+}
+
+PresetManager::~PresetManager() = default;

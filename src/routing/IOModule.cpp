@@ -1,0 +1,368 @@
+#include "routing/IOModule.h"
+
+#include "PanelModuleFiles.h"
+#include "core/JavaEngine.h"
+#include "core/JavaHelpers.h"
+#include "settings/ZephrinPrefs.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+constexpr int initialMidiCapacity = 100;
+constexpr int maxMidiOutput = 4096;
+
+jmethodID lookUp (JNIEnv* env, jclass cls, const char* name, const char* signature)
+{
+    auto* method = env->GetMethodID (cls, name, signature);
+
+    if (method == nullptr)
+        env->ExceptionClear();
+
+    return method;
+}
+}
+
+IOModule::IOModule (ZephrinObjects* objects)
+    : JavaModule (objects)
+{
+    bBuiltIn = true;
+
+    juce::MemoryInputStream file (PanelModuleFiles::IOPanel_module, (size_t) PanelModuleFiles::IOPanel_moduleSize, false);
+    Load (&file);
+
+    uuid = juce::Uuid (juce::String (fixedUuid));
+    minimumWidth = getWidth();
+    variationsAffectThisModule = false;
+
+    if (javaObject == nullptr)
+        return;
+
+    if (JavaEngine::mEngine == nullptr)
+        JavaEngine::mEngine = new JavaEngine();
+
+    auto* env = JavaEngine::mEngine->GetJNIEnv();
+
+    if (env == nullptr)
+        return;
+
+    if (auto panelClass = env->GetObjectClass (javaObject))
+    {
+        mixSamplesMethod = lookUp (env, panelClass, "MixSamples",
+                                   "(ILjava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;"
+                                   "Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;"
+                                   "ILjava/nio/IntBuffer;)V");
+        pauseMixingMethod = lookUp (env, panelClass, "PauseMixing", "(Z)V");
+        setPlayingMethod = lookUp (env, panelClass, "SetPlaying", "(ZI)V");
+        setTempoMethod = lookUp (env, panelClass, "SetTempo", "(D)V");
+        setTimeSignatureMethod = lookUp (env, panelClass, "SetTimeSignature", "(II)V");
+        setPlayPositionMethod = lookUp (env, panelClass, "SetPlayPosition", "(DD)V");
+        getNumMidiOutputMethod = lookUp (env, panelClass, "GetNumMIDIOutputMessages", "()I");
+        getMidiOutputMethod = lookUp (env, panelClass, "GetMIDIOutputMessages", "(Ljava/nio/IntBuffer;)V");
+        env->DeleteLocalRef (panelClass);
+    }
+
+    if (auto bufferClass = env->FindClass ("java/nio/ByteBuffer"))
+    {
+        byteBufferClass = (jclass) env->NewGlobalRef (bufferClass);
+        env->DeleteLocalRef (bufferClass);
+        orderMethod = lookUp (env, byteBufferClass, "order", "(Ljava/nio/ByteOrder;)Ljava/nio/ByteBuffer;");
+        asDoubleBufferMethod = lookUp (env, byteBufferClass, "asDoubleBuffer", "()Ljava/nio/DoubleBuffer;");
+        asIntBufferMethod = lookUp (env, byteBufferClass, "asIntBuffer", "()Ljava/nio/IntBuffer;");
+    }
+    else
+    {
+        env->ExceptionClear();
+    }
+
+    if (auto orderClass = env->FindClass ("java/nio/ByteOrder"))
+    {
+        if (auto field = env->GetStaticFieldID (orderClass, "LITTLE_ENDIAN", "Ljava/nio/ByteOrder;"))
+        {
+            auto local = env->GetStaticObjectField (orderClass, field);
+            littleEndian = env->NewGlobalRef (local);
+            env->DeleteLocalRef (local);
+        }
+
+        env->ExceptionClear();
+        env->DeleteLocalRef (orderClass);
+    }
+    else
+    {
+        env->ExceptionClear();
+    }
+
+    growMidiExchange (env, initialMidiCapacity);
+
+    if (infoHeight <= 0)
+        setSize (getWidth(), 127);
+
+    // The recording folder lives in the entry library, where the Java side reads it.
+    using SetRecordingFolder = void (*) (const char*);
+
+    if (JavaEngine::commonLibrary.handle != nullptr)
+        if (auto setRecordingFolder = reinterpret_cast<SetRecordingFolder> (dlsym (JavaEngine::commonLibrary.handle, "SetRecordingFolder")))
+            setRecordingFolder (ZephrinPrefs::get()->settings.RecordingFolder.toRawUTF8());
+}
+
+IOModule::~IOModule()
+{
+    cancelPendingUpdate();
+
+    if (JavaEngine::mEngine != nullptr)
+    {
+        if (auto* env = JavaEngine::mEngine->GetJNIEnv())
+        {
+            for (auto& view : views)
+                deleteView (env, view);
+
+            deleteView (env, midiView);
+
+            if (littleEndian != nullptr)
+                env->DeleteGlobalRef (littleEndian);
+
+            if (byteBufferClass != nullptr)
+                env->DeleteGlobalRef (byteBufferClass);
+        }
+    }
+
+    masterReference.clear();
+}
+
+jobject IOModule::makeView (JNIEnv* env, void* data, int bytes, bool doubles)
+{
+    if (byteBufferClass == nullptr || littleEndian == nullptr || orderMethod == nullptr)
+        return nullptr;
+
+    jobject view = nullptr;
+
+    if (auto raw = env->NewDirectByteBuffer (data, bytes))
+    {
+        if (auto ordered = env->CallObjectMethod (raw, orderMethod, littleEndian))
+        {
+            auto* method = doubles ? asDoubleBufferMethod : asIntBufferMethod;
+
+            if (method != nullptr)
+                if (auto typed = env->CallObjectMethod (ordered, method))
+                {
+                    view = env->NewGlobalRef (typed);
+                    env->DeleteLocalRef (typed);
+                }
+
+            env->DeleteLocalRef (ordered);
+        }
+
+        env->DeleteLocalRef (raw);
+    }
+
+    JavaEngine::mEngine->CheckExceptions (env);
+    return view;
+}
+
+void IOModule::deleteView (JNIEnv* env, jobject& view)
+{
+    if (view != nullptr)
+        env->DeleteGlobalRef (view);
+
+    view = nullptr;
+}
+
+void IOModule::rebuildAudioExchange (JNIEnv* env, int numSamples, bool withChannel2)
+{
+    for (auto& view : views)
+        deleteView (env, view);
+
+    samples.calloc ((size_t) numSamples * 8);
+
+    const int viewCount = withChannel2 ? 8 : 2;
+
+    for (int k = 0; k < viewCount; ++k)
+        views[(size_t) k] = makeView (env, samples.get() + (size_t) k * (size_t) numSamples, numSamples * (int) sizeof (double), true);
+
+    exchangeLength = numSamples;
+    exchangeHasChannel2 = withChannel2;
+}
+
+void IOModule::growMidiExchange (JNIEnv* env, int messages)
+{
+    deleteView (env, midiView);
+    midiInts.calloc ((size_t) messages * 4);
+    midiCapacity = messages;
+    midiView = makeView (env, midiInts.get(), messages * 16, false);
+}
+
+void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, float* c2R,
+                           float* c3L, float* c3R, float* c4L, float* c4R, juce::MidiBuffer& midi)
+{
+    if (numSamples == 0)
+        return;
+
+    // The host's MIDI is input, never output: without a patch to take it, nothing goes back.
+    if (mixSamplesMethod == nullptr)
+    {
+        midi.clear();
+        return;
+    }
+
+    auto* engine = JavaEngine::mEngine;
+    float* const channels[8] = { c1L, c1R, c2L, c2R, c3L, c3R, c4L, c4R };
+
+    if (paused.load() || engine == nullptr || ! engine->bEngineOK)
+    {
+        for (auto* channel : channels)
+            if (channel != nullptr)
+                juce::FloatVectorOperations::clear (channel, numSamples);
+
+        midi.clear();
+        return;
+    }
+
+    auto* env = engine->GetJNIEnv();
+
+    if (env == nullptr)
+        return;
+
+    const bool withChannel2 = c2L != nullptr;
+
+    // The views grow only for a longer block than any before, or when channel 2 comes or goes.
+    if (numSamples > exchangeLength || withChannel2 != exchangeHasChannel2)
+        rebuildAudioExchange (env, juce::jmax (numSamples, exchangeLength), withChannel2);
+
+    const int length = exchangeLength;
+    auto slice = [this, length] (int k) { return samples.get() + (size_t) k * (size_t) length; };
+
+    for (int i = 0; i < numSamples; ++i)
+        slice (0)[i] = c1L[i];
+
+    for (int i = 0; i < numSamples; ++i)
+        slice (1)[i] = c1R != nullptr ? c1R[i] : 0.0;
+
+    if (withChannel2)
+        for (int k = 2; k < 4; ++k)
+            if (channels[k] != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    slice (k)[i] = channels[k][i];
+
+    {
+        const juce::SpinLock::ScopedTryLockType lock (pendingLock);
+
+        // A live message waits for the next block rather than hold up this one.
+        if (lock.isLocked() && ! pendingMidi.isEmpty())
+        {
+            for (const auto event : pendingMidi)
+                midi.addEvent (event.data, event.numBytes, event.samplePosition);
+
+            pendingMidi.clear();
+        }
+    }
+
+    const int eventCount = midi.getNumEvents();
+
+    if (eventCount > midiCapacity)
+        growMidiExchange (env, eventCount);
+
+    int packed = 0;
+
+    for (const auto event : midi)
+    {
+        // System exclusive never reaches the patch.
+        if (event.numBytes <= 0 || event.data[0] == 0xf0)
+            continue;
+
+        auto* message = midiInts.get() + packed * 4;
+        message[0] = event.data[0];
+        message[1] = event.numBytes > 1 ? event.data[1] : 0;
+        message[2] = event.numBytes > 2 ? event.data[2] : 0;
+        message[3] = event.samplePosition;
+        ++packed;
+    }
+
+    engine->CallVoidMethod (javaObject, mixSamplesMethod, (jint) numSamples,
+                            views[0], views[1], views[2], views[3], views[4], views[5], views[6], views[7],
+                            (jint) packed, midiView);
+
+    for (int i = 0; i < numSamples; ++i)
+        c1L[i] = (float) slice (0)[i];
+
+    if (c1R != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            c1R[i] = (float) slice (1)[i];
+
+    if (withChannel2)
+        for (int k = 2; k < 8; ++k)
+            if (channels[k] != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    channels[k][i] = (float) slice (k)[i];
+
+    if (eventCount > 0)
+        midi.clear();
+
+    if (getNumMidiOutputMethod == nullptr || getMidiOutputMethod == nullptr)
+        return;
+
+    // What Java returns is checked like any outside input: a bounded count, real status bytes,
+    // positions inside the block.
+    const int outgoing = juce::jmin (engine->CallIntMethod (javaObject, getNumMidiOutputMethod), maxMidiOutput);
+
+    if (outgoing <= 0)
+        return;
+
+    if (outgoing > midiCapacity)
+        growMidiExchange (env, outgoing);
+
+    engine->CallVoidMethod (javaObject, getMidiOutputMethod, midiView);
+
+    for (int j = 0; j < outgoing; ++j)
+    {
+        const auto* message = midiInts.get() + j * 4;
+
+        if (message[0] < 0x80 || message[0] > 0xff || message[0] == 0xf0)
+            continue;
+
+        const juce::uint8 bytes[3] = { (juce::uint8) message[0], (juce::uint8) (message[1] & 0x7f), (juce::uint8) (message[2] & 0x7f) };
+        const int size = juce::jlimit (1, 3, juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]));
+        midi.addEvent (bytes, size, juce::jlimit (0, numSamples - 1, (int) message[3]));
+    }
+}
+
+void IOModule::PauseMixing (bool pause, bool asynchronous)
+{
+    if (asynchronous)
+    {
+        pauseRequestPending = true;
+        requestedPause = pause;
+        triggerAsyncUpdate();
+        return;
+    }
+
+    if (JavaEngine::mEngine == nullptr)
+        JavaEngine::mEngine = new JavaEngine();
+
+    auto* engine = JavaEngine::mEngine;
+    paused = pause;
+
+    if (! pause && engine->systemClass != nullptr && engine->systemGCMethod != nullptr)
+        if (auto* env = engine->GetJNIEnv())
+        {
+            env->CallStaticVoidMethod (engine->systemClass, engine->systemGCMethod);
+            engine->CheckExceptions (env);
+        }
+
+    if (pauseMixingMethod != nullptr)
+        engine->CallVoidMethod (javaObject, pauseMixingMethod, (jboolean) (pause ? JNI_TRUE : JNI_FALSE));
+}
+
+void IOModule::OnMidiMessage (juce::MidiMessage& message)
+{
+    const juce::SpinLock::ScopedLockType lock (pendingLock);
+    pendingMidi.addEvent (message, 0);
+}
+
+void IOModule::handleAsyncUpdate()
+{
+    if (pauseRequestPending)
+    {
+        pauseRequestPending = false;
+        PauseMixing (requestedPause, false);
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/JavaModule.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+/** Takes live MIDI from the musical keyboard window into the patch. */
+class ZM_MidiMessageListener
+{
+public:
+    virtual ~ZM_MidiMessageListener() = default;
+    virtual void OnMidiMessage (juce::MidiMessage& message) = 0;
+};
+
+/** The built-in I/O panel: loaded from the module file compiled into the program, shown alone in
+    the rack's top cabinet, never moved, deleted or varied by the user. It is the only road of the
+    host's audio and MIDI into the Java patch and back. */
+class IOModule : public JavaModule,
+                 public ZM_MidiMessageListener,
+                 private juce::AsyncUpdater
+{
+public:
+    /** Builds the panel from its embedded module file; message thread, under the message-manager lock. */
+    explicit IOModule (ZephrinObjects* objects);
+    ~IOModule() override;
+
+    bool UsesEntireCabinet() override                 { return true; }
+    bool CanBeDeletedByUser() override                { return false; }
+    int getMinWidth() override                        { return minimumWidth; }
+    bool CanBeMoved() override                        { return false; }
+    bool ShouldDoUndoRedoForControls() override       { return false; }
+    bool IsBuiltInModule() override                   { return true; }
+    bool IsAllowedToSaveLoadVariations() override     { return false; }
+
+    // Audio thread: one host block at 48000 Hz, channels in place, MIDI in and out.
+    void MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, float* c2R,
+                     float* c3L, float* c3R, float* c4L, float* c4R, juce::MidiBuffer& midi);
+
+    /** Stops (true) or resumes (false) the exchange; asynchronous requests take effect on the
+        message thread. */
+    void PauseMixing (bool pause, bool asynchronous);
+
+    /** Message thread: a live message, delivered at position 0 of the next block. */
+    void OnMidiMessage (juce::MidiMessage& message) override;
+
+    /** The same in every instance and run, so presets find the panel again. */
+    static constexpr const char* fixedUuid = "18d51667907d40449df0ea8f414ce103";
+
+    /** The width the panel had once loaded. */
+    int minimumWidth = 0;
+
+    /** Transport methods of the panel's Java object, called by the processor; null when missing. */
+    jmethodID setPlayingMethod = nullptr;
+    jmethodID setTempoMethod = nullptr;
+    jmethodID setTimeSignatureMethod = nullptr;
+    jmethodID setPlayPositionMethod = nullptr;
+
+    /** The tempo last sent to Java. */
+    double lastTempo = 120.0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (IOModule)
+
+private:
+    void handleAsyncUpdate() override;
+
+    jobject makeView (JNIEnv* env, void* data, int bytes, bool doubles);
+    void deleteView (JNIEnv* env, jobject& view);
+    void rebuildAudioExchange (JNIEnv* env, int numSamples, bool withChannel2);
+    void growMidiExchange (JNIEnv* env, int messages);
+
+    jmethodID mixSamplesMethod = nullptr;
+    jmethodID pauseMixingMethod = nullptr;
+    jmethodID getNumMidiOutputMethod = nullptr;
+    jmethodID getMidiOutputMethod = nullptr;
+
+    jclass byteBufferClass = nullptr;
+    jmethodID orderMethod = nullptr;
+    jmethodID asDoubleBufferMethod = nullptr;
+    jmethodID asIntBufferMethod = nullptr;
+    jobject littleEndian = nullptr;
+
+    juce::HeapBlock<double> samples;
+    int exchangeLength = 0;
+    bool exchangeHasChannel2 = false;
+    std::array<jobject, 8> views {};
+
+    juce::HeapBlock<jint> midiInts;
+    int midiCapacity = 0;
+    jobject midiView = nullptr;
+
+    juce::MidiBuffer pendingMidi;
+    juce::SpinLock pendingLock;
+
+    std::atomic<bool> paused { false };
+    bool pauseRequestPending = false;
+    bool requestedPause = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOModule)
+};

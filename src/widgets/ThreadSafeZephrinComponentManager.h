@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <vector>
+
+class TSUpdaterBase;
+class ZephrinComponent;
+
+/** The rack's queue of deferred widget changes: any thread adds, the message thread applies them
+    every 50 ms. Only the latest action of a kind per widget is kept.
+
+    Adding holds the lock for a scan of the pending list; draining holds it only to take the whole
+    list, so a producer on the audio thread never waits for components to repaint. */
+class ThreadSafeZephrinComponentManager : public juce::Timer
+{
+public:
+    ThreadSafeZephrinComponentManager();
+    ~ThreadSafeZephrinComponentManager() override;
+
+    /** Takes ownership and queues the action, dropping a pending one of the same widget and kind.
+        Any thread; the caller has allocated the action. */
+    void AddThreadSafeAction (TSUpdaterBase* action);
+
+    /** Applies every pending action in arrival order, outside the lock. Message thread. */
+    void timerCallback() override;
+
+    /** Deletes every pending action. Any thread. */
+    void Clear();
+
+    /** How many actions wait for the next drain. Any thread. */
+    int NumPending() const;
+
+    static constexpr int periodMs = 50;
+
+private:
+    struct Pending
+    {
+        // The target as it was when queued: a dead widget's actions are no-ops, so an address
+        // reused by a new widget may harmlessly replace them.
+        const ZephrinComponent* target;
+        int type;
+        TSUpdaterBase* action;
+    };
+
+    static void deleteAll (std::vector<Pending>& list);
+
+    juce::CriticalSection lock;
+    std::vector<Pending> pending;
+    // Empty storage swapped in at each drain, so adding does not allocate once warmed up.
+    std::vector<Pending> spare;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadSafeZephrinComponentManager)
+};

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/ExitThread.h"
+#include "widgets/ZephrinComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <jni.h>
+
+#include <memory>
+
+/** The one frame of every widget native: find the widget of the Java twin, check its class, and
+    change it on the message thread (at once there, else through a posted closure), read it on the
+    calling thread, change it under the message-manager lock, or create it on a module. Once the
+    instance's exit flag is set, nothing changes a widget and reads give the empty result. */
+class WidgetNativeFrame
+{
+public:
+    static bool onMessageThread();
+
+    /** False for a null carrier. */
+    static bool exitFlagSet (const ExitThread* exitThread);
+
+    /** The widget as W when its wrapped component is the widget itself and of class W, else null.
+        Message thread, or under the message-manager lock. */
+    template <typename W>
+    static W* asWidget (ZephrinComponent* widget)
+    {
+        if (widget == nullptr || widget->wrappedComponent == nullptr)
+            return nullptr;
+
+        auto* typed = dynamic_cast<W*> (widget->wrappedComponent);
+        return typed != nullptr && static_cast<ZephrinComponent*> (typed) == widget ? typed : nullptr;
+    }
+
+    /** Applies change (a callable taking W&) at once on the message thread; from another thread it
+        posts a closure that holds the widget weakly and applies it later. Closures run in order. */
+    template <typename W, typename Change>
+    static void applyOrPost (JNIEnv* env, jobject object, Change change)
+    {
+        auto ref = ZephrinComponent::GetComponent (env, object);
+        auto* widget = ref.get();
+
+        if (widget == nullptr)
+            return;
+
+        auto* exitThread = widget->GetExitThread();
+
+        if (onMessageThread())
+        {
+            if (! exitFlagSet (exitThread))
+                if (auto* typed = asWidget<W> (widget))
+                    change (*typed);
+
+            return;
+        }
+
+        // The class check waits for the message thread too: only there is the widget whole.
+        juce::MessageManager::callAsync ([ref, exitThread, change]() mutable
+        {
+            // The widget first: it lives in the rack, which the instance deletes before the flag's
+            // carrier, so the flag is read only while it exists.
+            auto* target = ref.get();
+
+            if (target == nullptr || exitFlagSet (exitThread))
+                return;
+
+            if (auto* typed = asWidget<W> (target))
+                change (*typed);
+        });
+    }
+
+    /** Reads on the calling thread, without lock or posting; empty when the widget is missing, of
+        another class, or its instance is exiting. */
+    template <typename W, typename Result, typename Read>
+    static Result directRead (JNIEnv* env, jobject object, Result empty, Read read)
+    {
+        auto ref = ZephrinComponent::GetComponent (env, object);
+        auto* widget = ref.get();
+
+        if (widget == nullptr || exitFlagSet (widget->GetExitThread()))
+            return empty;
+
+        if (auto* typed = asWidget<W> (widget))
+            return read (*typed);
+
+        return empty;
+    }
+
+    /** Applies change under the message-manager lock on the calling thread; the wait ends without
+        the lock once the exit flag is set. False when nothing was applied. */
+    template <typename W, typename Change>
+    static bool synchronousUnderLock (JNIEnv* env, jobject object, Change change)
+    {
+        auto ref = ZephrinComponent::GetComponent (env, object);
+        auto* widget = ref.get();
+
+        if (widget == nullptr)
+            return false;
+
+        const juce::MessageManagerLock lock (widget->GetExitThread());
+
+        if (! lock.lockWasGained())
+            return false;
+
+        if (auto* typed = asWidget<W> (ref.get()))
+        {
+            change (*typed);
+            return true;
+        }
+
+        return false;
+    }
+
+    /** Builds a widget on the module with that id (low 32 bits) while holding the message-manager
+        lock, binds its Java twin and returns its component id; 0 without such a module or once the
+        exit flag is set. make returns a std::unique_ptr to a juce::Component that is a ZephrinComponent. */
+    template <typename Make>
+    static jlong create (JNIEnv* env, jobject object, ZephrinObjects* objects, jlong moduleID, Make make)
+    {
+        if (objects == nullptr)
+            return 0;
+
+        const juce::MessageManagerLock lock (exitThreadOf (objects));
+
+        if (! lock.lockWasGained())
+            return 0;
+
+        auto* module = findModule (objects, moduleID);
+
+        if (module == nullptr)
+            return 0;
+
+        auto widget = make();
+
+        if (widget == nullptr)
+            return 0;
+
+        auto* component = widget.get();
+        return attach (env, object, *module, *component, *widget.release());
+    }
+
+    /** The first registered module of the instance with that id (low 32 bits); under the lock. */
+    static Module* findModule (ZephrinObjects* objects, jlong moduleID);
+
+private:
+    static ExitThread* exitThreadOf (ZephrinObjects* objects);
+
+    /** Adds the new widget to the module and binds its twin; the module's panel holds it. */
+    static jlong attach (JNIEnv* env, jobject object, Module& module, juce::Component& component, ZephrinComponent& widget);
+};

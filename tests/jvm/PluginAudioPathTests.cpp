@@ -1,0 +1,282 @@
+#include "support/TestFolders.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+#include <jni.h>
+
+#include <cmath>
+#include <limits>
+
+// The built plug-ins, loaded through JUCE's own VST3 hosting with a real Java runtime: the
+// stand-in I/O panel patches input 1 to output 1, echoes MIDI, and publishes what reached it as
+// system properties of the virtual machine.
+
+namespace
+{
+class PluginAudioPathTest : public TempFoldersTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFoldersTest::SetUp();
+
+        auto product = commonRoot().getChildFile ("Zephrin");
+        product.getChildFile ("ZRE17").createDirectory();
+        juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
+        juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
+        juce::File (ZEPHRIN_JAR).copyFileTo (product.getChildFile ("zephrin.jar"));
+
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        instance.reset();
+        gui.reset();
+        TempFoldersTest::TearDown();
+    }
+
+    void load (const char* bundle, double rate, int blockSize)
+    {
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat (0)->findAllTypesForFile (types, juce::File (bundle).getFullPathName());
+        ASSERT_FALSE (types.isEmpty());
+
+        juce::String error;
+        instance = formats.createPluginInstance (*types[0], rate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+
+        instance->prepareToPlay (rate, blockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        instance->processBlock (buffer, midi);
+    }
+
+    /** A system property of the plug-in's virtual machine; empty when unset. */
+    static juce::String javaProperty (const char* name)
+    {
+        using GetCreated = jint (*) (JavaVM**, jsize, jsize*);
+        auto getCreated = reinterpret_cast<GetCreated> (dlsym (RTLD_DEFAULT, "JNI_GetCreatedJavaVMs"));
+
+        if (getCreated == nullptr)
+            return {};
+
+        JavaVM* vm = nullptr;
+        jsize count = 0;
+
+        if (getCreated (&vm, 1, &count) != JNI_OK || count == 0)
+            return {};
+
+        JNIEnv* env = nullptr;
+        vm->AttachCurrentThreadAsDaemon ((void**) &env, nullptr);
+
+        auto system = env->FindClass ("java/lang/System");
+        auto getProperty = env->GetStaticMethodID (system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+        auto key = env->NewStringUTF (name);
+        auto value = (jstring) env->CallStaticObjectMethod (system, getProperty, key);
+
+        juce::String result;
+
+        if (value != nullptr)
+        {
+            const char* chars = env->GetStringUTFChars (value, nullptr);
+            result = juce::String::fromUTF8 (chars);
+            env->ReleaseStringUTFChars (value, chars);
+        }
+
+        env->ExceptionClear();
+        return result;
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+void fillSine (juce::AudioBuffer<float>& buffer, int channel, double frequency, double rate, int& phase)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
+        buffer.setSample (channel, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * phase / rate)));
+}
+
+/** A host transport that tests set as they like. */
+struct TestPlayHead : public juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override  { return info; }
+    PositionInfo info;
+};
+}
+
+TEST_F (PluginAudioPathTest, At48kHzInputOneComesOutOfOutputOneSampleExact)
+{
+    load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, 512);
+
+    int phase = 0, otherPhase = 0;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer (8, 512);
+        buffer.clear();
+        fillSine (buffer, 0, 440.0, 48000.0, phase);
+        phase -= 512;
+        fillSine (buffer, 1, 440.0, 48000.0, phase);
+        fillSine (buffer, 2, 1000.0, 48000.0, otherPhase);
+        juce::AudioBuffer<float> input (buffer);
+        juce::MidiBuffer midi;
+
+        process (buffer, midi);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i)) << "block " << block << " sample " << i;
+            ASSERT_EQ (buffer.getSample (1, i), input.getSample (1, i)) << "block " << block << " sample " << i;
+        }
+
+        for (int channel = 2; channel < 8; ++channel)
+            EXPECT_EQ (buffer.getMagnitude (channel, 0, 512), 0.0f) << "unpatched output " << channel;
+    }
+
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.blocks"), "512,512,512,512");
+}
+
+TEST_F (PluginAudioPathTest, OtherHostRatesGoThroughTheConvertersWithTheirBlockLengths)
+{
+    struct Case { double rate; const char* lengths; };
+
+    for (auto c : { Case { 44100.0, "558,557,557,558,557,557,557,558" } })
+    {
+        load (ZEPHRIN_INSTRUMENT_VST3, c.rate, 512);
+
+        int phase = 0;
+        float peak = 0.0f;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            juce::AudioBuffer<float> buffer (8, 512);
+            buffer.clear();
+            fillSine (buffer, 0, 440.0, c.rate, phase);
+            juce::MidiBuffer midi;
+            process (buffer, midi);
+
+            if (block >= 20)
+                peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 512));
+
+            for (int channel = 2; channel < 8; ++channel)
+                EXPECT_LT (buffer.getMagnitude (channel, 0, 512), 1.0e-6f) << "unpatched output " << channel;
+        }
+
+        EXPECT_NEAR (peak, 0.5f, 0.02f) << "a 440 Hz sine keeps its level through both converters";
+        EXPECT_TRUE (javaProperty ("zephrin.iopanel.blocks").startsWith (c.lengths)) << javaProperty ("zephrin.iopanel.blocks");
+    }
+}
+
+TEST_F (PluginAudioPathTest, At96kHzEveryInternalBlockIsHalfTheHostBlock)
+{
+    load (ZEPHRIN_INSTRUMENT_VST3, 96000.0, 512);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer (8, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        process (buffer, midi);
+    }
+
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.blocks"), "256,256,256,256");
+}
+
+TEST_F (PluginAudioPathTest, MidiReachesJavaAsFourIntegersAndTheEchoReturnsWithinTheBlock)
+{
+    load (ZEPHRIN_EFFECT_VST3, 48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (8, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x01, 0xf7 };
+    midi.addEvent (sysex, 4, 20);
+    midi.addEvent (juce::MidiMessage::noteOff (2, 61), 500);
+
+    process (buffer, midi);
+
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.midi"), "144 60 100 10;129 61 0 500");
+
+    std::vector<std::pair<int, juce::String>> returned;
+    for (const auto event : midi)
+        returned.emplace_back (event.samplePosition, juce::String::toHexString (event.data, event.numBytes));
+
+    const std::vector<std::pair<int, juce::String>> expected { { 10, "90 3c 64" }, { 500, "81 3d 00" } };
+    EXPECT_EQ (returned, expected);
+}
+
+TEST_F (PluginAudioPathTest, MidiAtOtherRatesMovesToTheInternalPositionsAndBack)
+{
+    load (ZEPHRIN_EFFECT_VST3, 44100.0, 512);
+
+    juce::AudioBuffer<float> buffer (8, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 511);
+
+    process (buffer, midi);
+
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.midi"), "144 64 90 556");
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    EXPECT_EQ ((*midi.begin()).samplePosition, 510) << "556 at 48 kHz is 510.8 at the host rate";
+}
+
+TEST_F (PluginAudioPathTest, TransportReachesTheIOPanelOnChange)
+{
+    load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, 256);
+
+    TestPlayHead head;
+    instance->setPlayHead (&head);
+
+    auto run = [this] (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::AudioBuffer<float> buffer (8, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            process (buffer, midi);
+        }
+    };
+
+    head.info.setBpm (120.0);
+    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    run (2);
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.transport"), "") << "120 and 4/4 from the start send nothing";
+
+    head.info.setBpm (500.0);
+    run (2);
+    head.info.setBpm (0.5);
+    run (1);
+    head.info.setBpm (120.0);
+    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 3, 4 });
+    head.info.setIsPlaying (true);
+    head.info.setPpqPosition (5.0);
+    head.info.setPpqPositionOfLastBarStart (4.0);
+    head.info.setTimeInSeconds (2.5);
+    head.info.setTimeInSamples (120000);
+    run (1);
+    head.info.setIsPlaying (false);
+    run (1);
+    head.info.setBpm (std::numeric_limits<double>::quiet_NaN());
+    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 0, 0 });
+    run (3);
+
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.transport"),
+               "SetTempo 450.0;SetTempo 1.0;SetPlaying true 48000;SetTempo 120.0;SetTimeSignature 3 4;SetPlaying false 0")
+        << "play starts a beat into a 3/4 bar at 120: the next bar line is 48000 samples away; "
+           "a tempo that is no number and a zero signature send nothing";
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.position"), "2.5 5.0");
+
+    instance->setPlayHead (nullptr);
+}

@@ -1,0 +1,271 @@
+#include "core/ExitThread.h"
+#include "core/ZephrinObjects.h"
+#include "support/MessageLoop.h"
+#include "widgets/ThreadSafeOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+/** What the queued actions did, in order. */
+std::vector<std::string> applied;
+
+/** A widget that records the calls the actions make. */
+struct LogWidget : public juce::Component,
+                   public ZephrinComponent
+{
+    LogWidget (ZephrinObjects* objects, const std::string& tagToUse) : ZephrinComponent (objects, this), tag (tagToUse) {}
+
+    void SetComponentValue (double value, bool updateGUI, bool notifyJava) override
+    {
+        applied.push_back (tag + " value " + juce::String (value).toStdString() + (updateGUI ? " gui" : "") + (notifyJava ? " java" : ""));
+    }
+
+    void SetComponentNormalized (double value, bool updateGUI, bool notifyJava, bool notifyListeners) override
+    {
+        applied.push_back (tag + " normalized " + juce::String (value).toStdString() + (updateGUI ? " gui" : "")
+                           + (notifyJava ? " java" : "") + (notifyListeners ? " listeners" : ""));
+    }
+
+    void SetDoublePropertyValue (double value, const juce::String& property, bool updateGUI, bool notifyJava) override
+    {
+        applied.push_back (tag + " " + property.toStdString() + " " + juce::String (value).toStdString()
+                           + (updateGUI ? " gui" : "") + (notifyJava ? " java" : ""));
+    }
+
+    std::string tag;
+};
+
+/** An action of any kind that logs its label, and counts the live ones. */
+struct LogAction : public TSUpdaterBase
+{
+    LogAction (ZephrinComponent* widget, int kind, std::string labelToUse, std::function<void()> alsoDo = {})
+        : TSUpdaterBase (widget), type (kind), label (std::move (labelToUse)), extra (std::move (alsoDo))
+    {
+        ++live;
+    }
+
+    ~LogAction() override  { --live; }
+
+    int Type() const override  { return type; }
+
+    bool DoAction() override
+    {
+        if (target.get() != nullptr)
+            applied.push_back (label);
+
+        if (extra)
+            extra();
+
+        return true;
+    }
+
+    TSUpdaterBase* Copy() const override  { return new LogAction (target.get(), type, label, extra); }
+
+    int type;
+    std::string label;
+    std::function<void()> extra;
+    static int live;
+};
+
+int LogAction::live = 0;
+
+class ThreadSafeQueue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        applied.clear();
+        LogAction::live = 0;
+        objects.exitThread = &exitThread;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    ExitThread exitThread;
+    ZephrinObjects objects;
+    ThreadSafeZephrinComponentManager queue;
+    LogWidget a { &objects, "a" }, b { &objects, "b" };
+};
+}
+
+TEST_F (ThreadSafeQueue, KeepsTheLatestActionOfAKindPerWidgetInArrivalOrder)
+{
+    struct Step { LogWidget* widget; int kind; const char* label; };
+    struct Case { const char* name; std::vector<Step> steps; std::vector<std::string> expected; };
+
+    const Case cases[] = {
+        { "three values of one knob", { { &a, 2, "v1" }, { &a, 2, "v2" }, { &a, 2, "v3" } }, { "v3" } },
+        { "a value and a repaint both stay", { { &a, 2, "value" }, { &a, 0, "repaint" } }, { "value", "repaint" } },
+        { "a replaced kind moves to the end", { { &a, 0, "repaint A" }, { &a, 2, "value" }, { &a, 0, "repaint B" } }, { "value", "repaint B" } },
+        { "widgets do not replace each other", { { &a, 2, "a1" }, { &b, 2, "b1" }, { &a, 2, "a2" } }, { "b1", "a2" } },
+        { "all six kinds of one widget", { { &a, 0, "k0" }, { &a, 1, "k1" }, { &a, 2, "k2" }, { &a, 3, "k3" }, { &a, 4, "k4" }, { &a, 5, "k5" } },
+          { "k0", "k1", "k2", "k3", "k4", "k5" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        applied.clear();
+
+        for (const auto& step : c.steps)
+            queue.AddThreadSafeAction (new LogAction (step.widget, step.kind, step.label));
+
+        queue.timerCallback();
+
+        EXPECT_EQ (applied, c.expected) << c.name;
+        EXPECT_EQ (LogAction::live, 0) << c.name << ": every action is deleted";
+        EXPECT_EQ (queue.NumPending(), 0) << c.name;
+    }
+}
+
+TEST_F (ThreadSafeQueue, ActionForADeletedWidgetDoesNothingAndIsDeleted)
+{
+    auto gone = std::make_unique<LogWidget> (&objects, "gone");
+    queue.AddThreadSafeAction (new TSSetValue (gone.get(), 1.0, true));
+    queue.AddThreadSafeAction (new TSRepainter (gone.get(), {}));
+    queue.AddThreadSafeAction (new TSUpdateSkin (gone.get(), juce::Uuid()));
+    queue.AddThreadSafeAction (new LogAction (gone.get(), 4, "label"));
+    gone.reset();
+
+    queue.timerCallback();
+
+    EXPECT_TRUE (applied.empty());
+    EXPECT_EQ (LogAction::live, 0);
+}
+
+TEST_F (ThreadSafeQueue, ActionQueuedWhileDrainingWaitsForTheNextDrain)
+{
+    queue.AddThreadSafeAction (new LogAction (&a, 2, "first", [this]
+    {
+        queue.AddThreadSafeAction (new LogAction (&a, 2, "queued inside"));
+    }));
+
+    queue.timerCallback();
+    EXPECT_EQ (applied, std::vector<std::string> { "first" });
+
+    queue.timerCallback();
+    EXPECT_EQ (applied, (std::vector<std::string> { "first", "queued inside" }));
+}
+
+TEST_F (ThreadSafeQueue, ValueActionsApplyWithoutTellingJava)
+{
+    queue.AddThreadSafeAction (new TSSetValue (&a, 0.5, true));
+    queue.AddThreadSafeAction (new TSSetNormalizedValue (&a, 0.25, false, true));
+    queue.AddThreadSafeAction (new TSSetDoublePropertyValue (&a, 3.0, "ring", true));
+    queue.AddThreadSafeAction (new TSSetValue (&b, 0.75, false));
+
+    queue.timerCallback();
+
+    EXPECT_EQ (applied, (std::vector<std::string> { "a value 0.5 gui", "a normalized 0.25 listeners", "a ring 3 gui", "b value 0.75" }));
+}
+
+TEST_F (ThreadSafeQueue, CopiesCarryTheirTargetAndData)
+{
+    std::unique_ptr<TSUpdaterBase> originals[] = {
+        std::make_unique<TSRepainter> (&a, juce::Rectangle<int> (1, 2, 3, 4)),
+        std::make_unique<TSUpdateSkin> (&a, juce::Uuid()),
+        std::make_unique<TSSetValue> (&a, 0.5, true),
+        std::make_unique<TSSetNormalizedValue> (&a, 0.25, true, false),
+        std::make_unique<TSSetLabelText> (&a, "text"),
+        std::make_unique<TSSetDoublePropertyValue> (&a, 2.0, "p", false),
+    };
+
+    for (int kind = 0; kind < 6; ++kind)
+    {
+        auto& original = originals[kind];
+        std::unique_ptr<TSUpdaterBase> copy (original->Copy());
+
+        EXPECT_EQ (original->Type(), kind);
+        EXPECT_EQ (copy->Type(), kind);
+        EXPECT_EQ (copy->target.get(), &a) << kind;
+        EXPECT_EQ (typeid (*copy), typeid (*original)) << kind;
+    }
+
+    std::unique_ptr<TSUpdaterBase> value (originals[2]->Copy());
+    value->DoAction();
+    EXPECT_EQ (applied, std::vector<std::string> { "a value 0.5 gui" });
+}
+
+TEST_F (ThreadSafeQueue, ShuttingDownInstanceTakesNoQueuedWork)
+{
+    queue.AddThreadSafeAction (new TSSetValue (&a, 0.5, true));
+    queue.AddThreadSafeAction (new LogAction (&b, 0, "repaint"));
+    exitThread.signalThreadShouldExit();
+
+    queue.timerCallback();
+
+    EXPECT_TRUE (applied.empty());
+    EXPECT_EQ (LogAction::live, 0);
+}
+
+TEST_F (ThreadSafeQueue, ClearDeletesEverythingPending)
+{
+    for (int kind = 0; kind < 6; ++kind)
+        queue.AddThreadSafeAction (new LogAction (&a, kind, "x"));
+
+    queue.Clear();
+
+    EXPECT_EQ (queue.NumPending(), 0);
+    EXPECT_EQ (LogAction::live, 0);
+    queue.timerCallback();
+    EXPECT_TRUE (applied.empty());
+}
+
+TEST_F (ThreadSafeQueue, TimerDrainsOnTheMessageThread)
+{
+    queue.AddThreadSafeAction (new TSSetValue (&a, 0.5, true));
+
+    EXPECT_TRUE (pumpMessagesUntil ([] { return ! applied.empty(); }));
+    EXPECT_EQ (applied, std::vector<std::string> { "a value 0.5 gui" });
+}
+
+TEST_F (ThreadSafeQueue, ProducersOnOtherThreadsLoseNoLatestValue)
+{
+    constexpr int widgetsPerThread = 20, threads = 4, rounds = 500;
+    std::vector<std::unique_ptr<LogWidget>> widgets;
+
+    for (int i = 0; i < widgetsPerThread * threads; ++i)
+        widgets.push_back (std::make_unique<LogWidget> (&objects, "w" + std::to_string (i)));
+
+    std::atomic<int> finished { 0 };
+    std::vector<std::thread> producers;
+
+    for (int t = 0; t < threads; ++t)
+    {
+        producers.emplace_back ([&, t]
+        {
+            for (int r = 1; r <= rounds; ++r)
+                for (int w = 0; w < widgetsPerThread; ++w)
+                    queue.AddThreadSafeAction (new TSSetValue (widgets[(size_t) (t * widgetsPerThread + w)].get(), r, false));
+
+            ++finished;
+        });
+    }
+
+    // Drains run meanwhile; what one drain applies the next must not repeat.
+    while (finished < threads)
+        queue.timerCallback();
+
+    for (auto& p : producers)
+        p.join();
+
+    queue.timerCallback();
+
+    std::map<std::string, std::string> last;
+
+    for (const auto& line : applied)
+        last[line.substr (0, line.find (' '))] = line;
+
+    ASSERT_EQ (last.size(), widgets.size());
+
+    for (const auto& entry : last)
+        EXPECT_EQ (entry.second, entry.first + " value " + std::to_string (rounds)) << entry.first;
+}
