@@ -1,0 +1,201 @@
+#include "core/JavaEngine.h"
+#include "core/PluginProcessor.h"
+#include "core/ZephrinObjects.h"
+#include "settings/ZephrinPrefs.h"
+#include "support/AllocationCounter.h"
+#include "support/TestFolders.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Plug-in instances built in this process with the real Java runtime: start-up, shutdown and
+// the block path with the stand-in I/O panel.
+
+namespace
+{
+/** Keeps every line the engine writes. */
+struct EngineLines : public JavaEngine::JavaEngineListener
+{
+    EngineLines()   { JavaEngine::moduleListeners.add (this); }
+    ~EngineLines() override  { JavaEngine::moduleListeners.removeFirstMatchingValue (this); }
+
+    void javaEngineLogLine (const juce::String& line) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (line);
+    }
+
+    juce::StringArray get() const
+    {
+        const juce::ScopedLock sl (lock);
+        return lines;
+    }
+
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
+class ProcessorLifecycleTest : public TempFoldersTest
+{
+protected:
+    using Bundle = ZephrinPluginAudioProcessor::Bundle;
+
+    void layOut (const juce::File& jar)
+    {
+        auto product = commonRoot().getChildFile ("Zephrin");
+        product.getChildFile ("ZRE17").createDirectory();
+        juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
+        juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
+        jar.copyFileTo (product.getChildFile ("zephrin.jar"));
+    }
+
+    void SetUp() override
+    {
+        TempFoldersTest::SetUp();
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        gui.reset();
+        TempFoldersTest::TearDown();
+    }
+
+    static JNIEnv* env()  { return JavaEngine::mEngine != nullptr ? JavaEngine::mEngine->GetJNIEnv() : nullptr; }
+
+    static int staticInt (const char* className, const char* method)
+    {
+        auto* e = env();
+        auto cls = e->FindClass (className);
+        auto id = e->GetStaticMethodID (cls, method, "()I");
+        const int value = e->CallStaticIntMethod (cls, id);
+        e->ExceptionClear();
+        return value;
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+}
+
+TEST_F (ProcessorLifecycleTest, JavaIsToldHowManyThreadsToMixWith)
+{
+    layOut (juce::File (ZEPHRIN_JAR));
+
+    struct Case { bool multiple; int threads; int told; };
+
+    for (auto c : { Case { false, 4, 0 }, Case { true, 4, 3 } })
+    {
+        auto* prefs = ZephrinPrefs::addInstanceReference();
+        prefs->settings.bUseMultipleThreadsForMixingV2 = c.multiple;
+        prefs->settings.numThreadsForMixingV2 = c.threads;
+
+        {
+            ZephrinPluginAudioProcessor p (Bundle::instrument);
+            ASSERT_TRUE (JavaEngine::mEngine->bEngineOK);
+            EXPECT_NE (p.getZephrinObjects()->javaZephrinObjects, nullptr);
+            EXPECT_EQ (staticInt ("zephrin/core/ZephrinObjects", "GetNumberOfMixThreads"), c.told) << c.multiple;
+        }
+
+        ZephrinPrefs::releaseInstanceReference();
+    }
+}
+
+TEST_F (ProcessorLifecycleTest, TheLastInstanceDeletesTheSingletonsAndSavesAndReopeningJoinsTheMachine)
+{
+    layOut (juce::File (ZEPHRIN_JAR));
+    EngineLines log;
+
+    auto a = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::instrument);
+    auto b = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::instrument);
+    ASSERT_TRUE (JavaEngine::mEngine->bEngineOK);
+    EXPECT_TRUE (log.get().contains ("Creating new Java Virtual Machine."));
+
+    const auto settingsFile = home().getChildFile (".config/Zephrin/Settings/Zephrin Zaviviv.settings");
+    settingsFile.deleteFile();
+
+    a.reset();
+    EXPECT_NE (JavaEngine::mEngine, nullptr);
+    EXPECT_NE (ZephrinPrefs::mInstance.load(), nullptr);
+    EXPECT_EQ (ZephrinObjects::instanceCount, 1);
+
+    b.reset();
+    EXPECT_EQ (JavaEngine::mEngine, nullptr);
+    EXPECT_EQ (ZephrinPrefs::mInstance.load(), nullptr);
+    EXPECT_TRUE (settingsFile.existsAsFile()) << "the settings are written when the last instance closes";
+
+    const auto closing = log.get();
+    EXPECT_EQ (closing.indexOf ("Waiting for timers to complete.."), -1);
+    EXPECT_GE (closing.indexOf ("Timer shutdown complete."), closing.indexOf ("Shutting down timers."));
+
+    ZephrinPluginAudioProcessor reopened (ZephrinPluginAudioProcessor::Bundle::effect);
+    ASSERT_NE (JavaEngine::mEngine, nullptr);
+    EXPECT_TRUE (JavaEngine::mEngine->bEngineOK);
+    EXPECT_TRUE (log.get().contains ("Attaching to existing Java Virtual Machine."));
+}
+
+TEST_F (ProcessorLifecycleTest, JavaTimersThatNeverFinishAreAbandonedAfterTheirWaits)
+{
+    layOut (juce::File (ZEPHRIN_ENGINE_JAVA_DIR).getChildFile ("engine-test-api.jar"));
+    EngineLines log;
+
+    auto p = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::instrument);
+    ASSERT_TRUE (JavaEngine::mEngine->bEngineOK);
+
+    // The recording twin answers ShutdownScheduler with false for ever and never completes.
+    auto* e = env();
+    auto twinClass = e->FindClass ("zephrin/core/ZephrinObjects");
+    e->SetStaticIntField (twinClass, e->GetStaticFieldID (twinClass, "shutdownFalseAnswers", "I"), -1);
+    ASSERT_FALSE (e->ExceptionCheck());
+
+    p.reset();
+
+    const auto lines = log.get();
+    const int start = lines.indexOf ("Shutting down timers.");
+    ASSERT_GE (start, 0);
+
+    int waits = 0, lastWait = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i] == "Waiting for timers to complete..")
+        {
+            ++waits;
+            lastWait = i;
+        }
+
+    EXPECT_EQ (waits, 100);
+    EXPECT_EQ (lines.indexOf ("Timer shutdown complete."), -1);
+    EXPECT_EQ (lines.indexOf ("Aborting timer shutdown."), lastWait + 1);
+}
+
+TEST_F (ProcessorLifecycleTest, SteadyBlocksAllocateNothing)
+{
+    if (AllocationCounter::countsMalloc())
+        GTEST_SKIP() << "this build counts the virtual machine's own mallocs too";
+
+    layOut (juce::File (ZEPHRIN_JAR));
+    ZephrinPluginAudioProcessor p (ZephrinPluginAudioProcessor::Bundle::effect);
+    ASSERT_TRUE (JavaEngine::mEngine->bEngineOK);
+
+    p.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (8, 512);
+    juce::MidiBuffer midi;
+
+    auto block = [&] (int i)
+    {
+        for (int channel = 0; channel < 8; ++channel)
+            for (int s = 0; s < 512; ++s)
+                buffer.setSample (channel, s, channel < 4 ? 0.1f * std::sin (0.01f * (float) (i * 512 + s)) : 0.0f);
+
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 100), i % 512);
+        p.processBlock (buffer, midi);
+    };
+
+    for (int i = 0; i < 100; ++i)
+        block (i);
+
+    AllocationCounter counter;
+
+    for (int i = 100; i < 10100; ++i)
+        block (i);
+
+    EXPECT_EQ (counter.count(), 0);
+}
