@@ -478,9 +478,10 @@ void ZephrinPluginAudioProcessor::mixAtInternalRate (IOModule& io, int numSample
 
     if (count48 > mScratchSize)
     {
-        // Grows only when a block is longer than any before.
+        // Grows only when a block is longer than any before. Zeroed, since outputs 3 and 4
+        // are read back even when no patch wrote them.
         for (auto& scratch : mScratch)
-            scratch.realloc ((size_t) count48 + 1);
+            scratch.calloc ((size_t) count48 + 1);
 
         mScratchSize = count48;
     }
