@@ -132,11 +132,11 @@ int countDistinctColours (const juce::Image& image)
             colours.insert (image.getPixelAt (x, y).getARGB());
     return (int) colours.size();
 }
-}
 
-TEST (Standalone, ShowsItsWindowAndQuitsWhenAskedToClose)
+/** Starts the standalone program, waits for its window, leaves a screenshot under the given
+    name, then asks the window to close and expects a clean exit. */
+void runStandalone (const juce::String& screenshotName)
 {
-    ScopedTestFolders folders;
     XDesktop desktop;
     ASSERT_TRUE (desktop.isOpen()) << "no X display";
 
@@ -166,7 +166,7 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAskedToClose)
     EXPECT_GE (shot.getHeight(), 500);
     EXPECT_GT (countDistinctColours (shot), 2) << "the window shows nothing";
 
-    auto file = testArtefactsFolder().getChildFile ("standalone-window.png");
+    auto file = testArtefactsFolder().getChildFile (screenshotName);
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());
@@ -176,4 +176,25 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAskedToClose)
     desktop.askToClose (window);
     ASSERT_TRUE (program.waitForProcessToFinish (20000)) << "the program did not quit";
     EXPECT_EQ (program.getExitCode(), 0u);
+}
+}
+
+TEST (Standalone, ShowsItsWindowAndQuitsWhenAskedToClose)
+{
+    ScopedTestFolders folders;
+
+    // The installed layout: the Java runtime, the entry library and the module API archive.
+    auto product = folders.commonRoot().getChildFile ("Zephrin");
+    product.getChildFile ("ZRE17").createDirectory();
+    juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
+    juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
+    juce::File (ZEPHRIN_JAR).copyFileTo (product.getChildFile ("zephrin.jar"));
+
+    runStandalone ("standalone-window.png");
+}
+
+TEST (Standalone, WithoutTheJavaRuntimeShowsTheErrorAndStillQuitsCleanly)
+{
+    ScopedTestFolders folders;
+    runStandalone ("standalone-window-no-java.png");
 }
