@@ -268,20 +268,29 @@ juce::HeapBlock<char> readArchiveEntry (juce::ZipFile& zip, int index, int& leng
     return buffer;
 }
 
+/** The id of a field of the object's own class; null, with the lookup's exception cleared, when
+    the class has no such field. */
+jfieldID objectFieldID (JNIEnv* env, jobject object, const char* name, const char* signature)
+{
+    JniLocalRef<jclass> type (env, env->GetObjectClass (object));
+    auto* field = type ? env->GetFieldID (type.get(), name, signature) : nullptr;
+
+    if (field == nullptr)
+        env->ExceptionClear();
+
+    return field;
+}
+
 /** The caller's instance context, read from the long field "zephrinObjects"; null when absent. */
 ZephrinObjects* callerObjects (JNIEnv* env, jobject caller)
 {
     if (env == nullptr || caller == nullptr)
         return nullptr;
 
-    JniLocalRef<jclass> type (env, env->GetObjectClass (caller));
-    auto* field = type ? env->GetFieldID (type.get(), "zephrinObjects", "J") : nullptr;
+    auto* field = objectFieldID (env, caller, "zephrinObjects", "J");
 
     if (field == nullptr)
-    {
-        env->ExceptionClear();
         return nullptr;
-    }
 
     return reinterpret_cast<ZephrinObjects*> ((juce::pointer_sized_int) env->GetLongField (caller, field));
 }
@@ -760,14 +769,10 @@ bool JavaModule::CanBeBypassed()
     if (env == nullptr)
         return false;
 
-    JniLocalRef<jclass> type (env, env->GetObjectClass (javaObject));
-    auto* field = type ? env->GetFieldID (type.get(), "canBeBypassed", "Z") : nullptr;
+    auto* field = objectFieldID (env, javaObject, "canBeBypassed", "Z");
 
     if (field == nullptr)
-    {
-        env->ExceptionClear();
         return false;
-    }
 
     return env->GetBooleanField (javaObject, field) != JNI_FALSE;
 }
@@ -779,12 +784,8 @@ void JavaModule::Bypass (bool bypass, bool withUndo)
 
     if (auto* env = javaObject != nullptr && JavaEngine::mEngine != nullptr ? JavaEngine::mEngine->GetJNIEnv() : nullptr)
     {
-        JniLocalRef<jclass> type (env, env->GetObjectClass (javaObject));
-
-        if (auto* field = type ? env->GetFieldID (type.get(), "isBypassed", "Z") : nullptr)
+        if (auto* field = objectFieldID (env, javaObject, "isBypassed", "Z"))
             env->SetBooleanField (javaObject, field, bypass ? JNI_TRUE : JNI_FALSE);
-        else
-            env->ExceptionClear();
     }
 
     if (auto* rack = rackOf (zephrinObjects); withUndo && rack != nullptr)
@@ -917,14 +918,10 @@ JavaModule* JavaModule::FindCallingModule (JNIEnv* env, jobject caller)
     if (rack == nullptr)
         return nullptr;
 
-    JniLocalRef<jclass> type (env, env->GetObjectClass (caller));
-    auto* field = type ? env->GetFieldID (type.get(), "moduleID", "J") : nullptr;
+    auto* field = objectFieldID (env, caller, "moduleID", "J");
 
     if (field == nullptr)
-    {
-        env->ExceptionClear();
         return nullptr;
-    }
 
     const auto id = (unsigned int) (env->GetLongField (caller, field) & 0xffffffff);
 
