@@ -37,6 +37,17 @@ void readArchivedBytes (ClassDataDescription& entry)
     entry.archiveBlock.reset();
 }
 
+/** A class found by its JNI name; empty, with the lookup's exception cleared, when not found. */
+JniLocalRef<jclass> findClass (JNIEnv* env, const char* name)
+{
+    JniLocalRef<jclass> type (env, env->FindClass (name));
+
+    if (! type)
+        env->ExceptionClear();
+
+    return type;
+}
+
 jmethodID findMethod (JNIEnv* env, jclass type, const char* name, const char* signature)
 {
     auto* method = env->GetMethodID (type, name, signature);
@@ -88,13 +99,10 @@ jobject newModuleObject (JNIEnv* env, const ModuleDescription& d, unsigned int m
 /** The module's width in rack units, or 3.0 when the object is no ZephrinModule or has no width. */
 double readModuleWidth (JNIEnv* env, jobject object)
 {
-    JniLocalRef<jclass> moduleBase (env, env->FindClass ("zephrin/core/ZephrinModule"));
+    auto moduleBase = findClass (env, "zephrin/core/ZephrinModule");
 
     if (! moduleBase)
-    {
-        env->ExceptionClear();
         return 3.0;
-    }
 
     auto* field = env->GetFieldID (moduleBase.get(), "width", "D");
 
@@ -404,13 +412,10 @@ jobject JavaEngine::CreateZephrinClassLoader (juce::String* parentModule)
     if (env == nullptr)
         return nullptr;
 
-    JniLocalRef<jclass> loaderClass (env, env->FindClass ("zephrin/core/ZephrinClassLoader"));
+    auto loaderClass = findClass (env, "zephrin/core/ZephrinClassLoader");
 
     if (! loaderClass)
-    {
-        env->ExceptionClear();
         return nullptr;
-    }
 
     auto* constructor = findMethod (env, loaderClass.get(), "<init>", "(J)V");
 
@@ -575,13 +580,10 @@ int JavaEngine::GetAPIVersion()
     if (env == nullptr)
         return 0;
 
-    JniLocalRef<jclass> values (env, env->FindClass ("zephrin/core/Values"));
+    auto values = findClass (env, "zephrin/core/Values");
 
     if (! values)
-    {
-        env->ExceptionClear();
         return 0;
-    }
 
     auto* field = env->GetStaticFieldID (values.get(), "API_VERSION", "I");
 
@@ -932,13 +934,10 @@ void JavaEngine::CreateJavaZephrinObjects (ZephrinObjects* objects)
     if (env == nullptr)
         return;
 
-    JniLocalRef<jclass> twinClass (env, env->FindClass (zephrinObjectsClassName));
+    auto twinClass = findClass (env, zephrinObjectsClassName);
 
     if (! twinClass)
-    {
-        env->ExceptionClear();
         return;
-    }
 
     auto* constructor = findMethod (env, twinClass.get(), "<init>", "(J)V");
 
@@ -993,13 +992,10 @@ jobject JavaEngine::CreateCable (unsigned int, int cableType, ZephrinObjects* ob
                                : cableType == 1 ? "zephrin/core/ZephrinMidiCable"
                                                 : "zephrin/core/ZephrinAudioCable";
 
-    JniLocalRef<jclass> cableClass (env, env->FindClass (cableClassName));
+    auto cableClass = findClass (env, cableClassName);
 
     if (! cableClass)
-    {
-        env->ExceptionClear();
         return nullptr;
-    }
 
     auto* constructor = findMethod (env, cableClass.get(), "<init>", "(Lzephrin/core/ZephrinObjects;)V");
 
@@ -1026,13 +1022,10 @@ void JavaEngine::SetNumberOfMixingThreads (ZephrinObjects* objects, int count)
     if (objects->javaZephrinObjects == nullptr || env == nullptr)
         return;
 
-    JniLocalRef<jclass> twinClass (env, env->FindClass (zephrinObjectsClassName));
+    auto twinClass = findClass (env, zephrinObjectsClassName);
 
     if (! twinClass)
-    {
-        env->ExceptionClear();
         return;
-    }
 
     auto* method = env->GetStaticMethodID (twinClass.get(), "SetNumberOfMixThreads", "(I)V");
 
