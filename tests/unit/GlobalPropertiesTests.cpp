@@ -1,14 +1,13 @@
 #include "settings/GlobalProperties.h"
+#include "support/ScopedFullDisk.h"
 #include "support/TestFolders.h"
+#include "unit/SettingsProbe.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <csignal>
 #include <thread>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace
 {
@@ -33,44 +32,6 @@ protected:
     juce::File folder() const  { return home().getChildFile (".config/Zephrin/Settings"); }
 
     GlobalProperties* store = nullptr;
-};
-
-juce::String runProbe (const juce::StringArray& arguments, int& exitCode)
-{
-    juce::StringArray command { ZEPHRIN_SETTINGS_PROBE };
-    command.addArray (arguments);
-
-    juce::ChildProcess probe;
-
-    if (! probe.start (command, juce::ChildProcess::wantStdOut))
-    {
-        exitCode = -1;
-        return {};
-    }
-
-    const auto output = probe.readAllProcessOutput();
-    probe.waitForProcessToFinish (60000);
-    exitCode = (int) probe.getExitCode();
-    return output;
-}
-
-/** Makes every write that would grow a file fail, as a full disk does. */
-class ScopedFullDisk
-{
-public:
-    ScopedFullDisk()
-    {
-        std::signal (SIGXFSZ, SIG_IGN);
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        auto limit = previous;
-        limit.rlim_cur = 0;
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~ScopedFullDisk()  { ::setrlimit (RLIMIT_FSIZE, &previous); }
-
-private:
-    rlimit previous {};
 };
 }
 

@@ -2,18 +2,17 @@
 #include "settings/TimeStampLogger.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/MessageLoop.h"
+#include "support/ScopedFullDisk.h"
 #include "support/TestFolders.h"
+#include "unit/SettingsProbe.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <csignal>
 #include <functional>
 #include <map>
 #include <thread>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace
 {
@@ -68,44 +67,6 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI gui;
 };
-
-/** Makes every write that would grow a file fail, as a full disk does. */
-class ScopedFullDisk
-{
-public:
-    ScopedFullDisk()
-    {
-        std::signal (SIGXFSZ, SIG_IGN);
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        auto limit = previous;
-        limit.rlim_cur = 0;
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~ScopedFullDisk()  { ::setrlimit (RLIMIT_FSIZE, &previous); }
-
-private:
-    rlimit previous {};
-};
-
-juce::String runProbe (const juce::StringArray& arguments, int& exitCode)
-{
-    juce::StringArray command { ZEPHRIN_SETTINGS_PROBE };
-    command.addArray (arguments);
-
-    juce::ChildProcess probe;
-
-    if (! probe.start (command, juce::ChildProcess::wantStdOut))
-    {
-        exitCode = -1;
-        return {};
-    }
-
-    const auto output = probe.readAllProcessOutput();
-    probe.waitForProcessToFinish (60000);
-    exitCode = (int) probe.getExitCode();
-    return output;
-}
 }
 
 //==============================================================================
