@@ -91,12 +91,7 @@ Cabinet* CabinetMgr::Add (int index, bool undoable)
     cabinetHolder->addAndMakeVisible (cabinet, 0);
     cabinetList.insert (index, cabinet);
 
-    if (undoable)
-        undoManager.perform (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::addition, cabinet->zephrinID,
-                                                                     cabinetList.indexOf (cabinet), cabinet->selected).release());
-
-    updateLayoutAndCables();
-    SelectCabinet (cabinet->zephrinID, true, true, false);
+    finishAddingCabinet (cabinet, undoable);
     return cabinet;
 }
 
@@ -110,6 +105,11 @@ void CabinetMgr::Add (Cabinet* cabinet, int index, bool undoable)
     cabinetList.insert (index, cabinet);
     cabinetHolder->addAndMakeVisible (cabinet, 0);
 
+    finishAddingCabinet (cabinet, undoable);
+}
+
+void CabinetMgr::finishAddingCabinet (Cabinet* cabinet, bool undoable)
+{
     if (undoable)
         undoManager.perform (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::addition, cabinet->zephrinID,
                                                                      cabinetList.indexOf (cabinet), cabinet->selected).release());
@@ -268,20 +268,7 @@ void CabinetMgr::UpdateCabinetSizes (bool atLeastDefaultWidth)
 
     const int least = MinCabinetWidth (atLeastDefaultWidth);
     const int viewWidth = least;
-    int y = 0;
-
-    for (int i = 0; i < cabinetList.size(); ++i)
-    {
-        auto* cabinet = cabinetList[i];
-
-        if (cabinet == nullptr || cabinet->getParentComponent() == nullptr)
-            continue;
-
-        cabinet->setTopLeftPosition (0, y);
-        y += cabinet->getHeight();
-        cabinet->SetWidth (least);
-    }
-
+    const int y = stackCabinets ([least] (Cabinet& cabinet) { cabinet.SetWidth (least); });
     contentHeight = y + 2 * railHeight;
     const int rackHeight = contentHeight;
     const int rackWidth = juce::jmax (least, viewWidth);
@@ -313,6 +300,11 @@ void CabinetMgr::resized()
     if (bDraggingCabinets)
         return;
 
+    stackCabinets (nullptr);
+}
+
+int CabinetMgr::stackCabinets (const std::function<void (Cabinet&)>& afterPlacing)
+{
     int y = 0;
 
     for (int i = 0; i < cabinetList.size(); ++i)
@@ -324,7 +316,12 @@ void CabinetMgr::resized()
 
         cabinet->setTopLeftPosition (0, y);
         y += cabinet->getHeight();
+
+        if (afterPlacing)
+            afterPlacing (*cabinet);
     }
+
+    return y;
 }
 
 void CabinetMgr::paint (juce::Graphics& g)
@@ -534,22 +531,10 @@ void CabinetMgr::SelectCabinet (unsigned int cabinetID, bool select, bool unsele
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (unselectModules)
-    {
-        for (auto id : selectedModuleIDs)
-            if (auto* module = moduleWithID (id); module != nullptr && module->selected)
-                setModuleSelected (module, false);
-
-        selectedModuleIDs.clear();
-    }
+        unselectAllModules();
 
     if (unselectOtherCabinets)
-    {
-        for (int i = 0; i < cabinetList.size(); ++i)
-            if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->selected)
-                setCabinetSelected (cabinet, false);
-
-        selectedCabinetIDs.clear();
-    }
+        unselectAllCabinets();
 
     auto* cabinet = GetCabinet (cabinetID);
 
@@ -571,17 +556,8 @@ void CabinetMgr::SelectModule (unsigned int moduleID, bool select, bool exclusiv
 
     if (exclusive)
     {
-        for (int i = 0; i < cabinetList.size(); ++i)
-            if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->selected)
-                setCabinetSelected (cabinet, false);
-
-        selectedCabinetIDs.clear();
-
-        for (auto id : selectedModuleIDs)
-            if (auto* module = moduleWithID (id); module != nullptr && module->selected)
-                setModuleSelected (module, false);
-
-        selectedModuleIDs.clear();
+        unselectAllCabinets();
+        unselectAllModules();
     }
 
     auto* module = moduleWithID (moduleID);
@@ -625,11 +601,7 @@ void CabinetMgr::SelectAllModules (Cabinet* only)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (int i = 0; i < cabinetList.size(); ++i)
-        if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->selected)
-            setCabinetSelected (cabinet, false);
-
-    selectedCabinetIDs.clear();
+    unselectAllCabinets();
 
     for (int i = 0; i < cabinetList.size(); ++i)
     {
@@ -655,12 +627,21 @@ void CabinetMgr::UnselectAll()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    unselectAllCabinets();
+    unselectAllModules();
+}
+
+void CabinetMgr::unselectAllCabinets()
+{
     for (int i = 0; i < cabinetList.size(); ++i)
         if (auto* cabinet = cabinetList[i]; cabinet != nullptr && cabinet->selected)
             setCabinetSelected (cabinet, false);
 
     selectedCabinetIDs.clear();
+}
 
+void CabinetMgr::unselectAllModules()
+{
     for (auto id : selectedModuleIDs)
         if (auto* module = moduleWithID (id); module != nullptr && module->selected)
             setModuleSelected (module, false);

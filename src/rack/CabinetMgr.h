@@ -135,6 +135,15 @@ private:
     void setCabinetSelected (Cabinet* cabinet, bool select);
     void setModuleSelected (Module* module, bool select);
     void updateLayoutAndCables();
+    void unselectAllCabinets();
+    void unselectAllModules();
+
+    /** The common end of both Adds: the undo record when asked, a new layout, the selection. */
+    void finishAddingCabinet (Cabinet* cabinet, bool undoable);
+
+    /** Puts the shown cabinets one below the other from the top, calling afterPlacing (when
+        given) on each as it is placed; returns the height they take. */
+    int stackCabinets (const std::function<void (Cabinet&)>& afterPlacing);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabinetMgr)
 };
