@@ -6,36 +6,6 @@
 
 #include <algorithm>
 
-CabinetPosition::CabinetPosition (ZephrinObjects* context)
-    : objects (context)
-{
-}
-
-CabinetPosition::CabinetPosition (const CabinetPosition& other)
-    : juce::UndoableAction(),
-      objects (other.objects),
-      prepared (other.prepared),
-      moves (other.moves),
-      skipFirstPerform (true)
-{
-}
-
-bool CabinetPosition::perform()
-{
-    if (skipFirstPerform)
-    {
-        skipFirstPerform = false;
-        return true;
-    }
-
-    return MoveTo (false);
-}
-
-bool CabinetPosition::undo()
-{
-    return MoveTo (true);
-}
-
 void CabinetPosition::PrepareForMove()
 {
     prepared.clear();

@@ -1,46 +1,29 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "rack/PositionRecord.h"
 
-struct ZephrinObjects;
+/** Where one cabinet stood in the rack's order. */
+struct CabPos
+{
+    unsigned int cabinetID = 0;
+    int index = -1;
+};
 
 /** Undo record of the order of cabinets, found by cabinet id. */
-class CabinetPosition : public juce::UndoableAction
+class CabinetPosition : public PositionRecord<CabPos>
 {
 public:
-    struct CabPos
-    {
-        unsigned int cabinetID = 0;
-        int index = -1;
-    };
+    using CabPosBeforeAfter = BeforeAfter;
 
-    struct CabPosBeforeAfter
-    {
-        CabPos before;
-        CabPos after;
-    };
+    using PositionRecord::PositionRecord;
 
-    explicit CabinetPosition (ZephrinObjects* objects);
-
-    /** Copies both lists; the copy's first perform changes nothing. */
-    CabinetPosition (const CabinetPosition& other);
-
-    bool perform() override;
-    bool undo() override;
-    int getSizeInUnits() override   { return 24; }
+    CabinetPosition (const CabinetPosition& other) = default;
 
     void PrepareForMove();
     void MoveIsFinished();
-    int GetNumMoves() const noexcept   { return moves.size(); }
-
-    ZephrinObjects* objects = nullptr;
-    juce::Array<CabPos> prepared;
-    juce::Array<CabPosBeforeAfter> moves;
-    bool skipFirstPerform = false;
 
 private:
-    bool MoveTo (bool undoing);
+    bool MoveTo (bool undoing) override;
 
-    CabinetPosition& operator= (const CabinetPosition&) = delete;
     JUCE_LEAK_DETECTOR (CabinetPosition)
 };

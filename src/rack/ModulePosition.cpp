@@ -5,36 +5,6 @@
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
 
-ModulePosition::ModulePosition (ZephrinObjects* context)
-    : objects (context)
-{
-}
-
-ModulePosition::ModulePosition (const ModulePosition& other)
-    : juce::UndoableAction(),
-      objects (other.objects),
-      prepared (other.prepared),
-      moves (other.moves),
-      skipFirstPerform (true)
-{
-}
-
-bool ModulePosition::perform()
-{
-    if (skipFirstPerform)
-    {
-        skipFirstPerform = false;
-        return true;
-    }
-
-    return MoveTo (false);
-}
-
-bool ModulePosition::undo()
-{
-    return MoveTo (true);
-}
-
 void ModulePosition::PrepareForMove()
 {
     prepared.clear();

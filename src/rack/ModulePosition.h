@@ -1,36 +1,24 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "rack/PositionRecord.h"
 
-struct ZephrinObjects;
+/** Where one module rested: its cabinet and the x of its rest position. */
+struct CabModPos
+{
+    unsigned int cabinetID = 0;
+    juce::String moduleUuid;
+    int x = 0;  // x of the rest position
+};
 
-/** Undo record of module moves, found by module Uuid and cabinet id. The rack keeps one as a
-    tracker around gestures (PrepareForMove before, MoveIsFinished after) and performs a copy
-    when anything moved. */
-class ModulePosition : public juce::UndoableAction
+/** Undo record of module moves, found by module Uuid and cabinet id. */
+class ModulePosition : public PositionRecord<CabModPos>
 {
 public:
-    struct CabModPos
-    {
-        unsigned int cabinetID = 0;
-        juce::String moduleUuid;
-        int x = 0;  // x of the rest position
-    };
+    using CabModPosBeforeAfter = BeforeAfter;
 
-    struct CabModPosBeforeAfter
-    {
-        CabModPos before;
-        CabModPos after;
-    };
+    using PositionRecord::PositionRecord;
 
-    explicit ModulePosition (ZephrinObjects* objects);
-
-    /** Copies both lists; the copy's first perform changes nothing, the moves being made already. */
-    ModulePosition (const ModulePosition& other);
-
-    bool perform() override;
-    bool undo() override;
-    int getSizeInUnits() override   { return 24; }
+    ModulePosition (const ModulePosition& other) = default;
 
     /** Records cabinet, Uuid and rest x of every movable module. */
     void PrepareForMove();
@@ -38,16 +26,8 @@ public:
     /** Keeps one entry for each prepared module whose cabinet or rest x changed. */
     void MoveIsFinished();
 
-    int GetNumMoves() const noexcept   { return moves.size(); }
-
-    ZephrinObjects* objects = nullptr;
-    juce::Array<CabModPos> prepared;
-    juce::Array<CabModPosBeforeAfter> moves;
-    bool skipFirstPerform = false;
-
 private:
-    bool MoveTo (bool undoing);
+    bool MoveTo (bool undoing) override;
 
-    ModulePosition& operator= (const ModulePosition&) = delete;
     JUCE_LEAK_DETECTOR (ModulePosition)
 };
