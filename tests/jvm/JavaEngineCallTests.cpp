@@ -1,4 +1,4 @@
-#include "JavaEngineTestSupport.h"
+#include "RunningEngineTest.h"
 
 #include "TestJvm.h"
 
@@ -8,18 +8,14 @@
 namespace
 {
 /** An engine running with the test classes, and an object of enginetest.Thrower. */
-class JavaEngineCall : public JavaEngineTest
+class JavaEngineCall : public RunningEngineTest
 {
 protected:
     void SetUp() override
     {
-        JavaEngineTest::SetUp();
-        layOutWorking();
-        ASSERT_TRUE (startEngine().bEngineOK);
-        addAllClassFiles();
+        ASSERT_NO_FATAL_FAILURE (RunningEngineTest::SetUp());
 
         // Local references, freed when the engine lets this thread go.
-        e = env();
         thrower = loadTestClass ("enginetest.Thrower");
         ASSERT_NE (thrower, nullptr);
         object = newObject (thrower);
@@ -47,7 +43,6 @@ protected:
         return added;
     }
 
-    JNIEnv* e = nullptr;
     jclass thrower = nullptr;
     jobject object = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "JavaEngineTestSupport.h"
+#include "RunningEngineTest.h"
 
 #include "core/ExitThread.h"
 #include "core/ZephrinObjects.h"
@@ -7,25 +7,16 @@ namespace
 {
 /** An engine with every test class handed over, and an instance context whose Java twin is
     deleted afterwards. */
-class JavaEngineModule : public JavaEngineTest
+class JavaEngineModule : public RunningEngineTest
 {
 protected:
-    void SetUp() override
-    {
-        JavaEngineTest::SetUp();
-        layOutWorking();
-        ASSERT_TRUE (startEngine().bEngineOK);
-        addAllClassFiles();
-        e = env();
-    }
-
     void TearDown() override
     {
         if (objects.javaZephrinObjects != nullptr)
             env()->DeleteGlobalRef (objects.javaZephrinObjects);
 
         objects.javaZephrinObjects = nullptr;
-        JavaEngineTest::TearDown();
+        RunningEngineTest::TearDown();
     }
 
     JavaEngine& engine()  { return *JavaEngine::mEngine; }
@@ -81,7 +72,6 @@ protected:
     }
 
     ZephrinObjects objects;
-    JNIEnv* e = nullptr;
 };
 }
 

@@ -1,4 +1,4 @@
-#include "JavaEngineTestSupport.h"
+#include "RunningEngineTest.h"
 
 #include "core/ExitThread.h"
 #include "core/ZephrinCommonImpl.h"
@@ -103,16 +103,12 @@ public:
 
 /** An instance with a rack holding one module, its context registered with the entry library,
     and widgets made by Java twins of the test class widgettest.WidgetTwin. */
-class WidgetNatives : public JavaEngineTest
+class WidgetNatives : public RunningEngineTest
 {
 protected:
     void SetUp() override
     {
-        JavaEngineTest::SetUp();
-        layOutWorking();
-        ASSERT_TRUE (startEngine().bEngineOK);
-        addAllClassFiles();
-        e = env();
+        ASSERT_NO_FATAL_FAILURE (RunningEngineTest::SetUp());
 
         exitThread = std::make_unique<ExitThread>();
         objects.exitThread = exitThread.get();
@@ -150,7 +146,7 @@ protected:
         objects.exitThread = nullptr;
         exitThread.reset();
         ZephrinWeb::deleteInstance();
-        JavaEngineTest::TearDown();
+        RunningEngineTest::TearDown();
     }
 
     jlong address() const  { return (jlong) reinterpret_cast<uintptr_t> (&objects); }
@@ -220,7 +216,6 @@ protected:
 
     ThreadSafeZephrinComponentManager& queue()  { return *common->updateQueue; }
 
-    JNIEnv* e = nullptr;
     jclass twinClass = nullptr;
     ZephrinObjects objects;
     std::unique_ptr<ExitThread> exitThread;
