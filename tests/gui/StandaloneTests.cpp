@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -189,6 +190,12 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAskedToClose)
     juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
     juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
     juce::File (ZEPHRIN_JAR).copyFileTo (product.getChildFile ("zephrin.jar"));
+
+   #if defined (__SANITIZE_ADDRESS__)
+    // The virtual machine handles SIGSEGV itself and keeps memory to the end: the program runs
+    // with the settings every Java test of a sanitized build runs with.
+    ::setenv ("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0", 1);
+   #endif
 
     runStandalone ("standalone-window.png");
 }
