@@ -15,6 +15,14 @@
 
 JavaEngine* JavaEngine::mEngine = nullptr;
 JavaEngine::LibraryHandle JavaEngine::commonLibrary;
+
+JavaEngine& JavaEngine::GetOrCreate()
+{
+    if (mEngine == nullptr)
+        mEngine = new JavaEngine();
+
+    return *mEngine;
+}
 juce::Array<JavaEngine::JavaEngineListener*> JavaEngine::moduleListeners;
 
 namespace

@@ -66,6 +66,10 @@ public:
 
     /** This bundle's engine, or null. */
     static JavaEngine* mEngine;
+
+    /** This bundle's engine, built here by its first user (which runs the whole start-up).
+        No lock: the first instance builds it on its own thread before any other user exists. */
+    static JavaEngine& GetOrCreate();
     /** The opened entry library; natives and its state functions are looked up in it. */
     static LibraryHandle commonLibrary;
     /** Told every log line, the last added first. */

@@ -19,14 +19,6 @@ constexpr int maxEagerArchiveEntries = 100;
 /** Deeper trees are refused before JUCE's recursive reader sees them. */
 constexpr int maxTreeDepth = 256;
 
-JavaEngine& engine()
-{
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
-    return *JavaEngine::mEngine;
-}
-
 /** Walks the bytes of a binary value tree exactly as JUCE's reader will, checking that every count
     and size it will trust is backed by bytes that are really there. JUCE allocates what a size
     claims before it reads, so a short or forged file must be refused here. */
@@ -473,7 +465,7 @@ bool JavaModule::loadTree (const juce::ValueTree& root)
     if (! code.isValid())
         return true;
 
-    for (auto* entry : engine().moduleDescriptions)
+    for (auto* entry : JavaEngine::GetOrCreate().moduleDescriptions)
         if (entry->moduleClassName == infoClassName)
             return ConnectToModule (infoClassName.toRawUTF8(), zephrinID, nullptr);
 
@@ -563,7 +555,7 @@ bool JavaModule::loadCode (const juce::ValueTree& code)
                 description->classLength = length;
             }
 
-            engine().AddClassData (std::move (description));
+            JavaEngine::GetOrCreate().AddClassData (std::move (description));
             ++described;
         }
 
@@ -594,7 +586,7 @@ bool JavaModule::ConnectToModule (const char* className, unsigned int componentI
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto& javaEngine = engine();
+    auto& javaEngine = JavaEngine::GetOrCreate();
     javaObject = javaEngine.LoadModule (zephrinObjects, className, componentId, &moduleDescription, bBuiltIn, classLoader);
 
     if (javaObject == nullptr)

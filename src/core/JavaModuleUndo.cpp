@@ -19,10 +19,7 @@ JavaModuleUndo::JavaModuleUndo (ZephrinObjects* objects, double before, jobject 
 
 JavaModuleUndo::~JavaModuleUndo()
 {
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
-    if (auto* env = JavaEngine::mEngine->GetJNIEnv())
+    if (auto* env = JavaEngine::GetOrCreate().GetJNIEnv())
     {
         for (auto* reference : { static_cast<jobject> (undoKey), oldObject, newObject })
             if (reference != nullptr)

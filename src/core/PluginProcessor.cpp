@@ -60,11 +60,8 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
 
     // The first instance of the bundle starts the Java side on this thread; a failed engine
     // stays in place and the instance is built all the same.
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
-    const bool engineOK = JavaEngine::mEngine->bEngineOK;
-    const int errorCode = JavaEngine::mEngine->errorCode;
+    const bool engineOK = JavaEngine::GetOrCreate().bEngineOK;
+    const int errorCode = JavaEngine::GetOrCreate().errorCode;
 
     context->soundManager = new ZephSoundManager();
 
@@ -107,12 +104,9 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
         return;
     }
 
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
     auto* prefs = ZephrinPrefs::get();
     const int threads = prefs->settings.bUseMultipleThreadsForMixingV2 ? prefs->settings.numThreadsForMixingV2 - 1 : 0;
-    JavaEngine::mEngine->SetNumberOfMixingThreads (context, threads);
+    JavaEngine::GetOrCreate().SetNumberOfMixingThreads (context, threads);
 }
 
 void ZephrinPluginAudioProcessor::showEngineError (int errorCode)
@@ -142,16 +136,14 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
         if (auto* exitThread = context->exitThread)
             exitThread->signalThreadShouldExit();
 
-        if (JavaEngine::mEngine == nullptr)
-            JavaEngine::mEngine = new JavaEngine();
-
         // Nothing on the Java side may still work for the instance once its parts go.
+        auto& engine = JavaEngine::GetOrCreate();
         JavaEngine::Log ("Shutting down timers.");
-        JavaEngine::mEngine->InitiateTimersShutdown (context);
+        engine.InitiateTimersShutdown (context);
 
         for (int waits = 0;; ++waits)
         {
-            if (JavaEngine::mEngine->AreTimersCompleted (context))
+            if (engine.AreTimersCompleted (context))
             {
                 JavaEngine::Log ("Timer shutdown complete.");
                 break;
@@ -217,10 +209,7 @@ void ZephrinPluginAudioProcessor::destroyJavaTwin (ZephrinObjects& context)
     if (context.javaZephrinObjects == nullptr)
         return;
 
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
-    auto* engine = JavaEngine::mEngine;
+    auto* engine = &JavaEngine::GetOrCreate();
 
     if (engine->jvm != nullptr)
     {
@@ -415,7 +404,7 @@ void ZephrinPluginAudioProcessor::passTransport (IOModule& io)
         }
     }
 
-    auto* engine = JavaEngine::mEngine != nullptr ? JavaEngine::mEngine : (JavaEngine::mEngine = new JavaEngine());
+    auto* engine = &JavaEngine::GetOrCreate();
     auto* panel = io.javaObject;
 
     // A host may report a tempo that is no number: it changes nothing.

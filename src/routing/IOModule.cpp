@@ -38,10 +38,7 @@ IOModule::IOModule (ZephrinObjects* objects)
     if (javaObject == nullptr)
         return;
 
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
-    auto* env = JavaEngine::mEngine->GetJNIEnv();
+    auto* env = JavaEngine::GetOrCreate().GetJNIEnv();
 
     if (env == nullptr)
         return;
@@ -335,10 +332,7 @@ void IOModule::PauseMixing (bool pause, bool asynchronous)
         return;
     }
 
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
-    auto* engine = JavaEngine::mEngine;
+    auto* engine = &JavaEngine::GetOrCreate();
     paused = pause;
 
     if (! pause && engine->systemClass != nullptr && engine->systemGCMethod != nullptr)

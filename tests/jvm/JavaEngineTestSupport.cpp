@@ -40,10 +40,7 @@ void JavaEngineTest::layOutWorking()
 
 JavaEngine& JavaEngineTest::startEngine()
 {
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
-    return *JavaEngine::mEngine;
+    return JavaEngine::GetOrCreate();
 }
 
 JNIEnv* JavaEngineTest::env()

@@ -21,9 +21,7 @@ extern "C" __attribute__ ((visibility ("default"))) int zephrinSecondBundleStart
     LineCollector collector;
     juce::Logger::setCurrentLogger (&collector);
 
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
-
+    JavaEngine::GetOrCreate();
     juce::Logger::setCurrentLogger (nullptr);
     collector.lines.joinIntoString ("\n").copyToUTF8 (log, (size_t) capacity);
 
