@@ -184,12 +184,8 @@ TEST (Standalone, ShowsItsWindowAndQuitsWhenAskedToClose)
 {
     ScopedTestFolders folders;
 
-    // The installed layout: the Java runtime, the entry library and the module API archive.
-    auto product = folders.commonRoot().getChildFile ("Zephrin");
-    product.getChildFile ("ZRE17").createDirectory();
-    juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
-    juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
-    juce::File (ZEPHRIN_JAR).copyFileTo (product.getChildFile ("zephrin.jar"));
+    layOutJavaInstall (folders.commonRoot(), juce::File (ZEPHRIN_JAVA_HOME),
+                       juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
 
    #if defined (__SANITIZE_ADDRESS__)
     // The virtual machine handles SIGSEGV itself and keeps memory to the end: the program runs

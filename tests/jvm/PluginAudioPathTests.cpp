@@ -22,11 +22,7 @@ protected:
     {
         TempFoldersTest::SetUp();
 
-        auto product = commonRoot().getChildFile ("Zephrin");
-        product.getChildFile ("ZRE17").createDirectory();
-        juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
-        juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
-        juce::File (ZEPHRIN_JAR).copyFileTo (product.getChildFile ("zephrin.jar"));
+        layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
 
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }

@@ -41,11 +41,7 @@ protected:
 
     void layOut (const juce::File& jar)
     {
-        auto product = commonRoot().getChildFile ("Zephrin");
-        product.getChildFile ("ZRE17").createDirectory();
-        juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
-        juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
-        jar.copyFileTo (product.getChildFile ("zephrin.jar"));
+        layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), jar);
     }
 
     void SetUp() override

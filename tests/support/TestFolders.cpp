@@ -52,3 +52,13 @@ juce::File testArtefactsFolder()
     folder.createDirectory();
     return folder;
 }
+
+void layOutJavaInstall (const juce::File& commonRoot, const juce::File& javaHome,
+                        const juce::File& entryLibrary, const juce::File& jar)
+{
+    auto product = commonRoot.getChildFile ("Zephrin");
+    product.getChildFile ("ZRE17").createDirectory();
+    javaHome.createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
+    entryLibrary.copyFileTo (product.getChildFile ("libZephrinCommon.so"));
+    jar.copyFileTo (product.getChildFile ("zephrin.jar"));
+}

@@ -39,3 +39,8 @@ private:
 
 /** The folder where tests leave files meant for a person to look at (screenshots). */
 juce::File testArtefactsFolder();
+
+/** Lays out the product's shared folder under a common root as the install step does: the
+    Java runtime link ZRE17/64, the entry library and the module API archive. */
+void layOutJavaInstall (const juce::File& commonRoot, const juce::File& javaHome,
+                        const juce::File& entryLibrary, const juce::File& jar);
