@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """Generates the code of the Java native methods from natives.tsv.
 
-  gen_natives.py native --table natives.tsv --exports library-exports.txt --out DIR
-      DIR/include/ZephrinCommon.h          the interface class, methods in slot order
-      DIR/include/ZephrinNativeTable.h     the rows, for registration and tests
-      DIR/include/ZephrinCommonRecorder.h  a test double that overrides every method
-      DIR/ZephrinCommonTrampolines.cpp     one exported trampoline per interface method
-      DIR/ZephrinCommon.map                the linker version script: exports and nothing else
+  gen_natives.py native --table natives.tsv --exports library-exports.txt --src SRC --out DIR
+      DIR/include/ZephrinCommon.h             the interface class, methods in slot order
+      DIR/include/ZephrinNativeTable.h        the rows, for registration and tests
+      DIR/include/ZephrinCommonRecorder.h     a test double that overrides every method
+      DIR/include/ZephrinCommonForwarders.h   the instance's overrides, for the body of its class
+      DIR/ZephrinCommonForwarders.cpp         their bodies: each calls the row's target function
+      DIR/ZephrinCommonTrampolines.cpp        one exported trampoline per interface method
+      DIR/ZephrinCommon.map                   the linker version script: exports and nothing else
+      A target Class::Function is declared in the one file Class.h under SRC.
 
   gen_natives.py java --table natives.tsv --src SRC --out OUT
       copies every .java file of SRC to OUT; a class named in the table gets its native
       declarations inserted before the closing brace of the file.
 
-Every output is derived from the table alone, so the Java side, the library and the bundles
-cannot disagree on a name, a signature or an interface slot.
+Every output is derived from the table (the forwarders also from their targets' headers), so the
+Java side, the library and the bundles cannot disagree on a name, a signature or an interface slot.
 """
 
 import argparse
@@ -38,6 +41,13 @@ PRIMITIVE_ARRAYS = {"Z": "jbooleanArray", "B": "jbyteArray", "C": "jcharArray", 
 
 KNOWN_FLAGS = {"static", "native-bool", "no-args"}
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+TARGET = re.compile(r"^([A-Za-z_][A-Za-z0-9_]*)::([A-Za-z_][A-Za-z0-9_]*)$")
+COLUMNS = 8
+
+# The class whose generated overrides forward to the targets, and the names its bodies give the
+# two JNI arguments that precede the Java ones.
+IMPL_CLASS = "ZephrinCommonImpl"
+LEADING_NAMES = ("env", "self")
 
 
 class TableError (Exception):
@@ -111,10 +121,10 @@ def parseSignature (signature):
 
 class Row:
     def __init__ (self, fields, lineNumber):
-        if len (fields) != 6:
-            raise TableError ("line %d: expected 6 columns, found %d" % (lineNumber, len (fields)))
+        if len (fields) != COLUMNS:
+            raise TableError ("line %d: expected %d columns, found %d" % (lineNumber, COLUMNS, len (fields)))
         self.line = lineNumber
-        self.className, self.method, self.signature, self.export, slot, flags = fields
+        self.className, self.method, self.signature, self.export, slot, flags, params, target = fields
         if not re.match (r"^[A-Za-z_][A-Za-z0-9_]*(/[A-Za-z_][A-Za-z0-9_$]*)+$", self.className):
             raise TableError ("line %d: bad class name %r" % (lineNumber, self.className))
         for name in (self.method, self.export):
@@ -135,6 +145,30 @@ class Row:
                 raise TableError ("line %d: unknown flag %r" % (lineNumber, flag))
         if self.slot is None and (self.flags - {"static"} or self.empty is not None):
             raise TableError ("line %d: only instance natives take interface flags" % lineNumber)
+        self.params = self.readParams (params)
+        self.target = self.readTarget (target)
+
+    def readParams (self, text):
+        names = [] if text == "-" else text.split (",")
+        if len (names) != len (self.args):
+            raise TableError ("line %d: %d parameter names for the %d arguments of %s"
+                              % (self.line, len (names), len (self.args), self.signature))
+        for name in names:
+            if not IDENTIFIER.match (name) or name in LEADING_NAMES:
+                raise TableError ("line %d: bad parameter name %r" % (self.line, name))
+        if len (set (names)) != len (names):
+            raise TableError ("line %d: a parameter name repeats" % self.line)
+        return names
+
+    def readTarget (self, text):
+        if text == "-":
+            return None
+        match = TARGET.match (text)
+        if match is None:
+            raise TableError ("line %d: bad target %r, expected Class::Function" % (self.line, text))
+        if self.slot is None:
+            raise TableError ("line %d: only instance natives take a target" % self.line)
+        return match.groups()
 
     @property
     def isStatic (self):
@@ -143,6 +177,10 @@ class Row:
     @property
     def simpleClassName (self):
         return self.className.rsplit ("/", 1)[1]
+
+    @property
+    def targetName (self):
+        return "%s::%s" % self.target
 
 
 def readTable (path):
@@ -185,6 +223,8 @@ def checkTable (rows):
             if (first.slot, first.result.descriptor, [a.descriptor for a in first.args], first.flags, first.empty) \
                     != (row.slot, row.result.descriptor, [a.descriptor for a in row.args], row.flags, row.empty):
                 raise TableError ("line %d: %s serves two rows that differ" % (row.line, row.export))
+            if first.target != row.target:
+                raise TableError ("line %d: %s serves two rows with different targets" % (row.line, row.export))
 
     slots = sorted (r.slot for r in byExport.values() if r.slot is not None)
     if slots != list (range (1, len (slots) + 1)):
@@ -200,13 +240,22 @@ def interfaceMethods (rows):
     return sorted (byExport.values(), key=lambda r: r.slot)
 
 
-def interfaceParameters (row):
+def namedInterfaceParameters (row):
+    """The interface method's parameters as (type, name) pairs, named after the table's params."""
     if "no-args" in row.flags:
         return []
-    params = ["JNIEnv*", "jobject"]
-    for a in row.args:
-        params.append ("bool" if a.descriptor == "Z" and "native-bool" in row.flags else a.jniName())
+    params = [("JNIEnv*", LEADING_NAMES[0]), ("jobject", LEADING_NAMES[1])]
+    for a, name in zip (row.args, row.params):
+        params.append (("bool" if a.descriptor == "Z" and "native-bool" in row.flags else a.jniName(), name))
     return params
+
+
+def interfaceParameters (row):
+    return [t for t, _ in namedInterfaceParameters (row)]
+
+
+def declaredParameters (row):
+    return ["%s %s" % p for p in namedInterfaceParameters (row)]
 
 
 def parameterList (params):
@@ -349,6 +398,87 @@ def trampolines (rows):
     return "".join (out)
 
 
+def stripComments (text):
+    return re.sub (r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
+
+
+class HeaderIndex:
+    """The headers under a source folder by class name: one class per header named as the class."""
+
+    def __init__ (self, src):
+        self.src = src
+        self.byClass = {}
+        for folder, _, files in os.walk (src):
+            for name in files:
+                if name.endswith (".h"):
+                    rel = os.path.relpath (os.path.join (folder, name), src).replace (os.sep, "/")
+                    self.byClass.setdefault (name[:-2], []).append (rel)
+
+    def shown (self, rel):
+        return os.path.basename (os.path.normpath (self.src)) + "/" + rel
+
+    def find (self, className):
+        """The header's path relative to the folder; a message when there is not exactly one."""
+        candidates = sorted (self.byClass.get (className, []))
+        if len (candidates) == 1:
+            return candidates[0], None
+        return None, "needs exactly one %s.h under %s, found %s" % (
+            className, self.src, ", ".join (self.shown (c) for c in candidates) or "none")
+
+    def declares (self, rel, function):
+        with open (os.path.join (self.src, rel), encoding="utf-8") as f:
+            return re.search (r"\b%s\s*\(" % re.escape (function), stripComments (f.read())) is not None
+
+
+def findHeaders (rows, src):
+    """The header of the forwarding class and of every target class, each relative to src."""
+    index = HeaderIndex (src)
+    implHeader, problem = index.find (IMPL_CLASS)
+    if problem:
+        raise TableError ("the forwarders' class " + problem)
+    headers = {IMPL_CLASS: implHeader}
+    for row in rows:
+        if row.target is None:
+            continue
+        className, function = row.target
+        header, problem = index.find (className)
+        if problem:
+            raise TableError ("line %d: target %s %s" % (row.line, row.targetName, problem))
+        if not index.declares (header, function):
+            raise TableError ("line %d: target %s not declared in %s" % (row.line, row.targetName, index.shown (header)))
+        headers[className] = header
+    return headers
+
+
+def forwarderRows (rows):
+    return [r for r in interfaceMethods (rows) if r.target is not None]
+
+
+def forwarderDeclarations (rows):
+    out = [GENERATED_NOTE]
+    out.append ("// Included in the body of %s: the natives that the table binds to a class function.\n" % IMPL_CLASS)
+    for row in forwarderRows (rows):
+        out.append ("    %s %s%s override;\n" % (row.result.jniName(), row.export, parameterList (declaredParameters (row))))
+    return "".join (out)
+
+
+def forwarderBodies (rows, headers):
+    out = [GENERATED_NOTE, "#include \"%s\"\n\n" % headers[IMPL_CLASS]]
+    for header in sorted (set (headers[r.target[0]] for r in forwarderRows (rows))):
+        out.append ("#include \"%s\"\n" % header)
+    for row in forwarderRows (rows):
+        call = row.targetName + parameterList ([name for _, name in namedInterfaceParameters (row)])
+        if row.result.descriptor == "V":
+            statement = call
+        elif row.result.descriptor == "Z":
+            statement = "return %s ? JNI_TRUE : JNI_FALSE" % call
+        else:
+            statement = "return " + call
+        out.append ("\n%s %s::%s%s\n{\n    %s;\n}\n"
+                    % (row.result.jniName(), IMPL_CLASS, row.export, parameterList (declaredParameters (row)), statement))
+    return "".join (out)
+
+
 def versionScript (rows, unbound):
     names = list (unbound)
     for r in rows:
@@ -375,10 +505,13 @@ def generateNative (args):
     clash = set (unbound) & {r.export for r in rows}
     if clash:
         raise TableError ("exports listed in both files: " + ", ".join (sorted (clash)))
+    headers = findHeaders (rows, args.src)
     include = os.path.join (args.out, "include")
     writeIfChanged (os.path.join (include, "ZephrinCommon.h"), interfaceHeader (rows))
     writeIfChanged (os.path.join (include, "ZephrinCommonRecorder.h"), recorderHeader (rows))
     writeIfChanged (os.path.join (include, "ZephrinNativeTable.h"), tableHeader (rows, unbound))
+    writeIfChanged (os.path.join (include, "ZephrinCommonForwarders.h"), forwarderDeclarations (rows))
+    writeIfChanged (os.path.join (args.out, "ZephrinCommonForwarders.cpp"), forwarderBodies (rows, headers))
     writeIfChanged (os.path.join (args.out, "ZephrinCommonTrampolines.cpp"), trampolines (rows))
     writeIfChanged (os.path.join (args.out, "ZephrinCommon.map"), versionScript (rows, unbound))
 
@@ -386,7 +519,7 @@ def generateNative (args):
 def javaDeclarations (classRows, indent):
     lines = ["\n", indent + "// Bound at start-up to the entry library's exports.\n"]
     for r in classRows:
-        params = ["%s arg%d" % (a.javaName(), i) for i, a in enumerate (r.args)]
+        params = ["%s %s" % (a.javaName(), name) for a, name in zip (r.args, r.params)]
         modifiers = "public static native" if r.isStatic else "public native"
         lines.append ("%s%s %s %s%s;\n" % (indent, modifiers, r.result.javaName(), r.method, parameterList (params)))
     return "".join (lines)
@@ -426,6 +559,7 @@ def main():
     native = sub.add_parser ("native")
     native.add_argument ("--table", required=True)
     native.add_argument ("--exports", required=True)
+    native.add_argument ("--src", required=True)
     native.add_argument ("--out", required=True)
     java = sub.add_parser ("java")
     java.add_argument ("--table", required=True)
