@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZephrinCommon.h"
+#include "widgets/WidgetHost.h"
 
 #include <memory>
 
@@ -9,7 +10,8 @@ class ThreadSafeZephrinComponentManager;
 
 /** The native side of the Java natives of one plug-in instance: the entry library calls these
     methods on the instance's object. Families that are not overridden give the empty result. */
-class ZephrinCommonImpl : public ZephrinCommon
+class ZephrinCommonImpl : public ZephrinCommon,
+                          public WidgetHost
 {
 public:
     explicit ZephrinCommonImpl (ZephrinObjects* objects);
@@ -28,6 +30,9 @@ public:
     void ZephrinComponent_SetWantsMouseNotifications (JNIEnv*, jobject, jboolean wants) override;
     jboolean ZephrinComponent_AddChildComponent (JNIEnv*, jobject, jobject child) override;
     jboolean ZephrinComponent_RemoveChildComponent (JNIEnv*, jobject, jobject child) override;
+
+    ThreadSafeZephrinComponentManager* getUpdateQueue() const override  { return updateQueue.get(); }
+    ModulePanel* findModule (jlong moduleID) const override;
 
     ZephrinObjects* const objects;
 

@@ -13,7 +13,7 @@
 struct ZephrinObjects;
 class AutoParameter;
 class ExitThread;
-class Module;
+class ModulePanel;
 class ThreadSafeZephrinComponentManager;
 class ZephResource;
 
@@ -126,15 +126,15 @@ public:
     public:
         explicit ModuleLink (ZephrinComponent& ownerToUse) : owner (ownerToUse) {}
 
-        ModuleLink& operator= (Module* newModule);
+        ModuleLink& operator= (ModulePanel* newModule);
 
-        Module* get() const noexcept           { return module.get(); }
-        operator Module*() const noexcept      { return get(); }
-        Module* operator->() const noexcept    { return get(); }
+        ModulePanel* get() const noexcept           { return module.get(); }
+        operator ModulePanel*() const noexcept      { return get(); }
+        ModulePanel* operator->() const noexcept    { return get(); }
 
     private:
         ZephrinComponent& owner;
-        juce::WeakReference<Module> module;
+        juce::WeakReference<ModulePanel> module;
 
         JUCE_DECLARE_NON_COPYABLE (ModuleLink)
     };
