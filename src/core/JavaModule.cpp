@@ -889,6 +889,23 @@ void JavaModule::filesDropped (const juce::StringArray& files, int, int)
     }
 }
 
+void JavaModule::EditWidgetValue (ZephrinComponent& widget, double value, const juce::String& text)
+{
+    auto* engine = JavaEngine::mEngine;
+
+    if (engine == nullptr || javaObject == nullptr || moduleDescription.editComponentValueMethod == nullptr)
+        return;
+
+    auto* env = engine->GetJNIEnv();
+
+    if (env == nullptr)
+        return;
+
+    JniLocalRef<jstring> javaText (env, env->NewStringUTF (text.toRawUTF8()));
+    engine->CallVoidMethod (javaObject, moduleDescription.editComponentValueMethod,
+                            widget.javaTwin, (jdouble) value, javaText.get());
+}
+
 juce::String JavaModule::GetTooltipText (ZephrinComponent* widget)
 {
     auto* javaEngine = JavaEngine::mEngine;

@@ -67,6 +67,7 @@ public:
     void LoadFromPresetTree (const juce::ValueTree& node) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     juce::String GetTooltipText (ZephrinComponent* widget) override;
+    void EditWidgetValue (ZephrinComponent& widget, double value, const juce::String& text) override;
 
     /** The third argument of _NotifyKeyPress for a JUCE key code; 0 for keys without an index. */
     static int KeyIndex (int keyCode);

@@ -1,5 +1,8 @@
 #include "core/ZephrinCommonImpl.h"
 
+#include "core/ZephrinObjects.h"
+#include "rack/CabinetMgr.h"
+#include "rack/Module.h"
 #include "widgets/ThreadSafeZephrinComponentManager.h"
 
 ZephrinCommonImpl::ZephrinCommonImpl (ZephrinObjects* objectsToUse)
@@ -9,3 +12,9 @@ ZephrinCommonImpl::ZephrinCommonImpl (ZephrinObjects* objectsToUse)
 }
 
 ZephrinCommonImpl::~ZephrinCommonImpl() = default;
+
+ModulePanel* ZephrinCommonImpl::findModule (jlong moduleID) const
+{
+    auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
+    return rack != nullptr ? rack->findModuleByID (static_cast<unsigned int> (moduleID)) : nullptr;
+}

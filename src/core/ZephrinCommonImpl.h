@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZephrinCommon.h"
+#include "widgets/WidgetHost.h"
 
 #include <memory>
 
@@ -9,7 +10,8 @@ class ThreadSafeZephrinComponentManager;
 
 /** The native side of the Java natives of one plug-in instance: the entry library calls these
     methods on the instance's object. Natives without a target in natives.tsv give the empty result. */
-class ZephrinCommonImpl : public ZephrinCommon
+class ZephrinCommonImpl : public ZephrinCommon,
+                          public WidgetHost
 {
 public:
     explicit ZephrinCommonImpl (ZephrinObjects* objects);
@@ -17,6 +19,9 @@ public:
 
     // The natives that natives.tsv binds to a class function, generated from it.
     #include "ZephrinCommonForwarders.h"
+
+    ThreadSafeZephrinComponentManager* getUpdateQueue() const override  { return updateQueue.get(); }
+    ModulePanel* findModule (jlong moduleID) const override;
 
     ZephrinObjects* const objects;
 

@@ -3,6 +3,41 @@
 #include "core/ZephrinObjects.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
+#include "ui/foundation/StateImage.h"
+
+namespace
+{
+// The rack view carries this component ID; dialogs find it the same way.
+const juce::String rackViewComponentId ("CABINET_MGR");
+
+juce::Component* findRackView (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (child->getComponentID() == rackViewComponentId)
+            return child;
+
+        if (auto* found = findRackView (*child))
+            return found;
+    }
+
+    return nullptr;
+}
+
+std::optional<StateImage::RackZoom> rackZoomOf (ZephrinObjects& context)
+{
+    if (context.mainInterface == nullptr)
+        return std::nullopt;
+
+    auto& mainInterface = *context.mainInterface;
+    auto zoom = juce::AffineTransform();
+
+    if (auto* rackView = findRackView (mainInterface))
+        zoom = rackView->getTransform();
+
+    return StateImage::RackZoom { mainInterface.getTransform(), (std::abs (zoom.mat00) + std::abs (zoom.mat11)) * 0.5 };
+}
+}
 
 ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String version,
                                     juce::AudioDeviceManager*, juce::StringArray)
@@ -10,6 +45,7 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
       mVersion (std::move (version))
 {
     setOpaque (true);
+    StateImage::rackZoomOf = rackZoomOf;
 
     if (mZephrinObjects == nullptr)
         return;

@@ -508,6 +508,15 @@ Module* CabinetMgr::findModuleByUuid (const juce::String& uuidText)
     return nullptr;
 }
 
+Module* CabinetMgr::findModuleByID (unsigned int id)
+{
+    for (auto* module : registeredModules)
+        if (module != nullptr && module->zephrinID == id)
+            return module;
+
+    return nullptr;
+}
+
 void CabinetMgr::setCabinetSelected (Cabinet* cabinet, bool select)
 {
     cabinet->selected = select;

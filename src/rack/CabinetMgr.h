@@ -89,6 +89,9 @@ public:
     /** The first registered module whose Uuid text equals the text; undo records find modules this way. */
     Module* findModuleByUuid (const juce::String& uuidText);
 
+    /** The first registered module with that component id; widgets made from Java find their module this way. */
+    Module* findModuleByID (unsigned int id);
+
     void handleAsyncUpdate() override;
 
     //==============================================================================

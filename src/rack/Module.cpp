@@ -17,14 +17,14 @@ CabinetMgr* rackOf (ZephrinObjects* objects)
 }
 
 Module::Module (ZephrinObjects* objects, int width, int height)
-    : ZephrinComponent (objects, this)
+    : ModulePanel (objects)
 {
     initialise();
     setBounds (getX(), getY(), width, height);
 }
 
 Module::Module (Module* source)
-    : ZephrinComponent (source->zephrinObjects, this)
+    : ModulePanel (source->zephrinObjects)
 {
     initialise();
     setBounds (getX(), getY(), source->getWidth(), source->getHeight());
@@ -69,6 +69,7 @@ Module::~Module()
         rack->UnregisterModule (this);
 
     masterReference.clear();
+    ModulePanel::masterReference.clear();
 }
 
 void Module::CopyExtraStuff (Module*, bool)

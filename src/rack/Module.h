@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ModulePanel.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,8 +15,7 @@ class ZephrinMultiJack;
 /** The native panel of one module instance in the rack, and the base of every module panel.
     It lives in one cabinet, is listed in the rack manager's registry for its whole life and
     listens to the mouse events of all its widgets. */
-class Module : public juce::Component,
-               public ZephrinComponent,
+class Module : public ModulePanel,
                public juce::FileDragAndDropTarget
 {
 public:
@@ -65,7 +65,6 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
-    virtual juce::String GetTooltipText (ZephrinComponent* widget) = 0;
     virtual bool IsBuiltInModule()                               { return false; }
     virtual bool IsAllowedToSaveLoadVariations()                 { return true; }
 
@@ -73,7 +72,7 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void moved() override;
 
-    void AddZephrinComponent (ZephrinComponent* widget);
+    void AddZephrinComponent (ZephrinComponent* widget) override;
     void RemoveZephrinComponent (ZephrinComponent* widget);
     ZephrinComponent* GetZephrinComponentByName (juce::String text);
     ZephrinComponent* GetZephrinComponentByDisplayName (juce::String text);
@@ -92,9 +91,7 @@ public:
     /** Fills both resource tables from a module file's "resourceLookup" child; true when any entry was read. */
     bool LoadResourceLookup (const juce::ValueTree& lookup);
 
-    /** The id that the lookup table gives the named resource under that kind (any kind when empty);
-        the null Uuid when it has none. */
-    juce::Uuid GetRezID (juce::String name, juce::String kind);
+    juce::Uuid GetRezID (juce::String name, juce::String kind) override;
 
     int dragAreaHeight = 25;
     ModArtStuff art;

@@ -15,7 +15,7 @@ ZephrinComponentUndo::ZephrinComponentUndo (ZephrinObjects* context, ZephrinComp
     {
         controlName = control->name;
 
-        if (auto* owner = control->module.get())
+        if (auto* owner = dynamic_cast<Module*> (control->module.get()))
             moduleUuid = owner->uuid.toString();
     }
 }

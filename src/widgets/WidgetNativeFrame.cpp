@@ -2,8 +2,7 @@
 
 #include "core/JavaHelpers.h"
 #include "core/ZephrinObjects.h"
-#include "rack/CabinetMgr.h"
-#include "rack/Module.h"
+#include "widgets/WidgetHost.h"
 
 bool WidgetNativeFrame::onMessageThread()
 {
@@ -21,23 +20,13 @@ ExitThread* WidgetNativeFrame::exitThreadOf (ZephrinObjects* objects)
     return objects != nullptr ? objects->exitThread : nullptr;
 }
 
-Module* WidgetNativeFrame::findModule (ZephrinObjects* objects, jlong moduleID)
+ModulePanel* WidgetNativeFrame::findModule (ZephrinObjects* objects, jlong moduleID)
 {
-    auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
-
-    if (rack == nullptr)
-        return nullptr;
-
-    const auto id = static_cast<unsigned int> (moduleID);
-
-    for (auto* module : rack->registeredModules)
-        if (module != nullptr && module->zephrinID == id)
-            return module;
-
-    return nullptr;
+    auto* host = WidgetHost::of (objects);
+    return host != nullptr ? host->findModule (moduleID) : nullptr;
 }
 
-jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, Module& module, juce::Component& component, ZephrinComponent& widget)
+jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, ModulePanel& module, juce::Component& component, ZephrinComponent& widget)
 {
     module.addAndMakeVisible (component, -1);
     module.AddZephrinComponent (&widget);

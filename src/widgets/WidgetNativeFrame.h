@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ExitThread.h"
+#include "widgets/ModulePanel.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -141,11 +142,11 @@ public:
     }
 
     /** The first registered module of the instance with that id (low 32 bits); under the lock. */
-    static Module* findModule (ZephrinObjects* objects, jlong moduleID);
+    static ModulePanel* findModule (ZephrinObjects* objects, jlong moduleID);
 
 private:
     static ExitThread* exitThreadOf (ZephrinObjects* objects);
 
     /** Adds the new widget to the module and binds its twin; the module's panel holds it. */
-    static jlong attach (JNIEnv* env, jobject object, Module& module, juce::Component& component, ZephrinComponent& widget);
+    static jlong attach (JNIEnv* env, jobject object, ModulePanel& module, juce::Component& component, ZephrinComponent& widget);
 };

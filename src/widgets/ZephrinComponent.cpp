@@ -3,11 +3,10 @@
 #include "core/ExitThread.h"
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
-#include "core/JavaModule.h"
-#include "core/ZephrinCommonImpl.h"
 #include "core/ZephrinObjects.h"
-#include "rack/Module.h"
+#include "widgets/ModulePanel.h"
 #include "widgets/ThreadSafeOperations.h"
+#include "widgets/WidgetHost.h"
 #include "widgets/WidgetNativeFrame.h"
 
 #include <mutex>
@@ -202,7 +201,7 @@ ZephrinComponent::~ZephrinComponent()
 }
 
 //==============================================================================
-ZephrinComponent::ModuleLink& ZephrinComponent::ModuleLink::operator= (Module* newModule)
+ZephrinComponent::ModuleLink& ZephrinComponent::ModuleLink::operator= (ModulePanel* newModule)
 {
     module = newModule;
     liveWidgets().setModule (&owner, newModule);
@@ -235,21 +234,8 @@ void ZephrinComponent::SetComponentNormalized (double normalized, bool updateGUI
 
 void ZephrinComponent::UserEditComponentValue (double value, juce::String text)
 {
-    auto* javaModule = dynamic_cast<JavaModule*> (module.get());
-    auto* engine = JavaEngine::mEngine;
-
-    if (javaModule == nullptr || engine == nullptr || javaModule->javaObject == nullptr
-        || javaModule->moduleDescription.editComponentValueMethod == nullptr)
-        return;
-
-    auto* env = engine->GetJNIEnv();
-
-    if (env == nullptr)
-        return;
-
-    JniLocalRef<jstring> javaText (env, env->NewStringUTF (text.toRawUTF8()));
-    engine->CallVoidMethod (javaModule->javaObject, javaModule->moduleDescription.editComponentValueMethod,
-                            javaTwin, (jdouble) value, javaText.get());
+    if (auto* owner = module.get())
+        owner->EditWidgetValue (*this, value, text);
 }
 
 juce::String ZephrinComponent::GetTooltipText()
@@ -500,11 +486,8 @@ ExitThread* ZephrinComponent::GetExitThread() const
 
 ThreadSafeZephrinComponentManager* ZephrinComponent::GetUpdateQueue() const
 {
-    if (zephrinObjects == nullptr)
-        return nullptr;
-
-    auto* common = dynamic_cast<ZephrinCommonImpl*> (zephrinObjects->commonInterface);
-    return common != nullptr ? common->updateQueue.get() : nullptr;
+    auto* host = WidgetHost::of (zephrinObjects);
+    return host != nullptr ? host->getUpdateQueue() : nullptr;
 }
 
 //==============================================================================

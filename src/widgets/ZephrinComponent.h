@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/foundation/InstancePart.h"
 #include "ui/foundation/SkinObj.h"
 #include "widgets/ZephrinComponentListener.h"
 
@@ -12,7 +13,7 @@
 struct ZephrinObjects;
 class AutoParameter;
 class ExitThread;
-class Module;
+class ModulePanel;
 class ThreadSafeZephrinComponentManager;
 class ZephResource;
 
@@ -21,7 +22,7 @@ class ZephResource;
     the binding to the Java twin, the skin and the value entry points that any thread may call.
 
     The component id member is named zephrinID because juce::Component has a private componentID. */
-class ZephrinComponent
+class ZephrinComponent : public InstancePart
 {
 public:
     /** Takes the next id from the counter; a wrapped component gets the id as its component id
@@ -29,7 +30,9 @@ public:
     ZephrinComponent (ZephrinObjects* objects, juce::Component* wrapped);
 
     /** Tells the listeners, clears the twin's nativePointer and releases the twin. */
-    virtual ~ZephrinComponent();
+    ~ZephrinComponent() override;
+
+    ZephrinObjects* getInstanceObjects() const override  { return zephrinObjects; }
 
     //==============================================================================
     virtual bool ShouldSaveToPresetTree()                      { return false; }
@@ -123,15 +126,15 @@ public:
     public:
         explicit ModuleLink (ZephrinComponent& ownerToUse) : owner (ownerToUse) {}
 
-        ModuleLink& operator= (Module* newModule);
+        ModuleLink& operator= (ModulePanel* newModule);
 
-        Module* get() const noexcept           { return module.get(); }
-        operator Module*() const noexcept      { return get(); }
-        Module* operator->() const noexcept    { return get(); }
+        ModulePanel* get() const noexcept           { return module.get(); }
+        operator ModulePanel*() const noexcept      { return get(); }
+        ModulePanel* operator->() const noexcept    { return get(); }
 
     private:
         ZephrinComponent& owner;
-        juce::WeakReference<Module> module;
+        juce::WeakReference<ModulePanel> module;
 
         JUCE_DECLARE_NON_COPYABLE (ModuleLink)
     };

@@ -1,12 +1,11 @@
 #include "ui/foundation/StateImage.h"
 
 #include "core/ZephrinObjects.h"
-#include "interface/ZephrinInterface.h"
+#include "ui/foundation/InstancePart.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
 #include "ui/foundation/SkinObj.h"
 #include "ui/foundation/ZephrinOpenGLImageRegistry.h"
-#include "widgets/ZephrinComponent.h"
 
 namespace
 {
@@ -47,29 +46,12 @@ const char jackPlatterSvg[] =
 template <size_t size>
 constexpr int textSize (const char (&)[size])  { return (int) size - 1; }
 
-// The rack view carries this component ID; dialogs find it the same way.
-const juce::String rackViewComponentId ("CABINET_MGR");
-
 double desktopMainDisplayScale()
 {
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return display->scale;
 
     return 1.0;
-}
-
-juce::Component* findRackView (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (child->getComponentID() == rackViewComponentId)
-            return child;
-
-        if (auto* found = findRackView (*child))
-            return found;
-    }
-
-    return nullptr;
 }
 
 juce::Rectangle<float> sizeOf (const juce::Rectangle<int>& r)
@@ -79,12 +61,13 @@ juce::Rectangle<float> sizeOf (const juce::Rectangle<int>& r)
 }
 
 std::function<double()> StateImage::mainDisplayScale = desktopMainDisplayScale;
+std::function<std::optional<StateImage::RackZoom> (ZephrinObjects&)> StateImage::rackZoomOf;
 
 StateImage::StateImage() = default;
 
 StateImage::StateImage (juce::Component* owner, const juce::String& name)
     : component (owner),
-      widget (dynamic_cast<ZephrinComponent*> (owner))
+      widget (dynamic_cast<InstancePart*> (owner))
 {
     if (name == "jackplatter")
     {
@@ -105,7 +88,7 @@ StateImage::~StateImage()
 
 ZephrinObjects* StateImage::getContext() const
 {
-    return widget != nullptr ? widget->zephrinObjects : nullptr;
+    return widget != nullptr ? widget->getInstanceObjects() : nullptr;
 }
 
 void StateImage::clearAll()
@@ -389,20 +372,19 @@ void StateImage::makeRendering (ImageDrawing& slot, float sx, float sy, double d
 {
     auto* context = getContext();
 
-    if (context == nullptr || context->mainInterface == nullptr || component == nullptr)
+    if (context == nullptr || component == nullptr || rackZoomOf == nullptr)
+        return;
+
+    const auto rack = rackZoomOf (*context);
+
+    if (! rack.has_value())
         return;
 
     if (slot.isBitmap && sx == 1.0f && sy == 1.0f)
         return;
 
-    auto& mainInterface = *context->mainInterface;
-    auto zoom = juce::AffineTransform();
-
-    if (auto* rackView = findRackView (mainInterface))
-        zoom = rackView->getTransform();
-
-    const auto s = (float) ((std::abs (zoom.mat00) + std::abs (zoom.mat11)) * 0.5 * displayScale);
-    const auto own = mainInterface.getTransform();
+    const auto s = (float) (rack->zoom * displayScale);
+    const auto own = rack->interfaceTransform;
     const juce::AffineTransform render (own.mat00 * s, own.mat01 * s, own.mat02 * s,
                                         own.mat10 * s, own.mat11 * s, own.mat12 * s);
 

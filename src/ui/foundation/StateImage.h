@@ -3,9 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
+class InstancePart;
 class SkinObj;
-class ZephrinComponent;
 struct ZephrinObjects;
 
 /** The pictures of one widget for its four states, each a bitmap or an SVG drawing, with an
@@ -78,10 +79,23 @@ public:
     /** The scale of the main display; replaceable so that tests can choose one. */
     static std::function<double()> mainDisplayScale;
 
+    /** How an instance shows its rack: the interface's own transform and the rack view's zoom
+        (the mean of its two scales). */
+    struct RackZoom
+    {
+        juce::AffineTransform interfaceTransform;
+        double zoom = 1.0;
+    };
+
+    /** The rack zoom of an instance, or nothing while it has no interface. Set by the interface,
+        the one that knows where its rack is; renderings are made only once it is set. */
+    static std::function<std::optional<RackZoom> (ZephrinObjects&)> rackZoomOf;
+
     const juce::String stateNames[4] { "normal", "hover", "pushed", "disabled" };
 
     juce::Component* component = nullptr;
-    ZephrinComponent* widget = nullptr;
+    /** The owner when it belongs to an instance (a widget), else null. */
+    InstancePart* widget = nullptr;
 
     ImageDrawing mainSlots[4];
     ImageDrawing lowSlots[4];

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "widgets/ZephrinComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** What widgets need of the module panel that holds them: a component that takes widgets in,
+    names their resources, gives their tooltips and passes typed values on to the module's code.
+    The rack's modules are module panels. */
+class ModulePanel : public juce::Component,
+                    public ZephrinComponent
+{
+public:
+    explicit ModulePanel (ZephrinObjects* objects) : ZephrinComponent (objects, this) {}
+
+    /** Lists the widget as one of the panel's and links it to the panel. */
+    virtual void AddZephrinComponent (ZephrinComponent* widget) = 0;
+
+    /** The id that the panel's lookup table gives the named resource under that kind (any kind
+        when empty); the null Uuid when it has none. */
+    virtual juce::Uuid GetRezID (juce::String name, juce::String kind) = 0;
+
+    virtual juce::String GetTooltipText (ZephrinComponent* widget) = 0;
+
+    /** Asks the module's code to apply a value the user typed into the widget; panels without
+        code ignore it. */
+    virtual void EditWidgetValue (ZephrinComponent&, double, const juce::String&) {}
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ModulePanel)
+};
