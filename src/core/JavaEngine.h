@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZephrinClassLoaderCommon.h"
+#include "core/CableType.h"
 #include "core/ClassDataDescription.h"
 #include "core/ModuleDescription.h"
 #include "core/TSubMenuStuff.h"
@@ -153,8 +154,8 @@ public:
         name it then get the empty result. Call before the context is deleted. */
     static void ForgetZephrinObjects (ZephrinObjects* objects);
 
-    /** A new Java cable (0 audio, 1 MIDI, 2 poly) as a global reference, or null. */
-    jobject CreateCable (unsigned int componentID, int cableType, ZephrinObjects* objects);
+    /** A new Java cable of that kind as a global reference, or null; an unknown kind gets an audio cable. */
+    jobject CreateCable (unsigned int componentID, CableType cableType, ZephrinObjects* objects);
 
     void SetNumberOfMixingThreads (ZephrinObjects* objects, int count);
 

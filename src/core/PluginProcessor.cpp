@@ -66,7 +66,7 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
 
     if (auto* presets = context->presetManager)
     {
-        presets->savePresetType = mBundle == Bundle::effect ? 1 : 2;
+        presets->savePresetType = mBundle == Bundle::effect ? TPresetType::effect : TPresetType::instrument;
 
         if (mBundle == Bundle::effect)
             presets->fxFilterButton.setToggleState (true, juce::dontSendNotification);
