@@ -23,6 +23,12 @@ JavaEngine& JavaEngine::GetOrCreate()
 
     return *mEngine;
 }
+
+void JavaEngine::deleteInstance()
+{
+    delete mEngine;
+    mEngine = nullptr;
+}
 juce::Array<JavaEngine::JavaEngineListener*> JavaEngine::moduleListeners;
 
 namespace

@@ -71,6 +71,9 @@ public:
     /** This bundle's engine, built here by its first user (which runs the whole start-up).
         No lock: the first instance builds it on its own thread before any other user exists. */
     static JavaEngine& GetOrCreate();
+    /** Deletes this bundle's engine, if any; the next GetOrCreate starts a new one. The pointer
+        stays set while the engine is taken apart. Deleting anywhere else is an error. */
+    static void deleteInstance();
     /** The opened entry library; natives and its state functions are looked up in it. */
     static LibraryHandle commonLibrary;
     /** Told every log line, the last added first. */

@@ -168,14 +168,9 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
     // The last instance of the bundle takes the bundle's process-wide services with it.
     if (--ZephrinObjects::instanceCount == 0)
     {
-        delete ResourceManager::rezMgrPtr;
-        ResourceManager::rezMgrPtr = nullptr;
-
-        delete JavaEngine::mEngine;
-        JavaEngine::mEngine = nullptr;
-
-        delete SVNCache::svnc;
-        SVNCache::svnc = nullptr;
+        ResourceManager::deleteInstance();
+        JavaEngine::deleteInstance();
+        SVNCache::deleteInstance();
     }
 }
 
