@@ -37,10 +37,12 @@ Module* WidgetNativeFrame::findModule (ZephrinObjects* objects, jlong moduleID)
     return nullptr;
 }
 
-jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, Module& module, juce::Component& component, ZephrinComponent& widget)
+jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, Module& module, std::unique_ptr<juce::Component> component,
+                                ZephrinComponent& widget)
 {
-    module.addAndMakeVisible (component, -1);
+    module.addAndMakeVisible (*component, -1);
     module.AddZephrinComponent (&widget);
+    component.release();
 
     if (env != nullptr && object != nullptr)
     {
