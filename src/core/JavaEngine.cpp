@@ -23,6 +23,12 @@ JavaEngine& JavaEngine::GetOrCreate()
 
     return *mEngine;
 }
+
+void JavaEngine::deleteInstance()
+{
+    delete mEngine;
+    mEngine = nullptr;
+}
 juce::Array<JavaEngine::JavaEngineListener*> JavaEngine::moduleListeners;
 
 namespace
@@ -989,15 +995,15 @@ void JavaEngine::ForgetZephrinObjects (ZephrinObjects* objects)
         unregisterContext (objects);
 }
 
-jobject JavaEngine::CreateCable (unsigned int, int cableType, ZephrinObjects* objects)
+jobject JavaEngine::CreateCable (unsigned int, CableType cableType, ZephrinObjects* objects)
 {
     auto* env = GetJNIEnv();
 
     if (env == nullptr)
         return nullptr;
 
-    const char* cableClassName = cableType == 2 ? "zephrin/core/ZephrinPolyCable"
-                               : cableType == 1 ? "zephrin/core/ZephrinMidiCable"
+    const char* cableClassName = cableType == CableType::poly ? "zephrin/core/ZephrinPolyCable"
+                               : cableType == CableType::midi ? "zephrin/core/ZephrinMidiCable"
                                                 : "zephrin/core/ZephrinAudioCable";
 
     auto cableClass = findClass (env, cableClassName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZephrinClassLoaderCommon.h"
+#include "core/CableType.h"
 #include "core/ClassDataDescription.h"
 #include "core/ModuleDescription.h"
 #include "core/TSubMenuStuff.h"
@@ -70,6 +71,9 @@ public:
     /** This bundle's engine, built here by its first user (which runs the whole start-up).
         No lock: the first instance builds it on its own thread before any other user exists. */
     static JavaEngine& GetOrCreate();
+    /** Deletes this bundle's engine, if any; the next GetOrCreate starts a new one. The pointer
+        stays set while the engine is taken apart. Deleting anywhere else is an error. */
+    static void deleteInstance();
     /** The opened entry library; natives and its state functions are looked up in it. */
     static LibraryHandle commonLibrary;
     /** Told every log line, the last added first. */
@@ -153,8 +157,8 @@ public:
         name it then get the empty result. Call before the context is deleted. */
     static void ForgetZephrinObjects (ZephrinObjects* objects);
 
-    /** A new Java cable (0 audio, 1 MIDI, 2 poly) as a global reference, or null. */
-    jobject CreateCable (unsigned int componentID, int cableType, ZephrinObjects* objects);
+    /** A new Java cable of that kind as a global reference, or null; an unknown kind gets an audio cable. */
+    jobject CreateCable (unsigned int componentID, CableType cableType, ZephrinObjects* objects);
 
     void SetNumberOfMixingThreads (ZephrinObjects* objects, int count);
 

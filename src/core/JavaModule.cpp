@@ -732,7 +732,7 @@ void JavaModule::CopyExtraStuff (Module* source, bool withUndo)
     {
         juce::ValueTree present ("stateInfo");
         SaveToPresetTree (present);
-        rack->undoManager.perform (std::make_unique<ModuleStateUndo> (zephrinObjects, uuid.toString(), present, state).release());
+        rack->PerformUndoable (std::make_unique<ModuleStateUndo> (zephrinObjects, uuid.toString(), present, state));
     }
 
     LoadFromPresetTree (state);
@@ -789,7 +789,7 @@ void JavaModule::Bypass (bool bypass, bool withUndo)
         SaveToPresetTree (after);
 
         rack->undoManager.beginNewTransaction (juce::translate ("ByPass Module"));
-        rack->undoManager.perform (std::make_unique<ModuleStateUndo> (zephrinObjects, uuid.toString(), before, after).release());
+        rack->PerformUndoable (std::make_unique<ModuleStateUndo> (zephrinObjects, uuid.toString(), before, after));
     }
 
     bypassed = bypass;
@@ -956,7 +956,7 @@ void JavaModule::CreateUndoNode (JNIEnv* env, jobject caller, jstring key, jstri
     auto step = std::make_unique<JavaModuleUndo> (module->zephrinObjects, firstValue, nullptr, secondValue, nullptr,
                                                   module->uuid.toString(),
                                                   key != nullptr ? static_cast<jstring> (env->NewGlobalRef (key)) : nullptr);
-    rack->undoManager.perform (step.release());
+    rack->PerformUndoable (std::move (step));
 }
 
 void JavaModule::CreateUndoNodeObj (JNIEnv* env, jobject caller, jstring key, jstring name, jobject firstObject, jobject secondObject)
@@ -975,7 +975,7 @@ void JavaModule::CreateUndoNodeObj (JNIEnv* env, jobject caller, jstring key, js
                                                   0.0, firstObject != nullptr ? env->NewGlobalRef (firstObject) : nullptr,
                                                   0.0, secondObject != nullptr ? env->NewGlobalRef (secondObject) : nullptr,
                                                   module->uuid.toString(), static_cast<jstring> (env->NewGlobalRef (key)));
-    rack->undoManager.perform (step.release());
+    rack->PerformUndoable (std::move (step));
 }
 
 jobject JavaModule::GetBinaryResource (JNIEnv* env, jobject caller, jstring name)

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/ZephrinCommonImpl.h"
 #include "core/ExitThread.h"
+#include "core/InstanceParts.h"
 #include "media/ZephSoundManager.h"
 #include "performance/ControlMappingManager.h"
 #include "presets/PresetManager.h"
@@ -45,9 +45,8 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
     : juce::AudioProcessor (getBusesProperties()),
       mBundle (bundle)
 {
-    auto* context = new ZephrinObjects();
-    context->exitThread = new ExitThread();
-    context->commonInterface = new ZephrinCommonImpl (context);
+    mParts = std::make_unique<InstanceParts> ([this] (ZephrinObjects& objects) { destroyJavaTwin (objects); });
+    auto* context = &mParts->getObjects();
     mZephrinObjects = context;
     ++ZephrinObjects::instanceCount;
 
@@ -63,14 +62,11 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
     const bool engineOK = JavaEngine::GetOrCreate().bEngineOK;
     const int errorCode = JavaEngine::GetOrCreate().errorCode;
 
-    context->soundManager = new ZephSoundManager();
-
-    auto* mainInterface = new ZephrinInterface (context, interfaceVersion, nullptr, {});
-    context->mainInterface = mainInterface;
+    mParts->createParts (interfaceVersion);
 
     if (auto* presets = context->presetManager)
     {
-        presets->savePresetType = mBundle == Bundle::effect ? 1 : 2;
+        presets->savePresetType = mBundle == Bundle::effect ? TPresetType::effect : TPresetType::instrument;
 
         if (mBundle == Bundle::effect)
             presets->fxFilterButton.setToggleState (true, juce::dontSendNotification);
@@ -163,25 +159,7 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
         if (ZephrinObjects::instanceCount == 1)
             ZephrinPrefs::get()->EnableLogging (false, false);
 
-        delete context->mainInterface;
-        context->mainInterface = nullptr;
-
-        delete context->cabinetMgr;
-        context->cabinetMgr = nullptr;
-
-        delete context->presetManager;
-        context->presetManager = nullptr;
-
-        delete context->soundManager;
-        context->soundManager = nullptr;
-
-        delete context->exitThread;
-        context->exitThread = nullptr;
-
-        destroyJavaTwin (*context);
-
-        delete context->commonInterface;
-        delete context;
+        mParts.reset();
         mZephrinObjects = nullptr;
     }
 
@@ -190,14 +168,9 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
     // The last instance of the bundle takes the bundle's process-wide services with it.
     if (--ZephrinObjects::instanceCount == 0)
     {
-        delete ResourceManager::rezMgrPtr;
-        ResourceManager::rezMgrPtr = nullptr;
-
-        delete JavaEngine::mEngine;
-        JavaEngine::mEngine = nullptr;
-
-        delete SVNCache::svnc;
-        SVNCache::svnc = nullptr;
+        ResourceManager::deleteInstance();
+        JavaEngine::deleteInstance();
+        SVNCache::deleteInstance();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 
 struct ZephrinObjects;
+class InstanceParts;
 class IOModule;
 
 /** One plug-in instance. Both bundles run this class; the bundle is given at construction. */
@@ -75,6 +76,7 @@ private:
     void addPreviewSounds (juce::AudioBuffer<float>& buffer, int numSamples);
 
     const Bundle mBundle;
+    std::unique_ptr<InstanceParts> mParts;
     ZephrinObjects* mZephrinObjects = nullptr;
     double mSampleRate = 48000.0;
     int mScratchSize = 0;

@@ -1,7 +1,6 @@
 #include "interface/ZephrinInterface.h"
 
 #include "core/ZephrinObjects.h"
-#include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
 #include "ui/foundation/StateImage.h"
 
@@ -53,17 +52,18 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     if (mZephrinObjects->mainInterface == nullptr)
         mZephrinObjects->mainInterface = this;
 
-    // The rack builds the built-in panels' Java modules, which need the message-manager lock.
-    const juce::MessageManagerLock lock;
+    SetCabinetMgr (mZephrinObjects->cabinetMgr);
+}
 
-    if (mZephrinObjects->cabinetMgr == nullptr)
-        mZephrinObjects->cabinetMgr = new CabinetMgr (mZephrinObjects, true);
+void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
+{
+    if (mCabinetMgr != nullptr)
+        removeChildComponent (mCabinetMgr);
 
-    if (mZephrinObjects->presetManager == nullptr)
-        mZephrinObjects->presetManager = new PresetManager (mZephrinObjects);
+    mCabinetMgr = rack;
 
-    mCabinetMgr = mZephrinObjects->cabinetMgr;
-    addAndMakeVisible (mCabinetMgr);
+    if (mCabinetMgr != nullptr)
+        addAndMakeVisible (mCabinetMgr);
 }
 
 ZephrinInterface::~ZephrinInterface()

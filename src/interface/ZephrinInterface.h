@@ -35,6 +35,9 @@ public:
     /** The rack the interface shows: the instance's. */
     CabinetMgr* GetCabinetMgr() const noexcept  { return mCabinetMgr; }
 
+    /** Shows this rack in place of the one shown before; the instance keeps owning both. */
+    void SetCabinetMgr (CabinetMgr* rack);
+
     /** The size the interface had when it was last laid out, which a new editor takes on. */
     int getLastWidth() const noexcept   { return mLastWidth; }
     int getLastHeight() const noexcept  { return mLastHeight; }

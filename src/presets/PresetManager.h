@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "presets/TPresetStruct.h"
+
 struct ZephrinObjects;
 
 /** The instance's preset manager. Here only what the processor sets at start-up: the kind of
@@ -12,8 +14,8 @@ public:
     explicit PresetManager (ZephrinObjects* objects);
     virtual ~PresetManager();
 
-    /** 1 effect presets, 2 instrument presets. */
-    int savePresetType = 2;
+    /** The kind of preset the save window offers. */
+    TPresetType savePresetType = TPresetType::instrument;
 
     /** The effect filter of the preset browser's search header. */
     juce::TextButton fxFilterButton { "FX" };

@@ -3,11 +3,11 @@
 #include <juce_core/juce_core.h>
 
 /** The kind of a preset, as stored in preset files and used as the browser's type filter. */
-enum TPresetType : juce::int32
+enum class TPresetType : juce::int32
 {
-    PT_ALL = 0,         // as a filter: no filtering; in a record: kind not given
-    PT_EFFECT = 1,
-    PT_INSTRUMENT = 2
+    all = 0,         // as a filter: no filtering; in a record: kind not given
+    effect = 1,
+    instrument = 2
 };
 
 /** One preset, or one variation of a preset, wherever presets are passed around.
@@ -24,7 +24,7 @@ struct TPresetStruct
     juce::String location;
     juce::String keywords;
     juce::String presetID;
-    TPresetType presetType = PT_ALL;
+    TPresetType presetType = TPresetType::all;
     juce::StringArray snapshotNames;
     juce::String mainPresetDisplayName;
     juce::String mainPresetID;

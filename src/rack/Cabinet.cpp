@@ -239,7 +239,7 @@ void Cabinet::Remove (Module* module, bool deleteIt, bool undoable)
         const auto moduleName = module->getName();
         auto record = std::make_unique<ModuleAddDelUndo> (zephrinObjects, javaModule, ModuleAddDelUndo::deletion, -1, 0u);
 
-        if (rack->undoManager.perform (record.release()) && moduleName.isNotEmpty())
+        if (rack->PerformUndoable (std::move (record)) && moduleName.isNotEmpty())
             rack->undoManager.setCurrentTransactionName (juce::translate ("Remove") + " " + moduleName);
 
         return;
@@ -371,7 +371,7 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
             auto record = std::make_unique<ModuleAddDelUndo> (zephrinObjects, type, zephrinID, x, true, true);
             auto* added = record.get();
 
-            if (rack->undoManager.perform (record.release()))
+            if (rack->PerformUndoable (std::move (record)))
             {
                 if (auto* javaModule = dynamic_cast<JavaModule*> (GetModuleByUniqueID (added->moduleUuid)))
                 {
@@ -697,7 +697,7 @@ void Cabinet::AlignModules (TMoveDir direction, bool newTransaction)
     if (newTransaction)
         rack->undoManager.beginNewTransaction (name);
 
-    rack->undoManager.perform (record.release());
+    rack->PerformUndoable (std::move (record));
 }
 
 int Cabinet::GetMinWidth (bool skipDragged) const

@@ -67,6 +67,12 @@ CabinetMgr::~CabinetMgr()
     masterReference.clear();
 }
 
+bool CabinetMgr::PerformUndoable (std::unique_ptr<juce::UndoableAction> step)
+{
+    // The undo manager deletes the step, whether or not it succeeds.
+    return undoManager.perform (step.release());
+}
+
 std::unique_ptr<Cabinet> CabinetMgr::CreateNewCabinet (ZephrinObjects* context, int width)
 {
     return std::make_unique<Cabinet> (context, width);
@@ -111,8 +117,8 @@ void CabinetMgr::Add (Cabinet* cabinet, int index, bool undoable)
 void CabinetMgr::finishAddingCabinet (Cabinet* cabinet, bool undoable)
 {
     if (undoable)
-        undoManager.perform (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::addition, cabinet->zephrinID,
-                                                                     cabinetList.indexOf (cabinet), cabinet->selected).release());
+        PerformUndoable (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::addition, cabinet->zephrinID,
+                                                                 cabinetList.indexOf (cabinet), cabinet->selected));
 
     updateLayoutAndCables();
     SelectCabinet (cabinet->zephrinID, true, true, false);
@@ -131,8 +137,8 @@ void CabinetMgr::Remove (Cabinet* cabinet, bool deleteIt, bool undoable)
             if (auto* module = cabinet->getModule (i))
                 cabinet->Remove (module, true, true);
 
-        undoManager.perform (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::removal, cabinet->zephrinID,
-                                                                     cabinetList.indexOf (cabinet), cabinet->selected).release());
+        PerformUndoable (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::removal, cabinet->zephrinID,
+                                                                 cabinetList.indexOf (cabinet), cabinet->selected));
     }
 
     if (cabinet->selected)
@@ -163,8 +169,8 @@ Cabinet* CabinetMgr::Duplicate (Cabinet* source, bool, bool)
 
         auto* duplicate = std::make_unique<JavaModule> (original).release();
         copy->Add (duplicate, original->getPosition(), false);
-        undoManager.perform (std::make_unique<ModuleAddDelUndo> (objects, duplicate, ModuleAddDelUndo::addition,
-                                                                 original->getX(), copy->zephrinID).release());
+        PerformUndoable (std::make_unique<ModuleAddDelUndo> (objects, duplicate, ModuleAddDelUndo::addition,
+                                                             original->getX(), copy->zephrinID));
         duplicate->CopyExtraStuff (original, true);
     }
 
@@ -401,7 +407,7 @@ void CabinetMgr::AddModule (const TCatItem& item, unsigned int cabinetID, bool s
     auto record = std::make_unique<ModuleAddDelUndo> (objects, item.fullyQualifiedPackage, cabinetID, -1, true, true);
     auto* added = record.get();
 
-    if (! undoManager.perform (record.release()))
+    if (! PerformUndoable (std::move (record)))
         return;
 
     const auto uuidText = added->moduleUuid;
@@ -409,7 +415,7 @@ void CabinetMgr::AddModule (const TCatItem& item, unsigned int cabinetID, bool s
     modulePositionRecord->MoveIsFinished();
 
     if (modulePositionRecord->GetNumMoves() > 0)
-        undoManager.perform (std::make_unique<ModulePosition> (*modulePositionRecord).release());
+        PerformUndoable (std::make_unique<ModulePosition> (*modulePositionRecord));
 
     auto* module = findModuleByUuid (uuidText);
 
@@ -748,8 +754,8 @@ JavaModule* CabinetMgr::DuplicateSelectedModules (bool undoable, bool selectCopi
         juce::Desktop::getInstance().getAnimator().cancelAnimation (copy, true);
 
         if (undoable)
-            undoManager.perform (std::make_unique<ModuleAddDelUndo> (objects, copy, ModuleAddDelUndo::addition,
-                                                                     copy->originalPosition.x, cabinet->zephrinID).release());
+            PerformUndoable (std::make_unique<ModuleAddDelUndo> (objects, copy, ModuleAddDelUndo::addition,
+                                                                 copy->originalPosition.x, cabinet->zephrinID));
 
         copy->CopyExtraStuff (source, undoable);
         copies.add (copy->zephrinID);
@@ -771,7 +777,7 @@ JavaModule* CabinetMgr::DuplicateSelectedModules (bool undoable, bool selectCopi
         modulePositionRecord->MoveIsFinished();
 
         if (modulePositionRecord->GetNumMoves() > 0)
-            undoManager.perform (std::make_unique<ModulePosition> (*modulePositionRecord).release());
+            PerformUndoable (std::make_unique<ModulePosition> (*modulePositionRecord));
     }
 
     return result;

@@ -97,6 +97,9 @@ public:
     //==============================================================================
     ZephrinObjects* objects = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
+
+    /** Performs the step and keeps it in undoManager's history; false when it failed. */
+    bool PerformUndoable (std::unique_ptr<juce::UndoableAction> step);
     bool bSaveBusAssignments = true;
     std::unique_ptr<CableMgr> cableMgr;
     juce::OwnedArray<Cabinet, juce::CriticalSection> cabinetList;

@@ -94,7 +94,7 @@ void Module::RandomizeModule()
 
         const auto before = widget->GetComponentValue();
         const auto after = widget->ConvertComponentNormalizedValue (juce::Random::getSystemRandom().nextDouble());
-        rack->undoManager.perform (std::make_unique<ZephrinComponentUndo> (zephrinObjects, widget, before, after, false).release());
+        rack->PerformUndoable (std::make_unique<ZephrinComponentUndo> (zephrinObjects, widget, before, after, false));
     }
 }
 
@@ -114,8 +114,8 @@ void Module::ResetModule()
         if (widget == nullptr || ! widget->hasDefault || widget->GetComponentValue() == widget->defaultValue)
             continue;
 
-        rack->undoManager.perform (std::make_unique<ZephrinComponentUndo> (zephrinObjects, widget, widget->GetComponentValue(),
-                                                                           widget->defaultValue, false).release());
+        rack->PerformUndoable (std::make_unique<ZephrinComponentUndo> (zephrinObjects, widget, widget->GetComponentValue(),
+                                                                       widget->defaultValue, false));
     }
 }
 

@@ -109,7 +109,7 @@ ZephrinPrefs* ZephrinPrefs::get()
     if (auto* existing = mInstance.load())
         return existing;
 
-    mInstance = std::make_unique<ZephrinPrefs>().release();
+    mInstance = new ZephrinPrefs();
     return mInstance.load();
 }
 

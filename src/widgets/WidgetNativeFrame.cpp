@@ -26,10 +26,12 @@ ModulePanel* WidgetNativeFrame::findModule (ZephrinObjects* objects, jlong modul
     return host != nullptr ? host->findModule (moduleID) : nullptr;
 }
 
-jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, ModulePanel& module, juce::Component& component, ZephrinComponent& widget)
+jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, ModulePanel& module, std::unique_ptr<juce::Component> component,
+                                ZephrinComponent& widget)
 {
-    module.addAndMakeVisible (component, -1);
+    module.addAndMakeVisible (*component, -1);
     module.AddZephrinComponent (&widget);
+    component.release();
 
     if (env != nullptr && object != nullptr)
     {

@@ -137,8 +137,8 @@ public:
         if (widget == nullptr)
             return 0;
 
-        auto* component = widget.get();
-        return attach (env, object, *module, *component, *widget.release());
+        auto& zephrinWidget = *widget;
+        return attach (env, object, *module, std::move (widget), zephrinWidget);
     }
 
     /** The first registered module of the instance with that id (low 32 bits); under the lock. */
@@ -147,6 +147,8 @@ public:
 private:
     static ExitThread* exitThreadOf (ZephrinObjects* objects);
 
-    /** Adds the new widget to the module and binds its twin; the module's panel holds it. */
-    static jlong attach (JNIEnv* env, jobject object, ModulePanel& module, juce::Component& component, ZephrinComponent& widget);
+    /** Hands the new widget to the module, which destroys it with itself, and binds its twin;
+        widget is the same object as component. */
+    static jlong attach (JNIEnv* env, jobject object, ModulePanel& module, std::unique_ptr<juce::Component> component,
+                         ZephrinComponent& widget);
 };

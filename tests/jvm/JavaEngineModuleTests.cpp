@@ -230,25 +230,25 @@ TEST_F (JavaEngineModule, TwinAndCableTwinsAreCreated)
     engine().CreateJavaZephrinObjects (&objects);
     EXPECT_EQ (objects.javaZephrinObjects, twin);
 
-    struct Case { int kind; const char* className; };
+    struct Case { CableType kind; const char* className; };
     const Case cases[] = {
-        { 0, "zephrin/core/ZephrinAudioCable" },
-        { 1, "zephrin/core/ZephrinMidiCable" },
-        { 2, "zephrin/core/ZephrinPolyCable" },
-        { 7, "zephrin/core/ZephrinAudioCable" },
+        { CableType::audio, "zephrin/core/ZephrinAudioCable" },
+        { CableType::midi, "zephrin/core/ZephrinMidiCable" },
+        { CableType::poly, "zephrin/core/ZephrinPolyCable" },
+        { (CableType) 7, "zephrin/core/ZephrinAudioCable" },
     };
 
     for (const auto& c : cases)
     {
         auto* cable = engine().CreateCable (500, c.kind, &objects);
-        ASSERT_NE (cable, nullptr) << c.kind;
+        ASSERT_NE (cable, nullptr) << (int) c.kind;
 
         JniLocalRef<jclass> expected (e, e->FindClass (c.className));
         JniLocalRef<jclass> made (e, e->GetObjectClass (cable));
-        EXPECT_TRUE (e->IsSameObject (made.get(), expected.get())) << c.kind;
+        EXPECT_TRUE (e->IsSameObject (made.get(), expected.get())) << (int) c.kind;
 
         JniLocalRef<jobject> cableTwin (e, field (cable, "objects", "Lzephrin/core/ZephrinObjects;"));
-        EXPECT_TRUE (e->IsSameObject (cableTwin.get(), twin)) << c.kind;
+        EXPECT_TRUE (e->IsSameObject (cableTwin.get(), twin)) << (int) c.kind;
 
         e->DeleteGlobalRef (cable);
     }

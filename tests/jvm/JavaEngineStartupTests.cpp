@@ -156,8 +156,7 @@ TEST_F (JavaEngineTest, EngineBuiltAfterTheLastWasDeletedJoinsTheMachineAndNativ
     auto* vm = JavaEngine::mEngine->jvm;
     auto* loader = e->NewGlobalRef (JavaEngine::mEngine->sharedClassLoader);
 
-    delete JavaEngine::mEngine;
-    JavaEngine::mEngine = nullptr;
+    JavaEngine::deleteInstance();
 
     void* raw = nullptr;
     ASSERT_EQ (vm->AttachCurrentThreadAsDaemon (&raw, nullptr), JNI_OK);

@@ -9,8 +9,7 @@ void JavaEngineTest::SetUp()
 
 void JavaEngineTest::TearDown()
 {
-    delete JavaEngine::mEngine;
-    JavaEngine::mEngine = nullptr;
+    JavaEngine::deleteInstance();
     mLogger.reset();
     TempFoldersTest::TearDown();
 }

@@ -58,7 +58,7 @@ protected:
             env()->DeleteGlobalRef (objects.javaZephrinObjects);
 
         ZephrinWeb::deleteInstance();
-        delete ResourceManager::rezMgrPtr;
+        ResourceManager::deleteInstance();
         JavaEngineTest::TearDown();
     }
 

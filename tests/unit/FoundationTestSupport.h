@@ -74,8 +74,8 @@ inline juce::MemoryBlock toSkinBytes (const juce::ValueTree& tree)
 /** Deletes the process-wide registry and SVG cache, as the last instance's shutdown does. */
 inline void deleteFoundationSingletons()
 {
-    delete ResourceManager::rezMgrPtr;
-    delete SVNCache::svnc;
+    ResourceManager::deleteInstance();
+    SVNCache::deleteInstance();
 }
 
 inline bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 2)

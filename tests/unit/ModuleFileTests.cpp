@@ -25,10 +25,9 @@ protected:
 
     void TearDown() override
     {
-        delete JavaEngine::mEngine;
-        JavaEngine::mEngine = nullptr;
+        JavaEngine::deleteInstance();
         logger.reset();
-        delete ResourceManager::rezMgrPtr;
+        ResourceManager::deleteInstance();
         RackTest::TearDown();
     }
 

@@ -367,6 +367,44 @@ TEST_F (ProcessorTest, ClosingSetsTheExitFlagBeforeTakingTheInstanceApart)
     EXPECT_TRUE (watcher.sawFlag);
 }
 
+TEST_F (ProcessorTest, PartsGoInterfaceFirstWhileTheLaterPartsAreStillListed)
+{
+    auto p = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+
+    /** Notes, as each watched part goes, which parts the context still lists. */
+    struct Recorder : public juce::ComponentListener
+    {
+        void componentBeingDeleted (juce::Component& part) override
+        {
+            juce::StringArray listed;
+            if (context->mainInterface != nullptr)  listed.add ("interface");
+            if (context->cabinetMgr != nullptr)     listed.add ("rack");
+            if (context->presetManager != nullptr)  listed.add ("presets");
+            if (context->soundManager != nullptr)   listed.add ("sounds");
+            if (context->exitThread != nullptr)     listed.add ("exit thread");
+            if (context->commonInterface != nullptr) listed.add ("common");
+
+            seen.add ((&part == rack ? "rack: " : "interface: ") + listed.joinIntoString (", "));
+        }
+
+        ZephrinObjects* context = nullptr;
+        juce::Component* rack = nullptr;
+        juce::StringArray seen;
+    } recorder;
+
+    auto& context = *p->getZephrinObjects();
+    recorder.context = &context;
+    recorder.rack = context.cabinetMgr;
+    context.mainInterface->addComponentListener (&recorder);
+    context.cabinetMgr->addComponentListener (&recorder);
+
+    p.reset();
+
+    EXPECT_EQ (recorder.seen.joinIntoString ("\n"),
+               "interface: rack, presets, sounds, exit thread, common\n"
+               "rack: rack, presets, sounds, exit thread, common");
+}
+
 TEST_F (ProcessorTest, TheLastInstanceOfABundleTakesTheCachesWithIt)
 {
     auto a = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);

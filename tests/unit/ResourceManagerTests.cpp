@@ -12,7 +12,7 @@ class ResourceManagerTest : public TempFoldersTest
 protected:
     void TearDown() override
     {
-        delete ResourceManager::rezMgrPtr;
+        ResourceManager::deleteInstance();
         TempFoldersTest::TearDown();
     }
 

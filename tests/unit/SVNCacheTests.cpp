@@ -9,7 +9,7 @@ namespace
 class SVNCacheTest : public ::testing::Test
 {
 protected:
-    void TearDown() override  { delete SVNCache::svnc; }
+    void TearDown() override  { SVNCache::deleteInstance(); }
 
     juce::ScopedJuceInitialiser_GUI gui;
     const juce::MemoryBlock svg = toBlock (makeSvg (juce::Colours::red));

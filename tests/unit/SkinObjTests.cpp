@@ -12,7 +12,7 @@ protected:
     void TearDown() override
     {
         skin.reset();
-        delete ResourceManager::rezMgrPtr;
+        ResourceManager::deleteInstance();
         TempFoldersTest::TearDown();
     }
 

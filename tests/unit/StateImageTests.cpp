@@ -147,8 +147,6 @@ struct ZoomedRack
 {
     explicit ZoomedRack (int widgetSize)
     {
-        // The interface's own rack stands aside for a plain view the test can zoom.
-        mainInterface.removeChildComponent (mainInterface.GetCabinetMgr());
         rackView.setComponentID ("CABINET_MGR");
         mainInterface.setBounds (0, 0, 400, 400);
         rackView.setBounds (0, 0, 400, 400);
@@ -161,8 +159,6 @@ struct ZoomedRack
     ~ZoomedRack()
     {
         context.glImageRegistry = nullptr;
-        delete context.cabinetMgr;
-        delete context.presetManager;
     }
 
     void zoom (float scale)  { rackView.setTransform (juce::AffineTransform::scale (scale)); }

@@ -109,7 +109,7 @@ TEST_F (PrefsTest, FirstUseWithoutFileGivesEveryDefault)
     }
 
     EXPECT_TRUE (s.lastPreset.name.isEmpty());
-    EXPECT_EQ (s.lastPreset.presetType, PT_ALL);
+    EXPECT_EQ (s.lastPreset.presetType, TPresetType::all);
     EXPECT_TRUE (s.lastPreset.snapshotNames.isEmpty());
 
     EXPECT_DOUBLE_EQ (c.Antensity, 0.5);
@@ -191,7 +191,7 @@ TEST_F (PrefsTest, SavedFieldsComeBackOnTheNextLoad)
         p.location = "/presets/Deep.zephrinpreset";
         p.keywords = "dark, low";
         p.presetID = "7d5c0e8a-1111-2222-3333-444455556666";
-        p.presetType = PT_INSTRUMENT;
+        p.presetType = TPresetType::instrument;
         p.snapshotNames = { "Intro", "Verse 2" };
         p.mainPresetDisplayName = "Main";
         p.mainPresetID = "main-id";
@@ -291,7 +291,7 @@ TEST_F (PrefsTest, SavedFieldsComeBackOnTheNextLoad)
     EXPECT_EQ (p.location, "/presets/Deep.zephrinpreset");
     EXPECT_EQ (p.keywords, "dark, low");
     EXPECT_EQ (p.presetID, "7d5c0e8a-1111-2222-3333-444455556666");
-    EXPECT_EQ (p.presetType, PT_INSTRUMENT);
+    EXPECT_EQ (p.presetType, TPresetType::instrument);
     EXPECT_EQ (p.snapshotNames, juce::StringArray ({ "Intro", "Verse 2" }));
     EXPECT_EQ (p.mainPresetDisplayName, "Main");
     EXPECT_EQ (p.mainPresetID, "main-id");

@@ -62,6 +62,12 @@ ResourceManager& ResourceManager::get()
     return *rezMgrPtr;
 }
 
+void ResourceManager::deleteInstance()
+{
+    delete rezMgrPtr;
+    rezMgrPtr = nullptr;
+}
+
 int ResourceManager::lowerBound (const juce::Uuid& id) const
 {
     int low = 0, high = resources.size();

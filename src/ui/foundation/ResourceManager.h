@@ -32,6 +32,9 @@ public:
     /** Number of resources held; for inspection. */
     int getNumResources() const noexcept  { return resources.size(); }
 
+    /** Deletes the registry, if any; the next operation creates a new one. Nothing else deletes it. */
+    static void deleteInstance();
+
     static ResourceManager* rezMgrPtr;
 
 private:

@@ -16,6 +16,12 @@ SVNCache& SVNCache::get()
     return *svnc;
 }
 
+void SVNCache::deleteInstance()
+{
+    delete svnc;
+    svnc = nullptr;
+}
+
 juce::DrawableComposite* SVNCache::getFromMemory (const void* data, int size)
 {
     auto& cache = get();

@@ -38,6 +38,9 @@ public:
     int getNumEntries() const noexcept  { return (int) entries.size(); }
     int getUseCount (const juce::DrawableComposite* drawing) const noexcept;
 
+    /** Deletes the cache, if any, with every drawing in it. Nothing else deletes it. */
+    static void deleteInstance();
+
     static SVNCache* svnc;
 
 private:

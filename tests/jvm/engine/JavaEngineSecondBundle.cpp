@@ -33,6 +33,5 @@ extern "C" __attribute__ ((visibility ("default"))) int zephrinSecondBundleStart
 
 extern "C" __attribute__ ((visibility ("default"))) void zephrinSecondBundleDelete()
 {
-    delete JavaEngine::mEngine;
-    JavaEngine::mEngine = nullptr;
+    JavaEngine::deleteInstance();
 }
