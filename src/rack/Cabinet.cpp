@@ -363,6 +363,7 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
     }
 
     Module* module = nullptr;
+    std::unique_ptr<Module> loaded;  // a module loaded here, not by an undo step
 
     if (undoable)
     {
@@ -391,7 +392,8 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
         if (javaModule->Load (moduleFile))
         {
             javaModule->uuid = ModuleAddDelUndo::UuidFromText (id);
-            module = javaModule.release();
+            loaded = std::move (javaModule);
+            module = loaded.get();
         }
     }
 
@@ -403,8 +405,8 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
 
     module->LoadFromPresetTree (node);
 
-    if (! undoable)
-        Add (module, { x, 0 }, true);
+    if (loaded != nullptr)
+        Add (std::move (loaded), { x, 0 }, true);
 
     module->SetOriginalPosition();
     juce::Logger::writeToLog ("Load module success :" + type + " ID:" + id + " Build="

@@ -50,6 +50,18 @@ public:
         else at a free place near x, moving neighbours aside. */
     bool Add (Module* module, juce::Point<int> where, bool keepPosition);
 
+    /** The same for a new module, which the cabinet takes; the module, now the cabinet's. */
+    template <typename ModuleType>
+    ModuleType* Add (std::unique_ptr<ModuleType> module, juce::Point<int> where, bool keepPosition)
+    {
+        auto* added = module.get();
+
+        if (added != nullptr && Add (static_cast<Module*> (added), where, keepPosition))
+            module.release();  // the modules array owns it now
+
+        return added;
+    }
+
     /** Takes a module out; with undoable the removal is one undo step that deletes it. */
     void Remove (Module* module, bool deleteIt, bool undoable);
 

@@ -93,12 +93,7 @@ Cabinet* CabinetMgr::Add (int index, bool undoable)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* cabinet = CreateNewCabinet (objects, defaultCabinetWidth).release();
-    cabinetHolder->addAndMakeVisible (cabinet, 0);
-    cabinetList.insert (index, cabinet);
-
-    finishAddingCabinet (cabinet, undoable);
-    return cabinet;
+    return Add (CreateNewCabinet (objects, defaultCabinetWidth), index, undoable);
 }
 
 void CabinetMgr::Add (Cabinet* cabinet, int index, bool undoable)
@@ -112,6 +107,13 @@ void CabinetMgr::Add (Cabinet* cabinet, int index, bool undoable)
     cabinetHolder->addAndMakeVisible (cabinet, 0);
 
     finishAddingCabinet (cabinet, undoable);
+}
+
+Cabinet* CabinetMgr::Add (std::unique_ptr<Cabinet> cabinet, int index, bool undoable)
+{
+    auto* added = cabinet.release();  // the cabinet list owns it from here on
+    Add (added, index, undoable);
+    return added;
 }
 
 void CabinetMgr::finishAddingCabinet (Cabinet* cabinet, bool undoable)
@@ -157,8 +159,7 @@ Cabinet* CabinetMgr::Duplicate (Cabinet* source, bool, bool)
     if (source == nullptr || ! source->isUserCabinet)
         return nullptr;
 
-    auto* copy = std::make_unique<Cabinet> (source).release();
-    Add (copy, cabinetList.indexOf (source) + 1, true);
+    auto* copy = Add (std::make_unique<Cabinet> (source), cabinetList.indexOf (source) + 1, true);
 
     for (int i = 0; i < source->getNumModules(); ++i)
     {
@@ -167,8 +168,7 @@ Cabinet* CabinetMgr::Duplicate (Cabinet* source, bool, bool)
         if (original == nullptr)
             continue;
 
-        auto* duplicate = std::make_unique<JavaModule> (original).release();
-        copy->Add (duplicate, original->getPosition(), false);
+        auto* duplicate = copy->Add (std::make_unique<JavaModule> (original), original->getPosition(), false);
         PerformUndoable (std::make_unique<ModuleAddDelUndo> (objects, duplicate, ModuleAddDelUndo::addition,
                                                              original->getX(), copy->zephrinID));
         duplicate->CopyExtraStuff (original, true);
@@ -244,14 +244,10 @@ void CabinetMgr::AddDefaultObjects()
 
     auto* ioCabinet = makeBuiltIn (true);
     ioCabinetID = ioCabinet->zephrinID;
-    auto* io = std::make_unique<IOModule> (objects).release();
-    ioModule = io;
-    ioCabinet->Add (io, { 0, 0 }, false);
+    ioModule = ioCabinet->Add (std::make_unique<IOModule> (objects), { 0, 0 }, false);
 
     auto* performCabinet = makeBuiltIn (false);
-    auto* perform = std::make_unique<PerformPanelModule> (objects).release();
-    performModule = perform;
-    performCabinet->Add (perform, { 0, 0 }, false);
+    performModule = performCabinet->Add (std::make_unique<PerformPanelModule> (objects), { 0, 0 }, false);
 
     UpdateCabinetSizes (true);
 }
@@ -749,8 +745,7 @@ JavaModule* CabinetMgr::DuplicateSelectedModules (bool undoable, bool selectCopi
             target = { last.getRight() + 1, source->getY() };
         }
 
-        auto* copy = std::make_unique<JavaModule> (source).release();
-        cabinet->Add (copy, target, false);
+        auto* copy = cabinet->Add (std::make_unique<JavaModule> (source), target, false);
         juce::Desktop::getInstance().getAnimator().cancelAnimation (copy, true);
 
         if (undoable)

@@ -41,6 +41,9 @@ public:
     /** Inserts an existing, detached cabinet; the rack takes ownership. */
     void Add (Cabinet* cabinet, int index, bool undoable);
 
+    /** The same for a new cabinet; the cabinet, now the rack's. */
+    Cabinet* Add (std::unique_ptr<Cabinet> cabinet, int index, bool undoable);
+
     void Remove (Cabinet* cabinet, bool deleteIt, bool undoable);
     Cabinet* Duplicate (Cabinet* source, bool innerCables, bool outsideCables);
     Cabinet* GetCabinet (unsigned int id);

@@ -138,8 +138,7 @@ bool ModuleAddDelUndo::addModule()
     if (moduleState.isValid())
         module->LoadFromPresetTree (moduleState);
 
-    auto* added = module.release();
-    cabinet->Add (added, { x, 0 }, true);
+    auto* added = cabinet->Add (std::move (module), { x, 0 }, true);
 
     if (selected)
         rack->SelectModule (added->zephrinID, true, false);

@@ -92,7 +92,7 @@ void readTable (const juce::File& folder, const TableFormat& format, juce::Strin
 void GlobalProperties::AddInstance()
 {
     if (mGlobInstance == nullptr)
-        mGlobInstance = std::make_unique<GlobalProperties>().release();
+        mGlobInstance = new GlobalProperties();  // deleted by the last DestroyInstance
 
     ++mGlobInstance->userCount;
 }

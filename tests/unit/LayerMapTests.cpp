@@ -16,7 +16,7 @@ struct LayerMap
     {
         juce::String name;
         juce::StringArray folders;    // every file under them
-        juce::StringArray stems;      // "core/Name": Name.h and Name.cpp
+        juce::StringArray stems;      // "folder/Name": Name.h and Name.cpp
         juce::StringArray generated;  // headers the build writes, by file name
     };
 
@@ -81,8 +81,8 @@ struct LayerMap
 
                 if (token.startsWith ("generated:"))
                     layer.generated.add (token.fromFirstOccurrenceOf (":", false, false));
-                else if (token.startsWith ("core/"))
-                    layer.stems.add (token);
+                else if (juce::CharacterFunctions::isUpperCase (token.fromLastOccurrenceOf ("/", false, false)[0]))
+                    layer.stems.add (token);  // folders are lower case, classes upper
                 else
                     layer.folders.add (token);
             }
