@@ -1,6 +1,7 @@
 #include "widgets/WidgetNativeFrame.h"
 
-#include "core/JavaHelpers.h"
+#include "JavaCalls.h"
+#include "core/JavaCallIds.h"
 #include "core/ZephrinObjects.h"
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
@@ -47,15 +48,8 @@ jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, Module& module, ju
         if (auto* twin = env->NewGlobalRef (object))
             widget.SetJavaObjectAndID (twin);
 
-        JniLocalRef<jclass> type (env, env->GetObjectClass (object));
-
-        if (type)
-        {
-            if (auto* field = env->GetFieldID (type.get(), "nativePointer", "J"))
-                env->SetLongField (object, field, static_cast<jlong> (reinterpret_cast<uintptr_t> (&widget)));
-            else
-                env->ExceptionClear();
-        }
+        if (auto* field = JavaCallIds::idsOfObject<JavaCalls::WidgetTwinFields> (env, object).nativePointer)
+            env->SetLongField (object, field, static_cast<jlong> (reinterpret_cast<uintptr_t> (&widget)));
 
         ZephrinComponent::SetMouseNotificationFunctionPointers (env, object, &widget);
     }

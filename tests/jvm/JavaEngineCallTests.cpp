@@ -52,7 +52,7 @@ TEST_F (JavaEngineCall, VoidMethodThatThrowsLogsTheHeaderThenTheExceptionWithIts
 {
     auto* throwPlain = method ("throwPlain", "()V");
 
-    const auto lines = linesOf ([&] { JavaEngine::mEngine->CallVoidMethod (object, throwPlain); });
+    const auto lines = linesOf ([&] { JavaEngine::mEngine->Call (object, throwPlain); });
 
     ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[0], "Exception occurred calling void method.");
@@ -85,13 +85,13 @@ TEST_F (JavaEngineCall, EveryKindOfCallLogsItsHeaderAndReturnsTheEmptyResult)
 
     const Case cases[] = {
         { "Exception occurred calling boolean method.", "java.lang.IllegalArgumentException: boolean",
-          [&] { return ! engine.CallBooleanMethod (object, throwInBoolean); } },
+          [&] { return ! engine.Call<bool> (object, throwInBoolean); } },
         { "Exception occurred calling int method.", "java.lang.IllegalArgumentException: int",
-          [&] { return engine.CallIntMethod (object, throwInInt) == 0; } },
+          [&] { return engine.Call<int> (object, throwInInt) == 0; } },
         { "Exception occurred calling object method.", "java.lang.IllegalArgumentException: object",
-          [&] { return engine.CallObjectMethod (object, throwInObject) == nullptr; } },
+          [&] { return engine.Call<jobject> (object, throwInObject) == nullptr; } },
         { "Exception occurred calling static void method.", "java.lang.IllegalArgumentException: static",
-          [&] { engine.CallStaticVoidMethod (thrower, throwInStatic); return true; } },
+          [&] { engine.CallStatic (thrower, throwInStatic); return true; } },
     };
 
     for (const auto& c : cases)
@@ -116,13 +116,13 @@ TEST_F (JavaEngineCall, ExceptionLeftPendingBeforeACallIsClearedUnreported)
     e->ThrowNew (runtimeException.get(), "left behind");
 
     bool answered = false;
-    const auto lines = linesOf ([&] { answered = JavaEngine::mEngine->CallBooleanMethod (object, answer, (jint) 5); });
+    const auto lines = linesOf ([&] { answered = JavaEngine::mEngine->Call<bool> (object, answer, (jint) 5); });
 
     EXPECT_TRUE (answered);
     EXPECT_TRUE (lines.isEmpty()) << lines.joinIntoString ("\n");
     EXPECT_FALSE (e->ExceptionCheck());
 
-    JniLocalRef<jobject> echoed (e, JavaEngine::mEngine->CallObjectMethod (object, echo, runtimeException.get()));
+    JniLocalRef<jobject> echoed (e, JavaEngine::mEngine->Call<jobject> (object, echo, runtimeException.get()));
     EXPECT_TRUE (e->IsSameObject (echoed.get(), runtimeException.get()));
 }
 
@@ -138,7 +138,7 @@ TEST_F (JavaEngineCall, CauseChainsAreFollowedToARepeatOrABoundedDepth)
     for (const auto& c : cases)
     {
         auto* id = method (c.method, "()V");
-        const auto lines = linesOf ([&] { JavaEngine::mEngine->CallVoidMethod (object, id); });
+        const auto lines = linesOf ([&] { JavaEngine::mEngine->Call (object, id); });
 
         ASSERT_EQ (lines.size(), 2) << c.method;
         const auto trace = lines[1];
@@ -158,7 +158,7 @@ TEST_F (JavaEngineCall, CallFromANativeThreadNeverAttachedAttachesIt)
 {
     auto* answer = method ("answer", "(I)Z");
     JniGlobalRef<jobject> shared (e, object);
-    auto* vm = JavaEngine::mEngine->jvm;
+    auto* vm = JavaEngine::mEngine->GetJavaVM();
 
     int before = JNI_OK, after = JNI_ERR;
     bool answered = false;
@@ -167,7 +167,7 @@ TEST_F (JavaEngineCall, CallFromANativeThreadNeverAttachedAttachesIt)
     {
         void* env = nullptr;
         before = vm->GetEnv (&env, JNI_VERSION_1_8);
-        answered = JavaEngine::mEngine->CallBooleanMethod (shared.get(), answer, (jint) 3);
+        answered = JavaEngine::mEngine->Call<bool> (shared.get(), answer, (jint) 3);
         after = vm->GetEnv (&env, JNI_VERSION_1_8);
     });
     worker.join();
