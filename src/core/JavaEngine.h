@@ -4,7 +4,6 @@
 #include "core/ClassDataDescription.h"
 #include "core/JavaHelpers.h"
 #include "core/ModuleDescription.h"
-#include "core/TSubMenuStuff.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -188,16 +187,6 @@ public:
 
     /** Attempts of ShutdownScheduler before InitiateTimersShutdown gives up. */
     static constexpr int maxSchedulerShutdownAttempts = 8;
-
-    //==============================================================================
-    // Popup menus of Java modules
-
-    /** Consumes the leading "{{name}}" segments of itemText, finds or makes the sub-menus they
-        name below parent, stores the rest in label and returns the node the item belongs to. */
-    static TSubMenuStuff* FindOrCreateMenu (juce::String& itemText, TSubMenuStuff* parent, juce::String& label, bool ticked);
-
-    /** Fills node's menu, and every menu below it first, from the tree. */
-    static void AppendSubMenus (TSubMenuStuff* node);
 
 private:
     template <typename Result, bool isStatic, typename... Args>
