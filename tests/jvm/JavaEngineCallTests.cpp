@@ -126,6 +126,26 @@ TEST_F (JavaEngineCall, ExceptionLeftPendingBeforeACallIsClearedUnreported)
     EXPECT_TRUE (e->IsSameObject (echoed.get(), runtimeException.get()));
 }
 
+TEST_F (JavaEngineCall, WithoutObjectOrMethodNothingIsCalledAndTheResultIsEmpty)
+{
+    auto& engine = *JavaEngine::mEngine;
+    auto* answer = method ("answer", "(I)Z");
+    auto* echo = method ("echo", "(Ljava/lang/Object;)Ljava/lang/Object;");
+
+    const auto lines = linesOf ([&]
+    {
+        EXPECT_FALSE (engine.Call<bool> (nullptr, answer, (jint) 1));
+        EXPECT_FALSE (engine.Call<bool> (object, nullptr, (jint) 1));
+        EXPECT_EQ (engine.Call<jobject> (nullptr, echo, object), nullptr);
+        EXPECT_EQ (engine.Call<int> (object, nullptr), 0);
+        engine.Call (nullptr, answer, (jint) 1);
+        engine.CallStatic (nullptr, answer);
+    });
+
+    EXPECT_TRUE (lines.isEmpty()) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (e->ExceptionCheck());
+}
+
 TEST_F (JavaEngineCall, CauseChainsAreFollowedToARepeatOrABoundedDepth)
 {
     struct Case { const char* method; int causes; const char* absent; };
@@ -258,4 +278,29 @@ TEST (JavaEngineLog, ListenerThatEmptiesTheListEndsTheWalk)
 
     EXPECT_EQ (heard.joinIntoString ("|"), "emptier: line");
     EXPECT_TRUE (JavaEngine::moduleListeners.isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+class JavaColourWithoutEngine : public JvmTest
+{
+};
+}
+
+TEST_F (JavaColourWithoutEngine, IsReadThroughTheGivenEnvironmentAndBuildsNoEngine)
+{
+    if (JavaEngine::mEngine != nullptr)
+        GTEST_SKIP() << "an earlier test of this process built the engine";
+
+    JniLocalRef<jclass> colorClass (env, env->FindClass ("java/awt/Color"));
+    ASSERT_TRUE (colorClass);
+    auto* rgba = env->GetMethodID (colorClass.get(), "<init>", "(IIII)V");
+    ASSERT_NE (rgba, nullptr);
+    JniLocalRef<jobject> colour (env, env->NewObject (colorClass.get(), rgba, 10, 20, 30, 255));
+    ASSERT_TRUE (colour);
+
+    EXPECT_EQ (JH_GetColor (env, colour.get()).getARGB(), 0xfe0a141eu);
+    EXPECT_EQ (JavaEngine::mEngine, nullptr);
+    EXPECT_TRUE (TestJvm::noException (env));
 }
