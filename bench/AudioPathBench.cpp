@@ -60,7 +60,7 @@ static void BM_HostBlockThroughJavaPassThrough (benchmark::State& state)
     auto& processor = instance();
     const int blockSize = (int) state.range (0);
 
-    if (JavaEngine::mEngine == nullptr || ! JavaEngine::mEngine->bEngineOK)
+    if (JavaEngine::mEngine == nullptr || ! JavaEngine::mEngine->IsEngineOK())
     {
         state.SkipWithError ("the Java runtime did not start");
         return;

@@ -1,6 +1,8 @@
 #include "core/JavaEngine.h"
 
+#include "JavaCalls.h"
 #include "core/ExitThread.h"
+#include "core/JavaCallIds.h"
 #include "core/JavaHelpers.h"
 #include "core/NativeRegistration.h"
 #include "core/ZephrinObjects.h"
@@ -9,7 +11,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdarg>
 #include <climits>
 #include <vector>
 
@@ -37,7 +38,6 @@ using GetCreatedJavaVMsFunction = jint (*) (JavaVM**, jsize, jsize*);
 using CreateJavaVMFunction = jint (*) (JavaVM**, void**, void*);
 
 constexpr int32_t expectedLibraryVersion = 0x20700;
-const char* const zephrinObjectsClassName = "zephrin/core/ZephrinObjects";
 
 /** Reads the bytes of an entry that are still in its archive, once, and lets the archive go. */
 void readArchivedBytes (ClassDataDescription& entry)
@@ -49,49 +49,6 @@ void readArchivedBytes (ClassDataDescription& entry)
     entry.classBytes = JavaEngine::LoadFileFromJarFile (entry.archiveBlock, entry.entryName, length);
     entry.classLength = length;
     entry.archiveBlock.reset();
-}
-
-/** A class found by its JNI name; empty, with the lookup's exception cleared, when not found. */
-JniLocalRef<jclass> findClass (JNIEnv* env, const char* name)
-{
-    JniLocalRef<jclass> type (env, env->FindClass (name));
-
-    if (! type)
-        env->ExceptionClear();
-
-    return type;
-}
-
-jmethodID findMethod (JNIEnv* env, jclass type, const char* name, const char* signature)
-{
-    auto* method = env->GetMethodID (type, name, signature);
-
-    if (method == nullptr)
-        env->ExceptionClear();
-
-    return method;
-}
-
-void lookUpModuleMethods (JNIEnv* env, ModuleDescription& d)
-{
-    auto* c = d.moduleClass;
-    d.constructor = findMethod (env, c, "<init>", "(JLzephrin/core/ZephrinObjects;)V");
-    d.initializeMethod = findMethod (env, c, "Initialize", "()V");
-    d.addToSystemMethod = findMethod (env, c, "AddToSystem", "()V");
-    d.destroyMethod = findMethod (env, c, "Destroy", "()V");
-    d.processSampleMethod = findMethod (env, c, "ProcessSample", "()V");
-    d.getTooltipTextMethod = findMethod (env, c, "GetTooltipText", "(Lzephrin/core/ZephrinComponent;)Ljava/lang/String;");
-    d.getStateInformationMethod = findMethod (env, c, "GetStateInformation", "()[B");
-    d.setStateInformationMethod = findMethod (env, c, "SetStateInformation", "([B)V");
-    d.getStateInformationForVariationsMethod = findMethod (env, c, "GetStateInformationForVariations", "()[B");
-    d.setStateInformationForVariationsMethod = findMethod (env, c, "SetStateInformationForVariations", "([B)V");
-    d.onUndoRedoMethod = findMethod (env, c, "OnUndoRedo", "(Ljava/lang/String;DLjava/lang/Object;)V");
-    d.editComponentValueMethod = findMethod (env, c, "EditComponentValue", "(Lzephrin/core/ZephrinComponent;DLjava/lang/String;)V");
-    d.setPresetLoadingStatusMethod = findMethod (env, c, "SetPresetLoadingStatus", "(Z)V");
-    d.setVariationLoadingStatusMethod = findMethod (env, c, "SetVariationLoadingStatus", "(Z)V");
-    d.onRandomizedMethod = findMethod (env, c, "OnRandomized", "()V");
-    d.onVariationListChangedMethod = findMethod (env, c, "OnVariationListChanged", "()V");
-    d.onResetMethod = findMethod (env, c, "OnReset", "()V");
 }
 
 /** A module object, or null; a native exception on the way is shown, not passed on. */
@@ -113,24 +70,17 @@ jobject newModuleObject (JNIEnv* env, const ModuleDescription& d, unsigned int m
 /** The module's width in rack units, or 3.0 when the object is no ZephrinModule or has no width. */
 double readModuleWidth (JNIEnv* env, jobject object)
 {
-    auto moduleBase = findClass (env, "zephrin/core/ZephrinModule");
+    JavaCalls::ModuleBaseFields fields;
+    auto moduleBase = JavaCallIds::findClass (env, JavaCalls::ModuleBaseFields::className);
 
-    if (! moduleBase)
+    if (! JavaCallIds::lookUp (env, moduleBase.get(), fields))
         return 3.0;
-
-    auto* field = env->GetFieldID (moduleBase.get(), "width", "D");
-
-    if (field == nullptr)
-    {
-        env->ExceptionClear();
-        return 3.0;
-    }
 
     // Reading the field of an object of another class is undefined in JNI.
     if (! env->IsInstanceOf (object, moduleBase.get()))
         return 3.0;
 
-    return env->GetDoubleField (object, field);
+    return env->GetDoubleField (object, fields.width);
 }
 
 void runMessageLoop (int milliseconds)
@@ -199,7 +149,7 @@ void JavaEngine::startUp()
     if (jvmLibrary == nullptr)
     {
         Log ("Could not open virtual machine library.");
-        errorCode = 1;
+        errorCode = StartupResult::noRuntime;
         return;
     }
 
@@ -209,7 +159,7 @@ void JavaEngine::startUp()
     if (getCreatedJavaVMs == nullptr || createJavaVM == nullptr)
     {
         Log ("Could not locate virtual machine library function.");
-        errorCode = 2;
+        errorCode = StartupResult::noVirtualMachine;
         return;
     }
 
@@ -224,7 +174,7 @@ void JavaEngine::startUp()
     {
         Log ("Failed to open Common Interface at " + commonPath);
         closeLibraries (true, false);
-        errorCode = 5;
+        errorCode = StartupResult::noEntryLibrary;
         return;
     }
 
@@ -237,7 +187,7 @@ void JavaEngine::startUp()
             Log ("Common Library version " + juce::String::toHexString (version)
                  + " does not match our version " + "20700");
             closeLibraries (true, true);
-            errorCode = 6;
+            errorCode = StartupResult::wrongEntryLibraryVersion;
             return;
         }
     }
@@ -282,7 +232,7 @@ void JavaEngine::startUp()
     if (jvm == nullptr)
     {
         Log ("ERROR:  Failed to create JVM.");
-        errorCode = 2;
+        errorCode = StartupResult::noVirtualMachine;
         return;
     }
 
@@ -290,15 +240,15 @@ void JavaEngine::startUp()
 
     if (auto* env = GetJNIEnv())
     {
-        JniLocalRef<jclass> system (env, env->FindClass ("java/lang/System"));
+        JavaCalls::SystemMethods methods;
+        auto system = JavaCallIds::findClass (env, JavaCalls::SystemMethods::className);
 
         if (system)
         {
             systemClass = static_cast<jclass> (env->NewGlobalRef (system.get()));
-            systemGCMethod = env->GetStaticMethodID (systemClass, "gc", "()V");
+            JavaCallIds::lookUp (env, systemClass, methods);
+            systemGCMethod = methods.gc;
         }
-
-        env->ExceptionClear();
     }
 
     if (! registered)
@@ -306,15 +256,11 @@ void JavaEngine::startUp()
 
     if (auto* env = GetJNIEnv())
     {
-        JniLocalRef<jclass> zephrinSystem (env, env->FindClass ("zephrin/core/ZephrinSystem"));
+        JavaCalls::ZephrinSystemMethods methods;
+        auto zephrinSystem = JavaCallIds::findClass (env, JavaCalls::ZephrinSystemMethods::className);
 
-        if (zephrinSystem)
-        {
-            if (auto* initialize = env->GetStaticMethodID (zephrinSystem.get(), "InitializeApplication", "()V"))
-                CallStaticVoidMethod (zephrinSystem.get(), initialize);
-        }
-
-        env->ExceptionClear();
+        if (JavaCallIds::lookUp (env, zephrinSystem.get(), methods))
+            CallStatic (zephrinSystem.get(), methods.initializeApplication);
     }
 
     sharedClassLoader = nullptr;
@@ -343,11 +289,11 @@ JavaEngine::~JavaEngine()
                 if (loader)
                 {
                     JniLocalRef<jclass> loaderClass (env, env->GetObjectClass (loader.get()));
+                    JavaCalls::ClassLoaderCalls calls;
+                    JavaCallIds::lookUp (env, loaderClass.get(), calls);
 
-                    if (auto* field = env->GetFieldID (loaderClass.get(), "zephrinClassLoaderCommon", "J"))
-                        env->SetLongField (loader.get(), field, 0);
-
-                    env->ExceptionClear();
+                    if (calls.engineAddress != nullptr)
+                        env->SetLongField (loader.get(), calls.engineAddress, 0);
                 }
 
                 env->DeleteWeakGlobalRef (weak);
@@ -426,18 +372,14 @@ jobject JavaEngine::CreateZephrinClassLoader (juce::String* parentModule)
     if (env == nullptr)
         return nullptr;
 
-    auto loaderClass = findClass (env, "zephrin/core/ZephrinClassLoader");
+    JavaCalls::ClassLoaderCalls calls;
+    auto loaderClass = JavaCallIds::findClass (env, JavaCalls::ClassLoaderCalls::className);
 
-    if (! loaderClass)
-        return nullptr;
-
-    auto* constructor = findMethod (env, loaderClass.get(), "<init>", "(J)V");
-
-    if (constructor == nullptr)
+    if (! JavaCallIds::lookUp (env, loaderClass.get(), calls))
         return nullptr;
 
     const auto address = (jlong) (juce::pointer_sized_int) static_cast<ZephrinClassLoaderCommon*> (this);
-    JniLocalRef<jobject> loader (env, env->NewObject (loaderClass.get(), constructor, address));
+    JniLocalRef<jobject> loader (env, env->NewObject (loaderClass.get(), calls.constructor, address));
     CheckExceptions (env);
 
     if (! loader)
@@ -456,10 +398,10 @@ jobject JavaEngine::CreateZephrinClassLoader (juce::String* parentModule)
 
     if (parentModule != nullptr)
     {
-        if (auto* field = env->GetFieldID (loaderClass.get(), "zephrinClassLoaderParentModule", "Ljava/lang/String;"))
+        if (calls.parentModule != nullptr)
         {
             JniLocalRef<jstring> text (env, env->NewStringUTF (parentModule->toRawUTF8()));
-            env->SetObjectField (loader.get(), field, text.get());
+            env->SetObjectField (loader.get(), calls.parentModule, text.get());
         }
 
         CheckExceptions (env);
@@ -479,12 +421,12 @@ jbyteArray JavaEngine::JavaEngine_GetClassData (JNIEnv* env, jobject classLoader
     if (classLoader != nullptr)
     {
         JniLocalRef<jclass> loaderClass (env, env->GetObjectClass (classLoader));
-        auto* field = loaderClass ? env->GetFieldID (loaderClass.get(), "zephrinClassLoaderParentModule", "Ljava/lang/String;")
-                                  : nullptr;
+        JavaCalls::ClassLoaderCalls calls;
+        JavaCallIds::lookUp (env, loaderClass.get(), calls);
 
-        if (field != nullptr)
+        if (calls.parentModule != nullptr)
         {
-            JniLocalRef<jstring> parent (env, static_cast<jstring> (env->GetObjectField (classLoader, field)));
+            JniLocalRef<jstring> parent (env, static_cast<jstring> (env->GetObjectField (classLoader, calls.parentModule)));
             parentModule = javaStringToText (env, parent.get());
         }
 
@@ -594,20 +536,13 @@ int JavaEngine::GetAPIVersion()
     if (env == nullptr)
         return 0;
 
-    auto values = findClass (env, "zephrin/core/Values");
+    JavaCalls::ValuesFields fields;
+    auto values = JavaCallIds::findClass (env, JavaCalls::ValuesFields::className);
 
-    if (! values)
+    if (! JavaCallIds::lookUp (env, values.get(), fields))
         return 0;
 
-    auto* field = env->GetStaticFieldID (values.get(), "API_VERSION", "I");
-
-    if (field == nullptr)
-    {
-        env->ExceptionClear();
-        return 0;
-    }
-
-    return env->GetStaticIntField (values.get(), field);
+    return env->GetStaticIntField (values.get(), fields.apiVersion);
 }
 
 void JavaEngine::AddClassData (std::unique_ptr<ClassDataDescription> classData)
@@ -620,92 +555,6 @@ void JavaEngine::AddClassData (std::unique_ptr<ClassDataDescription> classData)
 }
 
 //==============================================================================
-void JavaEngine::CallVoidMethod (jobject object, jmethodID method, ...)
-{
-    auto* env = GetJNIEnv();
-
-    if (env == nullptr || object == nullptr || method == nullptr)
-        return;
-
-    env->ExceptionClear();
-
-    va_list arguments;
-    va_start (arguments, method);
-    env->CallVoidMethodV (object, method, arguments);
-    va_end (arguments);
-
-    reportJavaException (env, "Exception occurred calling void method.");
-}
-
-bool JavaEngine::CallBooleanMethod (jobject object, jmethodID method, ...)
-{
-    auto* env = GetJNIEnv();
-
-    if (env == nullptr || object == nullptr || method == nullptr)
-        return false;
-
-    env->ExceptionClear();
-
-    va_list arguments;
-    va_start (arguments, method);
-    const auto result = env->CallBooleanMethodV (object, method, arguments);
-    va_end (arguments);
-
-    reportJavaException (env, "Exception occurred calling boolean method.");
-    return result != JNI_FALSE;
-}
-
-jobject JavaEngine::CallObjectMethod (jobject object, jmethodID method)
-{
-    auto* env = GetJNIEnv();
-
-    if (env == nullptr || object == nullptr || method == nullptr)
-        return nullptr;
-
-    env->ExceptionClear();
-    auto* result = env->CallObjectMethod (object, method);
-    reportJavaException (env, "Exception occurred calling object method.");
-    return result;
-}
-
-jobject JavaEngine::CallObjectMethod (jobject object, jmethodID method, void* argument)
-{
-    auto* env = GetJNIEnv();
-
-    if (env == nullptr || object == nullptr || method == nullptr)
-        return nullptr;
-
-    env->ExceptionClear();
-    auto* result = env->CallObjectMethod (object, method, static_cast<jobject> (argument));
-    reportJavaException (env, "Exception occurred calling object method.");
-    return result;
-}
-
-int JavaEngine::CallIntMethod (jobject object, jmethodID method)
-{
-    auto* env = GetJNIEnv();
-
-    if (env == nullptr || object == nullptr || method == nullptr)
-        return 0;
-
-    env->ExceptionClear();
-    const auto result = env->CallIntMethod (object, method);
-    reportJavaException (env, "Exception occurred calling int method.");
-    return result;
-}
-
-void JavaEngine::CallStaticVoidMethod (jclass cls, jmethodID method)
-{
-    auto* env = GetJNIEnv();
-
-    if (env == nullptr || cls == nullptr || method == nullptr)
-        return;
-
-    env->ExceptionClear();
-    env->CallStaticVoidMethod (cls, method);
-    reportJavaException (env, "Exception occurred calling static void method.");
-}
-
 void JavaEngine::CheckExceptions (JNIEnv* env)
 {
     if (jvm == nullptr || env == nullptr)
@@ -863,7 +712,7 @@ jobject JavaEngine::LoadModule (ZephrinObjects* objects, const char* className, 
     entry->moduleClass = moduleClass;
     entry->bBuiltIn = builtIn;
     entry->moduleClassLoader = classLoader;
-    lookUpModuleMethods (env, *entry);
+    JavaCallIds::lookUp (env, entry->moduleClass, static_cast<JavaCalls::ModuleClassMethods&> (*entry));
 
     if (entry->constructor == nullptr)
     {
@@ -948,14 +797,11 @@ void JavaEngine::CreateJavaZephrinObjects (ZephrinObjects* objects)
     if (env == nullptr)
         return;
 
-    auto twinClass = findClass (env, zephrinObjectsClassName);
+    JavaCalls::ZephrinObjectsCalls calls;
+    auto twinClass = JavaCallIds::findClass (env, JavaCalls::ZephrinObjectsCalls::className);
+    JavaCallIds::lookUp (env, twinClass.get(), calls);
 
-    if (! twinClass)
-        return;
-
-    auto* constructor = findMethod (env, twinClass.get(), "<init>", "(J)V");
-
-    if (constructor == nullptr)
+    if (calls.constructor == nullptr)
         return;
 
     using RegisterContext = bool (*) (ZephrinObjects*);
@@ -971,7 +817,7 @@ void JavaEngine::CreateJavaZephrinObjects (ZephrinObjects* objects)
     try
     {
         Log ("Creating ZephrinObjects class for java.");
-        JniLocalRef<jobject> twin (env, env->NewObject (twinClass.get(), constructor, (jlong) (juce::pointer_sized_int) objects));
+        JniLocalRef<jobject> twin (env, env->NewObject (twinClass.get(), calls.constructor, (jlong) (juce::pointer_sized_int) objects));
         reportJavaException (env, nullptr);
 
         if (twin)
@@ -1006,17 +852,13 @@ jobject JavaEngine::CreateCable (unsigned int, CableType cableType, ZephrinObjec
                                : cableType == CableType::midi ? "zephrin/core/ZephrinMidiCable"
                                                 : "zephrin/core/ZephrinAudioCable";
 
-    auto cableClass = findClass (env, cableClassName);
+    JavaCalls::CableMethods methods;
+    auto cableClass = JavaCallIds::findClass (env, cableClassName);
 
-    if (! cableClass)
+    if (! JavaCallIds::lookUp (env, cableClass.get(), methods))
         return nullptr;
 
-    auto* constructor = findMethod (env, cableClass.get(), "<init>", "(Lzephrin/core/ZephrinObjects;)V");
-
-    if (constructor == nullptr)
-        return nullptr;
-
-    JniLocalRef<jobject> cable (env, env->NewObject (cableClass.get(), constructor,
+    JniLocalRef<jobject> cable (env, env->NewObject (cableClass.get(), methods.constructor,
                                                      objects != nullptr ? objects->javaZephrinObjects : nullptr));
     reportJavaException (env, nullptr);
 
@@ -1036,22 +878,11 @@ void JavaEngine::SetNumberOfMixingThreads (ZephrinObjects* objects, int count)
     if (objects->javaZephrinObjects == nullptr || env == nullptr)
         return;
 
-    auto twinClass = findClass (env, zephrinObjectsClassName);
+    JavaCalls::ZephrinObjectsCalls calls;
+    auto twinClass = JavaCallIds::findClass (env, JavaCalls::ZephrinObjectsCalls::className);
+    JavaCallIds::lookUp (env, twinClass.get(), calls);
 
-    if (! twinClass)
-        return;
-
-    auto* method = env->GetStaticMethodID (twinClass.get(), "SetNumberOfMixThreads", "(I)V");
-
-    if (method == nullptr)
-    {
-        env->ExceptionClear();
-        return;
-    }
-
-    env->ExceptionClear();
-    env->CallStaticVoidMethod (twinClass.get(), method, (jint) count);
-    reportJavaException (env, "Exception occurred calling static void method.");
+    CallStatic (twinClass.get(), calls.setNumberOfMixThreads, (jint) count);
 }
 
 void JavaEngine::SetNumberOfBuses (ZephrinObjects* objects, int busType, int highestChannel)
@@ -1065,9 +896,10 @@ void JavaEngine::SetNumberOfBuses (ZephrinObjects* objects, int busType, int hig
         return;
 
     JniLocalRef<jclass> twinClass (env, env->GetObjectClass (objects->javaZephrinObjects));
+    JavaCalls::ZephrinObjectsCalls calls;
+    JavaCallIds::lookUp (env, twinClass.get(), calls);
 
-    if (auto* method = findMethod (env, twinClass.get(), "SetHighestBusChannel", "(II)V"))
-        CallVoidMethod (objects->javaZephrinObjects, method, (jint) busType, (jint) highestChannel);
+    Call (objects->javaZephrinObjects, calls.setHighestBusChannel, (jint) busType, (jint) highestChannel);
 }
 
 void JavaEngine::InitiateTimersShutdown (ZephrinObjects* objects)
@@ -1091,19 +923,19 @@ void JavaEngine::InitiateTimersShutdown (ZephrinObjects* objects)
     if (! twinClass)
         return;
 
+    JavaCalls::ZephrinObjectsCalls calls;
+    JavaCallIds::lookUp (env, twinClass.get(), calls);
+
     Log ("Shutting down scheduler.");
 
-    if (auto* stopScheduler = findMethod (env, twinClass.get(), "StopScheduler", "()V"))
-        CallVoidMethod (twin, stopScheduler);
+    Call (twin, calls.stopScheduler);
 
     runMessageLoop (1000);
 
-    auto* shutdownScheduler = findMethod (env, twinClass.get(), "ShutdownScheduler", "()Z");
-
-    if (shutdownScheduler == nullptr)
+    if (calls.shutdownScheduler == nullptr)
         return;
 
-    for (int attempt = 1; ! CallBooleanMethod (twin, shutdownScheduler); ++attempt)
+    for (int attempt = 1; ! Call<bool> (twin, calls.shutdownScheduler); ++attempt)
     {
         Log ("WARNING: Scheduler returned false during shutdown.");
 
@@ -1132,93 +964,13 @@ bool JavaEngine::AreTimersCompleted (ZephrinObjects* objects)
     if (! twinClass)
         return true;
 
-    auto* isCompleted = findMethod (env, twinClass.get(), "IsSchedulerCompleted", "()Z");
+    JavaCalls::ZephrinObjectsCalls calls;
+    JavaCallIds::lookUp (env, twinClass.get(), calls);
 
-    if (isCompleted == nullptr)
+    if (calls.isSchedulerCompleted == nullptr)
         return true;
 
-    return CallBooleanMethod (objects->javaZephrinObjects, isCompleted);
-}
-
-//==============================================================================
-TSubMenuStuff* JavaEngine::FindOrCreateMenu (juce::String& itemText, TSubMenuStuff* parent, juce::String& label, bool ticked)
-{
-    for (;;)
-    {
-        juce::String name;
-        const auto start = itemText.indexOf ("{{");
-
-        if (start >= 0)
-        {
-            const auto end = itemText.indexOf ("}}");
-
-            if (end >= 0)
-            {
-                name = itemText.substring (start + 2, end);
-                itemText = itemText.substring (end + 2);
-            }
-            else
-            {
-                itemText = itemText.substring (1);
-            }
-        }
-        else
-        {
-            name = itemText;
-        }
-
-        TSubMenuStuff* node = nullptr;
-
-        for (auto* child : parent->children)
-        {
-            if (child->bIsSubMenu && child->menuText == name)
-            {
-                node = child;
-                break;
-            }
-        }
-
-        if (node == nullptr)
-        {
-            node = new TSubMenuStuff();
-            node->menuText = name;
-            node->subMenu = std::make_unique<juce::PopupMenu>();
-            node->bIsSubMenu = true;
-            parent->children.add (node);
-        }
-
-        if (ticked)
-            node->bTicked = true;
-
-        if (! itemText.contains ("{{"))
-        {
-            label = itemText;
-            return node;
-        }
-
-        parent = node;
-    }
-}
-
-void JavaEngine::AppendSubMenus (TSubMenuStuff* node)
-{
-    if (node == nullptr || node->subMenu == nullptr)
-        return;
-
-    for (auto* child : node->children)
-    {
-        if (! child->children.isEmpty())
-            AppendSubMenus (child);
-
-        if (child->bIsSubMenu)
-            node->subMenu->addSubMenu (child->menuText,
-                                       child->subMenu != nullptr ? *child->subMenu : juce::PopupMenu(),
-                                       true, std::unique_ptr<juce::Drawable>(), child->bTicked, 0);
-        else if (child->bIsSeparator)
-            node->subMenu->addSeparator();
-        else
-            node->subMenu->addItem (child->itemID, child->menuText, child->bItemEnabled, child->bItemTicked);
-    }
+    return Call<bool> (objects->javaZephrinObjects, calls.isSchedulerCompleted);
 }
 
 //==============================================================================
@@ -1232,18 +984,22 @@ juce::Colour JH_GetColor (JNIEnv* env, jobject color)
     if (! colorClass)
         return {};
 
-    if (JavaEngine::mEngine == nullptr)
-        JavaEngine::mEngine = new JavaEngine();
+    JavaCalls::ColorMethods methods;
+    JavaCallIds::lookUp (env, colorClass.get(), methods);
 
-    const char* const getters[] = { "getRed", "getGreen", "getBlue", "getTransparency" };
+    const jmethodID getters[] = { methods.getRed, methods.getGreen, methods.getBlue, methods.getTransparency };
     int values[4] = {};
 
     for (int i = 0; i < 4; ++i)
     {
-        if (auto* getter = env->GetMethodID (colorClass.get(), getters[i], "()I"))
-            values[i] = env->CallIntMethod (color, getter);
+        if (getters[i] != nullptr)
+            values[i] = env->CallIntMethod (color, getters[i]);
 
-        JavaEngine::mEngine->CheckExceptions (env);
+        // A colour may be read before this bundle has an engine; the given environment suffices.
+        if (auto* engine = JavaEngine::mEngine)
+            engine->CheckExceptions (env);
+        else
+            reportJavaException (env, nullptr, true);
     }
 
     return juce::Colour ((juce::uint8) values[0], (juce::uint8) values[1], (juce::uint8) values[2],

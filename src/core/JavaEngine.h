@@ -3,14 +3,15 @@
 #include "ZephrinClassLoaderCommon.h"
 #include "core/CableType.h"
 #include "core/ClassDataDescription.h"
+#include "core/JavaHelpers.h"
 #include "core/ModuleDescription.h"
-#include "core/TSubMenuStuff.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <jni.h>
 
 #include <memory>
+#include <type_traits>
 
 struct ZephrinObjects;
 
@@ -19,22 +20,33 @@ struct ZephrinObjects;
     once per process, defines module classes, creates module objects and makes every call into Java.
 
     One per bundle and process, in mEngine: users that find it null construct it there. Start-up runs
-    in the constructor; a failure leaves bEngineOK false with an errorCode. The virtual machine is
-    never destroyed. Any thread may call into Java through it. */
+    in the constructor; a failure leaves the engine not OK with the failed step's code. The virtual
+    machine is never destroyed. Any thread may call into Java through it. */
 class JavaEngine : public ZephrinClassLoaderCommon
 {
 public:
+    /** The outcome of start-up; the values are the codes that the user is shown. */
+    enum class StartupResult
+    {
+        ok = 0,
+        noRuntime = 1,
+        noVirtualMachine = 2,
+        noEntryLibrary = 5,
+        wrongEntryLibraryVersion = 6
+    };
+
     JavaEngine();
     ~JavaEngine() override;
 
     /** True once start-up succeeded. */
-    bool bEngineOK = false;
-    /** 0, or the failed start-up step: 1 no runtime, 2 no runtime functions or no virtual machine,
-        5 no entry library, 6 entry library of another version. */
-    int errorCode = 0;
+    bool IsEngineOK() const                { return bEngineOK; }
+    /** ok, or the step at which start-up failed. */
+    StartupResult GetErrorCode() const     { return errorCode; }
+    /** The virtual machine, or null when start-up did not get one. */
+    JavaVM* GetJavaVM() const              { return jvm; }
+
     /** The opened Java runtime library, or null. */
     void* jvmLibrary = nullptr;
-    JavaVM* jvm = nullptr;
     /** The cached module classes; message thread only. */
     juce::OwnedArray<ModuleDescription> moduleDescriptions;
     /** Global reference to the shared ZephrinClassLoader, or null. */
@@ -113,16 +125,21 @@ public:
 
     //==============================================================================
     // Calls into Java. Each clears a pending exception first, and logs and clears one that the
-    // call raises; the result is then what the JNI call returned. Any thread.
+    // call raises; the result is then what the JNI call returned (an object as a local reference).
+    // Without an environment, object or method nothing is called and the result is empty.
+    // Result is void, bool, int or jobject. Any thread.
 
-    void CallVoidMethod (jobject object, jmethodID method, ...);
-    bool CallBooleanMethod (jobject object, jmethodID method, ...);
-    /** The returned local reference, or null. */
-    jobject CallObjectMethod (jobject object, jmethodID method);
-    /** With one reference argument. */
-    jobject CallObjectMethod (jobject object, jmethodID method, void* argument);
-    int CallIntMethod (jobject object, jmethodID method);
-    void CallStaticVoidMethod (jclass cls, jmethodID method);
+    template <typename Result = void, typename... Args>
+    Result Call (jobject object, jmethodID method, Args... arguments)
+    {
+        return callJava<Result, false> (object, method, arguments...);
+    }
+
+    template <typename Result = void, typename... Args>
+    Result CallStatic (jclass type, jmethodID method, Args... arguments)
+    {
+        return callJava<Result, true> (type, method, arguments...);
+    }
 
     /** For code that used JNI itself: logs and clears a pending exception. */
     void CheckExceptions (JNIEnv* env);
@@ -175,17 +192,65 @@ public:
     /** Attempts of ShutdownScheduler before InitiateTimersShutdown gives up. */
     static constexpr int maxSchedulerShutdownAttempts = 8;
 
-    //==============================================================================
-    // Popup menus of Java modules
-
-    /** Consumes the leading "{{name}}" segments of itemText, finds or makes the sub-menus they
-        name below parent, stores the rest in label and returns the node the item belongs to. */
-    static TSubMenuStuff* FindOrCreateMenu (juce::String& itemText, TSubMenuStuff* parent, juce::String& label, bool ticked);
-
-    /** Fills node's menu, and every menu below it first, from the tree. */
-    static void AppendSubMenus (TSubMenuStuff* node);
-
 private:
+    template <typename Result, bool isStatic, typename... Args>
+    Result callJava (jobject target, jmethodID method, Args... arguments)
+    {
+        static_assert (std::is_void_v<Result> || std::is_same_v<Result, bool> || std::is_same_v<Result, int>
+                       || std::is_same_v<Result, jobject>, "Java calls return void, bool, int or jobject");
+
+        auto* env = GetJNIEnv();
+
+        if (env == nullptr || target == nullptr || method == nullptr)
+            return Result();
+
+        env->ExceptionClear();
+
+        const auto invoke = [&]() -> Result
+        {
+            auto* type = static_cast<jclass> (target);
+
+            if constexpr (std::is_void_v<Result>)
+                isStatic ? env->CallStaticVoidMethod (type, method, arguments...) : env->CallVoidMethod (target, method, arguments...);
+            else if constexpr (std::is_same_v<Result, bool>)
+                return (isStatic ? env->CallStaticBooleanMethod (type, method, arguments...)
+                                 : env->CallBooleanMethod (target, method, arguments...)) != JNI_FALSE;
+            else if constexpr (std::is_same_v<Result, int>)
+                return isStatic ? env->CallStaticIntMethod (type, method, arguments...) : env->CallIntMethod (target, method, arguments...);
+            else
+                return isStatic ? env->CallStaticObjectMethod (type, method, arguments...) : env->CallObjectMethod (target, method, arguments...);
+        };
+
+        if constexpr (std::is_void_v<Result>)
+        {
+            invoke();
+            reportJavaException (env, exceptionHeader<Result, isStatic>());
+        }
+        else
+        {
+            const auto result = invoke();
+            reportJavaException (env, exceptionHeader<Result, isStatic>());
+            return result;
+        }
+    }
+
+    template <typename Result, bool isStatic>
+    static constexpr const char* exceptionHeader()
+    {
+        if constexpr (std::is_void_v<Result>)
+            return isStatic ? "Exception occurred calling static void method." : "Exception occurred calling void method.";
+        else if constexpr (std::is_same_v<Result, bool>)
+            return isStatic ? "Exception occurred calling static boolean method." : "Exception occurred calling boolean method.";
+        else if constexpr (std::is_same_v<Result, int>)
+            return isStatic ? "Exception occurred calling static int method." : "Exception occurred calling int method.";
+        else
+            return isStatic ? "Exception occurred calling static object method." : "Exception occurred calling object method.";
+    }
+
+    bool bEngineOK = false;
+    StartupResult errorCode = StartupResult::ok;
+    JavaVM* jvm = nullptr;
+
     void startUp();
     void closeLibraries (bool runtime, bool common);
     void forgetModuleDescription (JNIEnv* env, ModuleDescription* entry);

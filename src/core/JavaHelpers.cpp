@@ -1,5 +1,6 @@
 #include "core/JavaHelpers.h"
 
+#include "JavaCalls.h"
 #include "core/JavaEngine.h"
 
 JniLocalFrame::JniLocalFrame (JNIEnv* env, int capacity)
@@ -42,27 +43,17 @@ juce::String describeThrowable (JNIEnv* env, jthrowable throwable)
     if (env == nullptr || throwable == nullptr)
         return text;
 
-    JniLocalRef<jclass> throwableClass (env, env->FindClass ("java/lang/Throwable"));
-    JniLocalRef<jclass> frameClass (env, env->FindClass ("java/lang/StackTraceElement"));
+    JavaCalls::ThrowableMethods throwableMethods;
+    JavaCalls::StackFrameMethods frameMethods;
+    auto throwableClass = JavaCallIds::findClass (env, JavaCalls::ThrowableMethods::className);
+    auto frameClass = JavaCallIds::findClass (env, JavaCalls::StackFrameMethods::className);
 
-    if (! throwableClass || ! frameClass)
-    {
-        env->ExceptionClear();
+    if (! JavaCallIds::lookUp (env, throwableClass.get(), throwableMethods)
+        || ! JavaCallIds::lookUp (env, frameClass.get(), frameMethods))
         return text;
-    }
 
-    auto* getCause = env->GetMethodID (throwableClass.get(), "getCause", "()Ljava/lang/Throwable;");
-    auto* getStackTrace = env->GetMethodID (throwableClass.get(), "getStackTrace", "()[Ljava/lang/StackTraceElement;");
-    auto* throwableToString = env->GetMethodID (throwableClass.get(), "toString", "()Ljava/lang/String;");
-    auto* frameToString = env->GetMethodID (frameClass.get(), "toString", "()Ljava/lang/String;");
-
-    if (getCause == nullptr || getStackTrace == nullptr || throwableToString == nullptr || frameToString == nullptr)
-    {
-        env->ExceptionClear();
-        return text;
-    }
-
-    JavaEngine::_append_exception_trace_messages (*env, text, throwable, getCause, getStackTrace, throwableToString, frameToString);
+    JavaEngine::_append_exception_trace_messages (*env, text, throwable, throwableMethods.getCause, throwableMethods.getStackTrace,
+                                                  throwableMethods.toString, frameMethods.toString);
     return text;
 }
 

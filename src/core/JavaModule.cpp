@@ -1,5 +1,7 @@
 #include "core/JavaModule.h"
 
+#include "JavaCalls.h"
+#include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
 #include "core/JavaModuleUndo.h"
@@ -260,31 +262,18 @@ juce::HeapBlock<char> readArchiveEntry (juce::ZipFile& zip, int index, int& leng
     return buffer;
 }
 
-/** The id of a field of the object's own class; null, with the lookup's exception cleared, when
-    the class has no such field. */
-jfieldID objectFieldID (JNIEnv* env, jobject object, const char* name, const char* signature)
-{
-    JniLocalRef<jclass> type (env, env->GetObjectClass (object));
-    auto* field = type ? env->GetFieldID (type.get(), name, signature) : nullptr;
-
-    if (field == nullptr)
-        env->ExceptionClear();
-
-    return field;
-}
-
 /** The caller's instance context, read from the long field "zephrinObjects"; null when absent. */
 ZephrinObjects* callerObjects (JNIEnv* env, jobject caller)
 {
     if (env == nullptr || caller == nullptr)
         return nullptr;
 
-    auto* field = objectFieldID (env, caller, "zephrinObjects", "J");
+    const auto fields = JavaCallIds::idsOfObject<JavaCalls::TwinIdentityFields> (env, caller);
 
-    if (field == nullptr)
+    if (fields.zephrinObjects == nullptr)
         return nullptr;
 
-    return reinterpret_cast<ZephrinObjects*> ((juce::pointer_sized_int) env->GetLongField (caller, field));
+    return reinterpret_cast<ZephrinObjects*> ((juce::pointer_sized_int) env->GetLongField (caller, fields.zephrinObjects));
 }
 
 CabinetMgr* rackOf (ZephrinObjects* objects)
@@ -362,7 +351,7 @@ JavaModule::~JavaModule()
     auto* javaEngine = JavaEngine::mEngine;
 
     if (javaObject != nullptr && javaEngine != nullptr && moduleDescription.destroyMethod != nullptr)
-        javaEngine->CallVoidMethod (javaObject, moduleDescription.destroyMethod);
+        javaEngine->Call (javaObject, moduleDescription.destroyMethod);
 
     for (const auto& id : usedResourceIDs)
         ResourceManager::UnloadResource (id);
@@ -609,11 +598,7 @@ bool JavaModule::ConnectToModule (const char* className, unsigned int componentI
         return false;
     }
 
-    {
-        JniLocalRef<jclass> type (env, env->GetObjectClass (javaObject));
-        notifyKeyPressMethod = type ? env->GetMethodID (type.get(), "_NotifyKeyPress", "(IIII)Z") : nullptr;
-        env->ExceptionClear();
-    }
+    notifyKeyPressMethod = JavaCallIds::idsOfObject<JavaCalls::ModuleKeyMethods> (env, javaObject).notifyKeyPress;
 
     env->CallVoidMethod (javaObject, moduleDescription.initializeMethod);
 
@@ -628,10 +613,10 @@ bool JavaModule::ConnectToModule (const char* className, unsigned int componentI
     }
 
     if (notifyKeyPressMethod != nullptr)
-        handlesKeyPresses = ! javaEngine.CallBooleanMethod (javaObject, notifyKeyPressMethod, 0, 0, 0, 0);
+        handlesKeyPresses = ! javaEngine.Call<bool> (javaObject, notifyKeyPressMethod, 0, 0, 0, 0);
 
     if (moduleDescription.addToSystemMethod != nullptr)
-        javaEngine.CallVoidMethod (javaObject, moduleDescription.addToSystemMethod);
+        javaEngine.Call (javaObject, moduleDescription.addToSystemMethod);
 
     setName (ModuleClassName (true));
     return true;
@@ -674,7 +659,7 @@ void JavaModule::GetResourcesUsed (juce::Array<ZephResource*>& resources)
 void JavaModule::OnShapshotListChanged()
 {
     if (javaObject != nullptr && JavaEngine::mEngine != nullptr)
-        JavaEngine::mEngine->CallVoidMethod (javaObject, moduleDescription.onVariationListChangedMethod);
+        JavaEngine::mEngine->Call (javaObject, moduleDescription.onVariationListChangedMethod);
 }
 
 //==============================================================================
@@ -715,8 +700,8 @@ bool JavaModule::keyPressed (const juce::KeyPress& key)
     if (character == 0 && index == 0)
         character = keyCode;
 
-    const bool taken = JavaEngine::mEngine->CallBooleanMethod (javaObject, notifyKeyPressMethod, (jint) keyCode, (jint) character,
-                                                               (jint) index, (jint) key.getModifiers().getRawFlags());
+    const bool taken = JavaEngine::mEngine->Call<bool> (javaObject, notifyKeyPressMethod, (jint) keyCode, (jint) character,
+                                                        (jint) index, (jint) key.getModifiers().getRawFlags());
     return taken && handlesKeyPresses;
 }
 
@@ -743,7 +728,7 @@ void JavaModule::RandomizeModule()
     Module::RandomizeModule();
 
     if (javaObject != nullptr && JavaEngine::mEngine != nullptr)
-        JavaEngine::mEngine->CallVoidMethod (javaObject, moduleDescription.onRandomizedMethod);
+        JavaEngine::mEngine->Call (javaObject, moduleDescription.onRandomizedMethod);
 }
 
 void JavaModule::ResetModule()
@@ -751,7 +736,7 @@ void JavaModule::ResetModule()
     Module::ResetModule();
 
     if (javaObject != nullptr && JavaEngine::mEngine != nullptr)
-        JavaEngine::mEngine->CallVoidMethod (javaObject, moduleDescription.onResetMethod);
+        JavaEngine::mEngine->Call (javaObject, moduleDescription.onResetMethod);
 }
 
 bool JavaModule::CanBeBypassed()
@@ -761,12 +746,12 @@ bool JavaModule::CanBeBypassed()
     if (env == nullptr)
         return false;
 
-    auto* field = objectFieldID (env, javaObject, "canBeBypassed", "Z");
+    const auto fields = JavaCallIds::idsOfObject<JavaCalls::ModuleBypassFields> (env, javaObject);
 
-    if (field == nullptr)
+    if (fields.canBeBypassed == nullptr)
         return false;
 
-    return env->GetBooleanField (javaObject, field) != JNI_FALSE;
+    return env->GetBooleanField (javaObject, fields.canBeBypassed) != JNI_FALSE;
 }
 
 void JavaModule::Bypass (bool bypass, bool withUndo)
@@ -776,7 +761,7 @@ void JavaModule::Bypass (bool bypass, bool withUndo)
 
     if (auto* env = javaObject != nullptr && JavaEngine::mEngine != nullptr ? JavaEngine::mEngine->GetJNIEnv() : nullptr)
     {
-        if (auto* field = objectFieldID (env, javaObject, "isBypassed", "Z"))
+        if (auto* field = JavaCallIds::idsOfObject<JavaCalls::ModuleBypassFields> (env, javaObject).isBypassed)
             env->SetBooleanField (javaObject, field, bypass ? JNI_TRUE : JNI_FALSE);
     }
 
@@ -805,7 +790,7 @@ void JavaModule::SaveToPresetTree (juce::ValueTree& node)
     {
         auto* method = savingVariation (zephrinObjects) ? moduleDescription.getStateInformationForVariationsMethod
                                                         : moduleDescription.getStateInformationMethod;
-        JniLocalRef<jbyteArray> state (env, static_cast<jbyteArray> (javaEngine->CallObjectMethod (javaObject, method)));
+        JniLocalRef<jbyteArray> state (env, static_cast<jbyteArray> (javaEngine->Call<jobject> (javaObject, method)));
 
         if (state && env->GetArrayLength (state.get()) > 0)
         {
@@ -835,7 +820,7 @@ void JavaModule::LoadFromPresetTree (const juce::ValueTree& node)
                                    : moduleDescription.setPresetLoadingStatusMethod;
 
     if (hasJava)
-        javaEngine->CallVoidMethod (javaObject, statusMethod, JNI_TRUE);
+        javaEngine->Call (javaObject, statusMethod, JNI_TRUE);
 
     auto* env = hasJava ? javaEngine->GetJNIEnv() : nullptr;
     const auto* block = node.getProperty ("ModuleStateData").getBinaryData();
@@ -850,9 +835,9 @@ void JavaModule::LoadFromPresetTree (const juce::ValueTree& node)
                 env->SetByteArrayRegion (state.get(), 0, (jsize) block->getSize(), static_cast<const jbyte*> (block->getData()));
 
             if (! variation)
-                javaEngine->CallVoidMethod (javaObject, moduleDescription.setStateInformationMethod, state.get());
+                javaEngine->Call (javaObject, moduleDescription.setStateInformationMethod, state.get());
             else if (moduleDescription.setStateInformationForVariationsMethod != nullptr)
-                javaEngine->CallVoidMethod (javaObject, moduleDescription.setStateInformationForVariationsMethod, state.get());
+                javaEngine->Call (javaObject, moduleDescription.setStateInformationForVariationsMethod, state.get());
         }
         else
         {
@@ -863,7 +848,7 @@ void JavaModule::LoadFromPresetTree (const juce::ValueTree& node)
     Module::LoadFromPresetTree (node);
 
     if (hasJava)
-        javaEngine->CallVoidMethod (javaObject, statusMethod, JNI_FALSE);
+        javaEngine->Call (javaObject, statusMethod, JNI_FALSE);
 }
 
 void JavaModule::filesDropped (const juce::StringArray& files, int, int)
@@ -885,7 +870,7 @@ void JavaModule::filesDropped (const juce::StringArray& files, int, int)
             continue;
 
         JniLocalRef<jstring> text (env, env->NewStringUTF (file.getFullPathName().toRawUTF8()));
-        javaEngine->CallVoidMethod (javaObject, fileDroppedMethod, text.get());
+        javaEngine->Call (javaObject, fileDroppedMethod, text.get());
     }
 }
 
@@ -902,8 +887,8 @@ void JavaModule::EditWidgetValue (ZephrinComponent& widget, double value, const 
         return;
 
     JniLocalRef<jstring> javaText (env, env->NewStringUTF (text.toRawUTF8()));
-    engine->CallVoidMethod (javaObject, moduleDescription.editComponentValueMethod,
-                            widget.javaTwin, (jdouble) value, javaText.get());
+    engine->Call (javaObject, moduleDescription.editComponentValueMethod,
+                  widget.javaTwin, (jdouble) value, javaText.get());
 }
 
 juce::String JavaModule::GetTooltipText (ZephrinComponent* widget)
@@ -914,8 +899,8 @@ juce::String JavaModule::GetTooltipText (ZephrinComponent* widget)
     if (env == nullptr || widget == nullptr || moduleDescription.getTooltipTextMethod == nullptr)
         return {};
 
-    JniLocalRef<jstring> text (env, static_cast<jstring> (javaEngine->CallObjectMethod (javaObject, moduleDescription.getTooltipTextMethod,
-                                                                                        widget->javaTwin)));
+    JniLocalRef<jstring> text (env, static_cast<jstring> (javaEngine->Call<jobject> (javaObject, moduleDescription.getTooltipTextMethod,
+                                                                                 widget->javaTwin)));
     return javaStringToText (env, text.get());
 }
 
@@ -927,7 +912,7 @@ JavaModule* JavaModule::FindCallingModule (JNIEnv* env, jobject caller)
     if (rack == nullptr)
         return nullptr;
 
-    auto* field = objectFieldID (env, caller, "moduleID", "J");
+    auto* field = JavaCallIds::idsOfObject<JavaCalls::TwinIdentityFields> (env, caller).moduleID;
 
     if (field == nullptr)
         return nullptr;
@@ -1009,17 +994,14 @@ jobject JavaModule::GetBinaryResource (JNIEnv* env, jobject caller, jstring name
 
     // Java gets bytes of its own: a view of the registry's memory would let one module change
     // what every other user of the resource reads, and outlive it.
-    JniLocalRef<jclass> bufferClass (env, env->FindClass ("java/nio/ByteBuffer"));
-    auto* allocate = bufferClass ? env->GetStaticMethodID (bufferClass.get(), "allocateDirect", "(I)Ljava/nio/ByteBuffer;") : nullptr;
+    JavaCalls::ByteBufferCalls calls;
+    auto bufferClass = JavaCallIds::findClass (env, JavaCalls::ByteBufferCalls::className);
 
-    if (allocate == nullptr)
-    {
-        env->ExceptionClear();
+    if (! JavaCallIds::lookUp (env, bufferClass.get(), calls))
         return nullptr;
-    }
 
     const auto size = (jint) resource->data.getSize();
-    auto* buffer = env->CallStaticObjectMethod (bufferClass.get(), allocate, size);
+    auto* buffer = env->CallStaticObjectMethod (bufferClass.get(), calls.allocateDirect, size);
 
     if (env->ExceptionCheck() || buffer == nullptr)
     {

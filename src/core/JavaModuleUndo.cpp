@@ -60,8 +60,8 @@ void JavaModuleUndo::handBack (double value, jobject object)
         auto* javaModule = dynamic_cast<JavaModule*> (module);
 
         if (javaModule != nullptr && javaModule->javaObject != nullptr && javaModule->moduleDescription.onUndoRedoMethod != nullptr)
-            JavaEngine::mEngine->CallVoidMethod (javaModule->javaObject, javaModule->moduleDescription.onUndoRedoMethod,
-                                                 undoKey, value, object);
+            JavaEngine::mEngine->Call (javaModule->javaObject, javaModule->moduleDescription.onUndoRedoMethod,
+                                       undoKey, value, object);
 
         return;
     }

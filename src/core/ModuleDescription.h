@@ -1,12 +1,16 @@
 #pragma once
 
+#include "JavaCalls.h"
+
 #include <juce_core/juce_core.h>
 
 #include <jni.h>
 
 /** One cached Java module class: its class, constructor and hooks. The engine owns one per class;
-    each Java module keeps a copy of it. */
-struct ModuleDescription
+    each Java module keeps a copy of it. The constructor and the hooks (initializeMethod,
+    processSampleMethod, ...) come from the module-class rows of java-calls.tsv; a hook is null
+    when the class lacks it. */
+struct ModuleDescription : public JavaCalls::ModuleClassMethods
 {
     /** Slash-separated, and whole: names are compared in full. */
     juce::String moduleClassName;
@@ -19,25 +23,4 @@ struct ModuleDescription
     int liveCount = 0;
     /** Width in rack units, read from the first object made; 3.0 when it cannot be read. */
     double moduleWidth = 0.0;
-
-    /** <init> (JLzephrin/core/ZephrinObjects;)V */
-    jmethodID constructor = nullptr;
-
-    // The hooks; each is null when the class lacks it.
-    jmethodID initializeMethod = nullptr;                        // Initialize ()V
-    jmethodID addToSystemMethod = nullptr;                       // AddToSystem ()V
-    jmethodID destroyMethod = nullptr;                           // Destroy ()V
-    jmethodID processSampleMethod = nullptr;                     // ProcessSample ()V
-    jmethodID getTooltipTextMethod = nullptr;                    // GetTooltipText
-    jmethodID getStateInformationMethod = nullptr;               // GetStateInformation ()[B
-    jmethodID setStateInformationMethod = nullptr;               // SetStateInformation ([B)V
-    jmethodID getStateInformationForVariationsMethod = nullptr;  // GetStateInformationForVariations ()[B
-    jmethodID setStateInformationForVariationsMethod = nullptr;  // SetStateInformationForVariations ([B)V
-    jmethodID onUndoRedoMethod = nullptr;                        // OnUndoRedo
-    jmethodID editComponentValueMethod = nullptr;                // EditComponentValue
-    jmethodID setPresetLoadingStatusMethod = nullptr;            // SetPresetLoadingStatus (Z)V
-    jmethodID setVariationLoadingStatusMethod = nullptr;         // SetVariationLoadingStatus (Z)V
-    jmethodID onRandomizedMethod = nullptr;                      // OnRandomized ()V
-    jmethodID onVariationListChangedMethod = nullptr;            // OnVariationListChanged ()V
-    jmethodID onResetMethod = nullptr;                           // OnReset ()V
 };

@@ -1,6 +1,7 @@
 #include "core/NativeRegistration.h"
 
 #include "ZephrinNativeTable.h"
+#include "core/JavaHelpers.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,27 +12,6 @@
 
 namespace
 {
-/** A JNI local reference deleted when the holder goes. */
-template <typename Ref>
-class LocalRef
-{
-public:
-    LocalRef (JNIEnv* env, Ref ref) : mEnv (env), mRef (ref) {}
-    ~LocalRef()
-    {
-        if (mRef != nullptr)
-            mEnv->DeleteLocalRef (mRef);
-    }
-
-    Ref get() const  { return mRef; }
-
-private:
-    JNIEnv* mEnv;
-    Ref mRef;
-
-    JUCE_DECLARE_NON_COPYABLE (LocalRef)
-};
-
 const char* const logPrefix = "Native registration: ";
 
 void logFailure (const juce::String& text)
@@ -92,7 +72,7 @@ bool NativeRegistration::RegisterJavaFunctions (JNIEnv* env, void* commonLibrary
     if (methods.empty())
         return false;
 
-    const LocalRef<jclass> type (env, env->FindClass (rows[0].className));
+    const JniLocalRef<jclass> type (env, env->FindClass (rows[0].className));
 
     if (type.get() == nullptr)
     {

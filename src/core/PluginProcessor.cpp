@@ -59,8 +59,8 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
 
     // The first instance of the bundle starts the Java side on this thread; a failed engine
     // stays in place and the instance is built all the same.
-    const bool engineOK = JavaEngine::GetOrCreate().bEngineOK;
-    const int errorCode = JavaEngine::GetOrCreate().errorCode;
+    const bool engineOK = JavaEngine::GetOrCreate().IsEngineOK();
+    const int errorCode = (int) JavaEngine::GetOrCreate().GetErrorCode();
 
     mParts->createParts (interfaceVersion);
 
@@ -184,23 +184,13 @@ void ZephrinPluginAudioProcessor::destroyJavaTwin (ZephrinObjects& context)
 
     auto* engine = &JavaEngine::GetOrCreate();
 
-    if (engine->jvm != nullptr)
+    if (engine->GetJavaVM() != nullptr)
     {
         if (auto* env = engine->GetJNIEnv())
         {
-            if (auto twinClass = env->FindClass ("zephrin/core/ZephrinObjects"))
-            {
-                if (auto destroy = env->GetMethodID (twinClass, "Destroy", "()V"))
-                    engine->CallVoidMethod (context.javaZephrinObjects, destroy);
-                else
-                    env->ExceptionClear();
-
-                env->DeleteLocalRef (twinClass);
-            }
-            else
-            {
-                env->ExceptionClear();
-            }
+            JavaCalls::ZephrinObjectsCalls calls;
+            JavaCallIds::lookUp (env, JavaCallIds::findClass (env, JavaCalls::ZephrinObjectsCalls::className).get(), calls);
+            engine->Call (context.javaZephrinObjects, calls.destroy);
 
             env->DeleteGlobalRef (context.javaZephrinObjects);
         }
@@ -395,14 +385,14 @@ void ZephrinPluginAudioProcessor::passTransport (IOModule& io)
         mWasPlaying = true;
 
         if (io.setPlayingMethod != nullptr)
-            engine->CallVoidMethod (panel, io.setPlayingMethod, (jboolean) JNI_TRUE, (jint) delay);
+            engine->Call (panel, io.setPlayingMethod, (jboolean) JNI_TRUE, (jint) delay);
     }
     else if (! position.isPlaying && mWasPlaying)
     {
         mWasPlaying = false;
 
         if (io.setPlayingMethod != nullptr)
-            engine->CallVoidMethod (panel, io.setPlayingMethod, (jboolean) JNI_FALSE, (jint) 0);
+            engine->Call (panel, io.setPlayingMethod, (jboolean) JNI_FALSE, (jint) 0);
     }
 
     if (tempoIsFinite && position.bpm != mLastTempo)
@@ -412,7 +402,7 @@ void ZephrinPluginAudioProcessor::passTransport (IOModule& io)
         if (clampedTempo != io.lastTempo)
         {
             if (io.setTempoMethod != nullptr)
-                engine->CallVoidMethod (panel, io.setTempoMethod, (jdouble) clampedTempo);
+                engine->Call (panel, io.setTempoMethod, (jdouble) clampedTempo);
 
             io.lastTempo = clampedTempo;
         }
@@ -427,11 +417,11 @@ void ZephrinPluginAudioProcessor::passTransport (IOModule& io)
         mLastTimeSigDenominator = position.timeSigDenominator;
 
         if (io.setTimeSignatureMethod != nullptr)
-            engine->CallVoidMethod (panel, io.setTimeSignatureMethod, (jint) mLastTimeSigNumerator, (jint) mLastTimeSigDenominator);
+            engine->Call (panel, io.setTimeSignatureMethod, (jint) mLastTimeSigNumerator, (jint) mLastTimeSigDenominator);
     }
 
     if (io.setPlayPositionMethod != nullptr)
-        engine->CallVoidMethod (panel, io.setPlayPositionMethod, (jdouble) position.timeInSeconds, (jdouble) position.ppqPosition);
+        engine->Call (panel, io.setPlayPositionMethod, (jdouble) position.timeInSeconds, (jdouble) position.ppqPosition);
 }
 
 void ZephrinPluginAudioProcessor::mixAtInternalRate (IOModule& io, int numSamples, std::array<float*, 8>& channels, juce::MidiBuffer& midi)

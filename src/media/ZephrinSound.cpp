@@ -32,7 +32,7 @@ ZephSoundManager* ZephrinSound::getSoundManager() const
 void ZephrinSound::callJava (jmethodID method)
 {
     if (method != nullptr && javaTwin != nullptr && JavaEngine::mEngine != nullptr)
-        JavaEngine::mEngine->CallVoidMethod (javaTwin, method);
+        JavaEngine::mEngine->Call (javaTwin, method);
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #include "routing/IOModule.h"
 
+#include "JavaCalls.h"
 #include "PanelModuleFiles.h"
+#include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
 #include "settings/ZephrinPrefs.h"
@@ -11,16 +13,6 @@ namespace
 {
 constexpr int initialMidiCapacity = 100;
 constexpr int maxMidiOutput = 4096;
-
-jmethodID lookUp (JNIEnv* env, jclass cls, const char* name, const char* signature)
-{
-    auto* method = env->GetMethodID (cls, name, signature);
-
-    if (method == nullptr)
-        env->ExceptionClear();
-
-    return method;
-}
 }
 
 IOModule::IOModule (ZephrinObjects* objects)
@@ -43,50 +35,35 @@ IOModule::IOModule (ZephrinObjects* objects)
     if (env == nullptr)
         return;
 
-    if (auto panelClass = env->GetObjectClass (javaObject))
+    const auto methods = JavaCallIds::idsOfObject<JavaCalls::IOPanelMethods> (env, javaObject);
+    mixSamplesMethod = methods.mixSamples;
+    pauseMixingMethod = methods.pauseMixing;
+    setPlayingMethod = methods.setPlaying;
+    setTempoMethod = methods.setTempo;
+    setTimeSignatureMethod = methods.setTimeSignature;
+    setPlayPositionMethod = methods.setPlayPosition;
+    getNumMidiOutputMethod = methods.getNumMidiOutput;
+    getMidiOutputMethod = methods.getMidiOutput;
+
+    if (auto bufferClass = JavaCallIds::findClass (env, JavaCalls::ByteBufferCalls::className))
     {
-        mixSamplesMethod = lookUp (env, panelClass, "MixSamples",
-                                   "(ILjava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;"
-                                   "Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;Ljava/nio/DoubleBuffer;"
-                                   "ILjava/nio/IntBuffer;)V");
-        pauseMixingMethod = lookUp (env, panelClass, "PauseMixing", "(Z)V");
-        setPlayingMethod = lookUp (env, panelClass, "SetPlaying", "(ZI)V");
-        setTempoMethod = lookUp (env, panelClass, "SetTempo", "(D)V");
-        setTimeSignatureMethod = lookUp (env, panelClass, "SetTimeSignature", "(II)V");
-        setPlayPositionMethod = lookUp (env, panelClass, "SetPlayPosition", "(DD)V");
-        getNumMidiOutputMethod = lookUp (env, panelClass, "GetNumMIDIOutputMessages", "()I");
-        getMidiOutputMethod = lookUp (env, panelClass, "GetMIDIOutputMessages", "(Ljava/nio/IntBuffer;)V");
-        env->DeleteLocalRef (panelClass);
+        JavaCalls::ByteBufferCalls calls;
+        byteBufferClass = (jclass) env->NewGlobalRef (bufferClass.get());
+        JavaCallIds::lookUp (env, byteBufferClass, calls);
+        orderMethod = calls.order;
+        asDoubleBufferMethod = calls.asDoubleBuffer;
+        asIntBufferMethod = calls.asIntBuffer;
     }
 
-    if (auto bufferClass = env->FindClass ("java/nio/ByteBuffer"))
+    if (auto orderClass = JavaCallIds::findClass (env, JavaCalls::ByteOrderFields::className))
     {
-        byteBufferClass = (jclass) env->NewGlobalRef (bufferClass);
-        env->DeleteLocalRef (bufferClass);
-        orderMethod = lookUp (env, byteBufferClass, "order", "(Ljava/nio/ByteOrder;)Ljava/nio/ByteBuffer;");
-        asDoubleBufferMethod = lookUp (env, byteBufferClass, "asDoubleBuffer", "()Ljava/nio/DoubleBuffer;");
-        asIntBufferMethod = lookUp (env, byteBufferClass, "asIntBuffer", "()Ljava/nio/IntBuffer;");
-    }
-    else
-    {
-        env->ExceptionClear();
-    }
+        JavaCalls::ByteOrderFields fields;
 
-    if (auto orderClass = env->FindClass ("java/nio/ByteOrder"))
-    {
-        if (auto field = env->GetStaticFieldID (orderClass, "LITTLE_ENDIAN", "Ljava/nio/ByteOrder;"))
+        if (JavaCallIds::lookUp (env, orderClass.get(), fields))
         {
-            auto local = env->GetStaticObjectField (orderClass, field);
-            littleEndian = env->NewGlobalRef (local);
-            env->DeleteLocalRef (local);
+            JniLocalRef<jobject> local (env, env->GetStaticObjectField (orderClass.get(), fields.littleEndian));
+            littleEndian = env->NewGlobalRef (local.get());
         }
-
-        env->ExceptionClear();
-        env->DeleteLocalRef (orderClass);
-    }
-    else
-    {
-        env->ExceptionClear();
     }
 
     growMidiExchange (env, initialMidiCapacity);
@@ -204,7 +181,7 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
     auto* engine = JavaEngine::mEngine;
     float* const channels[8] = { c1L, c1R, c2L, c2R, c3L, c3R, c4L, c4R };
 
-    if (paused.load() || engine == nullptr || ! engine->bEngineOK)
+    if (paused.load() || engine == nullptr || ! engine->IsEngineOK())
     {
         for (auto* channel : channels)
             if (channel != nullptr)
@@ -274,9 +251,9 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
         ++packed;
     }
 
-    engine->CallVoidMethod (javaObject, mixSamplesMethod, (jint) numSamples,
-                            views[0], views[1], views[2], views[3], views[4], views[5], views[6], views[7],
-                            (jint) packed, midiView);
+    engine->Call (javaObject, mixSamplesMethod, (jint) numSamples,
+                  views[0], views[1], views[2], views[3], views[4], views[5], views[6], views[7],
+                  (jint) packed, midiView);
 
     for (int i = 0; i < numSamples; ++i)
         c1L[i] = (float) slice (0)[i];
@@ -299,7 +276,7 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
 
     // What Java returns is checked like any outside input: a bounded count, real status bytes,
     // positions inside the block.
-    const int outgoing = juce::jmin (engine->CallIntMethod (javaObject, getNumMidiOutputMethod), maxMidiOutput);
+    const int outgoing = juce::jmin (engine->Call<int> (javaObject, getNumMidiOutputMethod), maxMidiOutput);
 
     if (outgoing <= 0)
         return;
@@ -307,7 +284,7 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
     if (outgoing > midiCapacity)
         growMidiExchange (env, outgoing);
 
-    engine->CallVoidMethod (javaObject, getMidiOutputMethod, midiView);
+    engine->Call (javaObject, getMidiOutputMethod, midiView);
 
     for (int j = 0; j < outgoing; ++j)
     {
@@ -343,7 +320,7 @@ void IOModule::PauseMixing (bool pause, bool asynchronous)
         }
 
     if (pauseMixingMethod != nullptr)
-        engine->CallVoidMethod (javaObject, pauseMixingMethod, (jboolean) (pause ? JNI_TRUE : JNI_FALSE));
+        engine->Call (javaObject, pauseMixingMethod, (jboolean) (pause ? JNI_TRUE : JNI_FALSE));
 }
 
 void IOModule::OnMidiMessage (juce::MidiMessage& message)

@@ -1,6 +1,7 @@
 #include "widgets/WidgetNativeFrame.h"
 
-#include "core/JavaHelpers.h"
+#include "JavaCalls.h"
+#include "core/JavaCallIds.h"
 #include "core/ZephrinObjects.h"
 #include "widgets/WidgetHost.h"
 
@@ -38,15 +39,8 @@ jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, ModulePanel& modul
         if (auto* twin = env->NewGlobalRef (object))
             widget.SetJavaObjectAndID (twin);
 
-        JniLocalRef<jclass> type (env, env->GetObjectClass (object));
-
-        if (type)
-        {
-            if (auto* field = env->GetFieldID (type.get(), "nativePointer", "J"))
-                env->SetLongField (object, field, static_cast<jlong> (reinterpret_cast<uintptr_t> (&widget)));
-            else
-                env->ExceptionClear();
-        }
+        if (auto* field = JavaCallIds::idsOfObject<JavaCalls::WidgetTwinFields> (env, object).nativePointer)
+            env->SetLongField (object, field, static_cast<jlong> (reinterpret_cast<uintptr_t> (&widget)));
 
         ZephrinComponent::SetMouseNotificationFunctionPointers (env, object, &widget);
     }

@@ -1,5 +1,6 @@
 #include "widgets/ZephrinComponent.h"
 
+#include "JavaCalls.h"
 #include "core/ExitThread.h"
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
@@ -120,28 +121,14 @@ JNIEnv* engineEnvironment()
     return JavaEngine::mEngine != nullptr ? JavaEngine::mEngine->GetJNIEnv() : nullptr;
 }
 
-/** A field of the object's class, or null with the lookup's NoSuchFieldError cleared. */
-jfieldID fieldOf (JNIEnv* env, jclass type, const char* name, const char* signature)
+jlong longField (JNIEnv* env, jobject object, jfieldID field)
 {
-    auto* field = env->GetFieldID (type, name, signature);
-
-    if (field == nullptr)
-        env->ExceptionClear();
-
-    return field;
-}
-
-jlong longField (JNIEnv* env, jobject object, jclass type, const char* name)
-{
-    auto* field = fieldOf (env, type, name, "J");
     return field != nullptr ? env->GetLongField (object, field) : 0;
 }
 
 /** A String field as text, or nothing when the class lacks it or it is null. */
-std::optional<juce::String> stringField (JNIEnv* env, jobject object, jclass type, const char* name)
+std::optional<juce::String> stringField (JNIEnv* env, jobject object, jfieldID field)
 {
-    auto* field = fieldOf (env, type, name, "Ljava/lang/String;");
-
     if (field == nullptr)
         return {};
 
@@ -187,7 +174,7 @@ ZephrinComponent::~ZephrinComponent()
             // The twin may outlive the widget: it must not keep pointing here.
             JniLocalRef<jclass> type (env, env->GetObjectClass (javaTwin));
 
-            if (auto* field = type ? fieldOf (env, type.get(), "nativePointer", "J") : nullptr)
+            if (auto* field = JavaCallIds::idsOf<JavaCalls::WidgetTwinFields> (env, type.get()).nativePointer)
                 if (env->GetLongField (javaTwin, field) == static_cast<jlong> (reinterpret_cast<uintptr_t> (this)))
                     env->SetLongField (javaTwin, field, 0);
 
@@ -360,13 +347,15 @@ void ZephrinComponent::SetJavaObjectAndID (jobject globalRef)
     if (! type)
         return;
 
-    if (auto* field = fieldOf (env, type.get(), "componentID", "J"))
-        env->SetLongField (globalRef, field, (jlong) zephrinID);
+    const auto fields = JavaCallIds::idsOf<JavaCalls::WidgetTwinFields> (env, type.get());
 
-    if (auto text = stringField (env, globalRef, type.get(), "componentName"))
+    if (fields.componentID != nullptr)
+        env->SetLongField (globalRef, fields.componentID, (jlong) zephrinID);
+
+    if (auto text = stringField (env, globalRef, fields.componentName))
         SetName (*text);
 
-    if (auto text = stringField (env, globalRef, type.get(), "displayName"))
+    if (auto text = stringField (env, globalRef, fields.displayName))
         SetDisplayName (*text);
 }
 
@@ -380,17 +369,20 @@ juce::WeakReference<ZephrinComponent> ZephrinComponent::GetComponent (JNIEnv* en
     if (! type)
         return {};
 
-    if (const auto address = longField (env, object, type.get(), "nativePointer"); address != 0)
+    const auto fields = JavaCallIds::idsOf<JavaCalls::WidgetTwinFields> (env, type.get());
+
+    if (const auto address = longField (env, object, fields.nativePointer); address != 0)
         return liveWidgets().findByAddress (env, object, address);
 
-    const auto objects = longField (env, object, type.get(), "zephrinObjects");
+    const auto identity = JavaCallIds::idsOf<JavaCalls::TwinIdentityFields> (env, type.get());
+    const auto objects = longField (env, object, identity.zephrinObjects);
 
     if (objects == 0)
         return {};
 
     return liveWidgets().findByID (reinterpret_cast<const ZephrinObjects*> (static_cast<uintptr_t> (objects)),
-                                   static_cast<unsigned int> (longField (env, object, type.get(), "moduleID")),
-                                   static_cast<unsigned int> (longField (env, object, type.get(), "componentID")));
+                                   static_cast<unsigned int> (longField (env, object, identity.moduleID)),
+                                   static_cast<unsigned int> (longField (env, object, fields.componentID)));
 }
 
 void ZephrinComponent::SetMouseNotificationFunctionPointers (JNIEnv* env, jobject object, ZephrinComponent* widget)
@@ -403,23 +395,14 @@ void ZephrinComponent::SetMouseNotificationFunctionPointers (JNIEnv* env, jobjec
     if (! type)
         return;
 
-    auto method = [&] (const char* methodName, const char* signature) -> jmethodID
-    {
-        auto* id = env->GetMethodID (type.get(), methodName, signature);
-
-        if (id == nullptr)
-            env->ExceptionClear();
-
-        return id;
-    };
-
-    widget->onMouseMoveMethod = method ("OnMouseMove", "(III)V");
-    widget->onMouseLeaveMethod = method ("OnMouseLeave", "(I)V");
-    widget->onLeftButtonDownMethod = method ("OnLeftButtonDown", "(III)V");
-    widget->onLeftButtonUpMethod = method ("OnLeftButtonUp", "(III)V");
-    widget->onRightButtonDownMethod = method ("OnRightButtonDown", "(III)V");
-    widget->onRightButtonUpMethod = method ("OnRightButtonUp", "(III)V");
-    widget->onLeftButtonDoubleClickMethod = method ("OnLeftButtonDoubleClick", "(III)V");
+    const auto methods = JavaCallIds::idsOf<JavaCalls::MouseHandlerMethods> (env, type.get());
+    widget->onMouseMoveMethod = methods.onMouseMoveMethod;
+    widget->onMouseLeaveMethod = methods.onMouseLeaveMethod;
+    widget->onLeftButtonDownMethod = methods.onLeftButtonDownMethod;
+    widget->onLeftButtonUpMethod = methods.onLeftButtonUpMethod;
+    widget->onRightButtonDownMethod = methods.onRightButtonDownMethod;
+    widget->onRightButtonUpMethod = methods.onRightButtonUpMethod;
+    widget->onLeftButtonDoubleClickMethod = methods.onLeftButtonDoubleClickMethod;
 }
 
 void ZephrinComponent::LoadSkin (juce::Uuid& skinId)

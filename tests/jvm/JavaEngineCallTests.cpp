@@ -52,7 +52,7 @@ TEST_F (JavaEngineCall, VoidMethodThatThrowsLogsTheHeaderThenTheExceptionWithIts
 {
     auto* throwPlain = method ("throwPlain", "()V");
 
-    const auto lines = linesOf ([&] { JavaEngine::mEngine->CallVoidMethod (object, throwPlain); });
+    const auto lines = linesOf ([&] { JavaEngine::mEngine->Call (object, throwPlain); });
 
     ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[0], "Exception occurred calling void method.");
@@ -85,13 +85,13 @@ TEST_F (JavaEngineCall, EveryKindOfCallLogsItsHeaderAndReturnsTheEmptyResult)
 
     const Case cases[] = {
         { "Exception occurred calling boolean method.", "java.lang.IllegalArgumentException: boolean",
-          [&] { return ! engine.CallBooleanMethod (object, throwInBoolean); } },
+          [&] { return ! engine.Call<bool> (object, throwInBoolean); } },
         { "Exception occurred calling int method.", "java.lang.IllegalArgumentException: int",
-          [&] { return engine.CallIntMethod (object, throwInInt) == 0; } },
+          [&] { return engine.Call<int> (object, throwInInt) == 0; } },
         { "Exception occurred calling object method.", "java.lang.IllegalArgumentException: object",
-          [&] { return engine.CallObjectMethod (object, throwInObject) == nullptr; } },
+          [&] { return engine.Call<jobject> (object, throwInObject) == nullptr; } },
         { "Exception occurred calling static void method.", "java.lang.IllegalArgumentException: static",
-          [&] { engine.CallStaticVoidMethod (thrower, throwInStatic); return true; } },
+          [&] { engine.CallStatic (thrower, throwInStatic); return true; } },
     };
 
     for (const auto& c : cases)
@@ -116,14 +116,34 @@ TEST_F (JavaEngineCall, ExceptionLeftPendingBeforeACallIsClearedUnreported)
     e->ThrowNew (runtimeException.get(), "left behind");
 
     bool answered = false;
-    const auto lines = linesOf ([&] { answered = JavaEngine::mEngine->CallBooleanMethod (object, answer, (jint) 5); });
+    const auto lines = linesOf ([&] { answered = JavaEngine::mEngine->Call<bool> (object, answer, (jint) 5); });
 
     EXPECT_TRUE (answered);
     EXPECT_TRUE (lines.isEmpty()) << lines.joinIntoString ("\n");
     EXPECT_FALSE (e->ExceptionCheck());
 
-    JniLocalRef<jobject> echoed (e, JavaEngine::mEngine->CallObjectMethod (object, echo, runtimeException.get()));
+    JniLocalRef<jobject> echoed (e, JavaEngine::mEngine->Call<jobject> (object, echo, runtimeException.get()));
     EXPECT_TRUE (e->IsSameObject (echoed.get(), runtimeException.get()));
+}
+
+TEST_F (JavaEngineCall, WithoutObjectOrMethodNothingIsCalledAndTheResultIsEmpty)
+{
+    auto& engine = *JavaEngine::mEngine;
+    auto* answer = method ("answer", "(I)Z");
+    auto* echo = method ("echo", "(Ljava/lang/Object;)Ljava/lang/Object;");
+
+    const auto lines = linesOf ([&]
+    {
+        EXPECT_FALSE (engine.Call<bool> (nullptr, answer, (jint) 1));
+        EXPECT_FALSE (engine.Call<bool> (object, nullptr, (jint) 1));
+        EXPECT_EQ (engine.Call<jobject> (nullptr, echo, object), nullptr);
+        EXPECT_EQ (engine.Call<int> (object, nullptr), 0);
+        engine.Call (nullptr, answer, (jint) 1);
+        engine.CallStatic (nullptr, answer);
+    });
+
+    EXPECT_TRUE (lines.isEmpty()) << lines.joinIntoString ("\n");
+    EXPECT_FALSE (e->ExceptionCheck());
 }
 
 TEST_F (JavaEngineCall, CauseChainsAreFollowedToARepeatOrABoundedDepth)
@@ -138,7 +158,7 @@ TEST_F (JavaEngineCall, CauseChainsAreFollowedToARepeatOrABoundedDepth)
     for (const auto& c : cases)
     {
         auto* id = method (c.method, "()V");
-        const auto lines = linesOf ([&] { JavaEngine::mEngine->CallVoidMethod (object, id); });
+        const auto lines = linesOf ([&] { JavaEngine::mEngine->Call (object, id); });
 
         ASSERT_EQ (lines.size(), 2) << c.method;
         const auto trace = lines[1];
@@ -158,7 +178,7 @@ TEST_F (JavaEngineCall, CallFromANativeThreadNeverAttachedAttachesIt)
 {
     auto* answer = method ("answer", "(I)Z");
     JniGlobalRef<jobject> shared (e, object);
-    auto* vm = JavaEngine::mEngine->jvm;
+    auto* vm = JavaEngine::mEngine->GetJavaVM();
 
     int before = JNI_OK, after = JNI_ERR;
     bool answered = false;
@@ -167,7 +187,7 @@ TEST_F (JavaEngineCall, CallFromANativeThreadNeverAttachedAttachesIt)
     {
         void* env = nullptr;
         before = vm->GetEnv (&env, JNI_VERSION_1_8);
-        answered = JavaEngine::mEngine->CallBooleanMethod (shared.get(), answer, (jint) 3);
+        answered = JavaEngine::mEngine->Call<bool> (shared.get(), answer, (jint) 3);
         after = vm->GetEnv (&env, JNI_VERSION_1_8);
     });
     worker.join();
@@ -258,4 +278,29 @@ TEST (JavaEngineLog, ListenerThatEmptiesTheListEndsTheWalk)
 
     EXPECT_EQ (heard.joinIntoString ("|"), "emptier: line");
     EXPECT_TRUE (JavaEngine::moduleListeners.isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+class JavaColourWithoutEngine : public JvmTest
+{
+};
+}
+
+TEST_F (JavaColourWithoutEngine, IsReadThroughTheGivenEnvironmentAndBuildsNoEngine)
+{
+    if (JavaEngine::mEngine != nullptr)
+        GTEST_SKIP() << "an earlier test of this process built the engine";
+
+    JniLocalRef<jclass> colorClass (env, env->FindClass ("java/awt/Color"));
+    ASSERT_TRUE (colorClass);
+    auto* rgba = env->GetMethodID (colorClass.get(), "<init>", "(IIII)V");
+    ASSERT_NE (rgba, nullptr);
+    JniLocalRef<jobject> colour (env, env->NewObject (colorClass.get(), rgba, 10, 20, 30, 255));
+    ASSERT_TRUE (colour);
+
+    EXPECT_EQ (JH_GetColor (env, colour.get()).getARGB(), 0xfe0a141eu);
+    EXPECT_EQ (JavaEngine::mEngine, nullptr);
+    EXPECT_TRUE (TestJvm::noException (env));
 }

@@ -56,7 +56,7 @@ TEST_F (JavaEngineTest, ClassDataIsHandedOutOnceByNameAndOwner)
 {
     layOutWorking();
     auto& engine = startEngine();
-    ASSERT_TRUE (engine.bEngineOK);
+    ASSERT_TRUE (engine.IsEngineOK());
 
     engine.AddClassData (classData ("m/One", "p/Shared", "one"));
     engine.AddClassData (classData ("m/Two", "p/Shared", "two"));
@@ -98,7 +98,7 @@ TEST_F (JavaEngineTest, ArchivedClassIsReadFromTheArchiveWhenAskedFor)
 {
     layOutWorking();
     auto& engine = startEngine();
-    ASSERT_TRUE (engine.bEngineOK);
+    ASSERT_TRUE (engine.IsEngineOK());
 
     auto archive = std::make_shared<juce::MemoryBlock>();
     ASSERT_TRUE (javaTestFolder().getChildFile ("engine-test-modules.jar").loadFileAsData (*archive));
@@ -132,7 +132,7 @@ TEST_F (JavaEngineTest, ResetClassLoaderWaitsUntilNoModuleOfAnOrdinaryClassLives
 {
     layOutWorking();
     auto& engine = startEngine();
-    ASSERT_TRUE (engine.bEngineOK);
+    ASSERT_TRUE (engine.IsEngineOK());
     addAllClassFiles();
 
     ZephrinObjects objects;
@@ -173,7 +173,7 @@ TEST_F (JavaEngineTest, ModuleClassNamesAreComparedWhole)
 {
     layOutWorking();
     auto& engine = startEngine();
-    ASSERT_TRUE (engine.bEngineOK);
+    ASSERT_TRUE (engine.IsEngineOK());
     addClassFile ("enginetest/TestModule", "enginetest/TestModule");
     addClassFile ("enginetest/TestHelper", "enginetest/TestModule");
 
@@ -208,7 +208,7 @@ TEST_F (JavaEngineTest, ClassDataAddedWhileJavaThreadsAskIsHandedOutExactlyOnce)
 {
     layOutWorking();
     auto& engine = startEngine();
-    ASSERT_TRUE (engine.bEngineOK);
+    ASSERT_TRUE (engine.IsEngineOK());
 
     constexpr int classCount = 2000;
     std::atomic<bool> allAdded { false };

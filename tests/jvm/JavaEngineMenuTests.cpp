@@ -1,5 +1,5 @@
-#include "core/JavaEngine.h"
 #include "ui/foundation/MenuPresenter.h"
+#include "ui/foundation/TSubMenuStuff.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ juce::PopupMenu buildMenu (const MenuCase& c, int choice, int& chosen)
         auto* node = &root;
 
         if (text.contains ("{{"))
-            node = JavaEngine::FindOrCreateMenu (text, &root, text, ticked);
+            node = TSubMenuStuff::FindOrCreateMenu (text, &root, text, ticked);
 
         auto* item = new TSubMenuStuff();
         item->menuText = text;
@@ -78,7 +78,7 @@ juce::PopupMenu buildMenu (const MenuCase& c, int choice, int& chosen)
         node->children.add (item);
     }
 
-    JavaEngine::AppendSubMenus (&root);
+    TSubMenuStuff::AppendSubMenus (&root);
 
     ScriptedPresenter presenter (choice);
     ScopedMenuPresenter scoped (presenter);

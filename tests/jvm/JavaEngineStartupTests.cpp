@@ -73,8 +73,8 @@ TEST_F (JavaEngineTest, StartWritesItsLinesInOrderInitialisesJavaAndRegistersThe
     layOutWorking();
     auto& engine = startEngine();
 
-    ASSERT_TRUE (engine.bEngineOK);
-    EXPECT_EQ (engine.errorCode, 0);
+    ASSERT_TRUE (engine.IsEngineOK());
+    EXPECT_EQ ((int) engine.GetErrorCode(), 0);
 
     const auto product = productFolder().getFullPathName();
     const juce::StringArray expected {
@@ -90,7 +90,7 @@ TEST_F (JavaEngineTest, StartWritesItsLinesInOrderInitialisesJavaAndRegistersThe
     EXPECT_EQ (logLines().joinIntoString ("\n"), expected.joinIntoString ("\n"));
 
     // The building thread is let go at the end of start-up.
-    EXPECT_FALSE (threadIsAttached (engine.jvm));
+    EXPECT_FALSE (threadIsAttached (engine.GetJavaVM()));
 
     auto* e = env();
     ASSERT_NE (e, nullptr);
@@ -108,7 +108,7 @@ TEST_F (JavaEngineTest, StartWritesItsLinesInOrderInitialisesJavaAndRegistersThe
 TEST_F (JavaEngineTest, SecondBundleInTheProcessAttachesAndRegistersNothing)
 {
     layOutWorking();
-    ASSERT_TRUE (startEngine().bEngineOK);
+    ASSERT_TRUE (startEngine().IsEngineOK());
 
     // Rebind one native to a marker: a second registration would bind it back. The references go
     // before the second engine lets this thread go at the end of its start-up.
@@ -150,10 +150,10 @@ TEST_F (JavaEngineTest, SecondBundleInTheProcessAttachesAndRegistersNothing)
 TEST_F (JavaEngineTest, EngineBuiltAfterTheLastWasDeletedJoinsTheMachineAndNativesStayBound)
 {
     layOutWorking();
-    ASSERT_TRUE (startEngine().bEngineOK);
+    ASSERT_TRUE (startEngine().IsEngineOK());
 
     auto* e = env();
-    auto* vm = JavaEngine::mEngine->jvm;
+    auto* vm = JavaEngine::mEngine->GetJavaVM();
     auto* loader = e->NewGlobalRef (JavaEngine::mEngine->sharedClassLoader);
 
     JavaEngine::deleteInstance();
@@ -182,8 +182,8 @@ TEST_F (JavaEngineTest, EngineBuiltAfterTheLastWasDeletedJoinsTheMachineAndNativ
     e->DeleteGlobalRef (loader);
 
     auto& again = startEngine();
-    EXPECT_TRUE (again.bEngineOK);
-    EXPECT_EQ (again.jvm, vm);
+    EXPECT_TRUE (again.IsEngineOK());
+    EXPECT_EQ (again.GetJavaVM(), vm);
     EXPECT_TRUE (logLines().contains ("Attaching to existing Java Virtual Machine."));
     EXPECT_EQ (again.GetAPIVersion(), 27);
 }
@@ -194,7 +194,7 @@ TEST_F (JavaEngineTest, ApiVersionIsZeroWithoutTheValuesClassAndNoExceptionStays
             javaTestFolder().getChildFile ("engine-test-api-without-values.jar"));
     auto& engine = startEngine();
 
-    EXPECT_TRUE (engine.bEngineOK);
+    EXPECT_TRUE (engine.IsEngineOK());
     EXPECT_TRUE (logLines().contains ("Zephrin API Version Number 0"));
 
     auto* e = env();
@@ -208,8 +208,8 @@ TEST_F (JavaEngineTest, EntryLibraryWithoutAVersionIsAccepted)
             javaTestFolder().getChildFile ("engine-test-api.jar"));
     auto& engine = startEngine();
 
-    EXPECT_TRUE (engine.bEngineOK);
-    EXPECT_EQ (engine.errorCode, 0);
+    EXPECT_TRUE (engine.IsEngineOK());
+    EXPECT_EQ ((int) engine.GetErrorCode(), 0);
     EXPECT_TRUE (logLines().contains ("JVM successfully created."));
 }
 
@@ -257,9 +257,9 @@ TEST_P (JavaEngineStartFailure, GivesItsCodeAndLogLine)
 
     auto& engine = startEngine();
 
-    EXPECT_FALSE (engine.bEngineOK);
-    EXPECT_EQ (engine.errorCode, c.errorCode);
-    EXPECT_EQ (engine.jvm, nullptr);
+    EXPECT_FALSE (engine.IsEngineOK());
+    EXPECT_EQ ((int) engine.GetErrorCode(), c.errorCode);
+    EXPECT_EQ (engine.GetJavaVM(), nullptr);
     EXPECT_EQ (engine.jvmLibrary != nullptr, c.runtimeLeftOpen);
     EXPECT_EQ (JavaEngine::commonLibrary.handle != nullptr, c.entryLibraryLeftOpen);
 
@@ -269,7 +269,7 @@ TEST_P (JavaEngineStartFailure, GivesItsCodeAndLogLine)
 
     // A failed engine makes no call and reports nothing.
     EXPECT_EQ (engine.GetJNIEnv(), nullptr);
-    EXPECT_FALSE (engine.CallBooleanMethod (reinterpret_cast<jobject> (&engine), reinterpret_cast<jmethodID> (&engine)));
+    EXPECT_FALSE (engine.Call<bool> (reinterpret_cast<jobject> (&engine), reinterpret_cast<jmethodID> (&engine)));
     EXPECT_EQ (logLines().size(), lines.size());
 }
 

@@ -42,7 +42,7 @@ protected:
     {
         JavaEngineTest::SetUp();
         layOutWorking();
-        ASSERT_TRUE (startEngine().bEngineOK);
+        ASSERT_TRUE (startEngine().IsEngineOK());
         objects.commonInterface = &services;
         rack = std::make_unique<CabinetMgr> (&objects, false);
         cabinet = rack->Add (-1, false);

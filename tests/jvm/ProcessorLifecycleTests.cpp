@@ -86,7 +86,7 @@ TEST_F (ProcessorLifecycleTest, JavaIsToldHowManyThreadsToMixWith)
 
         {
             ZephrinPluginAudioProcessor p (Bundle::instrument);
-            ASSERT_TRUE (JavaEngine::mEngine->bEngineOK);
+            ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
             EXPECT_NE (p.getZephrinObjects()->javaZephrinObjects, nullptr);
             EXPECT_EQ (staticInt ("zephrin/core/ZephrinObjects", "GetNumberOfMixThreads"), c.told) << c.multiple;
         }
@@ -102,7 +102,7 @@ TEST_F (ProcessorLifecycleTest, TheLastInstanceDeletesTheSingletonsAndSavesAndRe
 
     auto a = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::instrument);
     auto b = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::instrument);
-    ASSERT_TRUE (JavaEngine::mEngine->bEngineOK);
+    ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
     EXPECT_TRUE (log.get().contains ("Creating new Java Virtual Machine."));
 
     const auto settingsFile = home().getChildFile (".config/Zephrin/Settings/Zephrin Zaviviv.settings");
@@ -124,7 +124,7 @@ TEST_F (ProcessorLifecycleTest, TheLastInstanceDeletesTheSingletonsAndSavesAndRe
 
     ZephrinPluginAudioProcessor reopened (ZephrinPluginAudioProcessor::Bundle::effect);
     ASSERT_NE (JavaEngine::mEngine, nullptr);
-    EXPECT_TRUE (JavaEngine::mEngine->bEngineOK);
+    EXPECT_TRUE (JavaEngine::mEngine->IsEngineOK());
     EXPECT_TRUE (log.get().contains ("Attaching to existing Java Virtual Machine."));
 }
 
@@ -134,7 +134,7 @@ TEST_F (ProcessorLifecycleTest, JavaTimersThatNeverFinishAreAbandonedAfterTheirW
     EngineLines log;
 
     auto p = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::instrument);
-    ASSERT_TRUE (JavaEngine::mEngine->bEngineOK);
+    ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
 
     // The recording twin answers ShutdownScheduler with false for ever and never completes.
     auto* e = env();
@@ -168,7 +168,7 @@ TEST_F (ProcessorLifecycleTest, SteadyBlocksAllocateNothing)
 
     layOut (juce::File (ZEPHRIN_JAR));
     ZephrinPluginAudioProcessor p (ZephrinPluginAudioProcessor::Bundle::effect);
-    ASSERT_TRUE (JavaEngine::mEngine->bEngineOK);
+    ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
 
     p.prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> buffer (8, 512);

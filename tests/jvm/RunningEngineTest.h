@@ -12,7 +12,7 @@ protected:
     {
         JavaEngineTest::SetUp();
         layOutWorking();
-        ASSERT_TRUE (startEngine().bEngineOK);
+        ASSERT_TRUE (startEngine().IsEngineOK());
         addAllClassFiles();
         e = env();
     }

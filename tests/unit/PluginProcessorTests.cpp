@@ -314,8 +314,8 @@ TEST_F (ProcessorTest, AMissingJavaRuntimeIsShownInEveryInstanceAndTheInstanceIs
     {
         ZephrinPluginAudioProcessor p (Bundle::instrument);
         ASSERT_NE (JavaEngine::mEngine, nullptr);
-        EXPECT_FALSE (JavaEngine::mEngine->bEngineOK);
-        EXPECT_EQ (JavaEngine::mEngine->errorCode, 1);
+        EXPECT_FALSE (JavaEngine::mEngine->IsEngineOK());
+        EXPECT_EQ ((int) JavaEngine::mEngine->GetErrorCode(), 1);
 
         auto* mainInterface = p.getZephrinObjects()->mainInterface;
         ASSERT_NE (mainInterface, nullptr);

@@ -25,10 +25,11 @@ extern "C" __attribute__ ((visibility ("default"))) int zephrinSecondBundleStart
     juce::Logger::setCurrentLogger (nullptr);
     collector.lines.joinIntoString ("\n").copyToUTF8 (log, (size_t) capacity);
 
-    if (JavaEngine::mEngine->bEngineOK)
+    if (JavaEngine::mEngine->IsEngineOK())
         return 0;
 
-    return JavaEngine::mEngine->errorCode != 0 ? JavaEngine::mEngine->errorCode : -1;
+    const auto code = (int) JavaEngine::mEngine->GetErrorCode();
+    return code != 0 ? code : -1;
 }
 
 extern "C" __attribute__ ((visibility ("default"))) void zephrinSecondBundleDelete()

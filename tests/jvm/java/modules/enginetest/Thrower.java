@@ -3,6 +3,10 @@ package enginetest;
 /** Methods that answer or throw, for the engine's calls into Java. */
 public class Thrower
 {
+    /** Read by the look-up tests: one field of each kind. */
+    public long counter;
+    public static int instances;
+
     public boolean answer (int value)
     {
         return value > 0;
