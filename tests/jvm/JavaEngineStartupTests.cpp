@@ -227,6 +227,8 @@ struct StartFailure
     bool entryLibraryLeftOpen;
 };
 
+void PrintTo (const StartFailure& c, std::ostream* os)  { *os << c.name; }
+
 class JavaEngineStartFailure : public JavaEngineTest,
                                public ::testing::WithParamInterface<StartFailure>
 {
