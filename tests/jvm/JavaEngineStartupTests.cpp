@@ -1,4 +1,4 @@
-#include "JavaEngineTestSupport.h"
+#include "jvm/support/JavaEngineTest.h"
 #include "ZephrinVersion.h"
 
 #include <dlfcn.h>
