@@ -62,3 +62,39 @@ foreach (module IN LISTS ZEPHRIN_JUCE_MODULES)
 endforeach()
 
 set_target_properties (zephrin_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# juce_add_binary_data, but regenerated only when an input changes: JUCE's version rewrites its
+# list of inputs at every configure, and its generator leaves unchanged outputs alone, so Make
+# would rerun it at every build. Same arguments, same generated names.
+function (zephrin_add_binary_data target)
+    cmake_parse_arguments (ARG "" "NAMESPACE;HEADER_NAME" "SOURCES" ${ARGN})
+    set (folder "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode")
+    set (outputs)
+    list (LENGTH ARG_SOURCES count)
+    foreach (index RANGE 1 ${count})
+        list (APPEND outputs "${folder}/BinaryData${index}.cpp")
+    endforeach()
+    list (APPEND outputs "${folder}/${ARG_HEADER_NAME}")
+
+    set (inputs)
+    set (inputList "")
+    foreach (source IN LISTS ARG_SOURCES)
+        get_filename_component (source "${source}" ABSOLUTE)
+        list (APPEND inputs "${source}")
+        string (APPEND inputList "${source}\n")
+    endforeach()
+    set (inputListFile "${folder}/input_file_list")
+    file (CONFIGURE OUTPUT "${inputListFile}" CONTENT "${inputList}")
+
+    add_custom_command (
+        OUTPUT ${outputs}
+        COMMAND juce::juceaide binarydata "${ARG_NAMESPACE}" "${ARG_HEADER_NAME}" "${folder}" "${inputListFile}"
+        COMMAND "${CMAKE_COMMAND}" -E touch ${outputs}
+        DEPENDS "${inputListFile}" ${inputs}
+        COMMENT "Generating the binary data ${ARG_NAMESPACE}"
+        VERBATIM)
+
+    add_library (${target} STATIC ${outputs})
+    target_include_directories (${target} INTERFACE "${folder}")
+    target_compile_features (${target} PRIVATE cxx_std_17)
+endfunction()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree. Usage: tools/build.sh BUILD_DIR [cmake options...] [-- targets...]
+# The tree is configured only when it has never been, or when the options differ from the last
+# time; otherwise the build tool alone decides what is out of date.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,7 +26,21 @@ export CCACHE_NOHASHDIR=1
 
 jobs="${ZEPHRIN_JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE="${ZEPHRIN_BUILD_TYPE:-RelWithDebInfo}" "${cmake_args[@]}"
+configure_args=(-DCMAKE_BUILD_TYPE="${ZEPHRIN_BUILD_TYPE:-RelWithDebInfo}" "${cmake_args[@]}")
+options_stamp="$build_dir/zephrin-configure-options.txt"
+wanted_options="$(printf '%s\n' "$root" "${configure_args[@]}")"
+
+if [ ! -f "$build_dir/CMakeCache.txt" ] || [ ! -f "$options_stamp" ] \
+    || [ "$(cat "$options_stamp")" != "$wanted_options" ]; then
+    generator_args=()
+    # A tree keeps the generator it was made with; a new one gets Ninja when there is one.
+    if [ ! -f "$build_dir/CMakeCache.txt" ] && [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null; then
+        generator_args=(-G Ninja)
+    fi
+    rm -f "$options_stamp"
+    cmake -S "$root" -B "$build_dir" "${generator_args[@]}" "${configure_args[@]}"
+    printf '%s\n' "$wanted_options" > "$options_stamp"
+fi
 
 if [ ${#targets[@]} -eq 0 ]; then
     cmake --build "$build_dir" -j "$jobs"

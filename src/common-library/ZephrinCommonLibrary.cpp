@@ -2,6 +2,7 @@
 
 #include "ZephrinClassLoaderCommon.h"
 #include "ZephrinCommon.h"
+#include "ZephrinVersion.h"
 #include "core/ZephrinObjects.h"
 
 #include <atomic>
@@ -21,7 +22,7 @@ char gRecordingPath[zephrinCommonPathCapacity] = {};
 
 namespace
 {
-constexpr int32_t libraryVersion = 0x20700;
+constexpr int32_t libraryVersion = ZEPHRIN_VERSION_NUMBER;
 constexpr unsigned int flushToZeroAndDenormalsAreZero = 0x8040;
 constexpr int maxLiveContexts = 1024;
 const char* const deprecatedMenuText = "Error: Deprecated ShowDropDownMenu called.";

@@ -26,7 +26,7 @@ ZEPHRIN_COMMON_API extern char gLibraryPath[zephrinCommonPathCapacity];
 ZEPHRIN_COMMON_API extern char gDocumentsPath[zephrinCommonPathCapacity];
 ZEPHRIN_COMMON_API extern char gRecordingPath[zephrinCommonPathCapacity];
 
-/** Always 0x20700: the only check that a bundle and the library agree on the interface. */
+/** Always ZEPHRIN_VERSION_NUMBER: the only check that a bundle and the library agree on the interface. */
 ZEPHRIN_COMMON_API int32_t GetLibraryVersion();
 ZEPHRIN_COMMON_API bool IsInitialized();
 ZEPHRIN_COMMON_API void SetInitialized();

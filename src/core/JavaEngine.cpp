@@ -9,6 +9,8 @@
 #include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/UtilityFunctions.h"
 
+#include "ZephrinVersion.h"
+
 #include <dlfcn.h>
 
 #include <climits>
@@ -37,7 +39,7 @@ namespace
 using GetCreatedJavaVMsFunction = jint (*) (JavaVM**, jsize, jsize*);
 using CreateJavaVMFunction = jint (*) (JavaVM**, void**, void*);
 
-constexpr int32_t expectedLibraryVersion = 0x20700;
+constexpr int32_t expectedLibraryVersion = ZEPHRIN_VERSION_NUMBER;
 
 /** Reads the bytes of an entry that are still in its archive, once, and lets the archive go. */
 void readArchivedBytes (ClassDataDescription& entry)
@@ -185,7 +187,7 @@ void JavaEngine::startUp()
         if (version != expectedLibraryVersion)
         {
             Log ("Common Library version " + juce::String::toHexString (version)
-                 + " does not match our version " + "20700");
+                 + " does not match our version " + ZEPHRIN_VERSION_CODE_STRING);
             closeLibraries (true, true);
             errorCode = StartupResult::wrongEntryLibraryVersion;
             return;

@@ -19,9 +19,11 @@
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
 
+#include "ZephrinVersion.h"
+
 namespace
 {
-const char* const interfaceVersion = "2.7.0";
+const char* const interfaceVersion = ZEPHRIN_VERSION_STRING;
 constexpr double internalRate = 48000.0;
 
 juce::AudioChannelSet mainSet (const juce::Array<juce::AudioChannelSet>& buses)

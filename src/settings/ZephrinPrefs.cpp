@@ -4,6 +4,8 @@
 #include "settings/TimeStampLogger.h"
 #include "ui/foundation/UtilityFunctions.h"
 
+#include "ZephrinVersion.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/utsname.h>

@@ -1,4 +1,4 @@
-#include "TestJvm.h"
+#include "jvm/support/TestJvm.h"
 
 #include "ZephrinClassLoaderCommon.h"
 

@@ -1,4 +1,4 @@
-#include "TestJvm.h"
+#include "jvm/support/TestJvm.h"
 
 #include "ZephrinCommonRecorder.h"
 #include "core/ZephrinObjects.h"

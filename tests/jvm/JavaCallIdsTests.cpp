@@ -1,4 +1,4 @@
-#include "RunningEngineTest.h"
+#include "jvm/support/RunningEngineTest.h"
 
 #include "JavaCalls.h"
 #include "core/JavaCallIds.h"

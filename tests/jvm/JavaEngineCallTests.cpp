@@ -1,6 +1,6 @@
-#include "RunningEngineTest.h"
+#include "jvm/support/RunningEngineTest.h"
 
-#include "TestJvm.h"
+#include "jvm/support/TestJvm.h"
 
 #include <functional>
 #include <thread>

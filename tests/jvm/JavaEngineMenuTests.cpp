@@ -56,6 +56,8 @@ struct MenuCase
     const char* menu;
 };
 
+void PrintTo (const MenuCase& c, std::ostream* os)  { *os << c.name; }
+
 /** Sorts the texts into a tree as the module's menu service does, with ids from 1. */
 juce::PopupMenu buildMenu (const MenuCase& c, int choice, int& chosen)
 {

@@ -1,4 +1,4 @@
-#include "RunningEngineTest.h"
+#include "jvm/support/RunningEngineTest.h"
 
 #include "core/ExitThread.h"
 #include "core/ZephrinObjects.h"

@@ -1,4 +1,5 @@
-#include "JavaEngineTestSupport.h"
+#include "jvm/support/JavaEngineTest.h"
+#include "ZephrinVersion.h"
 
 #include <dlfcn.h>
 
@@ -225,6 +226,8 @@ struct StartFailure
     bool entryLibraryLeftOpen;
 };
 
+void PrintTo (const StartFailure& c, std::ostream* os)  { *os << c.name; }
+
 class JavaEngineStartFailure : public JavaEngineTest,
                                public ::testing::WithParamInterface<StartFailure>
 {
@@ -283,5 +286,5 @@ INSTANTIATE_TEST_SUITE_P (Cases, JavaEngineStartFailure, ::testing::Values (
     StartFailure { "EntryLibraryMissing", ZEPHRIN_JVM_LIBRARY, nullptr, 5,
                    "Failed to open Common Interface at <product>/libZephrinCommon.so", false, false },
     StartFailure { "EntryLibraryOfAnotherVersion", ZEPHRIN_JVM_LIBRARY, ZEPHRIN_ENGINE_OTHER_VERSION_LIBRARY, 6,
-                   "Common Library version 20600 does not match our version 20700", false, false }),
+                   "Common Library version 20600 does not match our version " ZEPHRIN_VERSION_CODE_STRING, false, false }),
     [] (const ::testing::TestParamInfo<StartFailure>& info) { return std::string (info.param.name); });

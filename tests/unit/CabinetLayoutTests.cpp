@@ -1,4 +1,5 @@
 #include "RackFixture.h"
+#include "support/CaseName.h"
 
 #include "rack/DragModContainer.h"
 
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P (Table, CabinetPlacement, ::testing::Values (
     PlacementCase { "past the last module", { { 0, 100 }, { 300, 100 } }, 450, 450 },
     PlacementCase { "no gap wide enough: after the last module", { { 0, 100 }, { 101, 100 } }, 50, 202 },
     PlacementCase { "no gap wide enough, requested x further right", { { 0, 100 }, { 101, 100 } }, 400, 400 }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+    CaseName());
 
 //==============================================================================
 class CabinetDrag : public RackTest
@@ -213,7 +214,9 @@ TEST_F (CabinetAlign, OneMovedModuleNamesTheStepInTheSingular)
 }
 
 //==============================================================================
-TEST_F (RackTest, MinimumWidthHoldsEveryModuleAndBothSideStrips)
+using CabinetLayout = RackTest;
+
+TEST_F (CabinetLayout, MinimumWidthHoldsEveryModuleAndBothSideStrips)
 {
     auto* cabinet = addCabinet();
     EXPECT_EQ (cabinet->GetMinWidth (false), 30);
@@ -227,7 +230,7 @@ TEST_F (RackTest, MinimumWidthHoldsEveryModuleAndBothSideStrips)
     far->dragging = false;
 }
 
-TEST_F (RackTest, ModulesStaySortedByTheirTargetX)
+TEST_F (CabinetLayout, ModulesStaySortedByTheirTargetX)
 {
     auto* cabinet = addCabinet();
     auto* right = put (cabinet, 300, 100);

@@ -1,11 +1,14 @@
 #include "RackFixture.h"
+#include "support/CaseName.h"
 
 #include <functional>
 
 namespace
 {
 //==============================================================================
-TEST_F (RackTest, ModuleIndexCountsEachCabinetFromItsLastModule)
+using RackRegistry = RackTest;
+
+TEST_F (RackRegistry, ModuleIndexCountsEachCabinetFromItsLastModule)
 {
     auto* first = addCabinet();
     auto* second = addCabinet();
@@ -24,7 +27,7 @@ TEST_F (RackTest, ModuleIndexCountsEachCabinetFromItsLastModule)
         EXPECT_EQ (rack->GetModuleByIndex (index), expected) << "index " << index;
 }
 
-TEST_F (RackTest, RegistryFindsLiveModulesByUuidAndTheirWidgetsById)
+TEST_F (RackRegistry, RegistryFindsLiveModulesByUuidAndTheirWidgetsById)
 {
     auto* cabinet = addCabinet();
     auto* module = put (cabinet, 0, 100);
@@ -168,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RackSelection, ::testing::Values (
     SelectionCase { "unselect all",
                     [] (CabinetMgr& r, M& m, C&) { r.SelectModule (m["m1"]->zephrinID, true, true); r.SelectModule (m["m3"]->zephrinID, true, false); r.UnselectAll(); },
                     {}, {} }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+    CaseName());
 
 TEST_F (RackSelection, SelectedCabinetIsReadByPosition)
 {
@@ -191,7 +194,11 @@ TEST_F (RackSelection, AvailableCabinetPrefersTheSelectedUserCabinet)
 }
 
 //==============================================================================
-TEST_F (RackTest, AvailableCabinetOfABuiltInOnlyRackIsAddedInsideTheCurrentStep)
+using RackCabinets = RackTest;
+using RackCaseSkin = RackTest;
+using RackAfterLoad = RackTest;
+
+TEST_F (RackCabinets, AvailableCabinetOfABuiltInOnlyRackIsAddedInsideTheCurrentStep)
 {
     rack->AddDefaultObjects();
     rack->undoManager.clearUndoHistory();
@@ -208,7 +215,7 @@ TEST_F (RackTest, AvailableCabinetOfABuiltInOnlyRackIsAddedInsideTheCurrentStep)
     EXPECT_EQ (rack->cabinetList.size(), 2);
 }
 
-TEST_F (RackTest, BuiltInCabinetsComeFirstAndSurviveAClear)
+TEST_F (RackCabinets, BuiltInCabinetsComeFirstAndSurviveAClear)
 {
     EXPECT_EQ (rack->CabinetWidthSize(), 600) << "no cabinet at all";
     rack->AddDefaultObjects();
@@ -239,7 +246,7 @@ TEST_F (RackTest, BuiltInCabinetsComeFirstAndSurviveAClear)
     EXPECT_EQ (rack->contentHeight, 46);
 }
 
-TEST_F (RackTest, CaseSkinNamesPickTheirRails)
+TEST_F (RackCaseSkin, CaseSkinNamesPickTheirRails)
 {
     EXPECT_EQ (CabinetMgr::GetCaseTypes(),
                juce::StringArray ({ "Black Gloss", "Quince Wood", "Graffiti", "Light Maple", "Mahogany Wood",
@@ -260,7 +267,7 @@ TEST_F (RackTest, CaseSkinNamesPickTheirRails)
     EXPECT_EQ (cabinet->leftWidth, 15);
 }
 
-TEST_F (RackTest, FixAfterLoadMovesOverlappingModulesOnePixelRightOfTheirNeighbour)
+TEST_F (RackAfterLoad, FixAfterLoadMovesOverlappingModulesOnePixelRightOfTheirNeighbour)
 {
     auto* cabinet = addCabinet();
     auto* a = put (cabinet, 0, 100);

@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/CaseName.h"
 #include "core/FlexibleAudioBuffer.h"
 #include "core/MirlResamplerHQ.h"
 
@@ -196,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, FlexibleAudioBufferAppend, testing::Values (
     AppendCase { 8, 5, 3, 8 },      // fills the storage exactly: no growth
     AppendCase { 8, 5, 4, 9 },      // one sample too many: grows to what is held
     AppendCase { 0, 3, 2, 5 },      // no storage at first
-    AppendCase { 4, 10, 0, 10 }));  // one append larger than the storage
+    AppendCase { 4, 10, 0, 10 }),   // one append larger than the storage
+    CaseName());
 
 struct DiscardCase
 {
@@ -233,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, FlexibleAudioBufferDiscard, testing::Values (
     DiscardCase { 10, 3, 7 },
     DiscardCase { 10, 0, 10 },
     DiscardCase { 10, 10, 0 },
-    DiscardCase { 10, 15, 0 }));
+    DiscardCase { 10, 15, 0 }),
+    CaseName());
 
 TEST (FlexibleAudioBuffer, SilenceOverwritesStaleSamples)
 {
@@ -312,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P (Ratios, MirlResamplerHQDc, testing::Values (
     DcCase { 44100.0 / 48000.0, -0.7f },
     DcCase { 48000.0 / 44100.0, 0.3f },
     DcCase { 192000.0 / 48000.0, -0.125f },
-    DcCase { 48000.0 / 384000.0, 0.9f }));
+    DcCase { 48000.0 / 384000.0, 0.9f }),
+    CaseName());
 
 class MirlResamplerHQFlush : public testing::TestWithParam<float> {};
 
@@ -338,7 +342,11 @@ TEST_P (MirlResamplerHQFlush, OutputsOf1e8OrLessAreExactlyZero)
     EXPECT_GT (zeros, 100) << "noise this quiet must often fall below the limit";
 }
 
-INSTANTIATE_TEST_SUITE_P (Levels, MirlResamplerHQFlush, testing::Values (5.0e-9f, 1.0e-8f, 3.0e-8f));
+INSTANTIATE_TEST_SUITE_P (Levels, MirlResamplerHQFlush, testing::Values (5.0e-9f, 1.0e-8f, 3.0e-8f),
+    [] (const testing::TestParamInfo<float>& info) -> std::string
+    {
+        return info.param < 1.0e-8f ? "BelowTheLimit" : (info.param == 1.0e-8f ? "AtTheLimit" : "AboveTheLimit");
+    });
 
 TEST (MirlResamplerHQOutput, ImpulseTailEndsInExactZerosWithoutDenormals)
 {
@@ -411,7 +419,8 @@ TEST_P (MirlResamplerHQNoOutput, CallOnlyAppends)
     EXPECT_TRUE (std::all_of (std::begin (out), std::end (out), [] (float s) { return s == 7.0f; }));
 }
 
-INSTANTIATE_TEST_SUITE_P (OutCounts, MirlResamplerHQNoOutput, testing::Values (0, -1, -4096));
+INSTANTIATE_TEST_SUITE_P (OutCounts, MirlResamplerHQNoOutput, testing::Values (0, -1, -4096),
+    [] (const testing::TestParamInfo<int>& info) { return CaseName::from ("outputs " + std::to_string (info.param)); });
 
 struct DiscardPositionCase
 {
@@ -455,7 +464,8 @@ TEST_P (MirlResamplerHQDiscard, DropsConsumedSamplesOnceThePositionPasses32768)
 INSTANTIATE_TEST_SUITE_P (Positions, MirlResamplerHQDiscard, testing::Values (
     DiscardPositionCase { 65533, 32767.5, 0 },
     DiscardPositionCase { 65534, 1.0, 32767 },
-    DiscardPositionCase { 65535, 1.5, 32767 }));
+    DiscardPositionCase { 65535, 1.5, 32767 }),
+    CaseName());
 
 TEST (MirlResamplerHQFifo, CallBeyondTheStorageGrowsItToExactlyWhatIsHeld)
 {
@@ -568,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQLongRun, testing::Values (
     RunCase { 288000.0, false },
     RunCase { 352800.0, true },
     RunCase { 384000.0, false }),   // a whole ratio: the position only lands on whole samples
-    [] (const testing::TestParamInfo<RunCase>& run) { return "Hz" + std::to_string ((int) run.param.hostRate); });
+    CaseName());
 
 // Above 288 kHz the input converter's position runs up to its ratio ahead of the input; those
 // reads must give silence, not whatever the storage last held.
@@ -665,7 +675,8 @@ INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQAllocation, testing::Values 
     HostSetup { 22050.0, 512 },
     HostSetup { 44100.0, 4096 },
     HostSetup { 96000.0, 1024 },
-    HostSetup { 384000.0, 4096 }));
+    HostSetup { 384000.0, 4096 }),
+    CaseName());
 
 struct GrowthCase
 {
@@ -701,4 +712,10 @@ INSTANTIATE_TEST_SUITE_P (Calls, MirlResamplerHQGrowth, testing::Values (
     GrowthCase { 512, 512, 512, 512, 0 },
     GrowthCase { 512, 512, 256, 256, 0 },
     GrowthCase { 512, 512, 513, 513, 1 },        // the doubled stream grows
-    GrowthCase { 16, 16, 70000, 16, 1 }));      // the FIFO grows
+    GrowthCase { 16, 16, 70000, 16, 1 }),       // the FIFO grows
+    [] (const testing::TestParamInfo<GrowthCase>& info)
+    {
+        const auto& c = info.param;
+        return CaseName::from ("in " + std::to_string (c.firstIn) + " out " + std::to_string (c.firstOut)
+                               + " then in " + std::to_string (c.secondIn) + " out " + std::to_string (c.secondOut));
+    });

@@ -2,6 +2,8 @@
 
 namespace
 {
+using ModulePanel = RackTest;
+
 // The wrapped component is built before the mix-in, which writes its id into it.
 struct WrappedComponent
 {
@@ -22,7 +24,7 @@ struct Widget : public WrappedComponent, public ZephrinComponent
     int destroyed = 0;
 };
 
-TEST_F (RackTest, ANewPanelHasTheInitialValues)
+TEST_F (ModulePanel, ANewPanelHasTheInitialValues)
 {
     JavaModule module (&objects);
 
@@ -39,7 +41,7 @@ TEST_F (RackTest, ANewPanelHasTheInitialValues)
     EXPECT_EQ (module.WantsSkinType(), "module");
 }
 
-TEST_F (RackTest, ADuplicateTakesSizeAndLookupTablesButNothingElse)
+TEST_F (ModulePanel, ADuplicateTakesSizeAndLookupTablesButNothingElse)
 {
     JavaModule source (&objects);
     source.setSize (321, 149);
@@ -65,7 +67,7 @@ TEST_F (RackTest, ADuplicateTakesSizeAndLookupTablesButNothingElse)
     source.RemoveZephrinComponent (&widget);
 }
 
-TEST_F (RackTest, DestroyingAPanelDestroysItsWidgetsOnceAndLeavesTheRegistry)
+TEST_F (ModulePanel, DestroyingAPanelDestroysItsWidgetsOnceAndLeavesTheRegistry)
 {
     Widget widget (&objects, "Gain", "Gain");
 
@@ -82,7 +84,7 @@ TEST_F (RackTest, DestroyingAPanelDestroysItsWidgetsOnceAndLeavesTheRegistry)
     EXPECT_EQ (widget.module.get(), nullptr) << "weak references to the module are cut";
 }
 
-TEST_F (RackTest, WidgetLookupIsExactAndTakesTheFirstRegistered)
+TEST_F (ModulePanel, WidgetLookupIsExactAndTakesTheFirstRegistered)
 {
     TestModule module (&objects, 100);
     Widget first (&objects, "Gain", "Output Gain");
@@ -101,7 +103,7 @@ TEST_F (RackTest, WidgetLookupIsExactAndTakesTheFirstRegistered)
     module.RemoveZephrinComponent (&second);
 }
 
-TEST_F (RackTest, TheCabinetOfADraggedModuleIsWhereTheDragStarted)
+TEST_F (ModulePanel, TheCabinetOfADraggedModuleIsWhereTheDragStarted)
 {
     auto* home = addCabinet();
     auto* other = addCabinet();
@@ -121,7 +123,7 @@ TEST_F (RackTest, TheCabinetOfADraggedModuleIsWhereTheDragStarted)
     module->dragCabinet = nullptr;
 }
 
-TEST_F (RackTest, FileDragsMatchRegisteredExtensionsIgnoringCase)
+TEST_F (ModulePanel, FileDragsMatchRegisteredExtensionsIgnoringCase)
 {
     TestModule module (&objects, 100);
     EXPECT_FALSE (module.isInterestedInFileDrag ({ "/tmp/Kick.wav" })) << "no types registered";
@@ -133,7 +135,7 @@ TEST_F (RackTest, FileDragsMatchRegisteredExtensionsIgnoringCase)
     EXPECT_FALSE (module.isInterestedInFileDrag ({}));
 }
 
-TEST_F (RackTest, ModuleFilesWithoutCodeLoadAndOthersFail)
+TEST_F (ModulePanel, ModuleFilesWithoutCodeLoadAndOthersFail)
 {
     const auto className = installModuleProduct ("test/Plain", "7");
     const auto path = ZephrinWeb::getInstance()->catalog->items.getFirst().filePath;

@@ -1,5 +1,6 @@
 #include "ZephrinCommonLibrary.h"
 #include "ZephrinNativeTable.h"
+#include "ZephrinVersion.h"
 #include "core/ZephrinObjects.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +297,7 @@ protected:
 
 TEST_F (EntryLibraryTest, VersionAndRegistrationFlag)
 {
-    EXPECT_EQ (find<decltype (&GetLibraryVersion)> ("GetLibraryVersion")(), 0x20700);
+    EXPECT_EQ (find<decltype (&GetLibraryVersion)> ("GetLibraryVersion")(), ZEPHRIN_VERSION_NUMBER);
 
     auto isInitialized = find<decltype (&IsInitialized)> ("IsInitialized");
     ASSERT_NE (isInitialized, nullptr);

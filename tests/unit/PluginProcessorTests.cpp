@@ -9,6 +9,7 @@
 #include "support/TestFolders.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
+#include "ZephrinVersion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,7 +28,7 @@ protected:
 class RecordingInterface : public ZephrinInterface
 {
 public:
-    explicit RecordingInterface (ZephrinObjects* context) : ZephrinInterface (context, "2.7.0", nullptr, {}) {}
+    explicit RecordingInterface (ZephrinObjects* context) : ZephrinInterface (context, ZEPHRIN_VERSION_STRING, nullptr, {}) {}
 
     bool SavePluginState (juce::OutputStream* stream, juce::String name) override
     {

@@ -1,4 +1,4 @@
-#include "JavaEngineTestSupport.h"
+#include "jvm/support/JavaEngineTest.h"
 
 void JavaEngineTest::SetUp()
 {

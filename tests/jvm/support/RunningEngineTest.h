@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JavaEngineTestSupport.h"
+#include "jvm/support/JavaEngineTest.h"
 
 /** An engine started on the working layout with every test class handed over; e is the test
     thread's environment. Fixtures that add to SetUp call this one through ASSERT_NO_FATAL_FAILURE,
