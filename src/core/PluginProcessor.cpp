@@ -18,6 +18,7 @@
 #include "settings/ZephrinPrefs.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
 namespace
 {
@@ -195,6 +196,9 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
 
         delete JavaEngine::mEngine;
         JavaEngine::mEngine = nullptr;
+
+        // Its images hand their drawings back to the SVG cache, so it goes first.
+        delete ZephrinLookAndFeel::zlf;
 
         delete SVNCache::svnc;
         SVNCache::svnc = nullptr;

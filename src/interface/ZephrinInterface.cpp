@@ -3,6 +3,7 @@
 #include "core/ZephrinObjects.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
 ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String version,
                                     juce::AudioDeviceManager*, juce::StringArray)
@@ -10,6 +11,11 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
       mVersion (std::move (version))
 {
     setOpaque (true);
+
+    {
+        const juce::MessageManagerLock lock;
+        setLookAndFeel (ZephrinLookAndFeel::Init());
+    }
 
     if (mZephrinObjects == nullptr)
         return;
@@ -41,6 +47,9 @@ ZephrinInterface::~ZephrinInterface()
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
         mZephrinObjects->mainInterface = nullptr;
+
+    // The look and feel outlives the interface only until the last instance deletes it.
+    setLookAndFeel (nullptr);
 }
 
 bool ZephrinInterface::SavePluginState (juce::OutputStream*, juce::String)

@@ -5,6 +5,7 @@
 
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -75,6 +76,7 @@ inline juce::MemoryBlock toSkinBytes (const juce::ValueTree& tree)
 inline void deleteFoundationSingletons()
 {
     delete ResourceManager::rezMgrPtr;
+    delete ZephrinLookAndFeel::zlf;
     delete SVNCache::svnc;
 }
 
