@@ -547,6 +547,19 @@ int JavaEngine::GetAPIVersion()
     return env->GetStaticIntField (values.get(), fields.apiVersion);
 }
 
+int JavaEngine::GetCachedAPIVersion()
+{
+    auto version = cachedApiVersion.load();
+
+    if (version < 0)
+    {
+        version = GetAPIVersion();
+        cachedApiVersion = version;
+    }
+
+    return version;
+}
+
 void JavaEngine::AddClassData (std::unique_ptr<ClassDataDescription> classData)
 {
     if (classData == nullptr)

@@ -10,6 +10,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -119,6 +120,9 @@ public:
 
     /** The module API version of zephrin.jar; 0 when it cannot be read. Any thread. */
     int GetAPIVersion();
+
+    /** GetAPIVersion, read from Java once per engine. Any thread. */
+    int GetCachedAPIVersion();
 
     /** Hands the engine the bytes of one class file of a loaded module file. */
     void AddClassData (std::unique_ptr<ClassDataDescription> classData);
@@ -259,6 +263,8 @@ private:
     /** Weak references to every class loader made, so teardown can clear the engine address they
         hold before the engine goes. */
     juce::Array<jweak> createdClassLoaders;
+
+    std::atomic<int> cachedApiVersion { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JavaEngine)
 };

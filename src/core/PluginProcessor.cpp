@@ -18,6 +18,7 @@
 #include "settings/ZephrinPrefs.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
 #include "ZephrinVersion.h"
 
@@ -172,6 +173,8 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
     {
         ResourceManager::deleteInstance();
         JavaEngine::deleteInstance();
+        // Its images hand their drawings back to the SVG cache, so it goes first.
+        ZephrinLookAndFeel::deleteInstance();
         SVNCache::deleteInstance();
     }
 }

@@ -3,6 +3,7 @@
 #include "core/ZephrinObjects.h"
 #include "rack/CabinetMgr.h"
 #include "ui/foundation/StateImage.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
 namespace
 {
@@ -46,6 +47,11 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     setOpaque (true);
     StateImage::rackZoomOf = rackZoomOf;
 
+    {
+        const juce::MessageManagerLock lock;
+        setLookAndFeel (ZephrinLookAndFeel::Init());
+    }
+
     if (mZephrinObjects == nullptr)
         return;
 
@@ -77,6 +83,9 @@ ZephrinInterface::~ZephrinInterface()
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
         mZephrinObjects->mainInterface = nullptr;
+
+    // The look and feel outlives the interface only until the last instance deletes it.
+    setLookAndFeel (nullptr);
 }
 
 bool ZephrinInterface::SavePluginState (juce::OutputStream*, juce::String)

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/foundation/InWindowParent.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
 struct ZephrinObjects;
@@ -10,7 +11,8 @@ class CabinetMgr;
 
 /** The main component of an instance: it outlives the editors that show it, and it reads and
     writes the host state. */
-class ZephrinInterface : public juce::Component
+class ZephrinInterface : public juce::Component,
+                         public InWindowParent
 {
 public:
     ZephrinInterface (ZephrinObjects* context, juce::String version,

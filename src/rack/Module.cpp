@@ -5,6 +5,8 @@
 #include "rack/CabinetMgr.h"
 #include "rack/ZephrinComponentUndo.h"
 #include "routing/CableMgr.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
+#include "widgets/ZephrinLabel.h"
 
 #include <cstring>
 
@@ -13,6 +15,16 @@ namespace
 CabinetMgr* rackOf (ZephrinObjects* objects)
 {
     return objects != nullptr ? objects->cabinetMgr : nullptr;
+}
+
+/** The look and feel places word-wrapped module labels by their module's API level. */
+int apiLevelOfLabelModule (juce::Label& label)
+{
+    if (auto* widget = dynamic_cast<ZephrinLabel*> (&label))
+        if (auto* module = dynamic_cast<Module*> (widget->module.get()))
+            return module->apiLevel;
+
+    return -1;
 }
 }
 
@@ -38,6 +50,8 @@ Module::Module (Module* source)
 
 void Module::initialise()
 {
+    ZephrinLookAndFeel::labelOwnerApiLevel = &apiLevelOfLabelModule;
+
     if (auto* rack = rackOf (zephrinObjects))
         rack->RegisterModule (this);
 

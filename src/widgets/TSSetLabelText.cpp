@@ -1,5 +1,7 @@
 #include "widgets/TSSetLabelText.h"
 
+#include "widgets/ZephrinLabel.h"
+
 TSSetLabelText::TSSetLabelText (ZephrinComponent* targetWidget, const juce::String& newText)
     : TSUpdaterBase (targetWidget), text (newText)
 {
@@ -9,7 +11,11 @@ bool TSSetLabelText::DoAction()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The label widget is not part of this build yet: no target can take the text.
+    if (auto* widget = target.get())
+        if (widget->wrappedComponent != nullptr)
+            if (auto* label = dynamic_cast<ZephrinLabel*> (widget))
+                label->SetZeText (text, false);
+
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -75,6 +76,7 @@ inline juce::MemoryBlock toSkinBytes (const juce::ValueTree& tree)
 inline void deleteFoundationSingletons()
 {
     ResourceManager::deleteInstance();
+    ZephrinLookAndFeel::deleteInstance();
     SVNCache::deleteInstance();
 }
 
