@@ -307,3 +307,38 @@ TEST_F (OnScreenInterface, AWindowOnScreenHasOnlyGoAwayAndTheTitleBarOfItsState)
     juce::FileOutputStream out (file);
     png.writeImageToStream (shot, out);
 }
+
+TEST_F (OnScreenInterface, APickInARealPopupMenuIsReadableAfterTheMenuReturns)
+{
+    auto owned = std::make_unique<PopupColorPicker> (true);
+    const juce::ReferenceCountedObjectPtr<PopupColorPicker> popup (owned.get());  // outlives the menu
+    juce::PopupMenu menu;
+    menu.addCustomItem (1, std::move (owned));
+
+    bool returned = false;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (iface.get()),
+                        [&returned] (int) { returned = true; });
+    ASSERT_TRUE (pumpMessagesUntil ([&popup] { return popup->picker.isShowing(); }));
+
+    const auto expected = popup->picker.palette.getPixelAt (20, 10);
+    ASSERT_EQ (expected.getAlpha(), 255);
+    ASSERT_NE (popup->picker.chosenColour, expected) << "the pick must change the colour";
+    auto* window = popup->picker.getTopLevelComponent();
+    ASSERT_NE (window->getPeer(), nullptr);
+    const auto at = window->getLocalPoint (&popup->picker, juce::Point<int> (20, 10)).toFloat();
+
+    for (auto pressed : { false, true, false })
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                             pressed ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                             juce::Time::currentTimeMillis());
+
+    pumpMessages (50);
+
+    if (! returned)
+        juce::PopupMenu::dismissAllActiveMenus();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&returned] { return returned; }));
+    EXPECT_EQ (popup->picker.chosenColour, expected);
+    EXPECT_FALSE (popup->picker.random);
+}
