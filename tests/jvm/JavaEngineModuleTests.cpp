@@ -97,7 +97,9 @@ TEST_F (JavaEngineModule, SameClassLoadedTwiceIsDefinedOnceFromClassDataAndCount
     JniLocalRef<jclass> classClass (e, e->FindClass ("java/lang/Class"));
     auto* getClassLoader = e->GetMethodID (classClass.get(), "getClassLoader", "()Ljava/lang/ClassLoader;");
     JniLocalRef<jobject> moduleLoader (e, e->CallObjectMethod (moduleClass.get(), getClassLoader));
+    ASSERT_FALSE (e->ExceptionCheck());
     JniLocalRef<jobject> helperLoader (e, e->CallObjectMethod (helperClass.get(), getClassLoader));
+    ASSERT_FALSE (e->ExceptionCheck());
     EXPECT_TRUE (e->IsSameObject (moduleLoader.get(), engine().sharedClassLoader));
     EXPECT_TRUE (e->IsSameObject (helperLoader.get(), engine().sharedClassLoader));
     EXPECT_FALSE (hasClassData ("enginetest/TestModule"));
