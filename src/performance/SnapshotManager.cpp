@@ -131,7 +131,7 @@ void SnapshotManager::handleAsyncUpdate()
 
 bool SnapshotManager::SaveCurrentSetUpAsSnapShot (juce::String& name)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     name = name.trim();
 
