@@ -21,6 +21,8 @@
 #include "ui/foundation/ZephResource.h"
 #include "widgets/ZephrinComponent.h"
 
+#include <optional>
+
 namespace
 {
 bool onMessageThread()
@@ -94,6 +96,20 @@ jstring toJava (JNIEnv* env, const juce::String& text)
 {
     return env->NewStringUTF (text.toRawUTF8());
 }
+
+/** A text read from the calling module under the registry lock; nothing without a module. */
+std::optional<juce::String> fromCallingModule (JNIEnv* env, jobject caller, const std::function<juce::String (JavaModule&)>& read)
+{
+    CallingModule module (env, caller);
+
+    if (! module)
+        return std::nullopt;
+
+    return read (*module.module);
+}
+
+juce::String classNameOf (JavaModule& module)    { return module.ModuleClassName (false); }
+juce::String packageNameOf (JavaModule& module)  { return module.GetPackageName(); }
 
 /** The variations of the caller's instance, or null. */
 SnapshotManager* variationsOf (JNIEnv* env, jobject caller)
@@ -493,56 +509,38 @@ void JavaModuleServices::RegisterFileTypeForFileDrop (JNIEnv* env, jobject calle
 //==============================================================================
 jstring JavaModuleServices::GetGlobalProperty (JNIEnv* env, jobject caller, jstring name)
 {
-    juce::String className;
+    const auto className = fromCallingModule (env, caller, classNameOf);
 
-    {
-        CallingModule module (env, caller);
-
-        if (! module)
-            return nullptr;
-
-        className = module->ModuleClassName (false);
-    }
+    if (! className)
+        return nullptr;
 
     juce::String value;
 
     if (auto* store = GlobalProperties::mGlobInstance)
-        value = store->GetModuleGlobalProperty (className, javaStringToText (env, name));
+        value = store->GetModuleGlobalProperty (*className, javaStringToText (env, name));
 
     return toJava (env, value);
 }
 
 void JavaModuleServices::SetGlobalProperty (JNIEnv* env, jobject caller, jstring name, jstring value)
 {
-    juce::String className;
+    const auto className = fromCallingModule (env, caller, classNameOf);
 
-    {
-        CallingModule module (env, caller);
-
-        if (! module)
-            return;
-
-        className = module->ModuleClassName (false);
-    }
+    if (! className)
+        return;
 
     if (auto* store = GlobalProperties::mGlobInstance)
-        store->SetModuleGlobalProperty (className, javaStringToText (env, name), javaStringToText (env, value));
+        store->SetModuleGlobalProperty (*className, javaStringToText (env, name), javaStringToText (env, value));
 }
 
 jstring JavaModuleServices::GetManufacturerProperty (JNIEnv* env, jobject caller, jstring name)
 {
-    juce::String package;
+    const auto package = fromCallingModule (env, caller, packageNameOf);
 
-    {
-        CallingModule module (env, caller);
+    if (! package)
+        return nullptr;
 
-        if (! module)
-            return nullptr;
-
-        package = module->GetPackageName();
-    }
-
-    const auto maker = makerOf (package);
+    const auto maker = makerOf (*package);
     auto* store = GlobalProperties::mGlobInstance;
 
     if (store == nullptr || maker.isEmpty())
@@ -560,18 +558,12 @@ jstring JavaModuleServices::GetManufacturerProperty (JNIEnv* env, jobject caller
 
 void JavaModuleServices::SetManufacturerProperty (JNIEnv* env, jobject caller, jstring name, jstring value)
 {
-    juce::String package;
+    const auto package = fromCallingModule (env, caller, packageNameOf);
 
-    {
-        CallingModule module (env, caller);
+    if (! package)
+        return;
 
-        if (! module)
-            return;
-
-        package = module->GetPackageName();
-    }
-
-    const auto maker = makerOf (package);
+    const auto maker = makerOf (*package);
     auto* store = GlobalProperties::mGlobInstance;
 
     if (store == nullptr || maker.isEmpty())

@@ -521,13 +521,7 @@ void CabinetMgr::DoMsgBox (juce::String name, juce::String title, juce::String m
 
 juce::Array<SafeMsgDialog*> CabinetMgr::getMessageBoxes() const
 {
-    juce::Array<SafeMsgDialog*> boxes;
-
-    for (auto* child : getChildren())
-        if (auto* box = dynamic_cast<SafeMsgDialog*> (child))
-            boxes.add (box);
-
-    return boxes;
+    return SafeMsgDialog::boxesIn (*this);
 }
 
 Module* CabinetMgr::moduleWithID (unsigned int id)

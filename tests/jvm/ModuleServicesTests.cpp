@@ -1,4 +1,5 @@
 #include "jvm/support/JavaEngineTest.h"
+#include "jvm/support/MenuText.h"
 
 #include "core/JavaModule.h"
 #include "core/ExitThread.h"
@@ -18,6 +19,7 @@
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephResource.h"
 #include "widgets/ZephrinComponent.h"
+#include "widgets/ZephrinLabel.h"
 
 #include <algorithm>
 
@@ -67,27 +69,6 @@ public:
     juce::String lastPatterns;
     std::function<void()> whileOpen;
 };
-
-/** The menu as text: items by label, "*" when ticked, "-" when disabled, sub-menus as name{...}. */
-juce::String describe (const juce::PopupMenu& menu)
-{
-    juce::StringArray entries;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        auto text = item.text + (item.isTicked ? "*" : "") + (item.isEnabled ? "" : "-");
-
-        if (item.subMenu != nullptr)
-            text << "{" << describe (*item.subMenu) << "}";
-        else if (item.isSeparator)
-            text = "---";
-
-        entries.add (text);
-    }
-
-    return entries.joinIntoString (", ");
-}
 
 /** A running engine with the real entry library and an instance whose natives reach the module
     services through its ZephrinCommonImpl, a rack without built-in panels and a property store. */
@@ -411,7 +392,7 @@ TEST_P (ModuleServicesMenu, ShowsTheMarkedUpItemsAndAnswersTheIndex)
 
     EXPECT_EQ (takeException(), "");
     EXPECT_EQ (presenter.menusShown, 1);
-    EXPECT_EQ (describe (presenter.shown), c.menu);
+    EXPECT_EQ (describeMenu (presenter.shown), c.menu);
     EXPECT_EQ (answer, c.answer);
     EXPECT_EQ (presenter.target, juce::Rectangle<int> (juce::Desktop::getMousePosition(), juce::Desktop::getMousePosition())) << "opened at the mouse";
 }
@@ -437,6 +418,46 @@ TEST_F (ModuleServicesTest, AMenuFromAJavaThreadAnswersMinusOneAndShowsNothing)
 
     EXPECT_EQ (callOnJavaThread (module, "menuUnderGain", "One"), "-1");
     EXPECT_EQ (presenter.menusShown, 0);
+}
+
+TEST_F (ModuleServicesTest, AMenuUnderAWidgetOpensAtItsScreenCentreThroughParentsAndTransforms)
+{
+    auto* module = loadedModule = loadModule();
+    auto label = std::make_unique<ZephrinLabel> (&objects);
+    module->addAndMakeVisible (*label);
+    module->AddZephrinComponent (label.get());
+    label->setBounds (30, 50, 40, 20);
+    rack->setTopLeftPosition (11, 13);
+    cabinet->setTransform (juce::AffineTransform::translation (100.0f, 40.0f).scaled (2.0f));
+
+    // The module's Java widget object stands for the label: same instance, module and id.
+    auto* e = env();
+    JniLocalRef<jclass> type (e, e->GetObjectClass (module->javaObject));
+    JniLocalRef<jobject> gain (e, e->GetObjectField (module->javaObject, e->GetFieldID (type.get(), "gain", "Lzephrin/core/ZephrinKnob;")));
+    JniLocalRef<jclass> widgetClass (e, e->FindClass ("zephrin/core/ZephrinComponent"));
+    e->SetLongField (gain.get(), e->GetFieldID (widgetClass.get(), "nativePointer", "J"), 0);
+    e->SetLongField (gain.get(), e->GetFieldID (widgetClass.get(), "componentID", "J"), label->zephrinID);
+    e->SetLongField (gain.get(), e->GetFieldID (widgetClass.get(), "moduleID", "J"), module->zephrinID);
+    e->SetLongField (gain.get(), e->GetFieldID (widgetClass.get(), "zephrinObjects", "J"), (jlong) (juce::pointer_sized_int) &objects);
+    ASSERT_EQ (ZephrinComponent::GetComponent (e, gain.get()).get(), label.get());
+
+    ScriptedPresenter presenter;
+    presenter.menuChoice = 1;
+    ScopedMenuPresenter scoped (presenter);
+
+    // Each parent adds its position, then applies its own transform; the rack's zoom is 1.0 here.
+    juce::Point<float> topLeft (30.0f, 50.0f);
+
+    for (auto* c = label->getParentComponent(); c != nullptr; c = c->getParentComponent())
+        topLeft = (topLeft + c->getPosition().toFloat()).transformedBy (c->getTransform());
+
+    EXPECT_EQ (call (module, "menuUnderGain", "One"), "0");
+    EXPECT_EQ (presenter.target.getPosition(), topLeft.toInt() + juce::Point<int> (20, 10));
+    EXPECT_TRUE (presenter.target.isEmpty());
+    EXPECT_TRUE (logLines().contains ("Show menu under object " + juce::String ((juce::int64) (juce::pointer_sized_int) static_cast<juce::Component*> (label.get()))))
+        << logLines().joinIntoString ("\n");
+
+    module->RemoveZephrinComponent (label.get());
 }
 
 //==============================================================================
