@@ -6,6 +6,7 @@
 #include "core/JavaHelpers.h"
 #include "core/JavaModuleUndo.h"
 #include "core/ZephrinObjects.h"
+#include "performance/SnapshotManager.h"
 #include "rack/CabinetMgr.h"
 #include "rack/ModuleStateUndo.h"
 #include "ui/foundation/ResourceManager.h"
@@ -284,13 +285,13 @@ CabinetMgr* rackOf (ZephrinObjects* objects)
 bool savingVariation (ZephrinObjects* objects)
 {
     auto* rack = rackOf (objects);
-    return rack != nullptr && rack->bSavingVariation;
+    return rack != nullptr && rack->snapshotManager->bSaving;
 }
 
 bool loadingVariation (ZephrinObjects* objects)
 {
     auto* rack = rackOf (objects);
-    return rack != nullptr && rack->bLoadingVariation;
+    return rack != nullptr && rack->snapshotManager->bRecalling;
 }
 }
 
@@ -346,6 +347,10 @@ void JavaModule::copyWidgetStates (JavaModule& source)
 
 JavaModule::~JavaModule()
 {
+    // Module services on Java threads find modules in the registry: leave it before anything goes.
+    if (auto* rack = rackOf (zephrinObjects))
+        rack->UnregisterModule (this);
+
     // Cables on the jacks go first once jacks carry cables; the jack list holds no cable yet.
 
     auto* javaEngine = JavaEngine::mEngine;
@@ -905,6 +910,11 @@ juce::String JavaModule::GetTooltipText (ZephrinComponent* widget)
 }
 
 //==============================================================================
+ZephrinObjects* JavaModule::CallerObjects (JNIEnv* env, jobject caller)
+{
+    return callerObjects (env, caller);
+}
+
 JavaModule* JavaModule::FindCallingModule (JNIEnv* env, jobject caller)
 {
     auto* rack = rackOf (callerObjects (env, caller));
@@ -918,6 +928,7 @@ JavaModule* JavaModule::FindCallingModule (JNIEnv* env, jobject caller)
         return nullptr;
 
     const auto id = (unsigned int) (env->GetLongField (caller, field) & 0xffffffff);
+    const juce::ScopedLock sl (rack->registryLock);
 
     for (auto* module : rack->registeredModules)
         if (module != nullptr && module->zephrinID == id)

@@ -75,8 +75,12 @@ public:
     //==============================================================================
     // Module services that the instance's ZephrinCommon forwards to; any thread.
 
-    /** The registered module whose component id the calling Java module object carries, or null. */
+    /** The registered module whose component id the calling Java module object carries, or null.
+        Off the message thread the caller holds the rack's registryLock while it uses the module. */
     static JavaModule* FindCallingModule (JNIEnv* env, jobject caller);
+
+    /** The instance context that the calling Java object names, or null. */
+    static ZephrinObjects* CallerObjects (JNIEnv* env, jobject caller);
 
     /** Records a change that Java already made as one undo step of its own (two values). */
     static void CreateUndoNode (JNIEnv* env, jobject caller, jstring key, jstring name, jdouble firstValue, jdouble secondValue);

@@ -79,3 +79,11 @@ const juce::String skinTypeNames[5] { "", "image", "color", "data", "audio" };
 const juce::String CMTC_ColNames[6] { juce::translate ("Name"), juce::translate ("Type"), juce::translate ("Value"),
                                       juce::translate ("Min"), juce::translate ("Max"), juce::translate ("Curve") };
 
+
+const juce::String UNDO_ADD_VARIATION = "Add Variation";
+const juce::String UNDO_REMOVE_VARIATION = "Remove Variation";
+
+const juce::String MODULE_MESSAGE_BOX_NAME = "modBox";
+const juce::String MODULE_FOLDER_PROPERTY = "___internalFolder";
+const juce::String UNKNOWN_MODULE_MAKER = "<<debugcurrentmodule>>";
+const juce::String SHOW_MENU_LOG_PREFIX = "Show menu under object ";

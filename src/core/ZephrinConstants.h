@@ -92,3 +92,13 @@ extern const juce::String skinTypeNames[5];
 /** Column titles of the controller-mapping table, in column order. */
 extern const juce::String CMTC_ColNames[6];
 
+
+// Undo step names of the variations
+extern const juce::String UNDO_ADD_VARIATION;
+extern const juce::String UNDO_REMOVE_VARIATION;
+
+// Names used by the module services
+extern const juce::String MODULE_MESSAGE_BOX_NAME;
+extern const juce::String MODULE_FOLDER_PROPERTY;
+extern const juce::String UNKNOWN_MODULE_MAKER;
+extern const juce::String SHOW_MENU_LOG_PREFIX;

@@ -113,13 +113,7 @@ void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::St
 
 juce::Array<SafeMsgDialog*> ZephrinInterface::getMessageBoxes() const
 {
-    juce::Array<SafeMsgDialog*> boxes;
-
-    for (auto* child : getChildren())
-        if (auto* box = dynamic_cast<SafeMsgDialog*> (child))
-            boxes.add (box);
-
-    return boxes;
+    return SafeMsgDialog::boxesIn (*this);
 }
 
 void ZephrinInterface::paint (juce::Graphics& g)

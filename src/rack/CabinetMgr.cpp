@@ -3,9 +3,11 @@
 #include "core/JavaModule.h"
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/SnapshotManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetAddRemoveUndo.h"
 #include "rack/CabinetPosition.h"
+#include "rack/CabinetSnapshotHost.h"
 #include "rack/CaseSkinImages.h"
 #include "rack/Module.h"
 #include "rack/ModuleAddDelUndo.h"
@@ -16,6 +18,7 @@
 #include "routing/PerformPanel.h"
 #include "store/ColorComponent.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/StateImage.h"
 
 CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
     : juce::Viewport (juce::String()),
@@ -26,6 +29,12 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
 
     if (objects != nullptr && objects->cabinetMgr == nullptr)
         objects->cabinetMgr = this;
+
+    if (StateImage::mainDisplayScale != nullptr)
+        mainDisplayScale = StateImage::mainDisplayScale();
+
+    snapshotHost = std::make_unique<CabinetSnapshotHost> (*this);
+    snapshotManager = std::make_unique<SnapshotManager> (*snapshotHost);
 
     cabinetHolder = std::make_unique<ColorComponent> (juce::Colour (0xff404040));
     modulePositionRecord = std::make_unique<ModulePosition> (objects);
@@ -58,6 +67,11 @@ CabinetMgr::~CabinetMgr()
 {
     cancelPendingUpdate();
     DeleteAll (false);
+
+    for (auto* box : getMessageBoxes())
+        delete box;
+
+    snapshotManager.reset();
 
     cabinetHolder.reset();
     cableMgr.reset();
@@ -484,12 +498,30 @@ Module* CabinetMgr::GetModuleByIndex (int index)
 
 void CabinetMgr::RegisterModule (Module* module)
 {
+    const juce::ScopedLock sl (registryLock);
     registeredModules.addIfNotAlreadyThere (module);
 }
 
 void CabinetMgr::UnregisterModule (Module* module)
 {
+    const juce::ScopedLock sl (registryLock);
     registeredModules.removeFirstMatchingValue (module);
+}
+
+void CabinetMgr::DoMsgBox (juce::String name, juce::String title, juce::String message,
+                           SafeMsgDialog::AlertIconType icon, bool question)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The box deletes itself when a button is pressed; the rack deletes the ones left open.
+    auto* box = new SafeMsgDialog (name, icon, title, message, question, {}, nullptr);
+    addAndMakeVisible (box);
+    box->setCentrePosition (getLocalBounds().getCentre());
+}
+
+juce::Array<SafeMsgDialog*> CabinetMgr::getMessageBoxes() const
+{
+    return SafeMsgDialog::boxesIn (*this);
 }
 
 Module* CabinetMgr::moduleWithID (unsigned int id)

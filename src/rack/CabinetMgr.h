@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/foundation/SafeMsgDialog.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -17,6 +19,8 @@ class CabinetPosition;
 class ZephrinComponent;
 class IOModule;
 class PerformPanelModule;
+class SnapshotHost;
+class SnapshotManager;
 
 /** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
     of the modules, and the owner of the instance's undo manager and per-instance managers.
@@ -76,6 +80,7 @@ public:
     /** Counts through the cabinets in rack order and, within a cabinet, from its last module to its first. */
     Module* GetModuleByIndex (int index);
 
+    /** Both take registryLock, which module services on Java threads hold while they use a module. */
     void RegisterModule (Module* module);
     void UnregisterModule (Module* module);
     void SelectModule (unsigned int moduleID, bool select, bool exclusive);
@@ -97,6 +102,14 @@ public:
 
     void handleAsyncUpdate() override;
 
+    /** Shows a message box, or a yes/no question, over the rack and returns at once; the answer
+        is reported under the dialog name. Message thread. */
+    void DoMsgBox (juce::String name, juce::String title, juce::String message,
+                   SafeMsgDialog::AlertIconType icon, bool question);
+
+    /** The message boxes that DoMsgBox shows, oldest first. */
+    juce::Array<SafeMsgDialog*> getMessageBoxes() const;
+
     //==============================================================================
     ZephrinObjects* objects = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
@@ -107,6 +120,8 @@ public:
     std::unique_ptr<CableMgr> cableMgr;
     juce::OwnedArray<Cabinet, juce::CriticalSection> cabinetList;
     juce::Array<Module*> registeredModules;
+    /** Held by every change of registeredModules, and by readers off the message thread. */
+    juce::CriticalSection registryLock;
     bool bDraggingCabinets = false;
     juce::Array<unsigned int> selectedCabinetIDs;
     int defaultCabinetWidth = 600;
@@ -121,7 +136,11 @@ public:
     /** The built-in panels, made by AddDefaultObjects. */
     juce::WeakReference<IOModule> ioModule;
     juce::WeakReference<PerformPanelModule> performModule;
+    /** Set while a modal file dialog of the rack is open: widgets then stay away from Java, module
+        message boxes are refused, and so is a second module file dialog. */
     bool bModalDialogShowing = false;
+    /** The main display's scale when the rack was made; fixed for the rack's life. */
+    double mainDisplayScale = 1.0;
     int railHeight = 0;
     juce::String caseSkin;
     int contentHeight = 0;
@@ -133,9 +152,9 @@ public:
     std::unique_ptr<ModulePosition> modulePositionRecord;
     std::unique_ptr<CabinetPosition> cabinetPositionRecord;
     bool imageResetPending = false;
-    /** Raised while a variation is given back to the modules, and while one is captured from them. */
-    bool bLoadingVariation = false;
-    bool bSavingVariation = false;
+    std::unique_ptr<SnapshotHost> snapshotHost;
+    /** The rack's variations; its flags tell modules that a variation is recalled or captured. */
+    std::unique_ptr<SnapshotManager> snapshotManager;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 

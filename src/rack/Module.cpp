@@ -2,6 +2,7 @@
 
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/SnapshotManager.h"
 #include "rack/CabinetMgr.h"
 #include "rack/ZephrinComponentUndo.h"
 #include "routing/CableMgr.h"
@@ -142,7 +143,7 @@ void Module::LoadFromPresetTree (const juce::ValueTree& node)
 
     auto* rack = rackOf (zephrinObjects);
 
-    if (rack == nullptr || ! rack->bLoadingVariation)
+    if (rack == nullptr || ! rack->snapshotManager->bRecalling)
         if (IsAllowedToSaveLoadVariations())
             variationsAffectThisModule = node.getProperty ("bVariationsAffectThisModule", true);
 
@@ -158,7 +159,7 @@ void Module::SaveToPresetTree (juce::ValueTree& node)
 
     auto* rack = rackOf (zephrinObjects);
 
-    if (rack == nullptr || ! rack->bSavingVariation)
+    if (rack == nullptr || ! rack->snapshotManager->bSaving)
         node.setProperty ("bVariationsAffectThisModule", variationsAffectThisModule, nullptr);
 
     node.setProperty ("bypassed", bypassed, nullptr);

@@ -31,3 +31,19 @@ int Catalog::GetItemByFullyQualifiedPackageName (juce::String className, TCatIte
 
     return -1;
 }
+
+int Catalog::GetItemByPackage (juce::String package, TCatItem& out)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        if (items.getReference (i).modulePackageName == package)
+        {
+            out = items.getReference (i);
+            return i;
+        }
+    }
+
+    return -1;
+}

@@ -16,6 +16,9 @@ public:
     /** Copies the item whose fully qualified package equals the text and returns its index, or -1. */
     int GetItemByFullyQualifiedPackageName (juce::String className, TCatItem& out);
 
+    /** Copies the first item whose module package equals the text exactly and returns its index, or -1. */
+    int GetItemByPackage (juce::String package, TCatItem& out);
+
     juce::CriticalSection lock;
 
     /** Kept sorted by numeric product id. */

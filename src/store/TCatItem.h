@@ -9,6 +9,8 @@ struct TCatItem
     juce::String name;
     juce::String productType;           // "modules" for modules, "cabinets" for saved cabinets
     juce::String fullyQualifiedPackage; // the module's Java class name, slash-separated
+    juce::String modulePackageName;     // the module's Java package, dot-separated
+    juce::String manufacturer;          // the maker's name
     juce::String filePath;              // the installed product file; empty when not installed
     bool bOwnedByUser = false;
     int revisionNumber = 0;             // installed revision; above 0 when installed

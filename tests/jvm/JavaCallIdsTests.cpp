@@ -191,7 +191,7 @@ TEST_F (JavaCallTable, EveryMemberWithAFixedClassExistsInTheModuleApi)
     using namespace JavaCalls;
     const auto missing = missingMembersOf<ModuleBaseFields, ThrowableMethods, StackFrameMethods, SystemMethods,
                                           ZephrinSystemMethods, ValuesFields, ClassLoaderCalls, ZephrinObjectsCalls,
-                                          ByteBufferCalls, ByteOrderFields> (e);
+                                          ByteBufferCalls, ByteOrderFields, EnumMethods> (e);
 
     EXPECT_TRUE (missing.isEmpty()) << missing.joinIntoString ("\n");
     EXPECT_FALSE (e->ExceptionCheck());

@@ -1,3 +1,4 @@
+#include "jvm/support/MenuText.h"
 #include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/TSubMenuStuff.h"
 
@@ -26,27 +27,6 @@ public:
 private:
     int mChoice;
 };
-
-/** The menu as text: items by label, "*" when ticked, "-" when disabled, sub-menus as name{...}. */
-juce::String describe (const juce::PopupMenu& menu)
-{
-    juce::StringArray entries;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        auto text = item.text + (item.isTicked ? "*" : "") + (item.isEnabled ? "" : "-");
-
-        if (item.subMenu != nullptr)
-            text << "{" << describe (*item.subMenu) << "}";
-        else if (item.isSeparator)
-            text = "---";
-
-        entries.add (text);
-    }
-
-    return entries.joinIntoString (", ");
-}
 
 struct MenuCase
 {
@@ -100,7 +80,7 @@ TEST_P (JavaEngineMenu, ItemTextsBuildNestedMenus)
     int chosen = 0;
     const auto menu = buildMenu (c, 2, chosen);
 
-    EXPECT_EQ (describe (menu), c.menu);
+    EXPECT_EQ (describeMenu (menu), c.menu);
     EXPECT_EQ (chosen, 2);
 }
 

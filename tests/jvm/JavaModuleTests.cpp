@@ -4,6 +4,7 @@
 #include "core/JavaModule.h"
 #include "core/JavaModuleUndo.h"
 #include "core/ZephrinObjects.h"
+#include "performance/SnapshotManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "routing/IOModule.h"
@@ -318,17 +319,17 @@ TEST_F (JavaModuleTest, PresetStateRoundTripsThroughJavaBetweenTheLoadingCalls)
     EXPECT_DOUBLE_EQ (gainOf (module), 0.25);
     EXPECT_EQ (takeLog(), "GetStateInformation;SetPresetLoadingStatus true;SetStateInformation;SetPresetLoadingStatus false;");
 
-    rack->bSavingVariation = true;
+    rack->snapshotManager->bSaving = true;
     juce::ValueTree variation ("v");
     module->SaveToPresetTree (variation);
-    rack->bSavingVariation = false;
+    rack->snapshotManager->bSaving = false;
     EXPECT_FALSE (variation.hasProperty ("ModuleStateData")) << "an empty Java state is not stored";
 
-    rack->bLoadingVariation = true;
+    rack->snapshotManager->bRecalling = true;
     module->LoadFromPresetTree (variation);
     module->variationsAffectThisModule = false;
     module->LoadFromPresetTree (node);
-    rack->bLoadingVariation = false;
+    rack->snapshotManager->bRecalling = false;
 
     EXPECT_EQ (takeLog(), "GetStateInformationForVariations;SetVariationLoadingStatus true;SetVariationLoadingStatus false;");
 }

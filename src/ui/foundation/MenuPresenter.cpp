@@ -28,6 +28,18 @@ MenuPresenter* currentOrNull()
 }
 }
 
+juce::File MenuPresenter::chooseFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns)
+{
+    juce::FileChooser chooser (title, initial, patterns, true, false, nullptr);
+    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+}
+
+juce::File MenuPresenter::chooseFileToSave (const juce::String& title, const juce::File& initial, const juce::String& patterns)
+{
+    juce::FileChooser chooser (title, initial, patterns, true, false, nullptr);
+    return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
+}
+
 MenuPresenter& MenuPresenter::get()
 {
     if (auto* presenter = currentOrNull())

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Shows popup menus and blocking alerts. Everything that shows one goes through the current
+/** Shows popup menus, blocking alerts and file choosers. Everything that shows one goes through the current
     presenter, so tests can answer without a window: production uses JUCE's own, a test installs
     a scripted one with ScopedMenuPresenter. */
 class MenuPresenter
@@ -15,6 +15,13 @@ public:
 
     /** Shows a message with one button and returns when it is closed. */
     virtual void showAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message) = 0;
+
+    /** Runs the system's file dialog modally for opening one file; the chosen file, or a default
+        File when cancelled. */
+    virtual juce::File chooseFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns);
+
+    /** The same for saving one file; the file need not exist. */
+    virtual juce::File chooseFileToSave (const juce::String& title, const juce::File& initial, const juce::String& patterns);
 
     /** The presenter in use: the installed one, or JUCE's. */
     static MenuPresenter& get();

@@ -82,3 +82,14 @@ void SafeMsgDialog::resized()
         mNoButton.setBounds (buttons.removeFromRight (90));
     }
 }
+
+juce::Array<SafeMsgDialog*> SafeMsgDialog::boxesIn (const juce::Component& parent)
+{
+    juce::Array<SafeMsgDialog*> boxes;
+
+    for (auto* child : parent.getChildren())
+        if (auto* box = dynamic_cast<SafeMsgDialog*> (child))
+            boxes.add (box);
+
+    return boxes;
+}

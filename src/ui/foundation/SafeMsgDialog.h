@@ -30,6 +30,9 @@ public:
     const juce::String& getMessage() const noexcept { return mMessage; }
     bool isQuestion() const noexcept                { return mQuestion; }
 
+    /** The boxes shown as children of the parent, oldest first. */
+    static juce::Array<SafeMsgDialog*> boxesIn (const juce::Component& parent);
+
     /** Presses a button as the user would: 1 OK or Yes, 0 No. The dialog is deleted afterwards. */
     void pressButton (int button);
 

@@ -124,4 +124,102 @@ public class TestModule extends ZephrinModule
     {
         return GetBinaryResource (name);
     }
+
+    /** The answer of the last service run by startOnJavaThread; null while it runs. */
+    public volatile String threadResult;
+
+    /** Called by tests: runs one service on a Java thread of its own and returns at once. */
+    public void startOnJavaThread (final String service, final String argument)
+    {
+        threadResult = null;
+        new Thread (() -> threadResult = String.valueOf (callService (service, argument))).start();
+    }
+
+    /** Called by tests: a Java thread that calls services until stopServiceLoop. */
+    public void startServiceLoop()
+    {
+        loopRunning = true;
+        threadResult = null;
+        new Thread (() ->
+        {
+            int calls = 0;
+
+            while (loopRunning)
+            {
+                _SetMouseCursor (calls % 19);
+                _SetCustomCursor ("cursor", 1, 1);
+                GetGlobalProperty ("loop");
+                SetGlobalProperty ("loop", Integer.toString (calls));
+                GetScreenScale();
+                RegisterFileTypesForFileDrop ("wav");
+                GetVariationNames();
+                ++calls;
+            }
+
+            threadResult = Integer.toString (calls);
+        }).start();
+    }
+
+    public void stopServiceLoop()   { loopRunning = false; }
+
+    private volatile boolean loopRunning;
+
+    /** Called by tests: times GetGlobalProperty on a Java thread; the durations in nanoseconds. */
+    public long[] timeGlobalProperty (int count) throws InterruptedException
+    {
+        final long[] times = new long[count];
+        Thread t = new Thread (() ->
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                long start = System.nanoTime();
+                GetGlobalProperty ("bench");
+                times[i] = System.nanoTime() - start;
+            }
+        });
+        t.start();
+        t.join();
+        return times;
+    }
+
+    /** Called by tests: the drop-down menu of these items, opened at the mouse. */
+    public int menu (String[] items, int tickedIndex)
+    {
+        return ShowDropDownMenu (items, tickedIndex, null);
+    }
+
+    /** Called by tests: one module service by name, with its answer as an object. */
+    public Object callService (String service, String argument)
+    {
+        switch (service)
+        {
+            case "cursor":          _SetMouseCursor (Integer.parseInt (argument)); return null;
+            case "customCursor":    return _SetCustomCursor (argument, 3, 4);
+            case "log":             Log (argument); return null;
+            case "logError":        LogError (argument); return null;
+            case "skin":            SetSkin (argument); return null;
+            case "scale":           return GetScreenScale();
+            case "keys":            return _GetCurrentKeyStates();
+            case "menuUnderGain":   return ShowDropDownMenu (new String[] { argument }, -1, gain);
+            case "messageBox":      ShowMessageBox (argument == null ? null : MessageBoxType.values()[Integer.parseInt (argument)], "Title", "Message"); return null;
+            case "openDialog":      return ShowOpenFileDialog ("Open", argument, "*.wav");
+            case "saveDialog":      return ShowSaveFileDialog ("Save", argument, "*.wav");
+            case "fileTypes":       RegisterFileTypesForFileDrop (argument); return null;
+            case "getGlobal":       return GetGlobalProperty (argument);
+            case "setGlobal":       SetGlobalProperty (argument.split ("=", 2)[0], argument.split ("=", 2)[1]); return null;
+            case "getMaker":        return GetManufacturerProperty (argument);
+            case "setMaker":        SetManufacturerProperty (argument.split ("=", 2)[0], argument.split ("=", 2)[1]); return null;
+            case "count":           return GetNumberOfVariations();
+            case "current":         return GetCurrentVariationIndex();
+            case "currentName":     return GetCurrentVariationName();
+            case "names":           return String.join ("|", GetVariationNames());
+            case "namesLength":     return GetVariationNames().length;
+            case "loadIndex":       return LoadVariation (Integer.parseInt (argument));
+            case "loadName":        return LoadVariation (argument);
+            case "save":            return SaveVariation (argument);
+            case "deleteIndex":     return DeleteVariation (Integer.parseInt (argument));
+            case "deleteName":      return DeleteVariation (argument);
+            default:                return "unknown service " + service;
+        }
+    }
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+/** What the variations manager needs of its rack: a performance class may not include the rack,
+    so the rack implements this for it. Message thread only. */
+class SnapshotHost
+{
+public:
+    virtual ~SnapshotHost() = default;
+
+    /** Every module of the rack, counted as the rack's module index counts them. */
+    virtual int numModules() = 0;
+
+    /** Writes the module at that index into the child and adds its "module-id"; false when the
+        module is missing or does not save itself. */
+    virtual bool saveModule (int index, juce::ValueTree& child) = 0;
+
+    /** Hands the child to the live module whose id text its "module-id" names, if any. */
+    virtual void loadModule (const juce::ValueTree& child) = 0;
+
+    /** Tells every Java-backed module that the variations changed or one was recalled. */
+    virtual void notifyModules() = 0;
+
+    /** Opens a new transaction of the rack's undo manager under that name. */
+    virtual void beginTransaction (const juce::String& name) = 0;
+
+    /** Performs the step into the rack's undo manager, which keeps it. */
+    virtual void performUndoable (std::unique_ptr<juce::UndoableAction> step) = 0;
+};

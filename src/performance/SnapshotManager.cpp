@@ -1,0 +1,266 @@
+#include "performance/SnapshotManager.h"
+
+#include "core/ZephrinConstants.h"
+#include "performance/SnapshotHost.h"
+#include "performance/SnapshotUndo.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+bool onMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+}
+
+SnapshotManager::SnapshotManager (SnapshotHost& hostToUse)
+    : host (hostToUse)
+{
+}
+
+SnapshotManager::~SnapshotManager()
+{
+    cancelPendingUpdate();
+}
+
+bool SnapshotManager::inRange (int index) const
+{
+    const juce::ScopedLock sl (listLock);
+    return index >= 0 && index < list.size();
+}
+
+int SnapshotManager::firstIndexOf (const juce::String& name) const
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list.getReference (i).name == name)
+            return i;
+
+    return -1;
+}
+
+int SnapshotManager::IndexOfSnapshot (const juce::String& name) const
+{
+    const juce::ScopedLock sl (listLock);
+    return firstIndexOf (name);
+}
+
+juce::String SnapshotManager::GetSnapshotName (int index) const
+{
+    const juce::ScopedLock sl (listLock);
+    return index >= 0 && index < list.size() ? list.getReference (index).name : juce::String();
+}
+
+juce::StringArray SnapshotManager::GetSnapshotList() const
+{
+    const juce::ScopedLock sl (listLock);
+    juce::StringArray names;
+
+    for (auto& record : list)
+        names.add (record.name);
+
+    return names;
+}
+
+int SnapshotManager::GetNumSnapshots() const
+{
+    const juce::ScopedLock sl (listLock);
+    return list.size();
+}
+
+int SnapshotManager::GetActiveIndex() const
+{
+    const juce::ScopedLock sl (listLock);
+    return activeIndex;
+}
+
+juce::String SnapshotManager::GetActiveName() const
+{
+    const juce::ScopedLock sl (listLock);
+    return activeIndex >= 0 && activeIndex < list.size() ? list.getReference (activeIndex).name : juce::String();
+}
+
+bool SnapshotManager::SetSnapshot (int index)
+{
+    if (! inRange (index))
+        return false;
+
+    if (! onMessageThread())
+    {
+        pendingRecall = index;
+        triggerAsyncUpdate();
+        return true;
+    }
+
+    _snapShotStruct record;
+
+    {
+        const juce::ScopedLock sl (listLock);
+        record = list.getReference (index);
+    }
+
+    bRecalling = true;
+    const int count = record.data.getProperty ("numModule", 0);
+
+    for (int h = 0; h < count; ++h)
+    {
+        auto child = record.data.getChild (h);
+
+        if (child.isValid())
+            host.loadModule (child);
+    }
+
+    {
+        const juce::ScopedLock sl (listLock);
+        activeIndex = index;
+    }
+
+    bRecalling = false;
+    host.notifyModules();
+    return true;
+}
+
+void SnapshotManager::handleAsyncUpdate()
+{
+    const auto index = pendingRecall.exchange (-1);
+
+    if (index >= 0)
+        SetSnapshot (index);
+}
+
+bool SnapshotManager::SaveCurrentSetUpAsSnapShot (juce::String& name)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+
+    name = name.trim();
+
+    if (name.isEmpty())
+        return false;
+
+    const auto existing = IndexOfSnapshot (name);
+    bSaving = true;
+    const auto count = host.numModules();
+
+    _snapShotStruct record { name, juce::ValueTree ("snapshot") };
+    record.data.setProperty ("numModule", count, nullptr);
+
+    for (int j = 0; j < count; ++j)
+    {
+        juce::ValueTree child ("mod_" + juce::String (j));
+
+        if (host.saveModule (j, child))
+            record.data.appendChild (child, nullptr);
+    }
+
+    host.beginTransaction (juce::translate (UNDO_ADD_VARIATION));
+
+    if (existing < 0)
+    {
+        int index;
+
+        {
+            const juce::ScopedLock sl (listLock);
+            list.add (record);
+            index = activeIndex = list.size() - 1;
+        }
+
+        host.performUndoable (std::make_unique<SnapshotUndo> (*this, SnapshotUndo::addition, record, index));
+    }
+    else
+    {
+        _snapShotStruct old;
+
+        {
+            const juce::ScopedLock sl (listLock);
+            old = list.getReference (existing);
+            activeIndex = existing;
+        }
+
+        host.performUndoable (std::make_unique<SnapshotUndo> (*this, old, record, existing));
+        ReplaceSnapshot (existing, record);
+    }
+
+    bSaving = false;
+    OnSnapshotListChanged();
+    return true;
+}
+
+void SnapshotManager::AddSnapshot (const _snapShotStruct& record, int index)
+{
+    {
+        const juce::ScopedLock sl (listLock);
+        list.insert (index < 0 || index >= list.size() ? -1 : index, record);
+    }
+
+    OnSnapshotListChanged();
+}
+
+void SnapshotManager::ReplaceSnapshot (int index, const _snapShotStruct& record)
+{
+    const juce::ScopedLock sl (listLock);
+
+    if (index >= 0 && index < list.size())
+        list.set (index, record);
+}
+
+bool SnapshotManager::DeleteSnapshot (int index, bool undoable)
+{
+    return removeAt (index, undoable, undoable);
+}
+
+bool SnapshotManager::DeleteSnapshot (const juce::String& name, bool beginTransaction)
+{
+    return removeAt (IndexOfSnapshot (name), true, beginTransaction);
+}
+
+bool SnapshotManager::removeAt (int index, bool recordStep, bool beginTransaction)
+{
+    if (! inRange (index))
+        return false;
+
+    _snapShotStruct record;
+
+    {
+        const juce::ScopedLock sl (listLock);
+        record = list.getReference (index);
+    }
+
+    if (recordStep)
+    {
+        if (beginTransaction)
+            host.beginTransaction (juce::translate (UNDO_REMOVE_VARIATION));
+
+        host.performUndoable (std::make_unique<SnapshotUndo> (*this, SnapshotUndo::removal, record, index));
+    }
+
+    bool recall = false;
+    int newActive;
+
+    {
+        const juce::ScopedLock sl (listLock);
+        list.remove (index);
+        const auto before = activeIndex;
+
+        if (activeIndex >= index)
+            --activeIndex;
+
+        if (activeIndex < 0)
+            activeIndex = list.isEmpty() ? activeIndex : 0;
+        else
+            recall = before == index && activeIndex != 0;
+
+        newActive = activeIndex;
+    }
+
+    if (recall)
+        SetSnapshot (newActive);
+
+    OnSnapshotListChanged();
+    return true;
+}
+
+void SnapshotManager::OnSnapshotListChanged()
+{
+    host.notifyModules();
+}

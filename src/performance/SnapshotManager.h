@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+class SnapshotHost;
+
+/** The variations of one rack: named captures of every module's settings, recalled in one step.
+
+    The list changes on the message thread only; readers on other threads take listLock, which
+    the message thread holds while it changes the list (never while it calls into the rack). */
+class SnapshotManager : public juce::AsyncUpdater
+{
+public:
+    /** One variation; copies share the data tree. */
+    struct _snapShotStruct
+    {
+        juce::String name;
+        juce::ValueTree data;
+    };
+
+    explicit SnapshotManager (SnapshotHost& host);
+    ~SnapshotManager() override;
+
+    /** Recalls the variation at the index; false when out of range. Off the message thread the
+        recall is queued (the last request wins) and true is returned at once. */
+    bool SetSnapshot (int index);
+
+    /** Trims the name in place and captures the rack into a new variation of that name, or into
+        the existing one; false, doing nothing, for a name empty after trimming. Message thread. */
+    bool SaveCurrentSetUpAsSnapShot (juce::String& name);
+
+    /** Inserts a copy of the record at the index (negative or past the end appends). Message thread. */
+    void AddSnapshot (const _snapShotStruct& record, int index);
+
+    /** Removes one variation, with undoable as a "Remove Variation" step; false when out of range. */
+    bool DeleteSnapshot (int index, bool undoable);
+
+    /** The same for the first variation of that name; the step is always recorded, beginTransaction
+        decides whether it opens a transaction of its own. */
+    bool DeleteSnapshot (const juce::String& name, bool beginTransaction);
+
+    /** Puts the record at the index in place of the one there, with no recall. Message thread. */
+    void ReplaceSnapshot (int index, const _snapShotStruct& record);
+
+    /** Tells the modules that the list changed. */
+    void OnSnapshotListChanged();
+
+    /** The index of the first variation whose name equals the text exactly, or -1. Any thread. */
+    int IndexOfSnapshot (const juce::String& name) const;
+
+    /** The name at the index, empty when out of range. Any thread. */
+    juce::String GetSnapshotName (int index) const;
+
+    /** All names in list order. Any thread. */
+    juce::StringArray GetSnapshotList() const;
+
+    int GetNumSnapshots() const;
+
+    /** The variation last recalled, saved or made current; -1 when none. Any thread. */
+    int GetActiveIndex() const;
+
+    /** The current variation's name, read with the index in one step; empty when none. Any thread. */
+    juce::String GetActiveName() const;
+
+    void handleAsyncUpdate() override;
+
+    /** Raised while a variation is handed to the modules, and while one is captured from them. */
+    bool bRecalling = false;
+    bool bSaving = false;
+
+private:
+    bool inRange (int index) const;
+    int firstIndexOf (const juce::String& name) const;
+    bool removeAt (int index, bool recordStep, bool beginTransaction);
+
+    SnapshotHost& host;
+    mutable juce::CriticalSection listLock;
+    juce::Array<_snapShotStruct> list;
+    int activeIndex = -1;
+    std::atomic<int> pendingRecall { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotManager)
+};

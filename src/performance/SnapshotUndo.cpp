@@ -1,0 +1,70 @@
+#include "performance/SnapshotUndo.h"
+
+#include <utility>
+
+SnapshotUndo::SnapshotUndo (SnapshotManager& managerToUse, SnapshotUndoType kindToUse,
+                            const SnapshotManager::_snapShotStruct& record, int indexToUse)
+    : manager (managerToUse), kind (kindToUse), recordA (record), recordB (record), index (indexToUse),
+      wasActive (indexToUse == managerToUse.GetActiveIndex())
+{
+}
+
+SnapshotUndo::SnapshotUndo (SnapshotManager& managerToUse, const SnapshotManager::_snapShotStruct& a,
+                            const SnapshotManager::_snapShotStruct& b, int indexToUse)
+    : manager (managerToUse), kind (replacement), recordA (a), recordB (b), index (indexToUse),
+      wasActive (indexToUse == managerToUse.GetActiveIndex())
+{
+}
+
+bool SnapshotUndo::perform()
+{
+    if (std::exchange (firstPerform, false))
+        return true;
+
+    switch (kind)
+    {
+        case addition:
+            manager.AddSnapshot (recordA, index);
+
+            if (wasActive)
+                manager.SetSnapshot (index);
+
+            break;
+
+        case removal:
+            manager.DeleteSnapshot (index, false);
+            break;
+
+        case replacement:
+            manager.ReplaceSnapshot (index, recordB);
+            manager.OnSnapshotListChanged();
+            break;
+    }
+
+    return true;
+}
+
+bool SnapshotUndo::undo()
+{
+    switch (kind)
+    {
+        case addition:
+            manager.DeleteSnapshot (index, false);
+            break;
+
+        case removal:
+            manager.AddSnapshot (recordB, index);
+
+            if (wasActive)
+                manager.SetSnapshot (index);
+
+            break;
+
+        case replacement:
+            manager.ReplaceSnapshot (index, recordA);
+            manager.OnSnapshotListChanged();
+            break;
+    }
+
+    return true;
+}

@@ -1,0 +1,55 @@
+#include "rack/CabinetSnapshotHost.h"
+
+#include "core/JavaModule.h"
+#include "rack/CabinetMgr.h"
+
+CabinetSnapshotHost::CabinetSnapshotHost (CabinetMgr& rackToUse)
+    : rack (rackToUse)
+{
+}
+
+int CabinetSnapshotHost::numModules()
+{
+    return rack.NumModules (true);
+}
+
+bool CabinetSnapshotHost::saveModule (int index, juce::ValueTree& child)
+{
+    auto* module = dynamic_cast<JavaModule*> (rack.GetModuleByIndex (index));
+
+    if (module == nullptr || ! module->ShouldSaveToPresetTree())
+        return false;
+
+    module->SaveToPresetTree (child);
+    child.setProperty ("module-id", module->uuid.toString(), nullptr);
+    return true;
+}
+
+void CabinetSnapshotHost::loadModule (const juce::ValueTree& child)
+{
+    if (auto* module = dynamic_cast<JavaModule*> (rack.findModuleByUuid (child.getProperty ("module-id").toString())))
+        module->LoadFromPresetTree (child);
+}
+
+void CabinetSnapshotHost::notifyModules()
+{
+    // A Java callback may add or delete modules: walk a copy and skip the ones gone meanwhile.
+    juce::Array<juce::WeakReference<Module>> modules;
+
+    for (int i = 0; i < rack.NumModules (true); ++i)
+        modules.add (rack.GetModuleByIndex (i));
+
+    for (auto& ref : modules)
+        if (auto* module = dynamic_cast<JavaModule*> (ref.get()))
+            module->OnShapshotListChanged();
+}
+
+void CabinetSnapshotHost::beginTransaction (const juce::String& name)
+{
+    rack.undoManager.beginNewTransaction (name);
+}
+
+void CabinetSnapshotHost::performUndoable (std::unique_ptr<juce::UndoableAction> step)
+{
+    rack.PerformUndoable (std::move (step));
+}
