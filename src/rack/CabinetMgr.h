@@ -122,6 +122,8 @@ public:
     juce::WeakReference<IOModule> ioModule;
     juce::WeakReference<PerformPanelModule> performModule;
     bool bModalDialogShowing = false;
+    /** Set while a modal file dialog opened for a module is showing. */
+    bool bFileChooserOpen = false;
     int railHeight = 0;
     juce::String caseSkin;
     int contentHeight = 0;
