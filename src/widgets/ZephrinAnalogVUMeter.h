@@ -2,6 +2,7 @@
 
 #include "ui/foundation/StateImage.h"
 #include "widgets/MeterLevel.h"
+#include "widgets/JavaMouseComponent.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,7 @@
 
 /** The needle meter of module panels: a needle over the skin's "base" picture, swinging between
     two skin angles with the level; every change ramps over two 50 ms ticks. */
-class ZephrinAnalogVUMeter : public juce::Component,
+class ZephrinAnalogVUMeter : public JavaMouseComponent,
                              public ZephrinComponent,
                              public juce::SettableTooltipClient,
                              public juce::Timer
@@ -27,12 +28,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override                 { recalculateNeedle (true); }
 
-    void mouseMove (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseDrag (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseExit (const juce::MouseEvent& e) override        { ProcessMouseExitForNotifications (e); }
-    void mouseDown (const juce::MouseEvent& e) override        { ProcessMouseDownForNotifications (e); }
-    void mouseUp (const juce::MouseEvent& e) override          { ProcessMouseUpForNotifications (e); }
-    void mouseDoubleClick (const juce::MouseEvent& e) override { ProcessMouseDoubleClickForNotifications (e); }
 
     /** Advances the ramp and, when the needle box moved (or forced), stores the tip and repaints
         the old and new boxes. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/foundation/StateImage.h"
+#include "widgets/JavaMouseComponent.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,7 @@
 
 /** The seven-segment display of module panels: a row of digit cells from skin pictures, showing
     the widget value as an integer (number mode) or segments that Java lights (segment mode). */
-class ZephrinDigitalCounter : public juce::Component,
+class ZephrinDigitalCounter : public JavaMouseComponent,
                               public ZephrinComponent,
                               public juce::SettableTooltipClient
 {
@@ -28,12 +29,6 @@ public:
     juce::String getTooltip() override      { return GetTooltipText(); }
     void paint (juce::Graphics& g) override;
 
-    void mouseMove (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseDrag (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseExit (const juce::MouseEvent& e) override        { ProcessMouseExitForNotifications (e); }
-    void mouseDown (const juce::MouseEvent& e) override        { ProcessMouseDownForNotifications (e); }
-    void mouseUp (const juce::MouseEvent& e) override          { ProcessMouseUpForNotifications (e); }
-    void mouseDoubleClick (const juce::MouseEvent& e) override { ProcessMouseDoubleClickForNotifications (e); }
 
     void SetBarState (int cell, int bits);
     void ClearBarState (int cell);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/JavaMouseComponent.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,19 +8,13 @@
 #include <jni.h>
 
 /** A filled ellipse on a module panel, with an optional border. */
-class ZephrinEllipse : public juce::Component,
+class ZephrinEllipse : public JavaMouseComponent,
                        public ZephrinComponent
 {
 public:
     explicit ZephrinEllipse (ZephrinObjects* objects);
     ~ZephrinEllipse() override;
 
-    void mouseMove (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseDrag (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseExit (const juce::MouseEvent& e) override        { ProcessMouseExitForNotifications (e); }
-    void mouseDown (const juce::MouseEvent& e) override        { ProcessMouseDownForNotifications (e); }
-    void mouseUp (const juce::MouseEvent& e) override          { ProcessMouseUpForNotifications (e); }
-    void mouseDoubleClick (const juce::MouseEvent& e) override { ProcessMouseDoubleClickForNotifications (e); }
     void paint (juce::Graphics& g) override;
 
     void GetResourcesUsed (juce::Array<ZephResource*>&) override  {}

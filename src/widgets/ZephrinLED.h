@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/foundation/StateImage.h"
+#include "widgets/JavaMouseComponent.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +15,7 @@
 /** The indicator lamp of module panels: its brightness is the widget value (0 to 1); it blinks
     once, periodically in step with every LED of the same period, or not at all. Pictures come from
     its skin: "led", "ledOff" and any number of levels "led_1", "led_2", ... */
-class ZephrinLED : public juce::Component,
+class ZephrinLED : public JavaMouseComponent,
                    public ZephrinComponent,
                    public juce::SettableTooltipClient,
                    public juce::MultiTimer
@@ -35,12 +36,6 @@ public:
     void paint (juce::Graphics& g) override;
     void timerCallback (int timerID) override;
 
-    void mouseMove (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseDrag (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseExit (const juce::MouseEvent& e) override        { ProcessMouseExitForNotifications (e); }
-    void mouseDown (const juce::MouseEvent& e) override        { ProcessMouseDownForNotifications (e); }
-    void mouseUp (const juce::MouseEvent& e) override          { ProcessMouseUpForNotifications (e); }
-    void mouseDoubleClick (const juce::MouseEvent& e) override { ProcessMouseDoubleClickForNotifications (e); }
 
     /** The millisecond counter the blinking reads; JUCE's by default, replaceable by tests. It
         wraps after 49.7 days, so times are compared by their signed difference. */

@@ -262,7 +262,7 @@ void ZephrinLabel::mouseUp (const juce::MouseEvent& e)
 {
     EndNumberDrag();
 
-    if (isEditableOnSingleClick() && isEnabled() && contains (e.getPosition()) && ! e.mouseWasDraggedSinceMouseDown()
+    if (isEditableOnSingleClick() && isEnabled() && getLocalBounds().contains (e.getPosition()) && ! e.mouseWasDraggedSinceMouseDown()
         && ! e.mods.isPopupMenu() && ! e.mods.isCtrlDown())
         showEditor();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/JavaMouseComponent.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,19 +11,13 @@
     in an arrow head. It sizes itself around its ends and reports its bounds to the Java twin's
     _SetRectangle. Values from Java are made safe first: non-finite sizes count as 0, sizes and
     spans are clamped so that no pixel arithmetic overflows. */
-class ZephrinLine : public juce::Component,
+class ZephrinLine : public JavaMouseComponent,
                     public ZephrinComponent
 {
 public:
     explicit ZephrinLine (ZephrinObjects* objects);
     ~ZephrinLine() override;
 
-    void mouseMove (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseDrag (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseExit (const juce::MouseEvent& e) override        { ProcessMouseExitForNotifications (e); }
-    void mouseDown (const juce::MouseEvent& e) override        { ProcessMouseDownForNotifications (e); }
-    void mouseUp (const juce::MouseEvent& e) override          { ProcessMouseUpForNotifications (e); }
-    void mouseDoubleClick (const juce::MouseEvent& e) override { ProcessMouseDoubleClickForNotifications (e); }
     void paint (juce::Graphics& g) override;
 
     void GetResourcesUsed (juce::Array<ZephResource*>&) override  {}

@@ -2,6 +2,7 @@
 
 #include "ui/foundation/StateImage.h"
 #include "widgets/MeterLevel.h"
+#include "widgets/JavaMouseComponent.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,7 @@
 
 /** The bar meter of module panels: a skin's "signal" picture revealed over its "base" in
     proportion to the level, smoothed by a 50 ms tick; a fall ramps over three ticks. */
-class ZephrinVUMeter : public juce::Component,
+class ZephrinVUMeter : public JavaMouseComponent,
                        public ZephrinComponent,
                        public juce::SettableTooltipClient,
                        public juce::Timer
@@ -26,12 +27,6 @@ public:
     juce::String getTooltip() override      { return GetTooltipText(); }
     void paint (juce::Graphics& g) override;
 
-    void mouseMove (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseDrag (const juce::MouseEvent& e) override        { ProcessMouseMoveForNotifications (e); }
-    void mouseExit (const juce::MouseEvent& e) override        { ProcessMouseExitForNotifications (e); }
-    void mouseDown (const juce::MouseEvent& e) override        { ProcessMouseDownForNotifications (e); }
-    void mouseUp (const juce::MouseEvent& e) override          { ProcessMouseUpForNotifications (e); }
-    void mouseDoubleClick (const juce::MouseEvent& e) override { ProcessMouseDoubleClickForNotifications (e); }
 
     /** The strip a level change repaints (full width, clipped), or empty when no row moves. */
     juce::Rectangle<int> stripToRepaint (float newLevel, float oldLevel) const;
