@@ -24,6 +24,19 @@ struct NotificationCounter : public juce::Label::Listener
     juce::StringArray texts;
 };
 
+/** The instance's natives, recording what labels ask of the cable layer. */
+struct CableRecordingCommon : public ZephrinCommonImpl
+{
+    using ZephrinCommonImpl::ZephrinCommonImpl;
+
+    void hideCablesOver (juce::Rectangle<int> screenArea, bool hide) override
+    {
+        requests.push_back ({ screenArea, hide });
+    }
+
+    std::vector<std::pair<juce::Rectangle<int>, bool>> requests;
+};
+
 class LabelTest : public TempFoldersTest
 {
 protected:
@@ -31,7 +44,7 @@ protected:
     {
         TempFoldersTest::SetUp();
         objects.exitThread = &exitThread;
-        common = std::make_unique<ZephrinCommonImpl> (&objects);
+        common = std::make_unique<CableRecordingCommon> (&objects);
         objects.commonInterface = common.get();
         label = std::make_unique<ZephrinLabel> (&objects);
         label->setBounds (0, 0, 120, 24);
@@ -83,7 +96,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     ExitThread exitThread;
     ZephrinObjects objects;
-    std::unique_ptr<ZephrinCommonImpl> common;
+    std::unique_ptr<CableRecordingCommon> common;
     std::unique_ptr<ZephrinLabel> label;
     NotificationCounter notifications;
     bool holdsPrefs = false;
@@ -421,4 +434,24 @@ TEST_F (LabelTest, TheHoverColourShowsWhileTheMouseIsOver)
 
     label->SetHasCustomHoverColor (false);
     EXPECT_FALSE (interceptsClicks (*label));
+}
+
+TEST_F (LabelTest, AnOpenEditorHidesTheCablesOverTheLabelUntilItCloses)
+{
+    juce::Component panel;
+    panel.setBounds (0, 0, 300, 200);
+    panel.addAndMakeVisible (*label);
+    label->setBounds (40, 30, 120, 24);
+    label->SetZeEditable (true, false);
+
+    label->showEditor();
+    ASSERT_EQ (common->requests.size(), 1u);
+    EXPECT_EQ (common->requests[0].first, label->getScreenBounds());
+    EXPECT_TRUE (common->requests[0].second);
+
+    const auto editorArea = label->getCurrentTextEditor()->getScreenBounds();
+    label->hideEditor (true);
+    ASSERT_EQ (common->requests.size(), 2u);
+    EXPECT_EQ (common->requests[1].first, editorArea);
+    EXPECT_FALSE (common->requests[1].second) << "shown again";
 }
