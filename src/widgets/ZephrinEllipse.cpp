@@ -1,5 +1,6 @@
 #include "widgets/ZephrinEllipse.h"
 
+#include "widgets/ShapeField.h"
 #include "widgets/WidgetNativeArgs.h"
 #include "widgets/WidgetNativeFrame.h"
 
@@ -40,27 +41,15 @@ jlong ZephrinEllipse::CreateEllipseGUIObject (JNIEnv* env, jobject object, jlong
 
 void ZephrinEllipse::SetEllipseColorNative (JNIEnv* env, jobject object, jint r, jint g, jint b, jint a)
 {
-    WidgetNativeFrame::applyOrPost<ZephrinEllipse> (env, object, [argb = WidgetNativeArgs::colour (r, g, b, a)] (ZephrinEllipse& s)
-    {
-        s.fillColour = argb;
-        s.repaint();
-    });
+    setShapeField (env, object, &ZephrinEllipse::fillColour, WidgetNativeArgs::colour (r, g, b, a));
 }
 
 void ZephrinEllipse::SetBorderColorNative (JNIEnv* env, jobject object, jint r, jint g, jint b, jint a)
 {
-    WidgetNativeFrame::applyOrPost<ZephrinEllipse> (env, object, [argb = WidgetNativeArgs::colour (r, g, b, a)] (ZephrinEllipse& s)
-    {
-        s.borderColour = argb;
-        s.repaint();
-    });
+    setShapeField (env, object, &ZephrinEllipse::borderColour, WidgetNativeArgs::colour (r, g, b, a));
 }
 
 void ZephrinEllipse::SetBorderSizeNative (JNIEnv* env, jobject object, jint size)
 {
-    WidgetNativeFrame::applyOrPost<ZephrinEllipse> (env, object, [size] (ZephrinEllipse& s)
-    {
-        s.borderSize = size;
-        s.repaint();
-    });
+    setShapeField (env, object, &ZephrinEllipse::borderSize, (int) size);
 }

@@ -1,5 +1,6 @@
 #include "widgets/ZephrinRectangle.h"
 
+#include "widgets/ShapeField.h"
 #include "widgets/WidgetNativeArgs.h"
 #include "widgets/WidgetNativeFrame.h"
 
@@ -56,36 +57,20 @@ jlong ZephrinRectangle::CreateRectangleGUIObject (JNIEnv* env, jobject object, j
 
 void ZephrinRectangle::SetRectangleColorNative (JNIEnv* env, jobject object, jint r, jint g, jint b, jint a)
 {
-    WidgetNativeFrame::applyOrPost<ZephrinRectangle> (env, object, [argb = WidgetNativeArgs::colour (r, g, b, a)] (ZephrinRectangle& s)
-    {
-        s.fillColour = argb;
-        s.repaint();
-    });
+    setShapeField (env, object, &ZephrinRectangle::fillColour, WidgetNativeArgs::colour (r, g, b, a));
 }
 
 void ZephrinRectangle::SetBorderColorNative (JNIEnv* env, jobject object, jint r, jint g, jint b, jint a)
 {
-    WidgetNativeFrame::applyOrPost<ZephrinRectangle> (env, object, [argb = WidgetNativeArgs::colour (r, g, b, a)] (ZephrinRectangle& s)
-    {
-        s.borderColour = argb;
-        s.repaint();
-    });
+    setShapeField (env, object, &ZephrinRectangle::borderColour, WidgetNativeArgs::colour (r, g, b, a));
 }
 
 void ZephrinRectangle::SetBorderSizeNative (JNIEnv* env, jobject object, jint size)
 {
-    WidgetNativeFrame::applyOrPost<ZephrinRectangle> (env, object, [size] (ZephrinRectangle& s)
-    {
-        s.borderSize = size;
-        s.repaint();
-    });
+    setShapeField (env, object, &ZephrinRectangle::borderSize, (int) size);
 }
 
 void ZephrinRectangle::SetCornerSizeNative (JNIEnv* env, jobject object, jint size)
 {
-    WidgetNativeFrame::applyOrPost<ZephrinRectangle> (env, object, [size] (ZephrinRectangle& s)
-    {
-        s.cornerSize = size;
-        s.repaint();
-    });
+    setShapeField (env, object, &ZephrinRectangle::cornerSize, (int) size);
 }
