@@ -13,6 +13,12 @@ ZephrinCommonImpl::ZephrinCommonImpl (ZephrinObjects* objectsToUse)
 
 ZephrinCommonImpl::~ZephrinCommonImpl() = default;
 
+bool ZephrinCommonImpl::fileDialogOpen() const
+{
+    auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
+    return rack != nullptr && rack->bModalDialogShowing;
+}
+
 ModulePanel* ZephrinCommonImpl::findModule (jlong moduleID) const
 {
     auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;

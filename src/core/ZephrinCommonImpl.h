@@ -22,6 +22,7 @@ public:
 
     ThreadSafeZephrinComponentManager* getUpdateQueue() const override  { return updateQueue.get(); }
     ModulePanel* findModule (jlong moduleID) const override;
+    bool fileDialogOpen() const override;
 
     ZephrinObjects* const objects;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <jni.h>
 
 struct ZephrinObjects;
@@ -19,6 +21,13 @@ public:
     /** The first registered module of the instance with that id (low 32 bits), or null. Under the
         message-manager lock. */
     virtual ModulePanel* findModule (jlong moduleID) const = 0;
+
+    /** True while a modal file dialog for a module is showing; widgets then call no Java. */
+    virtual bool fileDialogOpen() const  { return false; }
+
+    /** Hides (or shows again) the cables that cross an area given in screen coordinates, so
+        that an inline editor is not covered; hosts without cables do nothing. */
+    virtual void hideCablesOver (juce::Rectangle<int> screenArea, bool hide)  { juce::ignoreUnused (screenArea, hide); }
 
     /** The host of an instance: its natives object when that is one, else null. */
     static WidgetHost* of (const ZephrinObjects* objects);

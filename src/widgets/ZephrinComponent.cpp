@@ -642,3 +642,83 @@ bool ZephrinComponent::RemoveChildComponent (JNIEnv* env, jobject object, jobjec
 
     return done;
 }
+
+//==============================================================================
+namespace
+{
+constexpr int ctrlFlag = 2, leftButtonFlag = 16, rightButtonFlag = 32;
+
+int javaMouseFlags (const juce::ModifierKeys& mods)
+{
+    return mods.getRawFlags() & 0x7f;
+}
+
+bool isRightPress (const juce::MouseEvent& e)
+{
+    const auto flags = javaMouseFlags (e.mods);
+
+    if ((flags & (rightButtonFlag | ctrlFlag)) != 0)
+        return true;
+
+    return e.source.isTouch() && juce::roundToInt (e.getDistanceFromDragStart()) == 0
+           && e.getLengthOfMousePress() >= 1000;
+}
+}
+
+static bool notificationsReachJava (ZephrinComponent& widget)
+{
+    if (! widget.wantsMouseNotifications || widget.javaTwin == nullptr || JavaEngine::mEngine == nullptr)
+        return false;
+
+    for (auto* c = widget.wrappedComponent; c != nullptr; c = c->getParentComponent())
+        if (! c->isEnabled())
+            return false;
+
+    return true;
+}
+
+void ZephrinComponent::ProcessMouseMoveForNotifications (const juce::MouseEvent& e)
+{
+    if (notificationsReachJava (*this))
+        JavaEngine::mEngine->Call (javaTwin, onMouseMoveMethod, (jint) e.x, (jint) e.y, (jint) javaMouseFlags (e.mods));
+}
+
+void ZephrinComponent::ProcessMouseExitForNotifications (const juce::MouseEvent& e)
+{
+    if (notificationsReachJava (*this))
+        JavaEngine::mEngine->Call (javaTwin, onMouseLeaveMethod, (jint) javaMouseFlags (e.mods));
+}
+
+void ZephrinComponent::ProcessMouseDownForNotifications (const juce::MouseEvent& e)
+{
+    if (! notificationsReachJava (*this))
+        return;
+
+    const auto flags = javaMouseFlags (e.mods);
+
+    if (isRightPress (e))
+        JavaEngine::mEngine->Call (javaTwin, onRightButtonDownMethod, (jint) e.x, (jint) e.y, (jint) flags);
+    else if ((flags & leftButtonFlag) != 0)
+        JavaEngine::mEngine->Call (javaTwin, onLeftButtonDownMethod, (jint) e.x, (jint) e.y, (jint) flags);
+}
+
+void ZephrinComponent::ProcessMouseUpForNotifications (const juce::MouseEvent& e)
+{
+    if (! notificationsReachJava (*this))
+        return;
+
+    const auto flags = javaMouseFlags (e.mods);
+
+    if (isRightPress (e))
+        JavaEngine::mEngine->Call (javaTwin, onRightButtonUpMethod, (jint) e.x, (jint) e.y, (jint) (flags & ~rightButtonFlag));
+    else if ((flags & leftButtonFlag) != 0)
+        JavaEngine::mEngine->Call (javaTwin, onLeftButtonUpMethod, (jint) e.x, (jint) e.y, (jint) (flags & ~leftButtonFlag));
+}
+
+void ZephrinComponent::ProcessMouseDoubleClickForNotifications (const juce::MouseEvent& e)
+{
+    const auto flags = javaMouseFlags (e.mods);
+
+    if (notificationsReachJava (*this) && (flags & leftButtonFlag) != 0)
+        JavaEngine::mEngine->Call (javaTwin, onLeftButtonDoubleClickMethod, (jint) e.x, (jint) e.y, (jint) flags);
+}

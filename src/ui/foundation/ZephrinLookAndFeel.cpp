@@ -185,6 +185,11 @@ juce::Typeface::Ptr ZephrinLookAndFeel::getTypefaceForFont (const juce::Font& fo
     if (family == juce::Font::getDefaultSerifFontName() || family == juce::Font::getDefaultMonospacedFontName())
         return LookAndFeel_V4::getTypefaceForFont (font);
 
+    // The heavy face needs no bold flag: labels clear it for this name.
+    if (family.equalsIgnoreCase ("Arial Black") && ! isInstalledFamily (family))
+        if (auto face = embeddedFace (true, font.isItalic()))
+            return face;
+
     if (family == "Arial" || family == juce::Font::getDefaultSansSerifFontName() || ! isInstalledFamily (family))
         if (auto face = embeddedFace (font.isBold(), font.isItalic()))
             return face;
