@@ -146,7 +146,7 @@ public class TestModule extends ZephrinModule
 
             while (loopRunning)
             {
-                _SetMouseCursor (calls % 19);
+                _SetMouseCursor (calls % 5);
                 _SetCustomCursor ("cursor", 1, 1);
                 GetGlobalProperty ("loop");
                 SetGlobalProperty ("loop", Integer.toString (calls));
