@@ -7,6 +7,7 @@
 #include "rack/CabinetAddRemoveUndo.h"
 #include "rack/CabinetPosition.h"
 #include "rack/CaseSkinImages.h"
+#include "rack/ControlContextMenu.h"
 #include "rack/Module.h"
 #include "rack/ModuleAddDelUndo.h"
 #include "rack/ModulePosition.h"
@@ -26,6 +27,8 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
 
     if (objects != nullptr && objects->cabinetMgr == nullptr)
         objects->cabinetMgr = this;
+
+    ControlRack::rackOf = [] (const ZephrinObjects& o) -> ControlRack* { return o.cabinetMgr; };
 
     cabinetHolder = std::make_unique<ColorComponent> (juce::Colour (0xff404040));
     modulePositionRecord = std::make_unique<ModulePosition> (objects);
@@ -857,4 +860,16 @@ void CabinetMgr::handleAsyncUpdate()
 {
     if (imageResetPending)
         ResetAllCachedImagesForAllControls();
+}
+
+void CabinetMgr::DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly)
+{
+    ControlContextMenu::Show (*this, control, screenPos, learnOnly, valueOnly);
+}
+
+void CabinetMgr::SetUndoStepName (juce::String name)
+{
+    undoStepName = name;
+    undoStepNameSet = true;
+    undoManager.beginNewTransaction (name);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ControlRack.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -23,7 +25,8 @@ class PerformPanelModule;
     Everything here runs on the message thread. */
 class CabinetMgr : public juce::Viewport,
                    public juce::AsyncUpdater,
-                   public juce::ActionBroadcaster
+                   public juce::ActionBroadcaster,
+                   public ControlRack
 {
 public:
     /** With addDefaultObjects the two built-in cabinets are made at once. */
@@ -97,6 +100,12 @@ public:
 
     void handleAsyncUpdate() override;
 
+    void DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly) override;
+
+    /** Names the undo step that the user action about to run makes: begins a new transaction
+        under that name. */
+    void SetUndoStepName (juce::String name);
+
     //==============================================================================
     ZephrinObjects* objects = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
@@ -104,6 +113,10 @@ public:
     /** Performs the step and keeps it in undoManager's history; false when it failed. */
     bool PerformUndoable (std::unique_ptr<juce::UndoableAction> step);
     bool bSaveBusAssignments = true;
+    juce::String undoStepName;
+    bool undoStepNameSet = false;
+    /** Raised while a module's file dialog shows; widgets make no Java calls meanwhile. */
+    bool bFileDialogShowing = false;
     std::unique_ptr<CableMgr> cableMgr;
     juce::OwnedArray<Cabinet, juce::CriticalSection> cabinetList;
     juce::Array<Module*> registeredModules;

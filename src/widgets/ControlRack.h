@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+struct ZephrinObjects;
+class ZephrinComponent;
+
+/** What a control needs of the rack that holds it: its context menu. The rack implements it;
+    widgets reach it through `of`. Message thread only. */
+class ControlRack
+{
+public:
+    virtual ~ControlRack() = default;
+
+    /** Shows the control's context menu and carries out the choice before returning. */
+    virtual void DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly) = 0;
+
+    /** The rack of an instance, or null while it has none. Set by the rack. */
+    static std::function<ControlRack* (const ZephrinObjects&)> rackOf;
+
+    static ControlRack* of (const ZephrinObjects* objects)
+    {
+        return objects != nullptr && rackOf != nullptr ? rackOf (*objects) : nullptr;
+    }
+};
