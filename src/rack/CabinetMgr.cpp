@@ -12,6 +12,7 @@
 #include "rack/ModuleAddDelUndo.h"
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
+#include "rack/RemoteControlManager.h"
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
@@ -29,6 +30,7 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
         objects->cabinetMgr = this;
 
     ControlRack::rackOf = [] (const ZephrinObjects& o) -> ControlRack* { return o.cabinetMgr; };
+    remoteControlManager = std::make_unique<RemoteControlManager> (objects);
 
     cabinetHolder = std::make_unique<ColorComponent> (juce::Colour (0xff404040));
     modulePositionRecord = std::make_unique<ModulePosition> (objects);
@@ -872,4 +874,19 @@ void CabinetMgr::SetUndoStepName (juce::String name)
     undoStepName = name;
     undoStepNameSet = true;
     undoManager.beginNewTransaction (name);
+}
+
+bool CabinetMgr::IsRemoteLearning()
+{
+    return remoteControlManager->IsLearning();
+}
+
+void CabinetMgr::LearnThisControl (ZephrinComponent* clicked)
+{
+    remoteControlManager->LearnThisControl (clicked);
+}
+
+void CabinetMgr::PaintRemoteLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control)
+{
+    remoteControlManager->PaintRemoteLearnModeOnControl (g, control);
 }

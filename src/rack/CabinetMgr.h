@@ -19,6 +19,7 @@ class CabinetPosition;
 class ZephrinComponent;
 class IOModule;
 class PerformPanelModule;
+class RemoteControlManager;
 
 /** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
     of the modules, and the owner of the instance's undo manager and per-instance managers.
@@ -101,6 +102,9 @@ public:
     void handleAsyncUpdate() override;
 
     void DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly) override;
+    bool IsRemoteLearning() override;
+    void LearnThisControl (ZephrinComponent* clicked) override;
+    void PaintRemoteLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control) override;
 
     /** Names the undo step that the user action about to run makes: begins a new transaction
         under that name. */
@@ -109,6 +113,8 @@ public:
     //==============================================================================
     ZephrinObjects* objects = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
+    /** Declared before the cabinets, so that it outlives the remote controls of their modules. */
+    std::unique_ptr<RemoteControlManager> remoteControlManager;
 
     /** Performs the step and keeps it in undoManager's history; false when it failed. */
     bool PerformUndoable (std::unique_ptr<juce::UndoableAction> step);

@@ -1,4 +1,5 @@
 #include "RackFixture.h"
+#include "TestControl.h"
 
 #include "core/ZephrinConstants.h"
 #include "interface/ZephrinInterface.h"
@@ -13,37 +14,6 @@
 
 namespace
 {
-/** A control with a value, a default and a value entry that records what reached it. */
-struct TestControl : public juce::Component,
-                     public ZephrinComponent
-{
-    TestControl (ZephrinObjects* objects, const juce::String& internalName, const juce::String& shownName, const juce::String& type = "knob")
-        : ZephrinComponent (objects, this), skinType (type)
-    {
-        name = internalName;
-        displayName = shownName;
-        hasDefault = true;
-        defaultValue = 0.5;
-        canBeAutomated = true;
-        setSize (40, 40);
-    }
-
-    void SetComponentValue (double newValue, bool, bool notifyJava) override
-    {
-        value = newValue;
-        javaHeard.push_back (notifyJava);
-    }
-
-    double GetComponentValue() override             { return value; }
-    double GetComponentNormalizedValue() override   { return value; }
-    bool CanEditValueDirectly() override            { return true; }
-    juce::String WantsSkinType() override           { return skinType; }
-
-    double value = 0.5;
-    std::vector<bool> javaHeard;
-    juce::String skinType;
-};
-
 /** Answers the next menu with a fixed choice, running an optional step while it is "open". */
 class ScriptedMenu : public MenuPresenter
 {
