@@ -13,6 +13,8 @@
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
 #include "rack/RemoteControlManager.h"
+#include "rack/ZephrinToolTipManager.h"
+#include "settings/ZephrinPrefs.h"
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
@@ -31,6 +33,7 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
 
     ControlRack::rackOf = [] (const ZephrinObjects& o) -> ControlRack* { return o.cabinetMgr; };
     remoteControlManager = std::make_unique<RemoteControlManager> (objects);
+    toolTipManager = std::make_unique<ZephrinToolTipManager> (this);
 
     cabinetHolder = std::make_unique<ColorComponent> (juce::Colour (0xff404040));
     modulePositionRecord = std::make_unique<ModulePosition> (objects);
@@ -62,6 +65,7 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
 CabinetMgr::~CabinetMgr()
 {
     cancelPendingUpdate();
+    toolTipManager.reset();
     DeleteAll (false);
 
     cabinetHolder.reset();
@@ -889,4 +893,28 @@ void CabinetMgr::LearnThisControl (ZephrinComponent* clicked)
 void CabinetMgr::PaintRemoteLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control)
 {
     remoteControlManager->PaintRemoteLearnModeOnControl (g, control);
+}
+
+void CabinetMgr::ShowPopupTip (ZephrinComponent* control, bool whileMouseDown, bool closeOnMouseMove)
+{
+    bool allowed = true;
+    ZephrinPrefs::callIfAlive ([&] (ZephrinPrefs& prefs)
+    {
+        allowed = whileMouseDown ? prefs.settings.bShowTooltipsOnMouseDown : prefs.settings.bShowTooltipsWhenAdjustingAControl;
+    });
+
+    if (allowed)
+        toolTipManager->DoTipFor (control, whileMouseDown, closeOnMouseMove);
+}
+
+void CabinetMgr::PrepareForNewTip (ZephrinComponent* control)
+{
+    bool allowed = true;
+    ZephrinPrefs::callIfAlive ([&] (ZephrinPrefs& prefs)
+    {
+        allowed = prefs.settings.bShowTooltipsOnMouseDown || prefs.settings.bShowTooltipsWhenAdjustingAControl;
+    });
+
+    if (allowed)
+        toolTipManager->PrepareForNewTip (control);
 }

@@ -20,6 +20,7 @@ class ZephrinComponent;
 class IOModule;
 class PerformPanelModule;
 class RemoteControlManager;
+class ZephrinToolTipManager;
 
 /** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
     of the modules, and the owner of the instance's undo manager and per-instance managers.
@@ -102,6 +103,8 @@ public:
     void handleAsyncUpdate() override;
 
     void DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly) override;
+    void ShowPopupTip (ZephrinComponent* control, bool whileMouseDown, bool closeOnMouseMove) override;
+    void PrepareForNewTip (ZephrinComponent* control) override;
     bool IsRemoteLearning() override;
     void LearnThisControl (ZephrinComponent* clicked) override;
     void PaintRemoteLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control) override;
@@ -115,6 +118,8 @@ public:
     juce::UndoManager undoManager { 30000, 30 };
     /** Declared before the cabinets, so that it outlives the remote controls of their modules. */
     std::unique_ptr<RemoteControlManager> remoteControlManager;
+    /** The value bubbles of the rack's controls. */
+    std::unique_ptr<ZephrinToolTipManager> toolTipManager;
 
     /** Performs the step and keeps it in undoManager's history; false when it failed. */
     bool PerformUndoable (std::unique_ptr<juce::UndoableAction> step);

@@ -6,6 +6,7 @@
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
 #include "rack/ZephrinComponentUndo.h"
+#include "rack/ZephrinToolTipManager.h"
 #include "routing/PerformPanel.h"
 #include "ui/foundation/InWindowParent.h"
 #include "ui/foundation/MenuPresenter.h"
@@ -147,7 +148,11 @@ void ControlContextMenu::Show (CabinetMgr& rack, ZephrinComponent& control, juce
     mappings = hasMainInterface ? rack.controlMappingManager.get() : nullptr;
     performPanel = rack.performModule.get();
 
-    if (choice == returnToDefault)
+    if (choice == editValue)
+    {
+        rack.toolTipManager->EditTip (&control);
+    }
+    else if (choice == returnToDefault)
     {
         if (! control.hasDefault)
             return;

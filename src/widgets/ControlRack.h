@@ -7,8 +7,8 @@
 struct ZephrinObjects;
 class ZephrinComponent;
 
-/** What a control needs of the rack that holds it: its context menu and the remote-control learn
-    mode. The rack implements it; widgets reach it through `of`. Message thread only. */
+/** What a control needs of the rack that holds it: its context menu, its value bubbles and the
+    remote-control learn mode. The rack implements it; widgets reach it through `of`. Message thread only. */
 class ControlRack
 {
 public:
@@ -16,6 +16,12 @@ public:
 
     /** Shows the control's context menu and carries out the choice before returning. */
     virtual void DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly) = 0;
+
+    /** Opens, or keeps open, the control's value bubble, when the settings allow it. */
+    virtual void ShowPopupTip (ZephrinComponent* control, bool whileMouseDown, bool closeOnMouseMove) = 0;
+
+    /** The mouse rests over this control (null: over none); arms the hover bubble. */
+    virtual void PrepareForNewTip (ZephrinComponent* control) = 0;
 
     /** Remote learn mode: whether it is on, the learn click on a control, and the overlay that
         learnable controls paint over themselves while it is on. */

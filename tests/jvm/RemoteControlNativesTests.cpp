@@ -1,3 +1,4 @@
+#include "jvm/support/EntryLibraryContext.h"
 #include "jvm/support/RunningEngineTest.h"
 
 #include "core/ExitThread.h"
@@ -9,8 +10,6 @@
 #include "rack/ZephrinRemoteControl.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
-
-#include <dlfcn.h>
 
 namespace
 {
@@ -48,10 +47,7 @@ protected:
         control = std::make_unique<PaintedControl> (&objects);
         otherModule->AddZephrinComponent (control.get());
 
-        using Register = bool (*) (ZephrinObjects*);
-        auto registerContext = reinterpret_cast<Register> (dlsym (JavaEngine::commonLibrary.handle, "RegisterZephrinObjects"));
-        ASSERT_NE (registerContext, nullptr);
-        ASSERT_TRUE (registerContext (&objects));
+        ASSERT_TRUE (EntryLibraryContext::enter (objects));
 
         twinClass = loadTestClass ("widgettest.RemoteTwin");
         ASSERT_NE (twinClass, nullptr);
@@ -66,9 +62,7 @@ protected:
 
     void TearDown() override
     {
-        if (JavaEngine::commonLibrary.handle != nullptr)
-            if (auto unregister = reinterpret_cast<void (*) (ZephrinObjects*)> (dlsym (JavaEngine::commonLibrary.handle, "UnregisterZephrinObjects")))
-                unregister (&objects);
+        EntryLibraryContext::leave (objects);
 
         pumpMessages (20);
 
