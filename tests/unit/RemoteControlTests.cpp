@@ -1,9 +1,12 @@
 #include "RackFixture.h"
 #include "TestControl.h"
 
+#include "performance/ControlMappingManager.h"
 #include "rack/RemoteControlManager.h"
+#include "rack/ZephrinToolTip.h"
 #include "rack/ZephrinRemoteControl.h"
 #include "support/MessageLoop.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +156,72 @@ TEST_F (RemoteControls, ClearForgetsTheBindingAndKeepsTheDisplayName)
     EXPECT_EQ (remote->GetControl(), nullptr);
     EXPECT_EQ (remote->remoteDisplayName, juce::String ("Sweep"));
     EXPECT_EQ (remote->moduleName, juce::String ("Target"));
+}
+
+TEST_F (RemoteControls, ContactSheetOfBubblesEditFieldAndLearnOverlays)
+{
+    juce::Image sheet (juce::Image::ARGB, 720, 140, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff303030));
+
+    // Bubbles: a stage holding a control, the bubble added to the stage as in a rack view.
+    auto bubbleCell = [&] (int x, const juce::String& shownName, bool edit)
+    {
+        juce::Component stage;
+        stage.setBounds (0, 0, 180, 140);
+        TipControl tipControl (&objects, "cell", shownName);
+        tipControl.value = 0.42;
+        tipControl.setBounds (70, 90, 40, 40);
+        stage.addAndMakeVisible (tipControl);
+        ZephrinToolTip bubble (&tipControl, &stage, true, false);
+
+        if (edit)
+            bubble.EditTip();
+        else
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return bubble.bubbleText.getText().isNotEmpty(); }));
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (x, 0);
+        g.setColour (juce::Colour (0xff505050));
+        g.fillRect (tipControl.getBounds());
+        stage.paintEntireComponent (g, false);
+    };
+
+    bubbleCell (0, "", false);
+    bubbleCell (180, "Level", false);
+    bubbleCell (360, "Level", true);
+
+    auto* first = newRemote ("remote1", "Sweep");
+    auto* second = newRemote ("remote2", "Wobble");
+    learn (first, knob);
+    learn (second, knob);
+    knob->setSize (80, 50);
+    manager().StartLearning (first);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (550, 10);
+        rack->PaintRemoteLearnModeOnControl (g, knob);
+    }
+    manager().StopLearning();
+
+    auto& mappings = *rack->controlMappingManager;
+    mappings.SetLearnMode (true, 0);
+    mappings.SetLearnControl (knob, false);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (550, 75);
+        mappings.PaintLearnModeOnControl (g, knob);
+    }
+    mappings.SetLearnMode (false, 0);
+
+    const auto file = testArtefactsFolder().getChildFile ("value-bubbles-and-learn-overlays.png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
+    }
+
+    EXPECT_EQ (sheet.getPixelAt (560, 20).getGreen() > sheet.getPixelAt (560, 20).getRed(), true) << "the remote overlay is green";
+    EXPECT_EQ (sheet.getPixelAt (552, 77).getRed() > 150, true) << "the learn target is marked";
 }

@@ -36,3 +36,11 @@ struct TestControl : public juce::Component,
     std::vector<bool> javaHeard;
     juce::String skinType;
 };
+
+/** A control whose value bubble shows its value with two decimals. */
+struct TipControl : public TestControl
+{
+    using TestControl::TestControl;
+    bool WantsToShowToolTips() override        { return true; }
+    juce::String GetTooltipText() override     { return juce::String (value, 2); }
+};

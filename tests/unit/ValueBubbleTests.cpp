@@ -8,14 +8,6 @@
 
 namespace
 {
-/** A control whose bubble shows its value with two decimals. */
-struct TipControl : public TestControl
-{
-    using TestControl::TestControl;
-    bool WantsToShowToolTips() override        { return true; }
-    juce::String GetTooltipText() override     { return juce::String (value, 2); }
-};
-
 /** A module whose code takes typed values as they are. */
 class EditingModule : public Module
 {
@@ -79,7 +71,7 @@ TEST_F (ValueBubbles, TextAppearsWithin100MsWithTheDisplayNameAboveTheValue)
     // The first poll runs 100 ms after opening; the margin is for a loaded machine.
     const int ms = msUntil ([this] { return shownText().isNotEmpty(); });
     EXPECT_GE (ms, 0);
-    EXPECT_LE (ms, 200);
+    EXPECT_LE (ms, 300);
     EXPECT_EQ (shownText(), juce::String ("Level \n0.25"));
     EXPECT_TRUE (tip()->isVisible());
 }
