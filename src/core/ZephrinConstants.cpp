@@ -87,3 +87,18 @@ const juce::String MODULE_MESSAGE_BOX_NAME = "modBox";
 const juce::String MODULE_FOLDER_PROPERTY = "___internalFolder";
 const juce::String UNKNOWN_MODULE_MAKER = "<<debugcurrentmodule>>";
 const juce::String SHOW_MENU_LOG_PREFIX = "Show menu under object ";
+const juce::String CONTROL_MENU_ITEMS[11] { "Edit Value", "Return To Default Value", "",
+                                            "MIDI Learn", "Unlearn", "",
+                                            "Perform Assign", "Automation Assign", "",
+                                            "Unlearn Performance Assignments", "Unlearn All" };
+const juce::String CONTROL_MENU_STOP_LEARNING ("Stop Learning");
+const juce::String CONTROL_MENU_NONE ("None");
+const juce::String UNDO_EDIT_VALUE ("Edit");
+const juce::String UNDO_MIDI_LEARN ("MIDI Learn");
+const juce::String UNDO_UNLEARN_MIDI ("Unlearn MIDI");
+const juce::String UNDO_UNLEARN_PERFORMANCE_ASSIGNMENTS ("Unlearn Performance Assignments");
+const juce::String UNDO_UNLEARN_PERFORMANCE_CONTROL ("Unlearn Performance Control");
+const juce::String UNDO_LEARN_PERFORMANCE_CONTROL ("Learn Performance Control");
+const juce::String UNLEARN_ALL_DIALOG_ID ("unlearnall");
+const juce::String UNLEARN_ALL_TITLE ("Are You Sure?");
+const juce::String UNLEARN_ALL_MESSAGE ("All controls will be unlearned.  (You can always undo if you change your mind.)");

@@ -102,3 +102,17 @@ extern const juce::String MODULE_MESSAGE_BOX_NAME;
 extern const juce::String MODULE_FOLDER_PROPERTY;
 extern const juce::String UNKNOWN_MODULE_MAKER;
 extern const juce::String SHOW_MENU_LOG_PREFIX;
+// The control context menu: item texts by row (id = row + 1; empty rows are separators), the
+// texts that replace or name its choices, and the "Unlearn All" question
+extern const juce::String CONTROL_MENU_ITEMS[11];
+extern const juce::String CONTROL_MENU_STOP_LEARNING;
+extern const juce::String CONTROL_MENU_NONE;
+extern const juce::String UNDO_EDIT_VALUE;
+extern const juce::String UNDO_MIDI_LEARN;
+extern const juce::String UNDO_UNLEARN_MIDI;
+extern const juce::String UNDO_UNLEARN_PERFORMANCE_ASSIGNMENTS;
+extern const juce::String UNDO_UNLEARN_PERFORMANCE_CONTROL;
+extern const juce::String UNDO_LEARN_PERFORMANCE_CONTROL;
+extern const juce::String UNLEARN_ALL_DIALOG_ID;
+extern const juce::String UNLEARN_ALL_TITLE;
+extern const juce::String UNLEARN_ALL_MESSAGE;

@@ -1,7 +1,10 @@
 #include "interface/ZephrinInterface.h"
 
 #include "core/ZephrinObjects.h"
+#include "core/ZephrinConstants.h"
+#include "performance/ControlMappingManager.h"
 #include "rack/CabinetMgr.h"
+#include "rack/ControlContextMenu.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
@@ -37,6 +40,15 @@ std::optional<StateImage::RackZoom> rackZoomOf (ZephrinObjects& context)
 
     return StateImage::RackZoom { mainInterface.getTransform(), (std::abs (zoom.mat00) + std::abs (zoom.mat11)) * 0.5 };
 }
+
+bool askMainInterface (ZephrinObjects& context, const juce::String& dialogId, const juce::String& title, const juce::String& message)
+{
+    if (context.mainInterface == nullptr)
+        return false;
+
+    context.mainInterface->DoMsgBox (dialogId, title, message, SafeMsgDialog::QuestionIcon, true, {});
+    return true;
+}
 }
 
 ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String version,
@@ -46,6 +58,7 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 {
     setOpaque (true);
     StateImage::rackZoomOf = rackZoomOf;
+    ControlContextMenu::askMainInterface = askMainInterface;
 
     {
         const juce::MessageManagerLock lock;
@@ -105,10 +118,23 @@ bool ZephrinInterface::LoadPluginState (const void* data, int size, bool)
 void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::String message,
                                  SafeMsgDialog::AlertIconType icon, bool question, juce::String extra)
 {
-    // The answers of named dialogs are handled by the commands that ask them; none listens yet.
-    auto* box = new SafeMsgDialog (name, icon, title, message, question, extra, nullptr);
+    juce::Component::SafePointer<ZephrinInterface> self (this);
+    auto* box = new SafeMsgDialog (name, icon, title, message, question, extra,
+                                   [self] (const juce::String& dialogId, int button, const juce::String&)
+                                   {
+                                       if (self != nullptr)
+                                           self->OnSafeMsgButtonClicked (dialogId, button);
+                                   });
     addAndMakeVisible (box);
     box->setCentrePosition (getLocalBounds().getCentre());
+}
+
+void ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button)
+{
+    if (dialogId == UNLEARN_ALL_DIALOG_ID && button == 1 && mZephrinObjects != nullptr)
+        if (auto* rack = mZephrinObjects->cabinetMgr)
+            if (rack->controlMappingManager != nullptr)
+                rack->controlMappingManager->UnlearnAll();
 }
 
 juce::Array<SafeMsgDialog*> ZephrinInterface::getMessageBoxes() const

@@ -31,6 +31,9 @@ public:
     void DoMsgBox (juce::String name, juce::String title, juce::String message,
                    SafeMsgDialog::AlertIconType icon, bool question, juce::String extra);
 
+    /** A named dialog's answer: "unlearnall" answered Yes unlearns every control. */
+    void OnSafeMsgButtonClicked (juce::String dialogId, int button);
+
     /** The message boxes on show, oldest first. */
     juce::Array<SafeMsgDialog*> getMessageBoxes() const;
 

@@ -1,5 +1,9 @@
 #include "performance/ControlMappingManager.h"
 
+#include "core/ZephrinConstants.h"
+#include "widgets/ModulePanel.h"
+#include "widgets/ZephrinComponent.h"
+
 ControlMappingManager::ControlMappingManager (ZephrinObjects* context)
     : objects (context)
 {
@@ -40,4 +44,187 @@ void ControlMappingManager::UpdateAutoParameters()
 // Mappings are made only by the mapping code itself; until it joins there are none to remove.
 void ControlMappingManager::UnlearnControlsForModule (Module*, bool)
 {
+}
+
+namespace
+{
+void repaintControl (ZephrinComponent* widget)
+{
+    if (widget != nullptr && widget->wrappedComponent != nullptr)
+        widget->wrappedComponent->repaint();
+}
+}
+
+void ControlMappingManager::SetLearnMode (bool on, unsigned int moduleId)
+{
+    learnMode = on;
+    learnExcludedModule = on ? moduleId : 0;
+
+    if (! on)
+    {
+        learnOnce = false;
+        auto* old = learnControl.get();
+        learnControl = nullptr;
+        repaintControl (old);
+    }
+}
+
+bool ControlMappingManager::SetLearnControl (ZephrinComponent* widget, bool armOnce)
+{
+    if (widget == nullptr)
+        return false;
+
+    if (learnExcludedModule != 0 && widget->module != nullptr && widget->module->zephrinID == learnExcludedModule)
+        return false;
+
+    auto* old = learnControl.get();
+    learnControl = widget;
+
+    if (armOnce)
+    {
+        learnMode = true;
+        learnOnce = true;
+    }
+
+    repaintControl (old);
+    repaintControl (widget);
+    return true;
+}
+
+void ControlMappingManager::unbindHostParameter (ZephrinComponent* widget)
+{
+    if (auto* parameter = widget->hostParameter.get())
+    {
+        if (parameter->boundControl.get() == widget)
+            parameter->boundControl = nullptr;
+
+        for (int i = 0; i < (int) autoParameters.size(); ++i)
+            if (autoParameters[(size_t) i].get() == parameter)
+                activeParameters.removeFirstMatchingValue (i);
+    }
+
+    widget->hostParameter = nullptr;
+}
+
+void ControlMappingManager::UnlearnControl (ZephrinComponent* widget, bool)
+{
+    if (widget == nullptr)
+        return;
+
+    unbindHostParameter (widget);
+    UnlearnPerformanceMappings (widget);
+}
+
+void ControlMappingManager::UnlearnAll()
+{
+    for (auto& entry : autoParameters)
+        if (auto* parameter = entry.get())
+            if (auto* control = parameter->boundControl.get())
+                unbindHostParameter (control);
+
+    activeParameters.clear();
+    performMappings.clear();
+}
+
+int ControlMappingManager::MappedToPerformanceControlIndex (ZephrinComponent* widget)
+{
+    for (const auto& mapping : performMappings)
+        if (widget != nullptr && mapping.control.get() == widget)
+            return mapping.parameter;
+
+    return -1;
+}
+
+void ControlMappingManager::UnlearnPerformanceMappings (ZephrinComponent* widget)
+{
+    for (int i = performMappings.size(); --i >= 0;)
+        if (performMappings.getReference (i).control.get() == nullptr || performMappings.getReference (i).control.get() == widget)
+            performMappings.remove (i);
+}
+
+void ControlMappingManager::ClearPerformanceAssignments (ZephrinComponent* widget, bool)
+{
+    if (widget == nullptr)
+        return;
+
+    const int index = performParameters.indexOf (widget->name);
+
+    for (int i = performMappings.size(); --i >= 0;)
+        if (index >= 0 && performMappings.getReference (i).parameter == index)
+            performMappings.remove (i);
+}
+
+void ControlMappingManager::MapToPerformanceControl (ZephrinComponent* widget, juce::String controlName)
+{
+    if (widget == nullptr)
+        return;
+
+    UnlearnPerformanceMappings (widget);
+
+    if (controlName.isEmpty())
+        return;
+
+    performParameters.addIfNotAlreadyThere (controlName);
+    performMappings.add ({ widget, performParameters.indexOf (controlName) });
+}
+
+void ControlMappingManager::CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId)
+{
+    auto* bound = widget != nullptr ? widget->hostParameter.get() : nullptr;
+    menu.addItem (firstId, juce::translate (CONTROL_MENU_NONE), true, bound == nullptr);
+
+    for (int i = 0; i < (int) autoParameters.size(); ++i)
+        if (auto* parameter = autoParameters[(size_t) i].get())
+            menu.addItem (firstId + 1 + i, parameter->getName (128), true, parameter == bound);
+}
+
+void ControlMappingManager::HandleMenuSelection (ZephrinComponent* widget, int index)
+{
+    if (widget == nullptr || index < 0 || index > (int) autoParameters.size())
+        return;
+
+    auto* chosen = index > 0 ? autoParameters[(size_t) index - 1].get() : nullptr;
+
+    if (chosen != nullptr && widget->hostParameter.get() == chosen)
+        return;
+
+    unbindHostParameter (widget);
+
+    if (chosen == nullptr)
+        return;
+
+    if (auto* previous = chosen->boundControl.get())
+        unbindHostParameter (previous);
+
+    chosen->boundControl = widget;
+    widget->hostParameter = chosen;
+    activeParameters.addIfNotAlreadyThere (index - 1);
+
+    const auto value = (float) widget->GetComponentNormalizedValue();
+    // Gestures need a processor that has adopted the parameter; listeners hear the value either way.
+    if (processor != nullptr)
+        chosen->beginChangeGesture();
+
+    chosen->setValueNotifyingHost (value);
+
+    if (processor != nullptr)
+        chosen->endChangeGesture();
+    chosen->lastAppliedValue = chosen->getValue();
+}
+
+void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, ZephrinComponent* widget)
+{
+    if (! learnMode || widget == nullptr || widget->wrappedComponent == nullptr)
+        return;
+
+    const auto bounds = widget->wrappedComponent->getLocalBounds().toFloat();
+    const bool target = learnControl.get() == widget;
+    g.setColour ((target ? juce::Colours::red : juce::Colours::yellow).withAlpha (0.5f));
+    g.fillRect (bounds);
+
+    if (target)
+    {
+        g.setColour (juce::Colours::red);
+        g.drawRect (bounds, 2.0f);
+    }
 }

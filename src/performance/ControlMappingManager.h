@@ -2,10 +2,13 @@
 
 #include "performance/AutoParameter.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <array>
 
 struct ZephrinObjects;
 class Module;
+class ZephrinComponent;
 class ZephrinPluginAudioProcessor;
 
 /** The instance's mappings of MIDI, keys, perform controls and host automation onto controls. */
@@ -17,6 +20,56 @@ public:
 
     /** Removes every mapping of the module's controls. */
     void UnlearnControlsForModule (Module* module, bool undoable);
+
+    //==============================================================================
+    // Learn mode and the control context menu's calls; message thread.
+
+    /** Turns learn mode on or off; moduleId names a module whose controls cannot be learned (0: none). */
+    void SetLearnMode (bool on, unsigned int moduleId);
+
+    /** Makes the control the learn target unless it belongs to the excluded module; with armOnce
+        learn mode is turned on for one learned message. Repaints the old and new targets. */
+    bool SetLearnControl (ZephrinComponent* widget, bool armOnce);
+
+    /** Removes every mapping of the control: its host parameter and its perform mapping. */
+    void UnlearnControl (ZephrinComponent* widget, bool undoable);
+
+    /** Removes every mapping of every control. */
+    void UnlearnAll();
+
+    /** The index into performParameters of the control's perform mapping, or -1. */
+    int MappedToPerformanceControlIndex (ZephrinComponent* widget);
+    void UnlearnPerformanceMappings (ZephrinComponent* widget);
+    void ClearPerformanceAssignments (ZephrinComponent* widget, bool undoable);
+    void MapToPerformanceControl (ZephrinComponent* widget, juce::String controlName);
+
+    /** Fills the automation submenu: "None" at firstId, then parameter i at firstId + 1 + i,
+        the one bound to the control ticked. */
+    void CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId);
+
+    /** Carries out the automation entry at index (relative to firstId): 0 unbinds the control,
+        i binds parameter i - 1 both ways and sends the control's value to the host. */
+    void HandleMenuSelection (ZephrinComponent* widget, int index);
+
+    /** While learn mode is on, marks the learn target. */
+    void PaintLearnModeOnControl (juce::Graphics& g, ZephrinComponent* widget);
+
+    bool learnMode = false;
+    unsigned int learnExcludedModule = 0;
+    bool learnOnce = false;
+    juce::WeakReference<ZephrinComponent> learnControl;
+
+    /** The perform controls that controls are mapped to, by internal name; a mapping refers to its
+        entry by index. */
+    juce::StringArray performParameters;
+
+    struct PerformMapping
+    {
+        juce::WeakReference<ZephrinComponent> control;
+        int parameter = -1;
+    };
+
+    juce::Array<PerformMapping> performMappings;
 
     // Audio thread: moves bound controls to the host's new values.
     void UpdateAutoParameters();
@@ -33,5 +86,7 @@ public:
     juce::Array<int> activeParameters;
 
 private:
+    void unbindHostParameter (ZephrinComponent* widget);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMappingManager)
 };

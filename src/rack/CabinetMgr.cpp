@@ -9,10 +9,14 @@
 #include "rack/CabinetPosition.h"
 #include "rack/CabinetSnapshotHost.h"
 #include "rack/CaseSkinImages.h"
+#include "rack/ControlContextMenu.h"
 #include "rack/Module.h"
 #include "rack/ModuleAddDelUndo.h"
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
+#include "rack/RemoteControlManager.h"
+#include "rack/ZephrinToolTipManager.h"
+#include "settings/ZephrinPrefs.h"
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
@@ -35,6 +39,9 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
 
     snapshotHost = std::make_unique<CabinetSnapshotHost> (*this);
     snapshotManager = std::make_unique<SnapshotManager> (*snapshotHost);
+    ControlRack::rackOf = [] (const ZephrinObjects& o) -> ControlRack* { return o.cabinetMgr; };
+    remoteControlManager = std::make_unique<RemoteControlManager> (objects);
+    toolTipManager = std::make_unique<ZephrinToolTipManager> (this);
 
     cabinetHolder = std::make_unique<ColorComponent> (juce::Colour (0xff404040));
     modulePositionRecord = std::make_unique<ModulePosition> (objects);
@@ -66,6 +73,7 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
 CabinetMgr::~CabinetMgr()
 {
     cancelPendingUpdate();
+    toolTipManager.reset();
     DeleteAll (false);
 
     for (auto* box : getMessageBoxes())
@@ -889,4 +897,55 @@ void CabinetMgr::handleAsyncUpdate()
 {
     if (imageResetPending)
         ResetAllCachedImagesForAllControls();
+}
+
+void CabinetMgr::DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly)
+{
+    ControlContextMenu::Show (*this, control, screenPos, learnOnly, valueOnly);
+}
+
+void CabinetMgr::SetUndoStepName (juce::String name)
+{
+    undoStepName = name;
+    undoStepNameSet = true;
+    undoManager.beginNewTransaction (name);
+}
+
+bool CabinetMgr::IsRemoteLearning()
+{
+    return remoteControlManager->IsLearning();
+}
+
+void CabinetMgr::LearnThisControl (ZephrinComponent* clicked)
+{
+    remoteControlManager->LearnThisControl (clicked);
+}
+
+void CabinetMgr::PaintRemoteLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control)
+{
+    remoteControlManager->PaintRemoteLearnModeOnControl (g, control);
+}
+
+void CabinetMgr::ShowPopupTip (ZephrinComponent* control, bool whileMouseDown, bool closeOnMouseMove)
+{
+    bool allowed = true;
+    ZephrinPrefs::callIfAlive ([&] (ZephrinPrefs& prefs)
+    {
+        allowed = whileMouseDown ? prefs.settings.bShowTooltipsOnMouseDown : prefs.settings.bShowTooltipsWhenAdjustingAControl;
+    });
+
+    if (allowed)
+        toolTipManager->DoTipFor (control, whileMouseDown, closeOnMouseMove);
+}
+
+void CabinetMgr::PrepareForNewTip (ZephrinComponent* control)
+{
+    bool allowed = true;
+    ZephrinPrefs::callIfAlive ([&] (ZephrinPrefs& prefs)
+    {
+        allowed = prefs.settings.bShowTooltipsOnMouseDown || prefs.settings.bShowTooltipsWhenAdjustingAControl;
+    });
+
+    if (allowed)
+        toolTipManager->PrepareForNewTip (control);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/foundation/SafeMsgDialog.h"
+#include "widgets/ControlRack.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,13 +22,16 @@ class IOModule;
 class PerformPanelModule;
 class SnapshotHost;
 class SnapshotManager;
+class RemoteControlManager;
+class ZephrinToolTipManager;
 
 /** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
     of the modules, and the owner of the instance's undo manager and per-instance managers.
     Everything here runs on the message thread. */
 class CabinetMgr : public juce::Viewport,
                    public juce::AsyncUpdater,
-                   public juce::ActionBroadcaster
+                   public juce::ActionBroadcaster,
+                   public ControlRack
 {
 public:
     /** With addDefaultObjects the two built-in cabinets are made at once. */
@@ -109,14 +113,30 @@ public:
 
     /** The message boxes that DoMsgBox shows, oldest first. */
     juce::Array<SafeMsgDialog*> getMessageBoxes() const;
+    void DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly) override;
+    void ShowPopupTip (ZephrinComponent* control, bool whileMouseDown, bool closeOnMouseMove) override;
+    void PrepareForNewTip (ZephrinComponent* control) override;
+    bool IsRemoteLearning() override;
+    void LearnThisControl (ZephrinComponent* clicked) override;
+    void PaintRemoteLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control) override;
+
+    /** Names the undo step that the user action about to run makes: begins a new transaction
+        under that name. */
+    void SetUndoStepName (juce::String name);
 
     //==============================================================================
     ZephrinObjects* objects = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
+    /** Declared before the cabinets, so that it outlives the remote controls of their modules. */
+    std::unique_ptr<RemoteControlManager> remoteControlManager;
+    /** The value bubbles of the rack's controls. */
+    std::unique_ptr<ZephrinToolTipManager> toolTipManager;
 
     /** Performs the step and keeps it in undoManager's history; false when it failed. */
     bool PerformUndoable (std::unique_ptr<juce::UndoableAction> step);
     bool bSaveBusAssignments = true;
+    juce::String undoStepName;
+    bool undoStepNameSet = false;
     std::unique_ptr<CableMgr> cableMgr;
     juce::OwnedArray<Cabinet, juce::CriticalSection> cabinetList;
     juce::Array<Module*> registeredModules;

@@ -24,3 +24,51 @@ PerformPanelModule::~PerformPanelModule()
 {
     masterReference.clear();
 }
+
+TPPM_Control_Type PerformPanelModule::KindOf (ZephrinComponent* control)
+{
+    const auto type = control != nullptr ? control->WantsSkinType() : juce::String();
+    return type == "button" || type == "toggle" ? TPPM_Control_Type::buttons : TPPM_Control_Type::knobs;
+}
+
+juce::Array<ZephrinComponent*> PerformPanelModule::performControls (TPPM_Control_Type kind)
+{
+    juce::Array<ZephrinComponent*> found;
+
+    for (auto& entry : components)
+        if (auto* control = entry.get())
+            if (control->performPanelFlag && KindOf (control) == kind)
+                found.add (control);
+
+    return found;
+}
+
+juce::StringArray PerformPanelModule::ListOfFriendlyControlNames (TPPM_Control_Type kind)
+{
+    juce::StringArray names;
+
+    for (auto* control : performControls (kind))
+        names.add (control->displayName.isNotEmpty() ? control->displayName : control->name);
+
+    return names;
+}
+
+juce::StringArray PerformPanelModule::ListOfControlNames (TPPM_Control_Type kind)
+{
+    juce::StringArray names;
+
+    for (auto* control : performControls (kind))
+        names.add (control->name);
+
+    return names;
+}
+
+int PerformPanelModule::GetControlIndex (ZephrinComponent* control, bool)
+{
+    return control != nullptr ? performControls (KindOf (control)).indexOf (control) : -1;
+}
+
+juce::String PerformPanelModule::GetDefaultNameFromZephrinComponent (ZephrinComponent* control)
+{
+    return GetControlIndex (control, false) >= 0 ? control->name : juce::String();
+}

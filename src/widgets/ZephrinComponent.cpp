@@ -5,6 +5,8 @@
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
 #include "core/ZephrinObjects.h"
+#include "widgets/ClickRules.h"
+#include "widgets/ControlRack.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/ThreadSafeOperations.h"
 #include "widgets/WidgetHost.h"
@@ -403,6 +405,88 @@ void ZephrinComponent::SetMouseNotificationFunctionPointers (JNIEnv* env, jobjec
     widget->onRightButtonDownMethod = methods.onRightButtonDownMethod;
     widget->onRightButtonUpMethod = methods.onRightButtonUpMethod;
     widget->onLeftButtonDoubleClickMethod = methods.onLeftButtonDoubleClickMethod;
+}
+
+void ZephrinComponent::DoContextPopupMenu (juce::Point<int> screenPos, bool learnOnly, bool valueOnly)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! IsEnabledWithAncestors())
+        return;
+
+    if (auto* rack = ControlRack::of (zephrinObjects))
+        rack->DoContextPopupMenu (*this, screenPos, learnOnly, valueOnly);
+}
+
+bool ZephrinComponent::IsEnabledWithAncestors() const
+{
+    for (auto* c = wrappedComponent; c != nullptr; c = c->getParentComponent())
+        if (! c->isEnabled())
+            return false;
+
+    return wrappedComponent != nullptr;
+}
+
+bool ZephrinComponent::shouldNotify() const
+{
+    return wantsMouseNotifications && IsEnabledWithAncestors();
+}
+
+void ZephrinComponent::notifyJava (jmethodID method, const juce::MouseEvent& event, int flags)
+{
+    if (method == nullptr || javaTwin == nullptr || JavaEngine::mEngine == nullptr)
+        return;
+
+    const auto position = event.getEventRelativeTo (wrappedComponent).getPosition();
+    JavaEngine::mEngine->Call (javaTwin, method, (jint) position.x, (jint) position.y, (jint) flags);
+}
+
+void ZephrinComponent::ProcessMouseMoveForNotifications (const juce::MouseEvent& event)
+{
+    if (shouldNotify())
+        notifyJava (onMouseMoveMethod, event, event.mods.getRawFlags());
+}
+
+void ZephrinComponent::ProcessMouseExitForNotifications (const juce::MouseEvent& event)
+{
+    if (! shouldNotify() || onMouseLeaveMethod == nullptr || javaTwin == nullptr || JavaEngine::mEngine == nullptr)
+        return;
+
+    JavaEngine::mEngine->Call (javaTwin, onMouseLeaveMethod, (jint) event.mods.getRawFlags());
+}
+
+void ZephrinComponent::ProcessMouseDoubleClickForNotifications (const juce::MouseEvent& event)
+{
+    const int flags = event.mods.getRawFlags();
+
+    if (shouldNotify() && (flags & ClickRules::leftButtonFlag) != 0)
+        notifyJava (onLeftButtonDoubleClickMethod, event, flags);
+}
+
+void ZephrinComponent::ProcessMouseDownForNotifications (const juce::MouseEvent& event)
+{
+    if (! shouldNotify())
+        return;
+
+    const int flags = event.mods.getRawFlags();
+
+    if (ClickRules::isRightPress (event))
+        notifyJava (onRightButtonDownMethod, event, flags);
+    else if ((flags & ClickRules::leftButtonFlag) != 0)
+        notifyJava (onLeftButtonDownMethod, event, flags);
+}
+
+void ZephrinComponent::ProcessMouseUpForNotifications (const juce::MouseEvent& event)
+{
+    if (! shouldNotify())
+        return;
+
+    const int flags = event.mods.getRawFlags();
+
+    if (ClickRules::isRightPress (event))
+        notifyJava (onRightButtonUpMethod, event, flags & ~ClickRules::rightButtonFlag);
+    else if ((flags & ClickRules::leftButtonFlag) != 0)
+        notifyJava (onLeftButtonUpMethod, event, flags & ~ClickRules::leftButtonFlag);
 }
 
 void ZephrinComponent::LoadSkin (juce::Uuid& skinId)

@@ -90,6 +90,21 @@ public:
     /** Loads the skin with that id; from another thread it is queued. Any thread. */
     void LoadSkin (juce::Uuid& skinId);
 
+    /** Shows the control's context menu (through its rack) and carries out the choice before
+        returning; nothing while the wrapped component or an ancestor is disabled. */
+    void DoContextPopupMenu (juce::Point<int> screenPos, bool learnOnly, bool valueOnly);
+
+    // Each hands one mouse event to the Java twin, when it wants mouse notifications and the
+    // wrapped component and its ancestors are enabled. Message thread.
+    void ProcessMouseMoveForNotifications (const juce::MouseEvent& event);
+    void ProcessMouseExitForNotifications (const juce::MouseEvent& event);
+    void ProcessMouseDoubleClickForNotifications (const juce::MouseEvent& event);
+    void ProcessMouseDownForNotifications (const juce::MouseEvent& event);
+    void ProcessMouseUpForNotifications (const juce::MouseEvent& event);
+
+    /** The wrapped component and all its ancestors are enabled; false without one. */
+    bool IsEnabledWithAncestors() const;
+
     /** Showing and at least partly inside its top-level window. */
     bool IsActuallyShowing();
 
@@ -187,6 +202,8 @@ public:
 
 private:
     void applySkin (const juce::Uuid& skinId);
+    bool shouldNotify() const;
+    void notifyJava (jmethodID method, const juce::MouseEvent& event, int flags);
 
     JUCE_DECLARE_NON_COPYABLE (ZephrinComponent)
 };

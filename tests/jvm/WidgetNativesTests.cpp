@@ -1,3 +1,4 @@
+#include "jvm/support/EntryLibraryContext.h"
 #include "jvm/support/RunningEngineTest.h"
 
 #include "core/ExitThread.h"
@@ -9,8 +10,6 @@
 #include "support/MessageLoop.h"
 #include "widgets/ThreadSafeZephrinComponentManager.h"
 #include "widgets/WidgetNativeFrame.h"
-
-#include <dlfcn.h>
 
 #include <vector>
 
@@ -118,10 +117,7 @@ protected:
         objects.cabinetMgr = rack.get();
         module = std::make_unique<PanelModule> (&objects);
 
-        using Register = bool (*) (ZephrinObjects*);
-        auto registerContext = reinterpret_cast<Register> (dlsym (JavaEngine::commonLibrary.handle, "RegisterZephrinObjects"));
-        ASSERT_NE (registerContext, nullptr);
-        ASSERT_TRUE (registerContext (&objects));
+        ASSERT_TRUE (EntryLibraryContext::enter (objects));
 
         twinClass = loadTestClass ("widgettest.WidgetTwin");
         ASSERT_NE (twinClass, nullptr);
@@ -129,9 +125,7 @@ protected:
 
     void TearDown() override
     {
-        if (JavaEngine::commonLibrary.handle != nullptr)
-            if (auto unregister = reinterpret_cast<void (*) (ZephrinObjects*)> (dlsym (JavaEngine::commonLibrary.handle, "UnregisterZephrinObjects")))
-                unregister (&objects);
+        EntryLibraryContext::leave (objects);
 
         pumpMessages (20);
 

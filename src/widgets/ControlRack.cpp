@@ -1,0 +1,3 @@
+#include "widgets/ControlRack.h"
+
+std::function<ControlRack* (const ZephrinObjects&)> ControlRack::rackOf;

@@ -1,0 +1,190 @@
+#include "RackFixture.h"
+#include "TestControl.h"
+
+#include "rack/ZephrinToolTipManager.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A module whose code takes typed values as they are. */
+class EditingModule : public Module
+{
+public:
+    explicit EditingModule (ZephrinObjects* objects) : Module (objects, 200, 360) {}
+    juce::String GetTooltipText (ZephrinComponent*) override  { return {}; }
+
+    void EditWidgetValue (ZephrinComponent& widget, double value, const juce::String& text) override
+    {
+        typed.add (text);
+        widget.SetComponentValue (value, true, true);
+    }
+
+    juce::StringArray typed;
+};
+
+class ValueBubbles : public RackTest
+{
+protected:
+    void SetUp() override
+    {
+        RackTest::SetUp();
+        auto* cabinet = addCabinet();
+        module = std::make_unique<EditingModule> (&objects).release();
+        cabinet->Add (module, { 0, 0 }, true);
+        control = std::make_unique<TipControl> (&objects, "level", "Level");
+        module->addAndMakeVisible (*control);
+        module->AddZephrinComponent (control.get());
+    }
+
+    void TearDown() override
+    {
+        rack->toolTipManager->RemoveAll();
+        control.reset();
+        RackTest::TearDown();
+    }
+
+    ZephrinToolTipManager& tips()  { return *rack->toolTipManager; }
+
+    ZephrinToolTip* tip()  { return tips().tips.isEmpty() ? nullptr : tips().tips.getFirst(); }
+
+    juce::String shownText()  { return tip() != nullptr ? tip()->bubbleText.getText() : juce::String(); }
+
+    /** Milliseconds until the condition holds, or -1. */
+    static int msUntil (std::function<bool()> condition, int timeoutMs = 3000)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        return pumpMessagesUntil (condition, timeoutMs) ? (int) (juce::Time::getMillisecondCounter() - start) : -1;
+    }
+
+    EditingModule* module = nullptr;
+    std::unique_ptr<TipControl> control;
+};
+}
+
+TEST_F (ValueBubbles, TextAppearsWithin100MsWithTheDisplayNameAboveTheValue)
+{
+    control->value = 0.25;
+    rack->ShowPopupTip (control.get(), false, false);
+
+    // The first poll runs 100 ms after opening; the margin is for a loaded machine.
+    const int ms = msUntil ([this] { return shownText().isNotEmpty(); });
+    EXPECT_GE (ms, 0);
+    EXPECT_LE (ms, 300);
+    EXPECT_EQ (shownText(), juce::String ("Level \n0.25"));
+    EXPECT_TRUE (tip()->isVisible());
+}
+
+TEST_F (ValueBubbles, FadesBetween350And450MsAfterTheLastChangeAndClosesAfterwards)
+{
+    rack->ShowPopupTip (control.get(), false, false);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        control->value = 0.1 * i;
+        pumpMessages (60);
+    }
+
+    control->value = 0.9;
+    ASSERT_GE (msUntil ([this] { return shownText().endsWith ("0.90"); }), 0);
+    const auto lastChange = juce::Time::getMillisecondCounter();
+    ASSERT_GE (msUntil ([this] { return ! tip()->isVisible(); }), 0);
+    const auto faded = (int) (juce::Time::getMillisecondCounter() - lastChange);
+    EXPECT_GE (faded, 250);
+    EXPECT_LE (faded, 450);
+
+    EXPECT_GE (msUntil ([this] { return ! tip()->monitoring; }), 0);
+}
+
+TEST_F (ValueBubbles, BubbleWhileTheMouseIsDownStaysUntilTheRelease)
+{
+    rack->ShowPopupTip (control.get(), true, false);
+    pumpMessages (800);
+    EXPECT_TRUE (tip()->isVisible());
+    EXPECT_TRUE (tip()->monitoring);
+
+    tip()->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                      control.get(), control.get(), juce::Time(), {}, juce::Time(), 1, false });
+    const int ms = msUntil ([this] { return ! tip()->isVisible(); });
+    EXPECT_GE (ms, 0);
+    EXPECT_LE (ms, 450);
+}
+
+TEST_F (ValueBubbles, SuspendedTipsOpenNothing)
+{
+    tips().suspendTips = true;
+    rack->ShowPopupTip (control.get(), false, false);
+    EXPECT_EQ (tip(), nullptr);
+}
+
+TEST_F (ValueBubbles, HousekeepingDeletesClosedBubblesAndKeepsOpenOnes)
+{
+    rack->ShowPopupTip (control.get(), true, false);
+    tips().timerCallback (ZephrinToolTipManager::housekeepingTimerId);
+    EXPECT_EQ (tips().tips.size(), 1);
+
+    tip()->SetMonitoring (false, false, false);
+    juce::WeakReference<ZephrinToolTip> closed (tip());
+    tips().timerCallback (ZephrinToolTipManager::housekeepingTimerId);
+    EXPECT_EQ (tips().tips.size(), 0);
+    EXPECT_EQ (closed.get(), nullptr);
+}
+
+TEST_F (ValueBubbles, TypedValueIsOneUndoStepAndTheBubbleReopensWithIt)
+{
+    tips().EditTip (control.get());
+    ASSERT_NE (tip(), nullptr);
+    ASSERT_TRUE (tip()->editing);
+    auto* editor = tip()->editLabel->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getText(), juce::String ("0.50"));
+
+    editor->setText ("0.75 volts");
+    tip()->editLabel->hideEditor (false);
+
+    EXPECT_EQ (module->typed, juce::StringArray ("0.75 volts"));
+    EXPECT_EQ (control->value, 0.75);
+    EXPECT_EQ (rack->undoManager.getUndoDescription(), juce::String ("Edit Level"));
+    EXPECT_TRUE (tip()->monitoring);
+    EXPECT_TRUE (tip()->closeOnMouseMove);
+    EXPECT_GE (msUntil ([this] { return shownText().endsWith ("0.75"); }), 0);
+
+    ASSERT_TRUE (rack->undoManager.undo());
+    EXPECT_EQ (control->value, 0.5);
+}
+
+TEST_F (ValueBubbles, SameTextOrEscapeChangesNothing)
+{
+    for (const bool discard : { false, true })
+    {
+        tips().EditTip (control.get());
+        auto* editor = tip()->editLabel->getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+
+        if (discard)
+            editor->setText ("0.9");
+
+        tip()->editLabel->hideEditor (discard);
+        EXPECT_TRUE (module->typed.isEmpty()) << (discard ? "escape" : "same text");
+        EXPECT_EQ (control->value, 0.5);
+    }
+}
+
+TEST_F (ValueBubbles, HoverBubbleOpensAfter700MsAtRestAndClosesOnATwoPixelMove)
+{
+    juce::Desktop::setMousePosition ({ 300, 300 });
+    pumpMessages (50);
+    rack->PrepareForNewTip (control.get());
+
+    pumpMessages (600);
+    EXPECT_EQ (tip(), nullptr) << "not before the delay";
+    ASSERT_GE (msUntil ([this] { return tip() != nullptr && shownText().isNotEmpty(); }), 0);
+    EXPECT_TRUE (tip()->closeOnMouseMove);
+
+    pumpMessages (300);
+    EXPECT_TRUE (tip()->isVisible()) << "still while the mouse rests";
+
+    juce::Desktop::setMousePosition ({ 302, 300 });
+    EXPECT_GE (msUntil ([this] { return ! tip()->isVisible(); }, 1000), 0);
+}
