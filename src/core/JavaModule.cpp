@@ -8,6 +8,7 @@
 #include "core/ZephrinObjects.h"
 #include "rack/CabinetMgr.h"
 #include "rack/ModuleStateUndo.h"
+#include "routing/CableMgr.h"
 #include "ui/foundation/ResourceManager.h"
 
 #include <climits>
@@ -346,7 +347,10 @@ void JavaModule::copyWidgetStates (JavaModule& source)
 
 JavaModule::~JavaModule()
 {
-    // Cables on the jacks go first once jacks carry cables; the jack list holds no cable yet.
+    // Java hears its jacks' Disconnect before Destroy.
+    if (auto* rack = rackOf (zephrinObjects))
+        if (rack->cableMgr != nullptr)
+            rack->cableMgr->DeleteCablesOf (jacks, false);
 
     auto* javaEngine = JavaEngine::mEngine;
 

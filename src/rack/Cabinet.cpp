@@ -10,6 +10,7 @@
 #include "rack/ModuleAddDelUndo.h"
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
+#include "routing/CableMgr.h"
 #include "store/ZephrinWeb.h"
 
 #include <algorithm>
@@ -236,6 +237,10 @@ void Cabinet::Remove (Module* module, bool deleteIt, bool undoable)
         if (rack->controlMappingManager != nullptr)
             rack->controlMappingManager->UnlearnControlsForModule (module, true);
 
+        // The cables go first, so that undo re-creates the module before it re-connects them.
+        if (rack->cableMgr != nullptr)
+            rack->cableMgr->DeleteCablesOf (module->jacks, true);
+
         const auto moduleName = module->getName();
         auto record = std::make_unique<ModuleAddDelUndo> (zephrinObjects, javaModule, ModuleAddDelUndo::deletion, -1, 0u);
 
@@ -244,6 +249,9 @@ void Cabinet::Remove (Module* module, bool deleteIt, bool undoable)
 
         return;
     }
+
+    if (deleteIt && rack != nullptr && rack->cableMgr != nullptr)
+        rack->cableMgr->DeleteCablesOf (module->jacks, false);
 
     module->cabinet = nullptr;
     background.removeChildComponent (module);

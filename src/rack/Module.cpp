@@ -6,6 +6,7 @@
 #include "rack/ZephrinComponentUndo.h"
 #include "routing/CableMgr.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
+#include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinLabel.h"
 
 #include <cstring>
@@ -327,9 +328,16 @@ Cabinet* Module::GetCabinet()
     return cabinet;
 }
 
-// Cable ends follow the jacks once jacks carry cables; the jack list is filled by the jacks themselves.
 void Module::UpdateCablesAfterMove (bool)
 {
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr || rack->cableMgr == nullptr)
+        return;
+
+    for (auto* jack : jacks)
+        if (jack->cableId != 0)
+            rack->cableMgr->refreshCable (jack->cableId);
 }
 
 void Module::SetOriginalPosition()

@@ -1,12 +1,10 @@
 package zephrin.core;
 
-/** The Java twin of a patch cable. */
-public class ZephrinMidiCable
+/** The Java twin of a MIDI cable. */
+public class ZephrinMidiCable extends ZephrinCable
 {
-    public final ZephrinObjects objects;
-
     public ZephrinMidiCable (ZephrinObjects objects)
     {
-        this.objects = objects;
+        super (objects);
     }
 }

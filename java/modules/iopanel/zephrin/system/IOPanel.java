@@ -3,12 +3,14 @@ package zephrin.system;
 import java.nio.DoubleBuffer;
 import java.nio.IntBuffer;
 
+import zephrin.core.Jack;
+import zephrin.core.MultiJack;
 import zephrin.core.ZephrinModule;
 import zephrin.core.ZephrinObjects;
 
-/** Stand-in of the built-in I/O panel. Until cables route its jacks it carries a fixed patch:
-    input 1 goes to output 1, the other outputs are silent, and every MIDI message the host sends
-    comes back at the same position.
+/** Stand-in of the built-in I/O panel. Its multi-jacks bring the host's inputs into the patch and
+    take outputs 2 to 4 from it through cables. Output 1 still carries input 1, and every MIDI
+    message the host sends comes back at the same position.
 
     What it is told is published as system properties ("zephrin.iopanel.*"), so a host test can
     check the block lengths, the MIDI and the transport that reached the patch. */
@@ -26,6 +28,17 @@ public class IOPanel extends ZephrinModule
     private int midiSeenCount;
     private final StringBuilder transport = new StringBuilder();
 
+    private static final String[] inputNames = { "Input 1L", "Input 1R", "Input 2L", "Input 2R" };
+    private static final String[] outputNames = { "Output 1L", "Output 1R", "Output 2L", "Output 2R",
+                                                   "Output 3L", "Output 3R", "Output 4L", "Output 4R" };
+
+    private final MultiJack[] inputs = new MultiJack[inputNames.length];
+    private final MultiJack[] outputs = new MultiJack[outputNames.length];
+    private MultiJack midiIn;
+    private MultiJack midiOut;
+    private final double[] scratch = new double[Jack.maxBlock];
+    private long block;
+
     public IOPanel (long id, ZephrinObjects objects)
     {
         moduleID = id;
@@ -35,6 +48,14 @@ public class IOPanel extends ZephrinModule
 
     public void Initialize()
     {
+        for (int i = 0; i < inputs.length; ++i)
+            inputs[i] = new MultiJack (this, Jack.JackType.AUDIO_OUTPUT, inputNames[i], 6);
+
+        for (int i = 0; i < outputs.length; ++i)
+            outputs[i] = new MultiJack (this, Jack.JackType.AUDIO_INPUT, outputNames[i], 6);
+
+        midiIn = new MultiJack (this, Jack.JackType.MIDI_OUTPUT, "MIDI In", 6);
+        midiOut = new MultiJack (this, Jack.JackType.MIDI_INPUT, "MIDI Out", 6);
     }
 
     public void Destroy()
@@ -52,14 +73,19 @@ public class IOPanel extends ZephrinModule
         }
 
         ++blockCount;
+        ++block;
+        int length = Math.min (n, Jack.maxBlock);
 
-        // Output 1 is input 1, left where it is; output 2 would otherwise echo input 2.
-        silence (in2L, n);
-        silence (in2R, n);
-        silence (out3L, n);
-        silence (out3R, n);
-        silence (out4L, n);
-        silence (out4R, n);
+        DoubleBuffer[] hostInputs = { in1L, in1R, in2L, in2R };
+
+        for (int i = 0; i < inputs.length; ++i)
+            offer (inputs[i], hostInputs[i], length);
+
+        // Output 1 is input 1, left where it is; the other outputs are what their cables carry.
+        DoubleBuffer[] hostOutputs = { null, null, in2L, in2R, out3L, out3R, out4L, out4R };
+
+        for (int i = 2; i < outputs.length; ++i)
+            take (outputs[i], hostOutputs[i], length);
 
         echoCount = 0;
 
@@ -81,11 +107,23 @@ public class IOPanel extends ZephrinModule
         }
     }
 
-    private static void silence (DoubleBuffer buffer, int n)
+    private void offer (MultiJack jack, DoubleBuffer buffer, int n)
     {
-        if (buffer != null)
-            for (int i = 0; i < n; ++i)
-                buffer.put (i, 0.0);
+        for (int i = 0; i < n; ++i)
+            scratch[i] = buffer != null ? buffer.get (i) : 0.0;
+
+        jack.Write (scratch, n);
+    }
+
+    private void take (MultiJack jack, DoubleBuffer buffer, int n)
+    {
+        if (buffer == null)
+            return;
+
+        jack.Read (block, n, scratch);
+
+        for (int i = 0; i < n; ++i)
+            buffer.put (i, scratch[i]);
     }
 
     public int GetNumMIDIOutputMessages()
