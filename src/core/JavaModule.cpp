@@ -403,6 +403,11 @@ bool JavaModule::Load (juce::String path)
     return Load (&stream);
 }
 
+juce::ValueTree JavaModule::ReadCheckedTree (juce::InputStream& stream)
+{
+    return readModuleTree (stream);
+}
+
 bool JavaModule::Load (juce::InputStream* stream)
 {
     JUCE_ASSERT_MESSAGE_THREAD

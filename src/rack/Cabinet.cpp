@@ -12,6 +12,7 @@
 #include "rack/ModulePositionComparator.h"
 #include "routing/CableMgr.h"
 #include "store/ZephrinWeb.h"
+#include "widgets/ZephrinMultiJack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,9 +283,28 @@ void Cabinet::SaveToPresetTree (juce::ValueTree& node)
 
         if (javaModule->CanBeMoved())
         {
-            // Multi-jacks describe themselves here once jacks join the rack; none are listed yet.
+            // A placeholder for a module that is missing later rebuilds these jacks, so its cables stay.
             juce::ValueTree missingInfo ("missingInfo");
-            missingInfo.setProperty ("NumJacks", 0, nullptr);
+            int written = 0;
+            juce::Point<int> last;
+
+            for (auto* multiJack : javaModule->multiJacks)
+            {
+                if (multiJack == nullptr || (written > 0 && multiJack->getPosition() == last))
+                    continue;
+
+                juce::ValueTree jack ("Jack" + juce::String (written++));
+                jack.setProperty ("x", multiJack->getX(), nullptr);
+                jack.setProperty ("y", multiJack->getY(), nullptr);
+                jack.setProperty ("w", multiJack->getWidth(), nullptr);
+                jack.setProperty ("h", multiJack->getHeight(), nullptr);
+                jack.setProperty ("name", multiJack->name, nullptr);
+                jack.setProperty ("type", multiJack->jackType, nullptr);
+                missingInfo.appendChild (jack, nullptr);
+                last = multiJack->getPosition();
+            }
+
+            missingInfo.setProperty ("NumJacks", written, nullptr);
             missingInfo.setProperty ("packageName", className, nullptr);
             missingInfo.setProperty ("width", javaModule->getWidth(), nullptr);
             missingInfo.setProperty ("height", javaModule->getHeight(), nullptr);

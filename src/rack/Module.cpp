@@ -8,6 +8,7 @@
 #include "ui/foundation/ZephrinLookAndFeel.h"
 #include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinLabel.h"
+#include "widgets/ZephrinMultiJack.h"
 
 #include <cstring>
 
@@ -252,6 +253,9 @@ void Module::AddZephrinComponent (ZephrinComponent* widget)
     if (! listed)
         components.add (widget);
 
+    if (auto* multiJack = dynamic_cast<ZephrinMultiJack*> (widget))
+        multiJacks.addIfNotAlreadyThere (multiJack);
+
     if (widget->wrappedComponent != nullptr && widget->wrappedComponent != this)
         widget->wrappedComponent->addMouseListener (this, true);
 }
@@ -265,6 +269,7 @@ void Module::RemoveZephrinComponent (ZephrinComponent* widget)
         widget->wrappedComponent->removeMouseListener (this);
 
     widget->module = nullptr;
+    multiJacks.removeFirstMatchingValue (dynamic_cast<ZephrinMultiJack*> (widget));
 
     for (int i = components.size(); --i >= 0;)
         if (components.getReference (i).get() == widget)

@@ -159,6 +159,59 @@ void CableMgr::DeleteCablesOf (const juce::Array<ZephrinJack*>& moduleJacks, boo
         DeleteCable (id, undoable);
 }
 
+void CableMgr::CopyCables (Cabinet* source, const std::map<Module*, Module*>& copies, bool outside)
+{
+    const auto copyOf = [&copies] (Module* module) -> Module*
+    {
+        auto found = copies.find (module);
+        return found != copies.end() ? found->second : nullptr;
+    };
+
+    const auto emptyJackOf = [] (Module* module, const juce::String& name) -> ZephrinJack*
+    {
+        auto* multiJack = module != nullptr ? dynamic_cast<ZephrinMultiJack*> (module->GetZephrinComponentByName (name)) : nullptr;
+        return multiJack != nullptr ? multiJack->GetNextEmptyJack() : nullptr;
+    };
+
+    // Copying adds cables: walk the ones there were.
+    juce::Array<Cable*> snapshot;
+
+    for (auto* cable : cables)
+        snapshot.add (cable);
+
+    for (auto* cable : snapshot)
+    {
+        auto* jack1 = cable->getJack1 (false);
+        auto* jack2 = cable->getJack2 (false);
+        auto* module1 = jack1 != nullptr ? dynamic_cast<Module*> (jack1->owner.get()) : nullptr;
+        auto* module2 = jack2 != nullptr ? dynamic_cast<Module*> (jack2->owner.get()) : nullptr;
+
+        if (module1 == nullptr || module2 == nullptr)
+            continue;
+
+        const auto inside1 = module1->GetCabinet() == source;
+        const auto inside2 = module2->GetCabinet() == source;
+        ZephrinJack* first = nullptr;
+        ZephrinJack* second = nullptr;
+
+        if (inside1 && inside2)
+        {
+            first = emptyJackOf (copyOf (module1), jack1->name);
+            second = emptyJackOf (copyOf (module2), jack2->name);
+        }
+        else if (outside && (inside1 || inside2))
+        {
+            auto* insideJack = inside1 ? jack1 : jack2;
+            auto* outsideJack = inside1 ? jack2 : jack1;
+            first = emptyJackOf (copyOf (inside1 ? module1 : module2), insideJack->name);
+            second = emptyJackOf (inside1 ? module2 : module1, outsideJack->name);
+        }
+
+        if (first != nullptr && second != nullptr)
+            AddAndConnectCable (first->zephrinID, second->zephrinID, true, nullptr);
+    }
+}
+
 void CableMgr::UpdateOtherCablesIfNecessary (bool, bool)
 {
     for (auto* cable : cables)

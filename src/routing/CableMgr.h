@@ -6,11 +6,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+
 struct ZephrinObjects;
 class Cabinet;
 class CabinetMgr;
 class Cable;
 class JavaModule;
+class Module;
 class ZephrinJack;
 class ZephrinMultiJack;
 
@@ -50,6 +53,10 @@ public:
 
     /** Deletes every cable that ends on one of the module's jacks. */
     void DeleteCablesOf (const juce::Array<ZephrinJack*>& moduleJacks, bool undoable);
+
+    /** Copies, as undo steps, the cables inside source onto the module copies; with outside also
+        those from source to other cabinets. copies maps each module of source to its copy. */
+    void CopyCables (Cabinet* source, const std::map<Module*, Module*>& copies, bool outside);
 
     /** Re-reads cable end points after jacks moved; with onlySelected only cables at selected modules. */
     void UpdateOtherCablesIfNecessary (bool onlySelected, bool flag);

@@ -1,5 +1,7 @@
 #include "jvm/support/PatchTest.h"
 
+#include "store/Catalog.h"
+#include "store/TCatItem.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
 #include "ui/foundation/ResourceManager.h"
@@ -59,6 +61,23 @@ JavaModule* PatchTest::load (const juce::String& name)
 {
     auto module = std::make_unique<JavaModule> (&objects);
     const auto path = juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile (name + ".module").getFullPathName();
+    const auto className = "zephrintest/" + name;
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    TCatItem item;
+
+    // Listed as an owned product, so that undo can make the module again from its class.
+    if (catalog.GetItemByFullyQualifiedPackageName (className, item) < 0)
+    {
+        item.productID = name;
+        item.name = name;
+        item.productType = "modules";
+        item.fullyQualifiedPackage = className;
+        item.filePath = path;
+        item.bOwnedByUser = true;
+        item.revisionNumber = 1;
+        catalog.items.add (item);
+    }
+
     EXPECT_TRUE (module->Load (path)) << name;
     auto* raw = module.release();
     cabinet->Add (raw, { -1, 0 }, false);

@@ -25,10 +25,24 @@ public class GainModule extends ZephrinModule
     {
         input = new MultiJack (this, Jack.JackType.AUDIO_INPUT, "In", 6);
         output = new MultiJack (this, Jack.JackType.AUDIO_OUTPUT, "Out", 6);
+        input._SetSize (24, 24);
+        input._SetPosition (60, 40);
+        output._SetSize (24, 24);
+        output._SetPosition (60, 120);
     }
+
+    /** Whether a sub-jack still held a cable when the last gain module was destroyed. */
+    public static volatile boolean cabledAtDestroy;
 
     public void Destroy()
     {
+        boolean cabled = false;
+
+        for (MultiJack jacks : new MultiJack[] { input, output })
+            for (int i = 0; i < jacks.GetNumJacks(); ++i)
+                cabled |= jacks.GetJack (i).GetCable() != null;
+
+        cabledAtDestroy = cabled;
     }
 
     protected void Process (long blockNumber, int n)

@@ -22,6 +22,8 @@ public class SourceModule extends ZephrinModule
     public void Initialize()
     {
         output = new MultiJack (this, Jack.JackType.AUDIO_OUTPUT, "Out", 6);
+        output._SetSize (24, 24);
+        output._SetPosition (60, 120);
     }
 
     public void Destroy()

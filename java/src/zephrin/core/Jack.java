@@ -23,12 +23,20 @@ public class Jack extends ZephrinComponent
     protected ZephrinModule owner;
     protected volatile ZephrinCable cable;
 
+    /** The most MIDI events one block carries. */
+    public static final int maxEvents = 1024;
+
     /** What an output jack carries in the current block. */
     public final double[] samples;
+
+    /** What a MIDI output jack carries in the current block: four ints per event. */
+    public final int[] events;
+    public int eventCount;
 
     public Jack()
     {
         samples = new double[0];
+        events = new int[0];
     }
 
     /** A jack of that module and kind, bound to a new native jack. */
@@ -39,7 +47,8 @@ public class Jack extends ZephrinComponent
         moduleID = module.moduleID;
         zephrinObjects = module.zephrinObjects;
         componentName = name;
-        samples = new double[IsOutput() ? maxBlock : 0];
+        samples = new double[IsOutput() && ! IsMidi() ? maxBlock : 0];
+        events = new int[IsOutput() && IsMidi() ? maxEvents * 4 : 0];
         CreateJackGUIObject (moduleID, type);
     }
 
@@ -51,6 +60,11 @@ public class Jack extends ZephrinComponent
     public boolean IsOutput()
     {
         return (jackType.ordinal() & 1) != 0;
+    }
+
+    public boolean IsMidi()
+    {
+        return jackType == JackType.MIDI_INPUT || jackType == JackType.MIDI_OUTPUT;
     }
 
     public ZephrinCable GetCable()
@@ -109,5 +123,27 @@ public class Jack extends ZephrinComponent
             out[i] += in[i];
 
         return true;
+    }
+
+    /** Appends the MIDI events an input jack's cable carries in that block to out, from event
+        index count on; the new count. Audio thread. */
+    public int AppendEvents (long block, int n, int[] out, int count)
+    {
+        ZephrinCable current = cable;
+
+        if (! (current instanceof ZephrinMidiCable))
+            return count;
+
+        Jack source = ((ZephrinMidiCable) current).Pull (block, n);
+
+        if (source == null)
+            return count;
+
+        int take = Math.min (source.eventCount, out.length / 4 - count);
+
+        if (take > 0)
+            System.arraycopy (source.events, 0, out, count * 4, take * 4);
+
+        return count + Math.max (0, take);
     }
 }

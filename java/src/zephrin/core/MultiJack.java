@@ -95,6 +95,28 @@ public class MultiJack extends ZephrinComponent
         return any;
     }
 
+    /** Collects the MIDI events that the cables of all sub-jacks carry in that block; the count. */
+    public int ReadEvents (long block, int n, int[] out)
+    {
+        int count = 0;
+
+        for (Jack jack : jacks)
+            count = jack.AppendEvents (block, n, out, count);
+
+        return count;
+    }
+
+    /** Gives every sub-jack the MIDI events of the block. */
+    public void WriteEvents (int[] in, int count)
+    {
+        for (Jack jack : jacks)
+        {
+            int take = Math.min (count, jack.events.length / 4);
+            System.arraycopy (in, 0, jack.events, 0, take * 4);
+            jack.eventCount = take;
+        }
+    }
+
     /** Gives every sub-jack the samples of the block. */
     public void Write (double[] in, int n)
     {

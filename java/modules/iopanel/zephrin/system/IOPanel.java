@@ -8,9 +8,8 @@ import zephrin.core.MultiJack;
 import zephrin.core.ZephrinModule;
 import zephrin.core.ZephrinObjects;
 
-/** Stand-in of the built-in I/O panel. Its multi-jacks bring the host's inputs into the patch and
-    take outputs 2 to 4 from it through cables. Output 1 still carries input 1, and every MIDI
-    message the host sends comes back at the same position.
+/** Stand-in of the built-in I/O panel. Its multi-jacks bring the host's inputs and MIDI into the
+    patch and take its outputs and MIDI from it, only through cables.
 
     What it is told is published as system properties ("zephrin.iopanel.*"), so a host test can
     check the block lengths, the MIDI and the transport that reached the patch. */
@@ -19,8 +18,9 @@ public class IOPanel extends ZephrinModule
     private static final int recordedBlocks = 32;
     private static final int recordedEvents = 64;
 
-    private final int[] echo = new int[4096];
-    private int echoCount;
+    private final int[] hostEvents = new int[Jack.maxEvents * 4];
+    private final int[] outEvents = new int[Jack.maxEvents * 4];
+    private int outCount;
 
     private final StringBuilder blocks = new StringBuilder();
     private int blockCount;
@@ -81,18 +81,12 @@ public class IOPanel extends ZephrinModule
         for (int i = 0; i < inputs.length; ++i)
             offer (inputs[i], hostInputs[i], length);
 
-        // Output 1 is input 1, left where it is; the other outputs are what their cables carry.
-        DoubleBuffer[] hostOutputs = { null, null, in2L, in2R, out3L, out3R, out4L, out4R };
+        int hostCount = 0;
 
-        for (int i = 2; i < outputs.length; ++i)
-            take (outputs[i], hostOutputs[i], length);
-
-        echoCount = 0;
-
-        for (int m = 0; m < numMidi && (echoCount + 1) * 4 <= echo.length; ++m)
+        for (int m = 0; m < numMidi && (hostCount + 1) * 4 <= hostEvents.length; ++m)
         {
             for (int k = 0; k < 4; ++k)
-                echo[echoCount * 4 + k] = midi.get (m * 4 + k);
+                hostEvents[hostCount * 4 + k] = midi.get (m * 4 + k);
 
             if (midiSeenCount < recordedEvents)
             {
@@ -103,8 +97,18 @@ public class IOPanel extends ZephrinModule
                 System.setProperty ("zephrin.iopanel.midi", midiSeen.toString());
             }
 
-            ++echoCount;
+            ++hostCount;
         }
+
+        midiIn.WriteEvents (hostEvents, hostCount);
+
+        // The inputs were offered first: the outputs share the host's buffers.
+        DoubleBuffer[] hostOutputs = { in1L, in1R, in2L, in2R, out3L, out3R, out4L, out4R };
+
+        for (int i = 0; i < outputs.length; ++i)
+            take (outputs[i], hostOutputs[i], length);
+
+        outCount = midiOut.ReadEvents (block, length, outEvents);
     }
 
     private void offer (MultiJack jack, DoubleBuffer buffer, int n)
@@ -128,13 +132,13 @@ public class IOPanel extends ZephrinModule
 
     public int GetNumMIDIOutputMessages()
     {
-        return echoCount;
+        return outCount;
     }
 
     public void GetMIDIOutputMessages (IntBuffer midi)
     {
-        for (int i = 0; i < echoCount * 4; ++i)
-            midi.put (i, echo[i]);
+        for (int i = 0; i < outCount * 4; ++i)
+            midi.put (i, outEvents[i]);
     }
 
     public void PauseMixing (boolean pause)
