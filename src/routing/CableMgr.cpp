@@ -425,11 +425,55 @@ void CableMgr::DrawPlug (juce::Graphics& g, juce::Rectangle<float> area, juce::C
 
 void CableMgr::paint (juce::Graphics& g)
 {
-    if (! cablesShown)
-        return;
+    const auto settings = GetCableSettings();
+    const auto clip = g.getClipBounds();
+    const auto v = cablesShown ? transparencyLevel : 0.0f;
 
-    const auto opacity = 1.0f - juce::jlimit (0.0f, 1.0f, GetCableSettings().TransparencyLevel);
+    const auto draw = [&g, &clip] (Cable* cable, float opacity)
+    {
+        if (cable != nullptr && cable->GetBounds().intersects (clip))
+            cable->paint (g, opacity);
+    };
 
-    for (auto* cable : cables)
-        cable->paint (g, opacity);
+    const auto drawAll = [this, &draw] (float opacity)
+    {
+        for (auto* cable : cables)
+            draw (cable, opacity);
+    };
+
+    if (settings.TransButCurJack)
+    {
+        if (v != 0.0f)
+            drawAll (v);
+
+        // The cables at the jack under the mouse stand out at full opacity.
+        if (auto* jack = GetJack (hoverJackId); jack != nullptr && v != 1.0f)
+        {
+            auto* multiJack = jack->GetMultiJack();
+
+            if (multiJack != nullptr && ! multiJack->platterOpen)
+            {
+                for (int i = 0; i < multiJack->GetNumJacks(); ++i)
+                    if (auto* sub = multiJack->GetJack (i))
+                        draw (GetCable (sub->cableId), 1.0f);
+            }
+            else
+            {
+                draw (GetCable (jack->cableId), 1.0f);
+            }
+        }
+    }
+    else if (settings.TransButCurModule)
+    {
+        if (auto* module = cabinetMgr != nullptr ? cabinetMgr->findModuleByID (moduleUnderMouseId) : nullptr)
+            for (auto* jack : module->jacks)
+                draw (GetCable (jack->cableId), 1.0f);
+
+        if (settings.TransparencyLevel != 0.0f && cablesShown)
+            drawAll (v);
+    }
+    else if (settings.TransparencyLevel != 0.0f && cablesShown)
+    {
+        drawAll (v);
+    }
 }

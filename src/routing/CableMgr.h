@@ -81,10 +81,12 @@ public:
     /** The Uuid text of the jack's module, its name and its index in its multi-jack (-1 when none). */
     static void DescribeJack (ZephrinJack* jack, juce::String& moduleUuid, juce::String& name, int& index);
 
+    /** Draws the cables with the emphasis rules: all at the instance's opacity, those at the
+        jack or module under the mouse at full opacity. */
+    void paint (juce::Graphics& g) override;
+
     /** Draws a plug at that place. */
     void DrawPlug (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
-
-    void paint (juce::Graphics& g) override;
 
     // CableHost
     void registerJack (ZephrinJack* jack) override     { RegisterJack (jack); }
@@ -110,6 +112,8 @@ public:
     juce::Array<ZephrinJack*> jacks;
     bool multiJacksAutoSizeOn = true;
     bool cablesShown = true;
+    unsigned int hoverJackId = 0;
+    unsigned int moduleUnderMouseId = 0;
     CableSettings localCableSettings;
 
 private:
