@@ -39,6 +39,21 @@ protected:
     JavaModule* gain = nullptr;
 };
 
+/** A stored cable between two sub-jacks, as the node holds it. */
+juce::ValueTree storedCable (const juce::String& mod1, const juce::String& name1, int index1,
+                             const juce::String& mod2, const juce::String& name2, int index2)
+{
+    juce::ValueTree child ("cable_0");
+    child.setProperty ("j1mod", mod1, nullptr);
+    child.setProperty ("mj1name", name1, nullptr);
+    child.setProperty ("j1mjindex", index1, nullptr);
+    child.setProperty ("j2mod", mod2, nullptr);
+    child.setProperty ("mj2name", name2, nullptr);
+    child.setProperty ("j2mjindex", index2, nullptr);
+    child.setProperty ("color", "ff0000ff", nullptr);
+    return child;
+}
+
 struct RefusedPair
 {
     const char* description;
@@ -167,19 +182,7 @@ TEST_F (CableManager, LoadingReconnectsThroughTheIdMapAndLogsWhatItCannot)
     juce::StringPairArray idMap;
     idMap.set ("saved-source", source->uuid.toString());
 
-    const auto cable = [] (juce::String mod1, juce::String name1, int index1, juce::String mod2, juce::String name2, int index2)
-    {
-        juce::ValueTree child ("cable_0");
-        child.setProperty ("j1mod", mod1, nullptr);
-        child.setProperty ("mj1name", name1, nullptr);
-        child.setProperty ("j1mjindex", index1, nullptr);
-        child.setProperty ("j2mod", mod2, nullptr);
-        child.setProperty ("mj2name", name2, nullptr);
-        child.setProperty ("j2mjindex", index2, nullptr);
-        child.setProperty ("color", "ff0000ff", nullptr);
-        return child;
-    };
-
+    const auto cable = storedCable;
     const auto g = gain->uuid.toString();
 
     struct Case
@@ -227,16 +230,7 @@ TEST_F (CableManager, AStoredIndexFarBeyondTheCablesIsRefusedWithoutGrowing)
     juce::ValueTree node ("cables");
 
     for (const auto index : { 1000000000, 9, 8 })
-    {
-        juce::ValueTree child ("cable_0");
-        child.setProperty ("j1mod", source->uuid.toString(), nullptr);
-        child.setProperty ("mj1name", "Out", nullptr);
-        child.setProperty ("j1mjindex", index, nullptr);
-        child.setProperty ("j2mod", gain->uuid.toString(), nullptr);
-        child.setProperty ("mj2name", "In", nullptr);
-        child.setProperty ("j2mjindex", 0, nullptr);
-        node.appendChild (child, nullptr);
-    }
+        node.appendChild (storedCable (source->uuid.toString(), "Out", index, gain->uuid.toString(), "In", 0), nullptr);
 
     cables->LoadFromPresetTree (node, nullptr, false);
 

@@ -75,6 +75,24 @@ protected:
         return rack->GetZephrinComponent ((unsigned int) id);
     }
 
+    /** A multi-jack and a jack of that type, made through their natives on the gain module. */
+    struct Pair
+    {
+        jobject multiTwin = nullptr, jackTwin = nullptr;
+        ZephrinMultiJack* holder = nullptr;
+        ZephrinJack* jack = nullptr;
+    };
+
+    Pair makePair (const char* name, int ordinal)
+    {
+        Pair made;
+        made.multiTwin = twin (multiJackClass, name);
+        made.jackTwin = twin (jackClass, name);
+        made.holder = dynamic_cast<ZephrinMultiJack*> (widget (create (made.multiTwin, multiJackClass, "CreateMultiJackGUIObject", gain->zephrinID, ordinal)));
+        made.jack = dynamic_cast<ZephrinJack*> (widget (create (made.jackTwin, jackClass, "CreateJackGUIObject", gain->zephrinID, ordinal)));
+        return made;
+    }
+
     JavaModule* gain = nullptr;
     jclass jackClass = nullptr;
     jclass multiJackClass = nullptr;
@@ -89,19 +107,11 @@ TEST_F (JackNatives, AMultiJackForAModuleThatDoesNotExistIsNotMade)
 
 TEST_F (JackNatives, AJackAddedToAMultiJackBecomesItsHiddenFirstSubJack)
 {
-    auto* multi = twin (multiJackClass, "Extra");
-    auto* single = twin (jackClass, "Extra");
-    const auto multiId = create (multi, multiJackClass, "CreateMultiJackGUIObject", gain->zephrinID, 0);
-    const auto jackId = create (single, jackClass, "CreateJackGUIObject", gain->zephrinID, 0);
-    ASSERT_NE (multiId, 0);
-    ASSERT_NE (jackId, 0);
-
-    auto* jack = dynamic_cast<ZephrinJack*> (widget (jackId));
-    auto* holder = dynamic_cast<ZephrinMultiJack*> (widget (multiId));
+    const auto [multi, single, holder, jack] = makePair ("Extra", 0);
     ASSERT_NE (jack, nullptr);
     ASSERT_NE (holder, nullptr);
     EXPECT_EQ (jack->getParentComponent(), gain) << "a new jack sits on its module";
-    EXPECT_EQ (cables->GetJack ((unsigned int) jackId), jack) << "and is registered";
+    EXPECT_EQ (cables->GetJack (jack->zephrinID), jack) << "and is registered";
 
     addToMultiJack (single, multi);
 
@@ -128,10 +138,7 @@ TEST_F (JackNatives, AMultiJackIsNoSubJack)
 
 TEST_F (JackNatives, OrdinalThreeIsAMidiOutputWithTheMidiSkinAndBus)
 {
-    auto* multi = twin (multiJackClass, "Midi");
-    auto* single = twin (jackClass, "Midi");
-    auto* holder = dynamic_cast<ZephrinMultiJack*> (widget (create (multi, multiJackClass, "CreateMultiJackGUIObject", gain->zephrinID, 3)));
-    auto* jack = dynamic_cast<ZephrinJack*> (widget (create (single, jackClass, "CreateJackGUIObject", gain->zephrinID, 3)));
+    const auto [multi, single, holder, jack] = makePair ("Midi", 3);
     ASSERT_NE (holder, nullptr);
     ASSERT_NE (jack, nullptr);
 
@@ -161,10 +168,11 @@ TEST_F (JackNatives, AddNewJackReturnsTheSubJackJavaAttached)
 
 TEST_F (JackNatives, AddingFromAnotherThreadChangesComponentsOnlyUnderTheMessageLock)
 {
-    auto* multi = twin (multiJackClass, "Threaded");
-    auto* single = twin (jackClass, "Threaded");
-    auto* holder = dynamic_cast<ZephrinMultiJack*> (widget (create (multi, multiJackClass, "CreateMultiJackGUIObject", gain->zephrinID, 0)));
-    auto* jack = dynamic_cast<ZephrinJack*> (widget (create (single, jackClass, "CreateJackGUIObject", gain->zephrinID, 0)));
+    const auto made = makePair ("Threaded", 0);
+    auto* multi = made.multiTwin;
+    auto* single = made.jackTwin;
+    auto* holder = made.holder;
+    auto* jack = made.jack;
     ASSERT_NE (holder, nullptr);
     ASSERT_NE (jack, nullptr);
 
