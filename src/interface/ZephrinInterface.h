@@ -52,9 +52,6 @@ public:
     /** The host state most recently handed over, waiting for its readers. */
     const juce::MemoryBlock& getPendingState() const noexcept  { return mPendingState; }
 
-    /** The rack zoom in percent. */
-    int zoomPercent = 100;
-
     void paint (juce::Graphics& g) override;
     void resized() override;
 

@@ -234,6 +234,29 @@ CableSettings CableMgr::GetCableSettings() const
     return settings;
 }
 
+void CableMgr::UpdateAntensity (double intensity, bool store)
+{
+    const auto x = (float) juce::jlimit (0.0, 1.0, intensity);
+
+    const auto apply = [x, store] (CableSettings& settings)
+    {
+        if (store)
+            settings.Antensity = x;
+
+        settings.bSignalAnimationOn = x >= 0.01f;
+
+        if (! settings.bSignalAnimationOn)
+            return;
+
+        const auto y = 0.8f * x;
+        settings.signalSpawnIntervalMs = (juce::int32) ((1.0f - y) * 2000.0f + 90.0f);
+        settings.signalDotSpeed = y * 230.0f + 60.0f;
+    };
+
+    if (! ZephrinPrefs::callIfAlive ([&apply] (ZephrinPrefs& prefs) { apply (prefs.settings.cables); }))
+        apply (localCableSettings);
+}
+
 void CableMgr::DescribeJack (ZephrinJack* jack, juce::String& moduleUuid, juce::String& name, int& index)
 {
     moduleUuid = {};

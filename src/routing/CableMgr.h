@@ -67,6 +67,10 @@ public:
     /** The settings' cable group while an instance holds the settings, else the local copy. */
     CableSettings GetCableSettings() const;
 
+    /** Sets the signal-dot intensity (clamped to 0..1; stored as "Antensity" when store is set)
+        and from it whether dots run, their speed and the interval between new ones. */
+    void UpdateAntensity (double intensity, bool store);
+
     /** Appends one "cable_N" child per cable, filtered to a cabinet or a module when given. */
     void SaveToPresetTree (juce::ValueTree& node, Cabinet* cabinet, JavaModule* module);
 

@@ -159,3 +159,29 @@ INSTANTIATE_TEST_SUITE_P (Cases, CableOpacity, ::testing::Values (
     OpacityCase { "a zero setting without emphasis hides every cable", false, false, true, 0.3f, 0.0f, false, 0.0f },
     OpacityCase { "without emphasis every cable at the level", false, false, true, 0.5f, 0.3f, false, 0.5f }), CaseName());
 } // namespace
+
+namespace
+{
+TEST_F (CableDrawing, IntensitySetsTheDotIntervalAndSpeed)
+{
+    struct Case
+    {
+        double intensity;
+        bool running;
+        int intervalMs;
+        float speed;
+    };
+
+    // Below 0.01 the dots stop and keep the last interval and speed.
+    for (const auto c : { Case { 1.0, true, 489, 244.0f }, Case { 7.0, true, 489, 244.0f }, Case { 0.5, true, 1290, 152.0f },
+                          Case { 0.005, false, 1290, 152.0f } })
+    {
+        cables->UpdateAntensity (c.intensity, true);
+        const auto settings = cables->GetCableSettings();
+        EXPECT_EQ (settings.bSignalAnimationOn, c.running) << c.intensity;
+        EXPECT_EQ (settings.signalSpawnIntervalMs, c.intervalMs) << c.intensity;
+        EXPECT_NEAR (settings.signalDotSpeed, c.speed, 1.0e-3f) << c.intensity;
+        EXPECT_EQ (settings.Antensity, juce::jlimit (0.0, 1.0, (double) (float) c.intensity)) << c.intensity;
+    }
+}
+} // namespace
