@@ -35,10 +35,15 @@ protected:
 TEST_F (PatchAudio, SourceThroughGainReachesOutputTwoSampleExact)
 {
     EXPECT_TRUE (isSilent (mix (480))) << "nothing is cabled to the output yet";
-    ASSERT_NE (patchGainToOutput (false), nullptr);
+    auto* cable = patchGainToOutput (false);
+    ASSERT_NE (cable, nullptr);
 
     for (int block = 0; block < 4; ++block)
         EXPECT_TRUE (carriesHalfRamp (mix (480))) << "block " << block;
+
+    // The native cable reads the level its twin carried back from Java.
+    EXPECT_DOUBLE_EQ (cable->GetHighValue(), 0.5);
+    EXPECT_DOUBLE_EQ (cables->cables[0]->GetHighValue(), 1.0) << "the source's cable carries the whole ramp";
 
     EXPECT_EQ (takeException(), "");
 }
