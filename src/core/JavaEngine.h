@@ -131,7 +131,7 @@ public:
     // Calls into Java. Each clears a pending exception first, and logs and clears one that the
     // call raises; the result is then what the JNI call returned (an object as a local reference).
     // Without an environment, object or method nothing is called and the result is empty.
-    // Result is void, bool, int or jobject. Any thread.
+    // Result is void, bool, int, jlong, double or jobject. Any thread.
 
     template <typename Result = void, typename... Args>
     Result Call (jobject object, jmethodID method, Args... arguments)
@@ -201,7 +201,8 @@ private:
     Result callJava (jobject target, jmethodID method, Args... arguments)
     {
         static_assert (std::is_void_v<Result> || std::is_same_v<Result, bool> || std::is_same_v<Result, int>
-                       || std::is_same_v<Result, jobject>, "Java calls return void, bool, int or jobject");
+                       || std::is_same_v<Result, jlong> || std::is_same_v<Result, double>
+                       || std::is_same_v<Result, jobject>, "Java calls return void, bool, int, jlong, double or jobject");
 
         auto* env = GetJNIEnv();
 
@@ -221,6 +222,10 @@ private:
                                  : env->CallBooleanMethod (target, method, arguments...)) != JNI_FALSE;
             else if constexpr (std::is_same_v<Result, int>)
                 return isStatic ? env->CallStaticIntMethod (type, method, arguments...) : env->CallIntMethod (target, method, arguments...);
+            else if constexpr (std::is_same_v<Result, jlong>)
+                return isStatic ? env->CallStaticLongMethod (type, method, arguments...) : env->CallLongMethod (target, method, arguments...);
+            else if constexpr (std::is_same_v<Result, double>)
+                return isStatic ? env->CallStaticDoubleMethod (type, method, arguments...) : env->CallDoubleMethod (target, method, arguments...);
             else
                 return isStatic ? env->CallStaticObjectMethod (type, method, arguments...) : env->CallObjectMethod (target, method, arguments...);
         };
@@ -247,6 +252,10 @@ private:
             return isStatic ? "Exception occurred calling static boolean method." : "Exception occurred calling boolean method.";
         else if constexpr (std::is_same_v<Result, int>)
             return isStatic ? "Exception occurred calling static int method." : "Exception occurred calling int method.";
+        else if constexpr (std::is_same_v<Result, jlong>)
+            return isStatic ? "Exception occurred calling static long method." : "Exception occurred calling long method.";
+        else if constexpr (std::is_same_v<Result, double>)
+            return isStatic ? "Exception occurred calling static double method." : "Exception occurred calling double method.";
         else
             return isStatic ? "Exception occurred calling static object method." : "Exception occurred calling object method.";
     }

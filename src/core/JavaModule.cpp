@@ -9,6 +9,7 @@
 #include "performance/SnapshotManager.h"
 #include "rack/CabinetMgr.h"
 #include "rack/ModuleStateUndo.h"
+#include "routing/CableMgr.h"
 #include "ui/foundation/ResourceManager.h"
 
 #include <climits>
@@ -351,7 +352,10 @@ JavaModule::~JavaModule()
     if (auto* rack = rackOf (zephrinObjects))
         rack->UnregisterModule (this);
 
-    // Cables on the jacks go first once jacks carry cables; the jack list holds no cable yet.
+    // Java hears its jacks' Disconnect before Destroy.
+    if (auto* rack = rackOf (zephrinObjects))
+        if (rack->cableMgr != nullptr)
+            rack->cableMgr->DeleteCablesOf (jacks, false);
 
     auto* javaEngine = JavaEngine::mEngine;
 
@@ -402,6 +406,11 @@ bool JavaModule::Load (juce::String path)
         return false;
 
     return Load (&stream);
+}
+
+juce::ValueTree JavaModule::ReadCheckedTree (juce::InputStream& stream)
+{
+    return readModuleTree (stream);
 }
 
 bool JavaModule::Load (juce::InputStream* stream)

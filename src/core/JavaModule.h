@@ -69,6 +69,9 @@ public:
     juce::String GetTooltipText (ZephrinComponent* widget) override;
     void EditWidgetValue (ZephrinComponent& widget, double value, const juce::String& text) override;
 
+    /** A value tree read from outside bytes, after a bounded check that they hold one; invalid when not. */
+    static juce::ValueTree ReadCheckedTree (juce::InputStream& stream);
+
     /** The third argument of _NotifyKeyPress for a JUCE key code; 0 for keys without an index. */
     static int KeyIndex (int keyCode);
 

@@ -1,10 +1,13 @@
 #include "interface/ZephrinInterface.h"
 
-#include "core/ZephrinObjects.h"
+#include "core/JavaModule.h"
 #include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
+#include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
 #include "rack/ControlContextMenu.h"
+#include "routing/CableMgr.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
@@ -87,6 +90,8 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 
 ZephrinInterface::~ZephrinInterface()
 {
+    cancelPendingUpdate();
+
     // The rack belongs to the instance, which deletes it after the interface.
     if (mCabinetMgr != nullptr)
         removeChildComponent (mCabinetMgr);
@@ -107,12 +112,73 @@ bool ZephrinInterface::SavePluginState (juce::OutputStream*, juce::String)
     return false;
 }
 
-bool ZephrinInterface::LoadPluginState (const void* data, int size, bool)
+bool ZephrinInterface::LoadPluginState (const void* data, int size, bool deferred)
 {
-    // The bytes are copied now, whatever the host does with its buffer; the state's readers
-    // take them from here on the message thread.
-    mPendingState.replaceAll (data, data != nullptr ? (size_t) juce::jmax (0, size) : 0);
+    const auto bytes = data != nullptr ? (size_t) juce::jmax (0, size) : (size_t) 0;
+
+    if (! deferred)
+    {
+        juce::MemoryInputStream stream (data, bytes, false);
+        return LoadPluginState (&stream);
+    }
+
+    // The bytes are copied now, whatever the host does with its buffer; they are applied on the
+    // message thread.
+    {
+        const juce::ScopedLock lock (pendingLock);
+        mPendingState.replaceAll (data, bytes);
+        bPendingStateLoad = true;
+    }
+
+    triggerAsyncUpdate();
     return true;
+}
+
+bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (stream == nullptr)
+        return false;
+
+    // Outside bytes: read only what a bounded check finds to be one tree.
+    const auto root = JavaModule::ReadCheckedTree (*stream);
+
+    if (! root.isValid())
+        return false;
+
+    auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr;
+
+    if (auto settings = root.getChildWithName ("cableMgr"); settings.isValid() && cables != nullptr)
+    {
+        cables->transparencyLevel = juce::jlimit (0.0f, 1.0f, (float) settings.getProperty ("TransparencyLevel", cables->transparencyLevel));
+        cables->cableColor = juce::Colour::fromString (settings.getProperty ("CableColor", "ffffff00").toString());
+        cables->randomCableColor = settings.getProperty ("RandomCableColor", cables->randomCableColor);
+        cables->repaint();
+    }
+
+    if (mZephrinObjects != nullptr && mZephrinObjects->presetManager != nullptr)
+        mZephrinObjects->presetManager->LoadPreset (root.getChildWithName ("presetInfo"), true);
+
+    return true;
+}
+
+void ZephrinInterface::handleAsyncUpdate()
+{
+    juce::MemoryBlock pending;
+
+    {
+        const juce::ScopedLock lock (pendingLock);
+
+        if (! bPendingStateLoad)
+            return;
+
+        pending = mPendingState;
+        bPendingStateLoad = false;
+    }
+
+    juce::MemoryInputStream stream (pending, false);
+    LoadPluginState (&stream);
 }
 
 void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::String message,

@@ -12,7 +12,8 @@ class CabinetMgr;
 /** The main component of an instance: it outlives the editors that show it, and it reads and
     writes the host state. */
 class ZephrinInterface : public juce::Component,
-                         public InWindowParent
+                         public InWindowParent,
+                         private juce::AsyncUpdater
 {
 public:
     ZephrinInterface (ZephrinObjects* context, juce::String version,
@@ -25,6 +26,10 @@ public:
     /** Takes the host state. With deferred true the bytes are copied now and loaded later on the
         message thread. */
     virtual bool LoadPluginState (const void* data, int size, bool deferred);
+
+    /** Applies a host state at once: the cable manager's values and the patch. False when the
+        bytes hold no tree. Message thread. */
+    virtual bool LoadPluginState (juce::InputStream* stream);
 
     /** Shows a message box, or a yes/no question, in the interface's dialog area and returns at
         once; the answer is reported under the dialog name. */
@@ -58,10 +63,15 @@ protected:
     juce::String mVersion;
 
 private:
+    void handleAsyncUpdate() override;
+
     CabinetMgr* mCabinetMgr = nullptr;
     int mLastWidth = 1200;
     int mLastHeight = 800;
     juce::MemoryBlock mPendingState;
+    /** The host may hand over a block while the message thread reads the previous one. */
+    juce::CriticalSection pendingLock;
+    bool bPendingStateLoad = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinInterface)
 };

@@ -6,13 +6,17 @@
 
 struct ZephrinObjects;
 
-/** The instance's preset manager. Here only what the processor sets at start-up: the kind of
-    preset the save window offers, and the browser's "FX" filter. */
+/** The instance's preset manager: the kind of preset the save window offers, the browser's "FX"
+    filter, and the loading of a whole patch. */
 class PresetManager
 {
 public:
     explicit PresetManager (ZephrinObjects* objects);
     virtual ~PresetManager();
+
+    /** Rebuilds the whole patch from a preset tree: cabinets, their modules, then the cables, with
+        the I/O panel paused meanwhile. Message thread. */
+    virtual bool LoadPreset (const juce::ValueTree& preset, bool finishAsynchronously);
 
     /** The kind of preset the save window offers. */
     TPresetType savePresetType = TPresetType::instrument;

@@ -10,7 +10,9 @@
 #include "rack/ModuleAddDelUndo.h"
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
+#include "routing/CableMgr.h"
 #include "store/ZephrinWeb.h"
+#include "widgets/ZephrinMultiJack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +238,10 @@ void Cabinet::Remove (Module* module, bool deleteIt, bool undoable)
         if (rack->controlMappingManager != nullptr)
             rack->controlMappingManager->UnlearnControlsForModule (module, true);
 
+        // The cables go first, so that undo re-creates the module before it re-connects them.
+        if (rack->cableMgr != nullptr)
+            rack->cableMgr->DeleteCablesOf (module->jacks, true);
+
         const auto moduleName = module->getName();
         auto record = std::make_unique<ModuleAddDelUndo> (zephrinObjects, javaModule, ModuleAddDelUndo::deletion, -1, 0u);
 
@@ -244,6 +250,9 @@ void Cabinet::Remove (Module* module, bool deleteIt, bool undoable)
 
         return;
     }
+
+    if (deleteIt && rack != nullptr && rack->cableMgr != nullptr)
+        rack->cableMgr->DeleteCablesOf (module->jacks, false);
 
     module->cabinet = nullptr;
     background.removeChildComponent (module);
@@ -274,9 +283,28 @@ void Cabinet::SaveToPresetTree (juce::ValueTree& node)
 
         if (javaModule->CanBeMoved())
         {
-            // Multi-jacks describe themselves here once jacks join the rack; none are listed yet.
+            // A placeholder for a module that is missing later rebuilds these jacks, so its cables stay.
             juce::ValueTree missingInfo ("missingInfo");
-            missingInfo.setProperty ("NumJacks", 0, nullptr);
+            int written = 0;
+            juce::Point<int> last;
+
+            for (auto* multiJack : javaModule->multiJacks)
+            {
+                if (multiJack == nullptr || (written > 0 && multiJack->getPosition() == last))
+                    continue;
+
+                juce::ValueTree jack ("Jack" + juce::String (written++));
+                jack.setProperty ("x", multiJack->getX(), nullptr);
+                jack.setProperty ("y", multiJack->getY(), nullptr);
+                jack.setProperty ("w", multiJack->getWidth(), nullptr);
+                jack.setProperty ("h", multiJack->getHeight(), nullptr);
+                jack.setProperty ("name", multiJack->name, nullptr);
+                jack.setProperty ("type", multiJack->jackType, nullptr);
+                missingInfo.appendChild (jack, nullptr);
+                last = multiJack->getPosition();
+            }
+
+            missingInfo.setProperty ("NumJacks", written, nullptr);
             missingInfo.setProperty ("packageName", className, nullptr);
             missingInfo.setProperty ("width", javaModule->getWidth(), nullptr);
             missingInfo.setProperty ("height", javaModule->getHeight(), nullptr);

@@ -24,6 +24,8 @@
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/StateImage.h"
 
+#include <map>
+
 CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
     : juce::Viewport (juce::String()),
       objects (context)
@@ -174,7 +176,7 @@ void CabinetMgr::Remove (Cabinet* cabinet, bool deleteIt, bool undoable)
     updateLayoutAndCables();
 }
 
-Cabinet* CabinetMgr::Duplicate (Cabinet* source, bool, bool)
+Cabinet* CabinetMgr::Duplicate (Cabinet* source, bool innerCables, bool outsideCables)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -182,6 +184,7 @@ Cabinet* CabinetMgr::Duplicate (Cabinet* source, bool, bool)
         return nullptr;
 
     auto* copy = Add (std::make_unique<Cabinet> (source), cabinetList.indexOf (source) + 1, true);
+    std::map<Module*, Module*> copies;
 
     for (int i = 0; i < source->getNumModules(); ++i)
     {
@@ -194,7 +197,11 @@ Cabinet* CabinetMgr::Duplicate (Cabinet* source, bool, bool)
         PerformUndoable (std::make_unique<ModuleAddDelUndo> (objects, duplicate, ModuleAddDelUndo::addition,
                                                              original->getX(), copy->zephrinID));
         duplicate->CopyExtraStuff (original, true);
+        copies[original] = duplicate;
     }
+
+    if (innerCables && cableMgr != nullptr)
+        cableMgr->CopyCables (source, copies, outsideCables);
 
     return copy;
 }

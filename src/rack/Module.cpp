@@ -7,7 +7,9 @@
 #include "rack/ZephrinComponentUndo.h"
 #include "routing/CableMgr.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
+#include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinLabel.h"
+#include "widgets/ZephrinMultiJack.h"
 
 #include <cstring>
 
@@ -252,6 +254,9 @@ void Module::AddZephrinComponent (ZephrinComponent* widget)
     if (! listed)
         components.add (widget);
 
+    if (auto* multiJack = dynamic_cast<ZephrinMultiJack*> (widget))
+        multiJacks.addIfNotAlreadyThere (multiJack);
+
     if (widget->wrappedComponent != nullptr && widget->wrappedComponent != this)
         widget->wrappedComponent->addMouseListener (this, true);
 }
@@ -265,6 +270,7 @@ void Module::RemoveZephrinComponent (ZephrinComponent* widget)
         widget->wrappedComponent->removeMouseListener (this);
 
     widget->module = nullptr;
+    multiJacks.removeFirstMatchingValue (dynamic_cast<ZephrinMultiJack*> (widget));
 
     for (int i = components.size(); --i >= 0;)
         if (components.getReference (i).get() == widget)
@@ -328,9 +334,16 @@ Cabinet* Module::GetCabinet()
     return cabinet;
 }
 
-// Cable ends follow the jacks once jacks carry cables; the jack list is filled by the jacks themselves.
 void Module::UpdateCablesAfterMove (bool)
 {
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr || rack->cableMgr == nullptr)
+        return;
+
+    for (auto* jack : jacks)
+        if (jack->cableId != 0)
+            rack->cableMgr->refreshCable (jack->cableId);
 }
 
 void Module::SetOriginalPosition()

@@ -73,11 +73,11 @@ public:
     void moved() override;
 
     void AddZephrinComponent (ZephrinComponent* widget) override;
-    void RemoveZephrinComponent (ZephrinComponent* widget);
+    void RemoveZephrinComponent (ZephrinComponent* widget) override;
     ZephrinComponent* GetZephrinComponentByName (juce::String text);
     ZephrinComponent* GetZephrinComponentByDisplayName (juce::String text);
-    void RegisterJack (ZephrinJack* jack);
-    void UnregisterJack (ZephrinJack* jack);
+    void RegisterJack (ZephrinJack* jack) override;
+    void UnregisterJack (ZephrinJack* jack) override;
     void SetCursor (juce::MouseCursor& newCursor);
 
     /** The cabinet a drag started from while the module is dragged, else the owning cabinet. */

@@ -1,13 +1,26 @@
 #pragma once
 
+#include "core/CableType.h"
+#include "settings/CableSettings.h"
+#include "widgets/CableHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-struct ZephrinObjects;
-class CabinetMgr;
-class ZephrinJack;
+#include <map>
 
-/** The transparent overlay over the whole rack that owns the cables and the registry of jacks. */
-class CableMgr : public juce::Component
+struct ZephrinObjects;
+class Cabinet;
+class CabinetMgr;
+class Cable;
+class JavaModule;
+class Module;
+class ZephrinJack;
+class ZephrinMultiJack;
+
+/** The transparent overlay over the whole rack that owns the cables and the registry of jacks.
+    Message thread. */
+class CableMgr : public juce::Component,
+                 public CableHost
 {
 public:
     CableMgr (ZephrinObjects* objects, CabinetMgr* rack);
@@ -19,18 +32,93 @@ public:
     /** Removes a jack from the registry; a jack that is not there is ignored. */
     void UnregisterJack (ZephrinJack* jack);
 
+    /** The first registered jack with that id, or null. */
+    ZephrinJack* GetJack (unsigned int id) const;
+
+    /** The cable with that id, or null. */
+    Cable* GetCable (unsigned int id) const;
+
+    /** Creates an unconnected cable whose Java twin is of that kind. */
+    Cable* AddCable (CableType kind);
+
+    /** Creates a cable between two registered jacks of partner types, optionally as an undo step;
+        null, creating nothing, when either jack is missing or the pair is refused. */
+    Cable* AddAndConnectCable (unsigned int id1, unsigned int id2, bool undoable, const juce::Colour* colour);
+
     /** Disconnects and deletes one cable; false when no cable has that id. */
     bool DeleteCable (unsigned int cableID, bool undoable);
 
     /** Disconnects and deletes every cable, without undo. */
     void DeleteAll();
 
-    /** Re-reads cable end points after jacks moved. */
+    /** Deletes every cable that ends on one of the module's jacks. */
+    void DeleteCablesOf (const juce::Array<ZephrinJack*>& moduleJacks, bool undoable);
+
+    /** Copies, as undo steps, the cables inside source onto the module copies; with outside also
+        those from source to other cabinets. copies maps each module of source to its copy. */
+    void CopyCables (Cabinet* source, const std::map<Module*, Module*>& copies, bool outside);
+
+    /** Re-reads cable end points after jacks moved; with onlySelected only cables at selected modules. */
     void UpdateOtherCablesIfNecessary (bool onlySelected, bool flag);
+
+    /** The colour of a new cable. */
+    juce::Colour CableColor();
+
+    /** The settings' cable group while an instance holds the settings, else the local copy. */
+    CableSettings GetCableSettings() const;
+
+    /** Sets the signal-dot intensity (clamped to 0..1; stored as "Antensity" when store is set)
+        and from it whether dots run, their speed and the interval between new ones. */
+    void UpdateAntensity (double intensity, bool store);
+
+    /** Appends one "cable_N" child per cable, filtered to a cabinet or a module when given. */
+    void SaveToPresetTree (juce::ValueTree& node, Cabinet* cabinet, JavaModule* module);
+
+    /** Reconnects the cables of a node; module ids go through the map when given. */
+    void LoadFromPresetTree (const juce::ValueTree& node, const juce::StringPairArray* idMap, bool undoable);
+
+    /** The sub-jack at index of the named multi-jack on the module with that Uuid text; the
+        multi-jack grows to the index when the index is at most growLimit. */
+    ZephrinJack* FindSubJack (const juce::String& moduleUuid, const juce::String& multiJackName, int index, int growLimit,
+                              juce::String& problem);
+
+    /** The Uuid text of the jack's module, its name and its index in its multi-jack (-1 when none). */
+    static void DescribeJack (ZephrinJack* jack, juce::String& moduleUuid, juce::String& name, int& index);
+
+    /** Draws the cables with the emphasis rules: all at the instance's opacity, those at the
+        jack or module under the mouse at full opacity. */
+    void paint (juce::Graphics& g) override;
+
+    /** Draws a plug at that place. */
+    void DrawPlug (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
+
+    // CableHost
+    void registerJack (ZephrinJack* jack) override     { RegisterJack (jack); }
+    void unregisterJack (ZephrinJack* jack) override   { UnregisterJack (jack); }
+    jobject cableTwin (unsigned int cableId) const override;
+    bool hasCable (unsigned int cableId) const override { return GetCable (cableId) != nullptr; }
+    void paintPlug (juce::Graphics& g, unsigned int cableId, const ZephrinJack& jack, juce::Component& target) override;
+    juce::Component* cableLayer() override              { return this; }
+    bool multiJacksAutoSize() const override            { return multiJacksAutoSizeOn; }
+    void recordSubJackChange (int kind, ZephrinJack& jack) override;
+    void invalidateCable (unsigned int cableId) override;
+    void refreshCable (unsigned int cableId) override;
+
+    /** How far beyond a stored cable count a preset may grow a multi-jack. */
+    static constexpr int maxPresetGrowth = 7;
 
     ZephrinObjects* objects = nullptr;
     CabinetMgr* cabinetMgr = nullptr;
+    float transparencyLevel = 0.3f;
+    bool randomCableColor = true;
+    juce::Colour cableColor { 0xffffb300 };
+    juce::OwnedArray<Cable> cables;
     juce::Array<ZephrinJack*> jacks;
+    bool multiJacksAutoSizeOn = true;
+    bool cablesShown = true;
+    unsigned int hoverJackId = 0;
+    unsigned int moduleUnderMouseId = 0;
+    CableSettings localCableSettings;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableMgr)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class ZephrinJack;
+
 /** What widgets need of the module panel that holds them: a component that takes widgets in,
     names their resources, gives their tooltips and passes typed values on to the module's code.
     The rack's modules are module panels. */
@@ -15,6 +17,13 @@ public:
 
     /** Lists the widget as one of the panel's and links it to the panel. */
     virtual void AddZephrinComponent (ZephrinComponent* widget) = 0;
+
+    /** Takes the widget off the panel's list; panels without a list ignore it. */
+    virtual void RemoveZephrinComponent (ZephrinComponent*) {}
+
+    /** Lists a jack of the panel with the instance's cables; panels without cables ignore it. */
+    virtual void RegisterJack (ZephrinJack*) {}
+    virtual void UnregisterJack (ZephrinJack*) {}
 
     /** The id that the panel's lookup table gives the named resource under that kind (any kind
         when empty); the null Uuid when it has none. */

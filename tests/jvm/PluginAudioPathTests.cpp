@@ -1,3 +1,5 @@
+#include "routing/IOModule.h"
+#include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,9 +11,9 @@
 #include <cmath>
 #include <limits>
 
-// The built plug-ins, loaded through JUCE's own VST3 hosting with a real Java runtime: the
-// stand-in I/O panel patches input 1 to output 1, echoes MIDI, and publishes what reached it as
-// system properties of the virtual machine.
+// The built plug-ins, loaded through JUCE's own VST3 hosting with a real Java runtime: a host
+// state patches the stand-in I/O panel's jacks with cables, and the panel publishes what reached
+// it as system properties of the virtual machine.
 
 namespace
 {
@@ -48,6 +50,44 @@ protected:
         ASSERT_NE (instance, nullptr) << error;
 
         instance->prepareToPlay (rate, blockSize);
+    }
+
+    /** Hands the plug-in, as a host would, a state whose patch cables I/O panel jacks together
+        (pairs of names, first sub-jack each), and waits until the patch is loaded. */
+    void patch (std::initializer_list<std::pair<const char*, const char*>> pairs)
+    {
+        const juce::String io (IOModule::fixedUuid);
+        juce::ValueTree cables ("cables");
+
+        for (const auto& [from, to] : pairs)
+        {
+            juce::ValueTree cable ("cable_" + juce::String (cables.getNumChildren()));
+            cable.setProperty ("j1mod", io, nullptr);
+            cable.setProperty ("mj1name", from, nullptr);
+            cable.setProperty ("j1mjindex", 0, nullptr);
+            cable.setProperty ("j2mod", io, nullptr);
+            cable.setProperty ("mj2name", to, nullptr);
+            cable.setProperty ("j2mjindex", 0, nullptr);
+            cables.appendChild (cable, nullptr);
+        }
+
+        juce::ValueTree presetInfo ("presetInfo");
+        presetInfo.appendChild (cables, nullptr);
+        juce::ValueTree root ("ZephrinState");
+        root.appendChild (presetInfo, nullptr);
+
+        juce::MemoryOutputStream bytes;
+        root.writeToStream (bytes);
+
+        // The hosting wrapper carries the component's state as base64 in its own XML.
+        juce::XmlElement wrapper ("VST3PluginState");
+        wrapper.createNewChildElement ("IComponent")->addTextElement (bytes.getMemoryBlock().toBase64Encoding());
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (wrapper, state);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+
+        ASSERT_TRUE (pumpMessagesUntil ([] { return javaProperty ("zephrin.iopanel.transport").contains ("PauseMixing false"); }))
+            << javaProperty ("zephrin.iopanel.transport");
     }
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -112,6 +152,7 @@ struct TestPlayHead : public juce::AudioPlayHead
 TEST_F (PluginAudioPathTest, At48kHzInputOneComesOutOfOutputOneSampleExact)
 {
     load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, 512);
+    patch ({ { "Input 1L", "Output 1L" }, { "Input 1R", "Output 1R" } });
 
     int phase = 0, otherPhase = 0;
 
@@ -141,6 +182,31 @@ TEST_F (PluginAudioPathTest, At48kHzInputOneComesOutOfOutputOneSampleExact)
     EXPECT_EQ (javaProperty ("zephrin.iopanel.blocks"), "512,512,512,512");
 }
 
+TEST_F (PluginAudioPathTest, AHostStateCablingInputOneToOutputTwoMakesOutputTwoCarryItSampleExact)
+{
+    load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, 512);
+    patch ({ { "Input 1L", "Output 2L" } });
+
+    int phase = 0;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer (8, 512);
+        buffer.clear();
+        fillSine (buffer, 0, 440.0, 48000.0, phase);
+        juce::AudioBuffer<float> input (buffer);
+        juce::MidiBuffer midi;
+
+        process (buffer, midi);
+
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (2, i), input.getSample (0, i)) << "block " << block << " sample " << i;
+
+        for (int channel : { 0, 1, 3, 4, 5, 6, 7 })
+            EXPECT_EQ (buffer.getMagnitude (channel, 0, 512), 0.0f) << "unpatched output " << channel;
+    }
+}
+
 TEST_F (PluginAudioPathTest, OtherHostRatesGoThroughTheConvertersWithTheirBlockLengths)
 {
     struct Case { double rate; const char* lengths; };
@@ -148,6 +214,7 @@ TEST_F (PluginAudioPathTest, OtherHostRatesGoThroughTheConvertersWithTheirBlockL
     for (auto c : { Case { 44100.0, "558,557,557,558,557,557,557,558" } })
     {
         load (ZEPHRIN_INSTRUMENT_VST3, c.rate, 512);
+        patch ({ { "Input 1L", "Output 1L" } });
 
         int phase = 0;
         float peak = 0.0f;
@@ -190,6 +257,7 @@ TEST_F (PluginAudioPathTest, At96kHzEveryInternalBlockIsHalfTheHostBlock)
 TEST_F (PluginAudioPathTest, MidiReachesJavaAsFourIntegersAndTheEchoReturnsWithinTheBlock)
 {
     load (ZEPHRIN_EFFECT_VST3, 48000.0, 512);
+    patch ({ { "MIDI In", "MIDI Out" } });
 
     juce::AudioBuffer<float> buffer (8, 512);
     buffer.clear();
@@ -214,6 +282,7 @@ TEST_F (PluginAudioPathTest, MidiReachesJavaAsFourIntegersAndTheEchoReturnsWithi
 TEST_F (PluginAudioPathTest, MidiAtOtherRatesMovesToTheInternalPositionsAndBack)
 {
     load (ZEPHRIN_EFFECT_VST3, 44100.0, 512);
+    patch ({ { "MIDI In", "MIDI Out" } });
 
     juce::AudioBuffer<float> buffer (8, 512);
     buffer.clear();

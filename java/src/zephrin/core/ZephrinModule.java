@@ -12,6 +12,24 @@ public class ZephrinModule
     /** Width in rack units. */
     protected double width;
 
+    /** The last block this module computed; a block is computed once, however many cables pull it. */
+    private long renderedBlock = -1;
+
+    /** Computes block number block of n samples once. Audio thread. */
+    public final void Render (long block, int n)
+    {
+        if (renderedBlock == block)
+            return;
+
+        renderedBlock = block;
+        Process (block, n);
+    }
+
+    /** Reads the module's input jacks and writes its output jacks for one block. Audio thread. */
+    protected void Process (long block, int n)
+    {
+    }
+
     /** The icon of a message box; the native side uses the ordinal. */
     public enum MessageBoxType
     {

@@ -1,12 +1,10 @@
 package zephrin.core;
 
-/** The Java twin of a patch cable. */
-public class ZephrinPolyCable
+/** The Java twin of a poly cable. */
+public class ZephrinPolyCable extends ZephrinCable
 {
-    public final ZephrinObjects objects;
-
     public ZephrinPolyCable (ZephrinObjects objects)
     {
-        this.objects = objects;
+        super (objects);
     }
 }

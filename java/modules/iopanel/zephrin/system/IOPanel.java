@@ -3,12 +3,13 @@ package zephrin.system;
 import java.nio.DoubleBuffer;
 import java.nio.IntBuffer;
 
+import zephrin.core.Jack;
+import zephrin.core.MultiJack;
 import zephrin.core.ZephrinModule;
 import zephrin.core.ZephrinObjects;
 
-/** Stand-in of the built-in I/O panel. Until cables route its jacks it carries a fixed patch:
-    input 1 goes to output 1, the other outputs are silent, and every MIDI message the host sends
-    comes back at the same position.
+/** Stand-in of the built-in I/O panel. Its multi-jacks bring the host's inputs and MIDI into the
+    patch and take its outputs and MIDI from it, only through cables.
 
     What it is told is published as system properties ("zephrin.iopanel.*"), so a host test can
     check the block lengths, the MIDI and the transport that reached the patch. */
@@ -17,14 +18,26 @@ public class IOPanel extends ZephrinModule
     private static final int recordedBlocks = 32;
     private static final int recordedEvents = 64;
 
-    private final int[] echo = new int[4096];
-    private int echoCount;
+    private final int[] hostEvents = new int[Jack.maxEvents * 4];
+    private final int[] outEvents = new int[Jack.maxEvents * 4];
+    private int outCount;
 
     private final StringBuilder blocks = new StringBuilder();
     private int blockCount;
     private final StringBuilder midiSeen = new StringBuilder();
     private int midiSeenCount;
     private final StringBuilder transport = new StringBuilder();
+
+    private static final String[] inputNames = { "Input 1L", "Input 1R", "Input 2L", "Input 2R" };
+    private static final String[] outputNames = { "Output 1L", "Output 1R", "Output 2L", "Output 2R",
+                                                   "Output 3L", "Output 3R", "Output 4L", "Output 4R" };
+
+    private final MultiJack[] inputs = new MultiJack[inputNames.length];
+    private final MultiJack[] outputs = new MultiJack[outputNames.length];
+    private MultiJack midiIn;
+    private MultiJack midiOut;
+    private final double[] scratch = new double[Jack.maxBlock];
+    private long block;
 
     public IOPanel (long id, ZephrinObjects objects)
     {
@@ -35,6 +48,14 @@ public class IOPanel extends ZephrinModule
 
     public void Initialize()
     {
+        for (int i = 0; i < inputs.length; ++i)
+            inputs[i] = new MultiJack (this, Jack.JackType.AUDIO_OUTPUT, inputNames[i], 6);
+
+        for (int i = 0; i < outputs.length; ++i)
+            outputs[i] = new MultiJack (this, Jack.JackType.AUDIO_INPUT, outputNames[i], 6);
+
+        midiIn = new MultiJack (this, Jack.JackType.MIDI_OUTPUT, "MIDI In", 6);
+        midiOut = new MultiJack (this, Jack.JackType.MIDI_INPUT, "MIDI Out", 6);
     }
 
     public void Destroy()
@@ -52,21 +73,20 @@ public class IOPanel extends ZephrinModule
         }
 
         ++blockCount;
+        ++block;
+        int length = Math.min (n, Jack.maxBlock);
 
-        // Output 1 is input 1, left where it is; output 2 would otherwise echo input 2.
-        silence (in2L, n);
-        silence (in2R, n);
-        silence (out3L, n);
-        silence (out3R, n);
-        silence (out4L, n);
-        silence (out4R, n);
+        DoubleBuffer[] hostInputs = { in1L, in1R, in2L, in2R };
 
-        echoCount = 0;
+        for (int i = 0; i < inputs.length; ++i)
+            offer (inputs[i], hostInputs[i], length);
 
-        for (int m = 0; m < numMidi && (echoCount + 1) * 4 <= echo.length; ++m)
+        int hostCount = 0;
+
+        for (int m = 0; m < numMidi && (hostCount + 1) * 4 <= hostEvents.length; ++m)
         {
             for (int k = 0; k < 4; ++k)
-                echo[echoCount * 4 + k] = midi.get (m * 4 + k);
+                hostEvents[hostCount * 4 + k] = midi.get (m * 4 + k);
 
             if (midiSeenCount < recordedEvents)
             {
@@ -77,26 +97,48 @@ public class IOPanel extends ZephrinModule
                 System.setProperty ("zephrin.iopanel.midi", midiSeen.toString());
             }
 
-            ++echoCount;
+            ++hostCount;
         }
+
+        midiIn.WriteEvents (hostEvents, hostCount);
+
+        // The inputs were offered first: the outputs share the host's buffers.
+        DoubleBuffer[] hostOutputs = { in1L, in1R, in2L, in2R, out3L, out3R, out4L, out4R };
+
+        for (int i = 0; i < outputs.length; ++i)
+            take (outputs[i], hostOutputs[i], length);
+
+        outCount = midiOut.ReadEvents (block, length, outEvents);
     }
 
-    private static void silence (DoubleBuffer buffer, int n)
+    private void offer (MultiJack jack, DoubleBuffer buffer, int n)
     {
-        if (buffer != null)
-            for (int i = 0; i < n; ++i)
-                buffer.put (i, 0.0);
+        for (int i = 0; i < n; ++i)
+            scratch[i] = buffer != null ? buffer.get (i) : 0.0;
+
+        jack.Write (scratch, n);
+    }
+
+    private void take (MultiJack jack, DoubleBuffer buffer, int n)
+    {
+        if (buffer == null)
+            return;
+
+        jack.Read (block, n, scratch);
+
+        for (int i = 0; i < n; ++i)
+            buffer.put (i, scratch[i]);
     }
 
     public int GetNumMIDIOutputMessages()
     {
-        return echoCount;
+        return outCount;
     }
 
     public void GetMIDIOutputMessages (IntBuffer midi)
     {
-        for (int i = 0; i < echoCount * 4; ++i)
-            midi.put (i, echo[i]);
+        for (int i = 0; i < outCount * 4; ++i)
+            midi.put (i, outEvents[i]);
     }
 
     public void PauseMixing (boolean pause)

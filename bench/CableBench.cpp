@@ -1,0 +1,149 @@
+#include "core/ZephrinObjects.h"
+#include "rack/Cabinet.h"
+#include "rack/CabinetMgr.h"
+#include "rack/Module.h"
+#include "routing/Cable.h"
+#include "routing/CableMgr.h"
+#include "widgets/ZephrinJack.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+class BenchModule : public Module
+{
+public:
+    explicit BenchModule (ZephrinObjects* objects) : Module (objects, 120, 360) {}
+    juce::String GetTooltipText (ZephrinComponent*) override  { return {}; }
+};
+
+constexpr int cabinetCount = 8;
+constexpr int modulesPerCabinet = 5;
+constexpr int jacksPerModule = 26;
+
+/** A rack of 8 cabinets of 5 modules, each module with 13 output and 13 input jacks; with cables,
+    500 of them join outputs to inputs across the rack, and the first module carries 20. */
+struct CableRack
+{
+    explicit CableRack (bool withCables)
+    {
+        rack = std::make_unique<CabinetMgr> (&objects, false);
+        rack->setSize (1600, 3200);
+        rack->cableMgr->setBounds (0, 0, 1600, 3200);
+
+        for (int c = 0; c < cabinetCount; ++c)
+        {
+            auto* cabinet = rack->Add (-1, false);
+
+            for (int m = 0; m < modulesPerCabinet; ++m)
+            {
+                auto* module = new BenchModule (&objects);
+                cabinet->Add (module, { m * 130, 0 }, true);
+                modules.push_back (module);
+
+                for (int j = 0; j < jacksPerModule; ++j)
+                {
+                    auto jack = std::make_unique<ZephrinJack> (module, j % 2 == 0 ? ZephrinJack::audioOutput : ZephrinJack::audioInput);
+                    jack->setBounds (10 + (j % 4) * 25, 20 + (j / 4) * 40, 24, 24);
+                    module->addAndMakeVisible (*jack);
+                    jacks.push_back (std::move (jack));
+                }
+            }
+        }
+
+        if (! withCables)
+            return;
+
+        auto& manager = *rack->cableMgr;
+        manager.randomCableColor = false;
+
+        // The first module's 13 outputs and 7 of its inputs: 20 cables.
+        for (int k = 0; k < 20; ++k)
+        {
+            auto* own = jacks[(size_t) (k < 13 ? 2 * k : 2 * (k - 13) + 1)].get();
+            auto* other = jacks[(size_t) (jacksPerModule * (7 + k) + (own->jackType == ZephrinJack::audioOutput ? 1 : 0) + 2 * (k / 2))].get();
+            manager.AddAndConnectCable (own->zephrinID, other->zephrinID, false, nullptr);
+        }
+
+        auto& random = juce::Random::getSystemRandom();
+        random.setSeed (7);
+
+        while (manager.cables.size() < 500)
+        {
+            auto* out = jacks[(size_t) (2 * random.nextInt ((int) jacks.size() / 2))].get();
+            auto* in = jacks[(size_t) (2 * random.nextInt ((int) jacks.size() / 2) + 1)].get();
+
+            if (out->cableId == 0 && in->cableId == 0)
+                manager.AddAndConnectCable (out->zephrinID, in->zephrinID, false, nullptr);
+        }
+    }
+
+    ~CableRack()
+    {
+        rack->cableMgr->DeleteAll();
+        jacks.clear();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    ZephrinObjects objects;
+    std::unique_ptr<CabinetMgr> rack;
+    std::vector<Module*> modules;
+    std::vector<std::unique_ptr<ZephrinJack>> jacks;
+};
+
+void paintArea (CableRack& bench, juce::Rectangle<int> area, benchmark::State& state)
+{
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.setOrigin (-area.getX(), -area.getY());
+        g.reduceClipRegion (area);
+        bench.rack->cableMgr->paint (g);
+    }
+
+    state.counters["cables"] = (double) bench.rack->cableMgr->cables.size();
+}
+}
+
+// Repainting a strip one cabinet high and the rack's width; argument 1 with 500 cables, 0 without.
+static void BM_CablesRepaintCabinetStrip (benchmark::State& state)
+{
+    CableRack bench (state.range (0) != 0);
+    paintArea (bench, { 0, 400, 1600, 400 }, state);
+}
+BENCHMARK (BM_CablesRepaintCabinetStrip)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// Repainting the whole cable layer live.
+static void BM_CablesRepaintWholeLayer (benchmark::State& state)
+{
+    CableRack bench (state.range (0) != 0);
+    paintArea (bench, { 0, 0, 1600, 3200 }, state);
+}
+BENCHMARK (BM_CablesRepaintWholeLayer)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// Moving the module that carries 20 cables: every end on it follows.
+static void BM_CablesMoveModuleWith20 (benchmark::State& state)
+{
+    CableRack bench (state.range (0) != 0);
+    auto* module = bench.modules.front();
+    int x = 0;
+
+    for (auto _ : state)
+        module->setTopLeftPosition ((x = 1 - x) * 10, 0);
+}
+BENCHMARK (BM_CablesMoveModuleWith20)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// Refreshing every cable after a cabinet moved.
+static void BM_CablesRefreshAllAfterCabinetMove (benchmark::State& state)
+{
+    CableRack bench (state.range (0) != 0);
+
+    for (auto _ : state)
+        bench.rack->cableMgr->UpdateOtherCablesIfNecessary (false, true);
+}
+BENCHMARK (BM_CablesRefreshAllAfterCabinetMove)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
