@@ -118,16 +118,6 @@ public:
     ThreadSafeZephrinComponentManager* GetUpdateQueue() const;
 
     //==============================================================================
-    // Mouse notifications to the Java twin, while they are on and the widget and its parents are
-    // enabled; the widgets' mouse handlers call them (a drag counts as a move). Message thread.
-
-    void ProcessMouseMoveForNotifications (const juce::MouseEvent& e);
-    void ProcessMouseExitForNotifications (const juce::MouseEvent& e);
-    void ProcessMouseDownForNotifications (const juce::MouseEvent& e);
-    void ProcessMouseUpForNotifications (const juce::MouseEvent& e);
-    void ProcessMouseDoubleClickForNotifications (const juce::MouseEvent& e);
-
-    //==============================================================================
     // The component natives; any thread. Setters change the widget on the message thread.
 
     static void SetPosition (JNIEnv* env, jobject object, int x, int y);
