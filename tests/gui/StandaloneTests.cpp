@@ -22,6 +22,8 @@ public:
     {
         if (display != nullptr)
         {
+            // Other tests' windows on the same screen may vanish while the tree is walked.
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
             protocols = XInternAtom (display, "WM_PROTOCOLS", False);
             deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
             XSync (display, False);
@@ -107,7 +109,9 @@ private:
         for (unsigned int i = 0; i < count && found == 0; ++i)
         {
             XWindowAttributes attributes {};
-            XGetWindowAttributes (display, children[i], &attributes);
+
+            if (XGetWindowAttributes (display, children[i], &attributes) == 0)
+                continue;
 
             if (attributes.map_state == IsViewable && titleOf (children[i]) == title)
                 found = children[i];

@@ -1,5 +1,5 @@
-#include "RackFixture.h"
-#include "TestControl.h"
+#include "unit/RackFixture.h"
+#include "unit/TestControl.h"
 
 #include "rack/ZephrinToolTipManager.h"
 #include "support/MessageLoop.h"
