@@ -315,6 +315,11 @@ TEST_F (OnScreenInterface, APickInARealPopupMenuIsReadableAfterTheMenuReturns)
     juce::PopupMenu menu;
     menu.addCustomItem (1, std::move (owned));
 
+    // A menu closes itself when none of the program's windows has the focus.
+    iface->setWantsKeyboardFocus (true);
+    iface->toFront (true);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return iface->getPeer()->isFocused(); }));
+
     bool returned = false;
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (iface.get()),
                         [&returned] (int) { returned = true; });
