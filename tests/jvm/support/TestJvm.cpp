@@ -111,6 +111,13 @@ std::string takeException (JNIEnv* env)
     auto* text = static_cast<jstring> (env->CallObjectMethod (thrown, toString));
     std::string result = "exception";
 
+    // toString itself may throw; the checked JNI wants that looked at before the next call.
+    if (env->ExceptionCheck())
+    {
+        env->ExceptionClear();
+        text = nullptr;
+    }
+
     if (text != nullptr)
     {
         const char* chars = env->GetStringUTFChars (text, nullptr);
