@@ -3,6 +3,8 @@
 #include "core/ZephrinObjects.h"
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
+#include "routing/Cable.h"
+#include "routing/CableMgr.h"
 #include "widgets/ThreadSafeZephrinComponentManager.h"
 
 ZephrinCommonImpl::ZephrinCommonImpl (ZephrinObjects* objectsToUse)
@@ -23,4 +25,22 @@ ModulePanel* ZephrinCommonImpl::findModule (jlong moduleID) const
 {
     auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
     return rack != nullptr ? rack->findModuleByID (static_cast<unsigned int> (moduleID)) : nullptr;
+}
+
+void ZephrinCommonImpl::hideCablesOver (juce::Rectangle<int> screenArea, bool hide)
+{
+    auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
+    auto* layer = rack != nullptr ? rack->cableMgr.get() : nullptr;
+
+    if (layer == nullptr)
+        return;
+
+    for (auto& cable : layer->GetCablesInRect (layer->getLocalArea (nullptr, screenArea)))
+    {
+        if (cable != nullptr)
+        {
+            cable->hidden = hide;
+            cable->Invalidate();
+        }
+    }
 }

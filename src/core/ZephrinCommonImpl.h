@@ -23,6 +23,7 @@ public:
     ThreadSafeZephrinComponentManager* getUpdateQueue() const override  { return updateQueue.get(); }
     ModulePanel* findModule (jlong moduleID) const override;
     bool fileDialogOpen() const override;
+    void hideCablesOver (juce::Rectangle<int> screenArea, bool hide) override;
 
     ZephrinObjects* const objects;
 

@@ -57,6 +57,8 @@ public:
     float sagFactor = 1.0f;
     float plugSize = 8.0f;
     bool stretching = false;
+    /** Set while a label's text editor lies over the cable: the layer does not draw it. */
+    bool hidden = false;
     int antDirection = 1;
     jmethodID highValueMethod = nullptr;
     juce::Path path;

@@ -446,6 +446,17 @@ void CableMgr::DrawPlug (juce::Graphics& g, juce::Rectangle<float> area, juce::C
     g.fillEllipse (area.reduced (area.getWidth() * 0.38f).translated (-area.getWidth() * 0.08f, -area.getHeight() * 0.08f));
 }
 
+juce::Array<juce::WeakReference<Cable>> CableMgr::GetCablesInRect (juce::Rectangle<int> area) const
+{
+    juce::Array<juce::WeakReference<Cable>> found;
+
+    for (auto* cable : cables)
+        if (cable->GetBounds().intersects (area))
+            found.add (cable);
+
+    return found;
+}
+
 void CableMgr::paint (juce::Graphics& g)
 {
     const auto settings = GetCableSettings();
@@ -454,7 +465,7 @@ void CableMgr::paint (juce::Graphics& g)
 
     const auto draw = [&g, &clip] (Cable* cable, float opacity)
     {
-        if (cable != nullptr && cable->GetBounds().intersects (clip))
+        if (cable != nullptr && ! cable->hidden && cable->GetBounds().intersects (clip))
             cable->paint (g, opacity);
     };
 

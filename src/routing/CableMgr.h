@@ -38,6 +38,9 @@ public:
     /** The cable with that id, or null. */
     Cable* GetCable (unsigned int id) const;
 
+    /** Every cable whose bounds meet the area, given in this layer's coordinates. */
+    juce::Array<juce::WeakReference<Cable>> GetCablesInRect (juce::Rectangle<int> area) const;
+
     /** Creates an unconnected cable whose Java twin is of that kind. */
     Cable* AddCable (CableType kind);
 

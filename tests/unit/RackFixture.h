@@ -49,9 +49,7 @@ protected:
     /** A native module put exactly at x. */
     TestModule* put (Cabinet* cabinet, int x, int width)
     {
-        auto* module = std::make_unique<TestModule> (&objects, width).release();
-        cabinet->Add (module, { x, 0 }, true);
-        return module;
+        return cabinet->Add (std::make_unique<TestModule> (&objects, width), juce::Point<int> { x, 0 }, true);
     }
 
     /** Writes a module file without Java code for the class and lists it in the catalog as owned. */
