@@ -1,3 +1,4 @@
+#include "jvm/support/EntryLibraryContext.h"
 #include "jvm/support/RunningEngineTest.h"
 
 #include "core/ExitThread.h"
@@ -16,8 +17,6 @@
 #include "widgets/ZephrinLine.h"
 #include "widgets/ZephrinRectangle.h"
 #include "widgets/ZephrinVUMeter.h"
-
-#include <dlfcn.h>
 
 #include <thread>
 
@@ -45,17 +44,12 @@ protected:
         objects.cabinetMgr = rack.get();
         module = std::make_unique<DisplayPanel> (&objects);
 
-        using Register = bool (*) (ZephrinObjects*);
-        auto registerContext = reinterpret_cast<Register> (dlsym (JavaEngine::commonLibrary.handle, "RegisterZephrinObjects"));
-        ASSERT_NE (registerContext, nullptr);
-        ASSERT_TRUE (registerContext (&objects));
+        ASSERT_TRUE (EntryLibraryContext::enter (objects));
     }
 
     void TearDown() override
     {
-        if (JavaEngine::commonLibrary.handle != nullptr)
-            if (auto unregister = reinterpret_cast<void (*) (ZephrinObjects*)> (dlsym (JavaEngine::commonLibrary.handle, "UnregisterZephrinObjects")))
-                unregister (&objects);
+        EntryLibraryContext::leave (objects);
 
         pumpMessages (20);
 

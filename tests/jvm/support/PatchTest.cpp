@@ -1,12 +1,11 @@
 #include "jvm/support/PatchTest.h"
 
+#include "jvm/support/EntryLibraryContext.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
 #include "ui/foundation/ResourceManager.h"
-
-#include <dlfcn.h>
 
 #include <cmath>
 
@@ -19,10 +18,7 @@ void PatchTest::SetUp()
     common = std::make_unique<ZephrinCommonImpl> (&objects);
     objects.commonInterface = common.get();
 
-    using Register = bool (*) (ZephrinObjects*);
-    auto registerContext = reinterpret_cast<Register> (dlsym (JavaEngine::commonLibrary.handle, "RegisterZephrinObjects"));
-    ASSERT_NE (registerContext, nullptr);
-    ASSERT_TRUE (registerContext (&objects));
+    ASSERT_TRUE (EntryLibraryContext::enter (objects));
 
     rack = std::make_unique<CabinetMgr> (&objects, true);
     io = rack->ioModule.get();
@@ -38,9 +34,7 @@ void PatchTest::TearDown()
     rack.reset();
     objects.cabinetMgr = nullptr;
 
-    if (JavaEngine::commonLibrary.handle != nullptr)
-        if (auto unregister = reinterpret_cast<void (*) (ZephrinObjects*)> (dlsym (JavaEngine::commonLibrary.handle, "UnregisterZephrinObjects")))
-            unregister (&objects);
+    EntryLibraryContext::leave (objects);
 
     pumpMessages (20);
     JavaEngine::ForgetZephrinObjects (&objects);
