@@ -19,6 +19,7 @@
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/TSubMenuStuff.h"
 #include "ui/foundation/ZephResource.h"
+#include "widgets/WidgetNativeArgs.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <optional>
@@ -376,18 +377,8 @@ void JavaModuleServices::ShowMessageBox (JNIEnv* env, jobject caller, jobject ty
     if (module == nullptr)
         return;
 
-    // A null kind shows no icon.
-    int ordinal = 0;
-
-    if (type != nullptr)
-    {
-        auto& engine = JavaEngine::GetOrCreate();
-        engine.CheckExceptions (env);
-        const auto ids = JavaCallIds::idsOfObject<JavaCalls::EnumMethods> (env, type);
-        ordinal = engine.Call<int> (type, ids.ordinal);
-        engine.CheckExceptions (env);
-    }
-
+    // A null kind, or one whose ordinal cannot be read, shows no icon.
+    const auto ordinal = WidgetNativeArgs::ordinal (env, type);
     const auto icon = ordinal >= SafeMsgDialog::NoIcon && ordinal <= SafeMsgDialog::InfoIcon
                           ? (SafeMsgDialog::AlertIconType) ordinal : SafeMsgDialog::NoIcon;
     const auto titleText = javaStringToText (env, title);

@@ -79,14 +79,15 @@ void ZephrinLabel::OnLabelTextChanged (const juce::String& text)
     if (auto* host = WidgetHost::of (zephrinObjects); host != nullptr && host->fileDialogOpen())
         return;
 
-    auto& engine = JavaEngine::GetOrCreate();
-    auto* env = engine.GetJNIEnv();
+    // A twin means the engine runs; a text change never starts one.
+    auto* engine = JavaEngine::mEngine;
+    auto* env = engine != nullptr ? engine->GetJNIEnv() : nullptr;
 
     if (env == nullptr)
         return;
 
     JniLocalRef<jstring> javaText (env, env->NewStringUTF (text.toRawUTF8()));
-    engine.Call (javaTwin, setTextMethod, javaText.get(), (jboolean) JNI_FALSE);
+    engine->Call (javaTwin, setTextMethod, javaText.get(), (jboolean) JNI_FALSE);
 }
 
 void ZephrinLabel::SetJustificationOrdinal (int ordinal)

@@ -70,8 +70,8 @@ void ZephrinLine::UpdateSizeAndPosition()
     UpdateComponentPosition();
     UpdateWidthAndHeight();
 
-    if (setRectangleMethod != nullptr && javaTwin != nullptr)
-        JavaEngine::GetOrCreate().Call (javaTwin, setRectangleMethod, (jint) getX(), (jint) getY(), (jint) getWidth(), (jint) getHeight());
+    if (auto* engine = JavaEngine::mEngine; engine != nullptr && setRectangleMethod != nullptr && javaTwin != nullptr)
+        engine->Call (javaTwin, setRectangleMethod, (jint) getX(), (jint) getY(), (jint) getWidth(), (jint) getHeight());
 
     repaint();
 }
