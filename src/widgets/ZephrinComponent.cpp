@@ -5,7 +5,7 @@
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
 #include "core/ZephrinObjects.h"
-#include "widgets/ClickRules.h"
+#include "ui/foundation/KeyPredicates.h"
 #include "widgets/ControlRack.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/ThreadSafeOperations.h"
@@ -459,7 +459,7 @@ void ZephrinComponent::ProcessMouseDoubleClickForNotifications (const juce::Mous
 {
     const int flags = event.mods.getRawFlags();
 
-    if (shouldNotify() && (flags & ClickRules::leftButtonFlag) != 0)
+    if (shouldNotify() && (flags & KeyPredicates::leftButtonFlag) != 0)
         notifyJava (onLeftButtonDoubleClickMethod, event, flags);
 }
 
@@ -470,9 +470,9 @@ void ZephrinComponent::ProcessMouseDownForNotifications (const juce::MouseEvent&
 
     const int flags = event.mods.getRawFlags();
 
-    if (ClickRules::isRightPress (event))
+    if (KeyPredicates::isRightPress (event))
         notifyJava (onRightButtonDownMethod, event, flags);
-    else if ((flags & ClickRules::leftButtonFlag) != 0)
+    else if ((flags & KeyPredicates::leftButtonFlag) != 0)
         notifyJava (onLeftButtonDownMethod, event, flags);
 }
 
@@ -483,10 +483,10 @@ void ZephrinComponent::ProcessMouseUpForNotifications (const juce::MouseEvent& e
 
     const int flags = event.mods.getRawFlags();
 
-    if (ClickRules::isRightPress (event))
-        notifyJava (onRightButtonUpMethod, event, flags & ~ClickRules::rightButtonFlag);
-    else if ((flags & ClickRules::leftButtonFlag) != 0)
-        notifyJava (onLeftButtonUpMethod, event, flags & ~ClickRules::leftButtonFlag);
+    if (KeyPredicates::isRightPress (event))
+        notifyJava (onRightButtonUpMethod, event, flags & ~KeyPredicates::rightButtonFlag);
+    else if ((flags & KeyPredicates::leftButtonFlag) != 0)
+        notifyJava (onLeftButtonUpMethod, event, flags & ~KeyPredicates::leftButtonFlag);
 }
 
 void ZephrinComponent::LoadSkin (juce::Uuid& skinId)

@@ -6,6 +6,7 @@
 #include "core/JavaHelpers.h"
 #include "core/ZephrinObjects.h"
 #include "settings/ZephrinPrefs.h"
+#include "ui/foundation/KeyPredicates.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/TSSetLabelText.h"
 #include "widgets/ThreadSafeZephrinComponentManager.h"
@@ -264,7 +265,7 @@ void ZephrinLabel::mouseUp (const juce::MouseEvent& e)
     EndNumberDrag();
 
     if (isEditableOnSingleClick() && isEnabled() && getLocalBounds().contains (e.getPosition()) && ! e.mouseWasDraggedSinceMouseDown()
-        && ! e.mods.isPopupMenu() && ! e.mods.isCtrlDown())
+        && ! KeyPredicates::isContextMenuClick (e.mods) && ! e.mods.isCtrlDown())
         showEditor();
 
     ProcessMouseUpForNotifications (e);
@@ -272,7 +273,7 @@ void ZephrinLabel::mouseUp (const juce::MouseEvent& e)
 
 void ZephrinLabel::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (isEditableOnDoubleClick() && isEnabled() && ! e.mods.isPopupMenu() && ! e.mods.isCtrlDown())
+    if (isEditableOnDoubleClick() && isEnabled() && ! KeyPredicates::isContextMenuClick (e.mods) && ! e.mods.isCtrlDown())
         showEditor();
 
     ProcessMouseDoubleClickForNotifications (e);

@@ -1,7 +1,7 @@
 #include "jvm/support/RunningEngineTest.h"
 
 #include "support/CaseName.h"
-#include "widgets/ClickRules.h"
+#include "ui/foundation/KeyPredicates.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The modifier-key questions of the whole system, answered in one place. The command key of
-    menus and shortcuts is JUCE's command modifier: Ctrl on Linux. */
+/** The modifier-key and click questions of the whole system, answered in one place. The command
+    key of menus and shortcuts is JUCE's command modifier: Ctrl on Linux. */
 class KeyPredicates
 {
 public:
@@ -13,4 +13,30 @@ public:
     /** The key flags that Java modules read: shift 1, control 2, option 4, command 8, left button 16,
         right button 32, middle button 64. Ctrl counts as the command key only, so it never sets 2. */
     static int moduleKeyStates (const juce::ModifierKeys& modifiers);
+
+    /** JUCE modifier flags as Java receives them. */
+    enum Flags
+    {
+        shiftFlag = 1,
+        ctrlFlag = 2,
+        altFlag = 4,
+        commandFlag = 8,
+        leftButtonFlag = 16,
+        rightButtonFlag = 32,
+        middleButtonFlag = 64
+    };
+
+    /** How long a touch must rest unmoved to count as a right press. */
+    static constexpr juce::int64 touchHoldMs = 1000;
+
+    /** A right press for Java: the right button or ctrl held, or a touch that has not moved and
+        has lasted at least touchHoldMs. */
+    static bool isRightPress (int flags, bool fromTouch, int movedDistance, juce::int64 heldMs);
+
+    /** The same test on a JUCE event. */
+    static bool isRightPress (const juce::MouseEvent& event);
+
+    /** The click that opens a control's context menu: the right button alone. Ctrl-click on
+        this platform is a left press carrying the ctrl flag. */
+    static bool isContextMenuClick (const juce::ModifierKeys& mods)   { return mods.isPopupMenu(); }
 };

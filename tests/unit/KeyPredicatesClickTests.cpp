@@ -1,5 +1,5 @@
 #include "support/CaseName.h"
-#include "widgets/ClickRules.h"
+#include "ui/foundation/KeyPredicates.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ class ContextMenuClick : public ::testing::TestWithParam<PopupCase>
 TEST_P (RightPressRule, DecidesFromButtonsCtrlAndTouchHold)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (ClickRules::isRightPress (c.flags, c.touch, c.moved, c.heldMs), c.rightPress);
+    EXPECT_EQ (KeyPredicates::isRightPress (c.flags, c.touch, c.moved, c.heldMs), c.rightPress);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RightPressRule, ::testing::Values (
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RightPressRule, ::testing::Values (
 TEST_P (ContextMenuClick, OnlyTheRightButtonOpensTheMenu)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (ClickRules::isContextMenuClick (juce::ModifierKeys (c.flags)), c.opensMenu);
+    EXPECT_EQ (KeyPredicates::isContextMenuClick (juce::ModifierKeys (c.flags)), c.opensMenu);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ContextMenuClick, ::testing::Values (
