@@ -7,10 +7,14 @@
 #include "rack/CableUndo.h"
 #include "rack/Module.h"
 #include "routing/Cable.h"
+#include "routing/CableMgrCableDrawer.h"
+#include "routing/CableMgrSignalDrawer.h"
 #include "routing/MultiJackUndo.h"
 #include "settings/ZephrinPrefs.h"
 #include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinMultiJack.h"
+
+#include "LookAndFeelData.h"
 
 CableHost* CableHost::of (const ZephrinObjects* objects)
 {
@@ -22,12 +26,286 @@ CableMgr::CableMgr (ZephrinObjects* context, CabinetMgr* rack)
 {
     setOpaque (false);
     setWantsKeyboardFocus (false);
+
+    cableDrawer = std::make_unique<CableMgrCableDrawer> (this, false);
+    signalDrawer = std::make_unique<CableMgrSignalDrawer> (this);
+    addAndMakeVisible (*cableDrawer, 50);
+    addAndMakeVisible (*signalDrawer, 55);
+
+    using namespace LookAndFeelData;
+    signalDotImage.LoadImageDataToState (signaldot_png, signaldot_pngSize, StateImage::normal);
+    plugDrawable21 = juce::Drawable::createFromImageData (cableplug21_svg, cableplug21_svgSize);
+    plugDrawable25 = juce::Drawable::createFromImageData (cableplug25_svg, cableplug25_svgSize);
+    plugDrawable49 = juce::Drawable::createFromImageData (cableplug49_svg, cableplug49_svgSize);
+    cableTextureImage = juce::ImageCache::getFromMemory (cabletexture_png, cabletexture_pngSize);
+
+    UpdateAntensity (0.5, false);
     setInterceptsMouseClicks (false, false);
+
+    const auto referenced = ZephrinPrefs::callIfAlive ([] (ZephrinPrefs&) {});
+    startTimer (frameTimer, referenced ? 50 : 20);
+
+    EnableCableDrawingCacheMode (true);
 }
 
 CableMgr::~CableMgr()
 {
+    stopTimer (signalStepTimer);
+    stopTimer (signalSpawnTimer);
+    stopTimer (frameTimer);
     DeleteAll();
+    signalDrawer.reset();
+    cableDrawer.reset();
+    dragModeDrawer.reset();
+}
+
+void CableMgr::resized()
+{
+    const auto area = getLocalBounds();
+    cableDrawer->setBounds (area);
+    signalDrawer->setBounds (area);
+    dragCableDrawer.setBounds (area);
+
+    if (dragModeDrawer != nullptr)
+    {
+        if (GetCableSettings().HideCablesDuringModuleDrag)
+            dragModeDrawer.reset();
+        else
+            dragModeDrawer->setBounds (area);
+    }
+}
+
+bool CableMgr::CacheModeAllowed() const
+{
+    const auto displayScale = StateImage::mainDisplayScale != nullptr ? StateImage::mainDisplayScale() : 1.0;
+    return zoomPercent / 100.0 * displayScale <= 1.0;
+}
+
+void CableMgr::EnableCableDrawingCacheMode (bool on)
+{
+    if (! on)
+        cableDrawer->setBufferedToImage (false);
+    else if (CacheModeAllowed() && cableDrawer->getCachedComponentImage() == nullptr)
+        cableDrawer->setBufferedToImage (true);
+}
+
+const juce::Drawable* CableMgr::PlugDrawingOf (CableType kind) const
+{
+    switch (kind)
+    {
+        case CableType::audio: return plugDrawable21.get();
+        case CableType::midi:  return plugDrawable49.get();
+        case CableType::poly:  return plugDrawable25.get();
+    }
+
+    return nullptr;
+}
+
+juce::Point<int> CableMgr::DrawingSize (const juce::Drawable& drawing)
+{
+    auto area = drawing.getDrawableBounds();
+
+    if (auto* composite = dynamic_cast<const juce::DrawableComposite*> (&drawing))
+        area = composite->getContentArea();
+
+    return { juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()) };
+}
+
+bool CableMgr::MovesWithDrag (Cable& cable) const
+{
+    if (cabinetMgr == nullptr || ! (cabinetMgr->bDraggingModules || cabinetMgr->bDraggingCabinets))
+        return false;
+
+    for (auto* jack : { cable.getJack1 (false), cable.getJack2 (false) })
+    {
+        auto* module = jack != nullptr ? dynamic_cast<Module*> (jack->owner.get()) : nullptr;
+
+        if (module == nullptr)
+            continue;
+
+        if (cabinetMgr->bDraggingModules && module->selected)
+            return true;
+
+        if (auto* cabinet = module->GetCabinet(); cabinetMgr->bDraggingCabinets && cabinet != nullptr && cabinet->selected)
+            return true;
+    }
+
+    return false;
+}
+
+void CableMgr::InvalidateCable (Cable* cable, juce::Rectangle<int> area)
+{
+    if (cable == nullptr)
+        return;
+
+    if (cabinetMgr != nullptr)
+        area.setWidth (juce::jmin (area.getWidth(), cabinetMgr->CabinetWidthSize()));
+
+    if (cable == draggedCable.get())
+    {
+        const auto inside = area.getIntersection (dragCableDrawer.getBounds());
+
+        if (! inside.isEmpty())
+            dragCableDrawer.repaint (inside - dragCableDrawer.getPosition());
+
+        return;
+    }
+
+    auto* layer = dragModeDrawer != nullptr && MovesWithDrag (*cable) ? dragModeDrawer.get() : cableDrawer.get();
+    layer->InvalidateRect (area);
+}
+
+void CableMgr::SetDragMode (bool on, juce::Component* image)
+{
+    const auto hideDuringDrag = GetCableSettings().HideCablesDuringModuleDrag;
+
+    if (! on)
+    {
+        if (image != nullptr)
+            cableDrawer->removeChildComponent (image);
+
+        if (dragModeDrawer != nullptr)
+        {
+            cableDrawer->removeChildComponent (dragModeDrawer.get());
+
+            if (hideDuringDrag)
+                dragModeDrawer.reset();
+        }
+
+        return;
+    }
+
+    if (cabinetMgr != nullptr)
+    {
+        const juce::ScopedLock lock (cabinetMgr->cabinetList.getLock());
+
+        for (auto* cabinet : cabinetMgr->cabinetList)
+            cabinet->toFront (false);
+    }
+
+    toFront (false);
+
+    if (image != nullptr)
+        cableDrawer->addAndMakeVisible (image, 200);
+
+    cableDrawer->repaint();
+
+    if (hideDuringDrag)
+        return;
+
+    if (dragModeDrawer == nullptr)
+        dragModeDrawer = std::make_unique<CableMgrCableDrawer> (this, true);
+
+    dragModeDrawer->setBounds (cableDrawer->getLocalBounds());
+    cableDrawer->addAndMakeVisible (*dragModeDrawer, 300);
+}
+
+void CableMgr::timerCallback (int timerID)
+{
+    auto* module = cabinetMgr != nullptr && moduleUnderMouseId != 0 ? cabinetMgr->findModuleByID (moduleUnderMouseId) : nullptr;
+
+    if (timerID == signalStepTimer)
+    {
+        if (module == nullptr)
+            return;
+
+        juce::Array<Cable*> stepped;
+
+        for (auto* jack : module->jacks)
+            if (auto* cable = GetCable (jack->cableId); cable != nullptr && ! stepped.contains (cable))
+            {
+                stepped.add (cable);
+                cable->UpdateSignalAnimation (true);
+            }
+    }
+    else if (timerID == signalSpawnTimer)
+    {
+        const auto settings = GetCableSettings();
+
+        const auto emphasised = [this, module, &settings] (Cable& cable)
+        {
+            if (module == nullptr)
+                return false;
+
+            if (settings.TransButCurJack)
+                return hoverJackId != 0 && (cable.jack1Id == hoverJackId || cable.jack2Id == hoverJackId);
+
+            if (! settings.TransButCurModule)
+                return false;
+
+            for (auto* jack : { cable.getJack1 (false), cable.getJack2 (false) })
+                if (jack != nullptr && jack->owner.get() == module)
+                    return true;
+
+            return false;
+        };
+
+        for (auto* cable : cables)
+        {
+            if (emphasised (*cable))
+            {
+                cable->AddAntSignalIfNecessary();
+            }
+            else if (! cable->ants.isEmpty())
+            {
+                cable->InvalidateSignal();
+                cable->ants.clear();
+            }
+        }
+
+        if (antTimerRestartPending)
+        {
+            antTimerRestartPending = false;
+            startTimer (signalSpawnTimer, settings.signalSpawnIntervalMs);
+        }
+    }
+    else if (timerID == frameTimer)
+    {
+        // A press outside any drag holds the cables still.
+        const auto rackDrag = cabinetMgr != nullptr && (cabinetMgr->bDraggingModules || cabinetMgr->bDraggingCabinets);
+
+        if (juce::Desktop::getInstance().getNumDraggingMouseSources() > 0 && ! rackDrag && draggedCable == nullptr)
+            return;
+
+        for (auto* cable : cables)
+        {
+            cable->UpdateAnimation (false);
+            cable->UpdateSignalAnimation (false);
+        }
+    }
+}
+
+void CableMgr::OnPrefsChanged()
+{
+    UpdateAntensity (GetCableSettings().Antensity, false);
+    SetCableThicknessModifer (GetCableSettings().CableThickness);
+    repaint();
+}
+
+void CableMgr::SetCableThicknessModifer (double thickness)
+{
+    const auto stored = (double) (float) juce::jlimit (0.1, 1.0, thickness);
+
+    if (! ZephrinPrefs::callIfAlive ([stored] (ZephrinPrefs& prefs) { prefs.settings.cables.CableThickness = stored; }))
+        localCableSettings.CableThickness = stored;
+
+    const auto animate = GetCableSettings().AnimateCables;
+
+    for (auto* cable : cables)
+    {
+        auto* jack1 = cable->getJack1 (false);
+        auto* jack2 = cable->getJack2 (false);
+        cable->Invalidate();
+
+        if (jack1 != nullptr)
+            cable->end1Point = jack1->CentreInCableMgr().toFloat();
+
+        if (jack2 != nullptr)
+            cable->end2Point = jack2->CentreInCableMgr().toFloat();
+
+        cable->UpdatePath (animate);
+        cable->Invalidate();
+    }
 }
 
 void CableMgr::RegisterJack (ZephrinJack* jack)
@@ -212,10 +490,17 @@ void CableMgr::CopyCables (Cabinet* source, const std::map<Module*, Module*>& co
     }
 }
 
-void CableMgr::UpdateOtherCablesIfNecessary (bool, bool)
+void CableMgr::UpdateOtherCablesIfNecessary (bool onlySelected, bool force)
 {
+    const auto atSelectedModule = [] (ZephrinJack* jack)
+    {
+        auto* module = jack != nullptr ? dynamic_cast<Module*> (jack->owner.get()) : nullptr;
+        return module != nullptr && module->selected;
+    };
+
     for (auto* cable : cables)
-        cable->RefreshEnds();
+        if (! onlySelected || atSelectedModule (cable->getJack1 (false)) || atSelectedModule (cable->getJack2 (false)))
+            cable->Update (true, force);
 }
 
 juce::Colour CableMgr::CableColor()
@@ -224,7 +509,26 @@ juce::Colour CableMgr::CableColor()
         return cableColor;
 
     auto& random = juce::Random::getSystemRandom();
-    return juce::Colour::fromHSV (random.nextFloat(), 0.5f + 0.5f * random.nextFloat(), 0.7f + 0.3f * random.nextFloat(), 1.0f);
+
+    const auto below1 = [&random]
+    {
+        const auto f = random.nextFloat();
+        return f < 1.0f ? f : std::nextafter (1.0f, 0.0f);
+    };
+
+    const auto hue = below1();
+    const auto saturation = below1();
+    const auto brightness = below1();
+    const auto colour = juce::Colour::fromHSV (hue, saturation, brightness, 1.0f);
+
+    const auto r = colour.getFloatRed(), g = colour.getFloatGreen(), b = colour.getFloatBlue();
+
+    if (std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b) >= minimumCableBrightness)
+        return colour;
+
+    // The brightness byte rounded up, so that the colour never reads darker than the minimum.
+    const auto lifted = std::ceil (minimumCableBrightness * 255.0f) / 255.0f;
+    return juce::Colour::fromHSV (colour.getHue(), colour.getSaturation(), lifted, colour.getFloatAlpha());
 }
 
 CableSettings CableMgr::GetCableSettings() const
@@ -248,13 +552,32 @@ void CableMgr::UpdateAntensity (double intensity, bool store)
         if (! settings.bSignalAnimationOn)
             return;
 
-        const auto y = 0.8f * x;
-        settings.signalSpawnIntervalMs = (juce::int32) ((1.0f - y) * 2000.0f + 90.0f);
-        settings.signalDotSpeed = y * 230.0f + 60.0f;
+        const auto y = 0.8 * (double) x;
+        settings.signalSpawnIntervalMs = (juce::int32) ((1.0 - y) * 2000.0 + 90.0);
+        settings.signalDotSpeed = (float) (y * 230.0 + 60.0);
     };
 
     if (! ZephrinPrefs::callIfAlive ([&apply] (ZephrinPrefs& prefs) { apply (prefs.settings.cables); }))
         apply (localCableSettings);
+
+    const auto settings = GetCableSettings();
+
+    if (! settings.bSignalAnimationOn)
+    {
+        stopTimer (signalSpawnTimer);
+        stopTimer (signalStepTimer);
+        return;
+    }
+
+    // A running spawn timer takes the new interval at its next tick.
+    if (isTimerRunning (signalSpawnTimer))
+    {
+        antTimerRestartPending = true;
+        return;
+    }
+
+    startTimer (signalSpawnTimer, settings.signalSpawnIntervalMs);
+    startTimer (signalStepTimer, signalTimerPeriodMs);
 }
 
 void CableMgr::DescribeJack (ZephrinJack* jack, juce::String& moduleUuid, juce::String& name, int& index)
@@ -415,7 +738,8 @@ jobject CableMgr::cableTwin (unsigned int cableId) const
 void CableMgr::paintPlug (juce::Graphics& g, unsigned int cableId, const ZephrinJack& jack, juce::Component& target)
 {
     if (auto* cable = GetCable (cableId))
-        cable->paintPlugEnds (g, cable->jack1Id == jack.zephrinID, cable->jack1Id != jack.zephrinID, target);
+        cable->paintPlugEnds (g, cable->jack1Id == jack.zephrinID, cable->jack1Id != jack.zephrinID, true,
+                              &target == &jack ? nullptr : &target);
 }
 
 void CableMgr::recordSubJackChange (int kind, ZephrinJack& jack)
@@ -433,17 +757,7 @@ void CableMgr::invalidateCable (unsigned int cableId)
 void CableMgr::refreshCable (unsigned int cableId)
 {
     if (auto* cable = GetCable (cableId))
-        cable->RefreshEnds();
-}
-
-void CableMgr::DrawPlug (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
-{
-    g.setColour (juce::Colour (0xff2a2a2a));
-    g.fillEllipse (area);
-    g.setColour (colour);
-    g.fillEllipse (area.reduced (area.getWidth() * 0.22f));
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.fillEllipse (area.reduced (area.getWidth() * 0.38f).translated (-area.getWidth() * 0.08f, -area.getHeight() * 0.08f));
+        cable->Update (true, false);
 }
 
 juce::Array<juce::WeakReference<Cable>> CableMgr::GetCablesInRect (juce::Rectangle<int> area) const
@@ -451,63 +765,8 @@ juce::Array<juce::WeakReference<Cable>> CableMgr::GetCablesInRect (juce::Rectang
     juce::Array<juce::WeakReference<Cable>> found;
 
     for (auto* cable : cables)
-        if (cable->GetBounds().intersects (area))
+        if (cable->getBounds (false).intersects (area))
             found.add (cable);
 
     return found;
-}
-
-void CableMgr::paint (juce::Graphics& g)
-{
-    const auto settings = GetCableSettings();
-    const auto clip = g.getClipBounds();
-    const auto v = cablesShown ? transparencyLevel : 0.0f;
-
-    const auto draw = [&g, &clip] (Cable* cable, float opacity)
-    {
-        if (cable != nullptr && ! cable->hidden && cable->GetBounds().intersects (clip))
-            cable->paint (g, opacity);
-    };
-
-    const auto drawAll = [this, &draw] (float opacity)
-    {
-        for (auto* cable : cables)
-            draw (cable, opacity);
-    };
-
-    if (settings.TransButCurJack)
-    {
-        if (v != 0.0f)
-            drawAll (v);
-
-        // The cables at the jack under the mouse stand out at full opacity.
-        if (auto* jack = GetJack (hoverJackId); jack != nullptr && v != 1.0f)
-        {
-            auto* multiJack = jack->GetMultiJack();
-
-            if (multiJack != nullptr && ! multiJack->platterOpen)
-            {
-                for (int i = 0; i < multiJack->GetNumJacks(); ++i)
-                    if (auto* sub = multiJack->GetJack (i))
-                        draw (GetCable (sub->cableId), 1.0f);
-            }
-            else
-            {
-                draw (GetCable (jack->cableId), 1.0f);
-            }
-        }
-    }
-    else if (settings.TransButCurModule)
-    {
-        if (auto* module = cabinetMgr != nullptr ? cabinetMgr->findModuleByID (moduleUnderMouseId) : nullptr)
-            for (auto* jack : module->jacks)
-                draw (GetCable (jack->cableId), 1.0f);
-
-        if (settings.TransparencyLevel != 0.0f && cablesShown)
-            drawAll (v);
-    }
-    else if (settings.TransparencyLevel != 0.0f && cablesShown)
-    {
-        drawAll (v);
-    }
 }

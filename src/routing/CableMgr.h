@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/CableType.h"
+#include "routing/DragCableDrawer.h"
 #include "settings/CableSettings.h"
+#include "ui/foundation/StateImage.h"
 #include "widgets/CableHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,14 +14,18 @@ struct ZephrinObjects;
 class Cabinet;
 class CabinetMgr;
 class Cable;
+class CableMgrCableDrawer;
+class CableMgrSignalDrawer;
 class JavaModule;
 class Module;
 class ZephrinJack;
 class ZephrinMultiJack;
 
-/** The transparent overlay over the whole rack that owns the cables and the registry of jacks.
+/** The transparent overlay over the whole rack that owns the cables, the registry of jacks, the
+    cable layers with the artwork they draw with, and the timers that move cables and signal dots.
     Message thread. */
 class CableMgr : public juce::Component,
+                 public juce::MultiTimer,
                  public CableHost
 {
 public:
@@ -71,8 +77,36 @@ public:
     CableSettings GetCableSettings() const;
 
     /** Sets the signal-dot intensity (clamped to 0..1; stored as "Antensity" when store is set)
-        and from it whether dots run, their speed and the interval between new ones. */
+        and from it whether dots run, their speed and the interval between new ones; starts or
+        stops the dot timers. A running spawn timer takes the new interval at its next tick. */
     void UpdateAntensity (double intensity, bool store);
+
+    /** Re-applies the cable settings: the stored intensity, the thickness within 0.1..1, every path. */
+    void OnPrefsChanged();
+
+    /** Sets the thickness setting within 0.1..1 and rebuilds every cable. */
+    void SetCableThicknessModifer (double thickness);
+
+    /** Marks a cable's area for repaint on the layer that draws it, at most a cabinet wide. */
+    void InvalidateCable (Cable* cable, juce::Rectangle<int> area);
+
+    /** Prepares (on) or ends a module or cabinet drag; image, when given, is shown on the main layer. */
+    void SetDragMode (bool on, juce::Component* image);
+
+    /** Buffers the main cable layer to an image, unless the scale rule forbids it, or stops doing so. */
+    void EnableCableDrawingCacheMode (bool on);
+
+    /** The rack zoom times the main display's scale is at most 1: the main layer may be buffered. */
+    bool CacheModeAllowed() const;
+
+    /** The cable moves with the running module or cabinet drag. */
+    bool MovesWithDrag (Cable& cable) const;
+
+    /** The plug drawing of a cable kind, or null. */
+    const juce::Drawable* PlugDrawingOf (CableType kind) const;
+
+    /** A drawing's view box size in whole pixels. */
+    static juce::Point<int> DrawingSize (const juce::Drawable& drawing);
 
     /** Appends one "cable_N" child per cable, filtered to a cabinet or a module when given. */
     void SaveToPresetTree (juce::ValueTree& node, Cabinet* cabinet, JavaModule* module);
@@ -88,12 +122,11 @@ public:
     /** The Uuid text of the jack's module, its name and its index in its multi-jack (-1 when none). */
     static void DescribeJack (ZephrinJack* jack, juce::String& moduleUuid, juce::String& name, int& index);
 
-    /** Draws the cables with the emphasis rules: all at the instance's opacity, those at the
-        jack or module under the mouse at full opacity. */
-    void paint (juce::Graphics& g) override;
+    void resized() override;
 
-    /** Draws a plug at that place. */
-    void DrawPlug (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
+    /** Timer 0 steps the dots of the module under the mouse, timer 1 adds dots to the emphasised
+        cables, timer 2 is the frame of cable motion. */
+    void timerCallback (int timerID) override;
 
     // CableHost
     void registerJack (ZephrinJack* jack) override     { RegisterJack (jack); }
@@ -110,6 +143,16 @@ public:
     /** How far beyond a stored cable count a preset may grow a multi-jack. */
     static constexpr int maxPresetGrowth = 7;
 
+    /** The least perceived brightness of a random cable colour. */
+    static constexpr float minimumCableBrightness = 0.7f;
+
+    enum TimerIds
+    {
+        signalStepTimer = 0,
+        signalSpawnTimer = 1,
+        frameTimer = 2
+    };
+
     ZephrinObjects* objects = nullptr;
     CabinetMgr* cabinetMgr = nullptr;
     float transparencyLevel = 0.3f;
@@ -122,6 +165,18 @@ public:
     unsigned int hoverJackId = 0;
     unsigned int moduleUnderMouseId = 0;
     CableSettings localCableSettings;
+    juce::WeakReference<Cable> draggedCable;
+    std::unique_ptr<CableMgrSignalDrawer> signalDrawer;
+    std::unique_ptr<CableMgrCableDrawer> cableDrawer;
+    std::unique_ptr<CableMgrCableDrawer> dragModeDrawer;
+    DragCableDrawer dragCableDrawer;
+    std::unique_ptr<juce::Drawable> plugDrawable21, plugDrawable49, plugDrawable25;
+    juce::Image cableTextureImage;
+    bool antTimerRestartPending = false;
+    StateImage signalDotImage;
+    int signalTimerPeriodMs = 150;
+    /** The main interface's "Zoom Percent", which it does not keep yet. */
+    int zoomPercent = 100;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableMgr)

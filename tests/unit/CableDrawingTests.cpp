@@ -2,6 +2,7 @@
 
 #include "routing/Cable.h"
 #include "routing/CableMgr.h"
+#include "routing/CableMgrCableDrawer.h"
 #include "support/CaseName.h"
 #include "widgets/ZephrinJack.h"
 
@@ -53,14 +54,14 @@ protected:
     {
         juce::Image image (juce::Image::ARGB, cables->getWidth(), cables->getHeight(), true);
         juce::Graphics g (image);
-        cables->paint (g);
+        cables->cableDrawer->paint (g);
         return image;
     }
 
     /** The alpha at the lowest point of a cable's sag, away from its plugs. */
     static float alphaAtMiddle (const juce::Image& image, Cable& cable)
     {
-        const auto middle = cable.path.getPointAlongPath (cable.path.getLength() * 0.5f).roundToInt();
+        const auto middle = cable.drawnPath.getPointAlongPath (cable.drawnPath.getLength() * 0.5f).roundToInt();
         return image.getPixelAt (middle.x, middle.y).getFloatAlpha();
     }
 

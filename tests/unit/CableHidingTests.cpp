@@ -3,6 +3,7 @@
 #include "core/ZephrinCommonImpl.h"
 #include "routing/Cable.h"
 #include "routing/CableMgr.h"
+#include "routing/CableMgrCableDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ protected:
     Cable* addCable (juce::Line<float> line)
     {
         auto* cable = layer->cables.add (std::make_unique<Cable> (&objects, layer, CableType::audio));
-        cable->path.addLineSegment (line, 4.0f);
+        cable->drawnPath.addLineSegment (line, 4.0f);
         return cable;
     }
 
@@ -34,7 +35,7 @@ protected:
         juce::Image image (juce::Image::ARGB, 800, 600, true);
         {
             juce::Graphics g (image);
-            layer->paint (g);
+            layer->cableDrawer->paint (g);
         }
         return image.getPixelAt (x, y);
     }
