@@ -3,6 +3,7 @@
 #include "routing/Cable.h"
 #include "routing/CableMgr.h"
 #include "routing/CableMgrCableDrawer.h"
+#include "routing/CableMgrSignalDrawer.h"
 #include "support/CaseName.h"
 #include "widgets/ZephrinJack.h"
 
@@ -33,20 +34,20 @@ protected:
         RackTest::TearDown();
     }
 
-    ZephrinJack* jackAt (int type, int x, int y)
+    ZephrinJack* jackAt (int type, int x, int y, int size = 24)
     {
         auto jack = std::make_unique<ZephrinJack> (module, type);
-        jack->setBounds (x, y, 24, 24);
+        jack->setBounds (x, y, size, size);
         module->addAndMakeVisible (*jack);
         jacks.push_back (std::move (jack));
         return jacks.back().get();
     }
 
     /** An output and an input of the kind, 200 px apart; the cable between them. */
-    Cable* cableOfKind (int outputType, int x, int y, juce::Colour colour)
+    Cable* cableOfKind (int outputType, int x, int y, juce::Colour colour, int jackSize = 24)
     {
-        auto* out = jackAt (outputType, x, y);
-        auto* in = jackAt (outputType - 1, x + 200, y);
+        auto* out = jackAt (outputType, x, y, jackSize);
+        auto* in = jackAt (outputType - 1, x + 200, y, jackSize);
         return cables->AddAndConnectCable (out->zephrinID, in->zephrinID, false, &colour);
     }
 
@@ -77,7 +78,7 @@ TEST_F (CableDrawing, TheContactSheetShowsTheKindsWithAndWithoutDepthAndShadows)
     juce::Array<Cable*> drawn;
 
     for (int kind = 0; kind < 3; ++kind)
-        drawn.add (cableOfKind (2 * kind + 1, 20 + kind * 270, 40, colours[kind]));
+        drawn.add (cableOfKind (2 * kind + 1, 20 + kind * 260, 40, colours[kind], 48));
 
     for (auto* cable : drawn)
         ASSERT_NE (cable, nullptr);
@@ -86,30 +87,80 @@ TEST_F (CableDrawing, TheContactSheetShowsTheKindsWithAndWithoutDepthAndShadows)
     EXPECT_EQ (drawn[1]->kind, CableType::midi);
     EXPECT_EQ (drawn[2]->kind, CableType::poly);
 
-    juce::Image sheet (juce::Image::ARGB, 900, 5 * 260, true);
-    juce::Graphics sheetGraphics (sheet);
-    sheetGraphics.fillAll (juce::Colour (0xff505050));
-    cables->transparencyLevel = 1.0f;
+    // Three dots along each cable, on the signal layer.
+    for (auto* cable : drawn)
+        for (auto part : { 0.25f, 0.5f, 0.75f })
+        {
+            auto ant = std::make_unique<Cable::TAntOnALog>();
+            ant->distance = cable->pathLength * part;
+            ant->position = Cable::pointAlongPath (cable->drawnPath, ant->distance);
+            cable->ants.add (std::move (ant));
+        }
+
+    constexpr int rowHeight = 200;
 
     struct Look
     {
+        const char* label;
         bool depth, shadows, shown;
+        float level;
+        bool emphasis, hideMiddle;
     };
 
-    const Look looks[] = { { true, true, true }, { false, true, true }, { true, false, true }, { false, false, true }, { true, true, false } };
+    const Look looks[] = { { "3D and shadows", true, true, true, 1.0f, false, false },
+                           { "flat with shadows", false, true, true, 1.0f, false, false },
+                           { "3D without shadows", true, false, true, 1.0f, false, false },
+                           { "flat without shadows", false, false, true, 1.0f, false, false },
+                           { "cables hidden", true, true, false, 1.0f, false, false },
+                           { "at 30 percent, the first jack hovered", true, true, true, 0.3f, true, false },
+                           { "the middle cable under a label editor", true, true, true, 1.0f, false, true } };
 
-    for (int row = 0; row < 5; ++row)
+    juce::Image sheet (juce::Image::ARGB, 900, (int) std::size (looks) * rowHeight, true);
+    juce::Graphics sheetGraphics (sheet);
+    sheetGraphics.fillAll (juce::Colour (0xff505050));
+
+    for (int row = 0; row < (int) std::size (looks); ++row)
     {
-        cables->localCableSettings.b3DCables = looks[row].depth;
-        cables->localCableSettings.CableShadows = looks[row].shadows;
-        cables->cablesShown = looks[row].shown;
-        const auto image = paintLayer();
-        sheetGraphics.drawImageAt (image.getClippedImage ({ 0, 0, 900, 260 }), 0, row * 260);
+        const auto& look = looks[row];
+        cables->localCableSettings.b3DCables = look.depth;
+        cables->localCableSettings.CableShadows = look.shadows;
+        cables->cablesShown = look.shown;
+        cables->transparencyLevel = look.level;
+        cables->hoverJackId = look.emphasis ? drawn[0]->jack1Id : 0;
+        drawn[1]->hidden = look.hideMiddle;
 
         for (auto* cable : drawn)
-            EXPECT_EQ (alphaAtMiddle (image, *cable) > 0.9f, looks[row].shown) << "row " << row;
+            cable->UpdatePath (false);
+
+        auto image = paintLayer();
+        {
+            // The plugs the jacks draw, and the dots.
+            juce::Graphics g (image);
+
+            for (auto* cable : drawn)
+                cable->paintPlugEnds (g, true, true, false);
+
+            cables->signalDrawer->paint (g);
+        }
+
+        sheetGraphics.drawImageAt (image.getClippedImage ({ 0, 0, 900, rowHeight }), 0, row * rowHeight);
+        sheetGraphics.setColour (juce::Colours::white);
+        sheetGraphics.drawText (look.label, 10, row * rowHeight + rowHeight - 24, 880, 20, juce::Justification::centredLeft);
+
+        for (int i = 0; i < drawn.size(); ++i)
+        {
+            const auto bodyAlpha = alphaAtMiddle (paintLayer(), *drawn[i]);
+            const auto visible = look.shown && ! (look.hideMiddle && i == 1);
+            EXPECT_EQ (bodyAlpha > 0.25f, visible) << look.label << ", cable " << i;
+
+            if (look.emphasis)
+                EXPECT_EQ (bodyAlpha > 0.9f, i == 0) << look.label << ", cable " << i;
+            else if (visible)
+                EXPECT_GT (bodyAlpha, 0.9f) << look.label << ", cable " << i;
+        }
     }
 
+    drawn[1]->hidden = false;
     auto file = juce::File (ZEPHRIN_TEST_ARTEFACTS).getChildFile ("cables.png");
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -158,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P (Cases, CableOpacity, ::testing::Values (
     OpacityCase { "hidden cables still show at the hovered jack", true, false, false, 0.3f, 0.3f, true, 1.0f },
     OpacityCase { "module emphasis shows the module's cables", false, true, false, 0.3f, 0.3f, true, 1.0f },
     OpacityCase { "a zero setting without emphasis hides every cable", false, false, true, 0.3f, 0.0f, false, 0.0f },
-    OpacityCase { "without emphasis every cable at the level", false, false, true, 0.5f, 0.3f, false, 0.5f }), CaseName());
+    OpacityCase { "without emphasis every cable at the level", false, false, true, 0.5f, 0.3f, false, 0.5f },
+    OpacityCase { "a zero setting keeps the cables of the module under the mouse", false, true, true, 0.3f, 0.0f, true, 1.0f },
+    OpacityCase { "a zero setting hides the cables of other modules", false, true, true, 0.3f, 0.0f, false, 0.0f },
+    OpacityCase { "module emphasis draws the others at the level", false, true, true, 0.3f, 0.3f, false, 0.3f },
+    OpacityCase { "the jack emphasis ignores a zero setting", true, false, true, 0.3f, 0.0f, false, 0.3f }), CaseName());
 } // namespace
 
 namespace
