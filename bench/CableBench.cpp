@@ -4,6 +4,7 @@
 #include "rack/Module.h"
 #include "routing/Cable.h"
 #include "routing/CableMgr.h"
+#include "routing/CableMgrCableDrawer.h"
 #include "widgets/ZephrinJack.h"
 
 #include <benchmark/benchmark.h>
@@ -94,38 +95,61 @@ struct CableRack
     std::vector<std::unique_ptr<ZephrinJack>> jacks;
 };
 
-void paintArea (CableRack& bench, juce::Rectangle<int> area, benchmark::State& state)
+enum LayerMode
 {
+    live = 0,
+    bufferedUnchanged = 1,
+    bufferedRedrawn = 2
+};
+
+/** Paints the cable overlay with its layers over an area as the rack's repaint would, the main
+    layer live, from its buffered image with nothing changed, or from its image after the area was
+    marked for repaint. */
+void paintArea (CableRack& bench, juce::Rectangle<int> area, LayerMode mode, benchmark::State& state)
+{
+    auto& overlay = *bench.rack->cableMgr;
+    auto& layer = *overlay.cableDrawer;
+    layer.setBufferedToImage (mode != live);
     juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
 
-    for (auto _ : state)
+    const auto paintOnce = [&]
     {
         juce::Graphics g (image);
         g.setOrigin (-area.getX(), -area.getY());
         g.reduceClipRegion (area);
-        bench.rack->cableMgr->paint (g);
+        overlay.paintEntireComponent (g, false);
+    };
+
+    paintOnce();
+
+    for (auto _ : state)
+    {
+        if (mode == bufferedRedrawn)
+            layer.repaint (area);
+
+        paintOnce();
     }
 
     state.counters["cables"] = (double) bench.rack->cableMgr->cables.size();
 }
 }
 
-// Repainting a strip one cabinet high and the rack's width; argument 1 with 500 cables, 0 without.
+// Repainting a strip one cabinet high and the rack's width. Arguments: 1 with 500 cables, 0
+// without; the layer mode (0 live, 1 buffered and unchanged, 2 buffered and redrawn there).
 static void BM_CablesRepaintCabinetStrip (benchmark::State& state)
 {
     CableRack bench (state.range (0) != 0);
-    paintArea (bench, { 0, 400, 1600, 400 }, state);
+    paintArea (bench, { 0, 400, 1600, 400 }, (LayerMode) state.range (1), state);
 }
-BENCHMARK (BM_CablesRepaintCabinetStrip)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CablesRepaintCabinetStrip)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
 
-// Repainting the whole cable layer live.
+// Repainting the whole cable layer, with the same arguments.
 static void BM_CablesRepaintWholeLayer (benchmark::State& state)
 {
     CableRack bench (state.range (0) != 0);
-    paintArea (bench, { 0, 0, 1600, 3200 }, state);
+    paintArea (bench, { 0, 0, 1600, 3200 }, (LayerMode) state.range (1), state);
 }
-BENCHMARK (BM_CablesRepaintWholeLayer)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-
+BENCHMARK (BM_CablesRepaintWholeLayer)->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
 // Moving the module that carries 20 cables: every end on it follows.
 static void BM_CablesMoveModuleWith20 (benchmark::State& state)
 {
@@ -147,3 +171,21 @@ static void BM_CablesRefreshAllAfterCabinetMove (benchmark::State& state)
         bench.rack->cableMgr->UpdateOtherCablesIfNecessary (false, true);
 }
 BENCHMARK (BM_CablesRefreshAllAfterCabinetMove)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// One tick of the frame timer; argument 2 with every cable 100 pixels short of its shape (reset
+// before each tick, a loop over the cables that the figure includes), 1 with every cable at rest.
+static void BM_CablesFrameTick (benchmark::State& state)
+{
+    CableRack bench (state.range (0) != 0);
+    auto& manager = *bench.rack->cableMgr;
+
+    for (auto _ : state)
+    {
+        if (state.range (0) == 2)
+            for (auto* cable : manager.cables)
+                cable->controlPoint = cable->targetControlPoint + juce::Point<float> (0.0f, 100.0f);
+
+        manager.timerCallback (CableMgr::frameTimer);
+    }
+}
+BENCHMARK (BM_CablesFrameTick)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
