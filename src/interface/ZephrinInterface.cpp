@@ -154,7 +154,7 @@ bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
         cables->transparencyLevel = juce::jlimit (0.0f, 1.0f, (float) settings.getProperty ("TransparencyLevel", cables->transparencyLevel));
         cables->cableColor = juce::Colour::fromString (settings.getProperty ("CableColor", "ffffff00").toString());
         cables->randomCableColor = settings.getProperty ("RandomCableColor", cables->randomCableColor);
-        cables->repaint();
+        cables->RepaintLayers();
     }
 
     if (mZephrinObjects != nullptr && mZephrinObjects->presetManager != nullptr)

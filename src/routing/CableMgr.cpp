@@ -279,7 +279,17 @@ void CableMgr::OnPrefsChanged()
 {
     UpdateAntensity (GetCableSettings().Antensity, false);
     SetCableThicknessModifer (GetCableSettings().CableThickness);
+    RepaintLayers();
+}
+
+void CableMgr::RepaintLayers()
+{
     repaint();
+
+    for (auto* layer : { static_cast<juce::Component*> (cableDrawer.get()), static_cast<juce::Component*> (dragModeDrawer.get()),
+                         static_cast<juce::Component*> (signalDrawer.get()) })
+        if (layer != nullptr)
+            layer->repaint();
 }
 
 void CableMgr::SetCableThicknessModifer (double thickness)

@@ -93,6 +93,10 @@ public:
     /** Prepares (on) or ends a module or cabinet drag; image, when given, is shown on the main layer. */
     void SetDragMode (bool on, juce::Component* image);
 
+    /** Repaints every layer, the buffered main layer's image included; a repaint of the overlay
+        alone would show that image as it was. */
+    void RepaintLayers();
+
     /** Buffers the main cable layer to an image, unless the scale rule forbids it, or stops doing so. */
     void EnableCableDrawingCacheMode (bool on);
 

@@ -1,5 +1,7 @@
 #include "jvm/support/PatchTest.h"
 
+#include "routing/CableMgrCableDrawer.h"
+#include "settings/ZephrinPrefs.h"
 #include "support/CaseName.h"
 
 // Signal dots: a cable shows them while its Java twin reports a level that is not zero as a
@@ -109,5 +111,41 @@ TEST_F (CableSignal, TheSpawnTickGivesTheHoveredJacksCableADot)
     cables->moduleUnderMouseId = 0;
     cables->timerCallback (CableMgr::signalSpawnTimer);
     EXPECT_TRUE (cable->ants.isEmpty()) << "no module under the mouse: every cable loses its dots";
+}
+// The jack emphasis on multi-jacks: a closed multi-jack stands for all its sub-jacks' cables.
+TEST_F (CableSignal, HoveringAClosedMultiJackEmphasisesAllItsCablesAnOpenOneOnlyTheHoveredSubJacks)
+{
+    cables->localCableSettings.b3DCables = false;
+    cables->localCableSettings.CableShadows = false;
+
+    ZephrinPrefs::callIfAlive ([] (ZephrinPrefs& prefs)
+    {
+        prefs.settings.cables.b3DCables = false;
+        prefs.settings.cables.CableShadows = false;
+    });
+
+    const auto blue = juce::Colour (0xff0000ff), red = juce::Colour (0xffff0000);
+    auto* first = cables->AddAndConnectCable (out->zephrinID, in->zephrinID, false, &blue);
+    auto* second = cables->AddAndConnectCable (subJack (source, "Out", 1)->zephrinID, subJack (gain, "In", 1)->zephrinID, false, &red);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    cables->hoverJackId = out->zephrinID;
+    cables->transparencyLevel = 0.3f;
+
+    const auto topColour = [this, first]
+    {
+        juce::Image image (juce::Image::ARGB, cables->getWidth(), cables->getHeight(), true);
+        juce::Graphics g (image);
+        cables->cableDrawer->paint (g);
+        const auto middle = first->drawnPath.getPointAlongPath (first->pathLength * 0.5f).roundToInt();
+        return image.getPixelAt (middle.x, middle.y);
+    };
+
+    // Both cables lie on one line: the one drawn last at full opacity shows on top.
+    EXPECT_EQ (topColour(), red) << "closed: every sub-jack's cable, in sub-jack order";
+
+    multiJack (source, "Out")->platterOpen = true;
+    EXPECT_EQ (topColour(), blue) << "open: the hovered sub-jack's cable alone";
+    multiJack (source, "Out")->platterOpen = false;
 }
 } // namespace

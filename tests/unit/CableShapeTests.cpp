@@ -486,6 +486,27 @@ TEST_F (CableShape, NoSignalDotsAreDrawnWhileModulesAreDragged)
     rack->bDraggingModules = false;
 }
 
+TEST_F (CableShape, TheBufferedLayerShowsANewOpacityOnceTheLayersAreRepainted)
+{
+    auto* cable = cableBetween (40, 40, 440, 40);
+    ASSERT_NE (cable->getJack1 (false), nullptr);
+    ASSERT_NE (cables->cableDrawer->getCachedComponentImage(), nullptr);
+    const auto middle = cable->drawnPath.getPointAlongPath (cable->pathLength * 0.5f).roundToInt();
+
+    const auto alphaShown = [this, middle]
+    {
+        juce::Image image (juce::Image::ARGB, cables->getWidth(), cables->getHeight(), true);
+        juce::Graphics g (image);
+        cables->paintEntireComponent (g, false);
+        return image.getPixelAt (middle.x, middle.y).getFloatAlpha();
+    };
+
+    EXPECT_NEAR (alphaShown(), 0.3f, 0.02f);
+    cables->transparencyLevel = 0.6f;
+    cables->RepaintLayers();
+    EXPECT_NEAR (alphaShown(), 0.6f, 0.02f);
+}
+
 //==============================================================================
 struct ScaleCase
 {
