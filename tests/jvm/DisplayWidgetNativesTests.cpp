@@ -13,6 +13,7 @@
 #include "widgets/ZephrinCanvas.h"
 #include "widgets/ZephrinDigitalCounter.h"
 #include "widgets/ZephrinEllipse.h"
+#include "widgets/ZephrinImage.h"
 #include "widgets/ZephrinLED.h"
 #include "widgets/ZephrinLabel.h"
 #include "widgets/ZephrinLine.h"
@@ -86,6 +87,12 @@ protected:
         if constexpr (std::is_same_v<Result, jlong>)
         {
             const auto result = e->CallLongMethod (object, method, args...);
+            EXPECT_EQ (takeException(), "") << name;
+            return result;
+        }
+        else if constexpr (std::is_same_v<Result, jint>)
+        {
+            const auto result = e->CallIntMethod (object, method, args...);
             EXPECT_EQ (takeException(), "") << name;
             return result;
         }
@@ -464,4 +471,48 @@ TEST_F (DisplayWidgetNatives, CanvasWithoutGetPixelDataRectPaintsItsImageAndLeav
     paintArea (*canvas, canvas->getLocalBounds());
     EXPECT_EQ (takeException(), "");
     EXPECT_EQ (canvas->backingImage.getPixelAt (5, 5).getARGB(), 0u);
+}
+
+//==============================================================================
+TEST_F (DisplayWidgetNatives, ImageTwinAddsGifFramesFromBytesAndDrivesTheAnimation)
+{
+    jclass type = nullptr;
+    auto* twin = make ("widgettest.ImageTwin", type);
+    auto* image = widgetOf<ZephrinImage> (call<jlong> (twin, "create", "(JJZ)J", address(), moduleID(), (jboolean) JNI_TRUE));
+    ASSERT_NE (image, nullptr);
+    EXPECT_TRUE (image->isAnimation);
+    bool self = true, children = true;
+    image->getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self || children);
+
+    // Two full frames of a 2 x 1 screen, codes 4 1 2 5 and 4 2 1 5.
+    const jbyte gif[] { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, (jbyte) 0x81, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                        0x2c, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, (jbyte) 0x8c, 0x0a, 0,
+                        0x2c, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x54, 0x0a, 0, 0x3b };
+    JniLocalRef<jbyteArray> bytes (e, e->NewByteArray (sizeof (gif)));
+    e->SetByteArrayRegion (bytes.get(), 0, sizeof (gif), gif);
+    JniLocalRef<jbyteArray> empty (e, e->NewByteArray (0));
+
+    call (twin, "addBytes", "([B)V", empty.get());
+    EXPECT_EQ (image->frames.size(), 0) << "an empty array does nothing";
+
+    call (twin, "addBytesOnJavaThread", "([B)V", bytes.get());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return image->frames.size() == 2; }));
+    EXPECT_EQ (image->frames[1]->mainSlots[StateImage::normal].bitmap->getPixelAt (0, 0).getARGB(), 0xff070809u);
+    EXPECT_EQ (call<jint> (twin, "frames", "()I"), 2);
+
+    call (twin, "start", "(IZII)V", (jint) ZephrinImage::backward, (jboolean) JNI_TRUE, (jint) 1000, (jint) -1);
+    EXPECT_EQ (image->mode, (int) ZephrinImage::backward);
+    EXPECT_EQ (call<jint> (twin, "frame", "()I"), 1);
+    EXPECT_TRUE (image->isTimerRunning());
+
+    call (twin, "show", "(I)V", (jint) 99);
+    EXPECT_EQ (image->currentFrame, 1) << "clamped";
+
+    call (twin, "showImage", "(Ljava/lang/String;)V", (jstring) nullptr);
+    EXPECT_EQ (image->frames.size(), 2) << "a null name leaves the frames";
+
+    call (twin, "clear", "()V");
+    EXPECT_EQ (image->frames.size(), 0);
+    EXPECT_TRUE (image->isTimerRunning());
 }
