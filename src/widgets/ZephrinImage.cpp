@@ -23,13 +23,6 @@ ZephrinImage::~ZephrinImage()
     stopTimer();
 }
 
-void ZephrinImage::mouseMove (const juce::MouseEvent& e)         { ProcessMouseMoveForNotifications (e); }
-void ZephrinImage::mouseDrag (const juce::MouseEvent& e)         { ProcessMouseMoveForNotifications (e); }
-void ZephrinImage::mouseExit (const juce::MouseEvent& e)         { ProcessMouseExitForNotifications (e); }
-void ZephrinImage::mouseDown (const juce::MouseEvent& e)         { ProcessMouseDownForNotifications (e); }
-void ZephrinImage::mouseUp (const juce::MouseEvent& e)           { ProcessMouseUpForNotifications (e); }
-void ZephrinImage::mouseDoubleClick (const juce::MouseEvent& e)  { ProcessMouseDoubleClickForNotifications (e); }
-
 void ZephrinImage::paint (juce::Graphics& g)
 {
     const int shown = isAnimation ? currentFrame : 0;
@@ -318,30 +311,31 @@ jlong ZephrinImage::CreateImageGUIObject (JNIEnv* env, jobject object, jlong mod
     });
 }
 
-void ZephrinImage::SetCurrentImage (JNIEnv* env, jobject object, jstring name)
+void ZephrinImage::imageByName (JNIEnv* env, jobject object, jstring name, bool replace)
 {
     if (name == nullptr)
         return;
 
-    WidgetNativeFrame::applyOrPost<ZephrinImage> (env, object, [text = WidgetNativeArgs::text (env, name)] (ZephrinImage& image)
+    WidgetNativeFrame::applyOrPost<ZephrinImage> (env, object, [text = WidgetNativeArgs::text (env, name), replace] (ZephrinImage& image)
     {
-        if (auto* panel = image.module.get())
-            image.SetImage (panel->GetRezID (text, "image"));
+        auto* panel = image.module.get();
+        const auto id = panel != nullptr ? panel->GetRezID (text, "image") : juce::Uuid::null();
+
+        if (replace)
+            image.SetImage (id);
         else
-            image.ClearFrames();
+            image.AddImage (id);
     });
+}
+
+void ZephrinImage::SetCurrentImage (JNIEnv* env, jobject object, jstring name)
+{
+    imageByName (env, object, name, true);
 }
 
 void ZephrinImage::AddNewImage (JNIEnv* env, jobject object, jstring name)
 {
-    if (name == nullptr)
-        return;
-
-    WidgetNativeFrame::applyOrPost<ZephrinImage> (env, object, [text = WidgetNativeArgs::text (env, name)] (ZephrinImage& image)
-    {
-        if (auto* panel = image.module.get())
-            image.AddImage (panel->GetRezID (text, "image"));
-    });
+    imageByName (env, object, name, false);
 }
 
 void ZephrinImage::StartAnimation (JNIEnv* env, jobject object, jobject mode, jboolean loop, jint intervalMs, jint start)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/foundation/StateImage.h"
+#include "widgets/JavaMouseComponent.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,7 @@
 /** A picture, or an animation of frames, on a module panel. Frames come from the skin, from the
     module's image resources or from bytes handed over by Java; GIF data gives one frame per
     decoded image. Only the normal state of each frame is used. */
-class ZephrinImage : public juce::Component,
+class ZephrinImage : public JavaMouseComponent,
                      public ZephrinComponent,
                      public juce::SettableTooltipClient,
                      public juce::Timer
@@ -27,13 +28,7 @@ public:
     ZephrinImage (ZephrinObjects* objects, bool animation);
     ~ZephrinImage() override;
 
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseEnter (const juce::MouseEvent&) override  {}
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    /** Wheel movements over a picture are not passed on to its parent. */
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override  {}
     void paint (juce::Graphics& g) override;
 
@@ -89,6 +84,9 @@ private:
     void addFrames (const void* data, size_t size, const juce::Uuid& resourceId, bool allowSvg);
     std::unique_ptr<StateImage> frameOf (const juce::Image& image);
     void restartTimer (int intervalMs);
+    /** Replaces the frames by, or appends, the module image resource of that name; a null
+        name does nothing. */
+    static void imageByName (JNIEnv* env, jobject object, jstring name, bool replace);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinImage)
 };

@@ -8,6 +8,8 @@
 #include "rack/Module.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
+#include "support/TestFolders.h"
+#include "ui/foundation/GifDecoder.h"
 #include "widgets/ThreadSafeZephrinComponentManager.h"
 #include "widgets/ZephrinAnalogVUMeter.h"
 #include "widgets/ZephrinCanvas.h"
@@ -515,4 +517,61 @@ TEST_F (DisplayWidgetNatives, ImageTwinAddsGifFramesFromBytesAndDrivesTheAnimati
     call (twin, "clear", "()V");
     EXPECT_EQ (image->frames.size(), 0);
     EXPECT_TRUE (image->isTimerRunning());
+}
+
+TEST_F (DisplayWidgetNatives, PaintsAContactSheetOfCanvasesAndGifFrames)
+{
+    constexpr int zoom = 3;
+    juce::Image sheet (juce::Image::ARGB, 760, 420, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff30343a));
+    g.setColour (juce::Colours::white);
+    g.setFont (14.0f);
+    // Enlarged pixels stay square, so densities and patches can be told apart.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    // The same canvas footprint at normal and high density, shown three times enlarged.
+    int x = 10;
+
+    for (bool dense : { false, true })
+    {
+        auto [twin, canvas] = makeCanvas (64, 48);
+        ASSERT_NE (canvas, nullptr);
+
+        if (dense)
+        {
+            call (twin, "setHighDensity", "(Z)V", (jboolean) JNI_TRUE);
+            canvas->ZMSet_Size (64, 48);
+        }
+
+        paintArea (*canvas, canvas->getLocalBounds());
+        g.drawText (dense ? "canvas, high density" : "canvas", x, 6, 200, 16, juce::Justification::left);
+        g.drawImage (canvas->backingImage, juce::Rectangle<float> ((float) x, 26.0f, 64.0f * zoom, 48.0f * zoom));
+        x += 64 * zoom + 20;
+    }
+
+    // Every frame of an animation with partial frames, composed over the one before.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (juce::File (ZEPHRIN_SOURCE_ROOT).getChildFile ("tests/corpus/gif/animation-partial.gif").loadFileAsData (bytes));
+    juce::MemoryInputStream stream (bytes, false);
+    juce::Array<juce::Image> frames;
+    ASSERT_TRUE (GifDecoder (stream).Decode (frames));
+    ASSERT_EQ (frames.size(), 4);
+
+    g.drawText ("GIF frames, composed", 10, 190, 300, 16, juce::Justification::left);
+    x = 10;
+
+    for (auto& frame : frames)
+    {
+        g.setColour (juce::Colours::grey);
+        g.drawRect (x - 1, 209, frame.getWidth() * zoom * 2 + 2, frame.getHeight() * zoom * 2 + 2);
+        g.drawImage (frame, juce::Rectangle<float> ((float) x, 210.0f, (float) frame.getWidth() * zoom * 2, (float) frame.getHeight() * zoom * 2));
+        x += frame.getWidth() * zoom * 2 + 30;
+    }
+
+    const auto file = testArtefactsFolder().getChildFile ("canvas-and-gif-frames.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
 }
