@@ -11,7 +11,7 @@ packages=(
     libgl-dev libglu1-mesa-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     openjdk-17-jdk-headless
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev libgif-dev
     libsamplerate0-dev libsoxr-dev
     xvfb xauth fonts-liberation2
 )

@@ -116,3 +116,10 @@ extern const juce::String UNDO_LEARN_PERFORMANCE_CONTROL;
 extern const juce::String UNLEARN_ALL_DIALOG_ID;
 extern const juce::String UNLEARN_ALL_TITLE;
 extern const juce::String UNLEARN_ALL_MESSAGE;
+
+// Limits of decoded pictures: the pixels of one picture, and those one decode may produce in all
+// (a header may claim 65535 x 65535 pixels, and every partial GIF frame is a copy of the screen)
+constexpr juce::int64 MAX_PICTURE_PIXELS = 4096 * 4096;
+constexpr juce::int64 MAX_DECODED_PIXELS = 32 * 1024 * 1024;
+/** The image property saying that a transparent colour was in force for a decoded picture. */
+extern const juce::String ORIGINAL_IMAGE_HAD_ALPHA;

@@ -25,6 +25,14 @@ bool TSRepainter::DoAction()
     return true;
 }
 
+void TSRepainter::MergeEarlier (const TSUpdaterBase& earlier)
+{
+    const auto* repaint = dynamic_cast<const TSRepainter*> (&earlier);
+
+    if (repaint != nullptr && ! area.isEmpty())
+        area = repaint->area.isEmpty() ? juce::Rectangle<int>() : area.getUnion (repaint->area);
+}
+
 TSUpdaterBase* TSRepainter::Copy() const
 {
     return new TSRepainter (target.get(), area);

@@ -10,6 +10,8 @@ public:
 
     int Type() const override  { return 0; }
     bool DoAction() override;
+    /** Repaints the union of both areas, so an earlier area is not lost; empty stays the whole. */
+    void MergeEarlier (const TSUpdaterBase& earlier) override;
     TSUpdaterBase* Copy() const override;
 
     juce::Rectangle<int> area;

@@ -16,6 +16,10 @@ public:
     /** Applies the change; message thread. Nothing when the widget is gone. Never calls Java. */
     virtual bool DoAction() = 0;
 
+    /** Takes in what a pending action of the same kind and widget still had to do, before it
+        replaces that one; under the queue's lock, so it must be quick. Most kinds just replace. */
+    virtual void MergeEarlier (const TSUpdaterBase& /*earlier*/) {}
+
     /** A new action of the same class with the same target and data. */
     virtual TSUpdaterBase* Copy() const = 0;
 

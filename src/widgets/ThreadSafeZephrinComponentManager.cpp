@@ -45,6 +45,7 @@ void ThreadSafeZephrinComponentManager::AddThreadSafeAction (TSUpdaterBase* acti
         {
             if (it->target == entry.target && it->type == entry.type)
             {
+                action->MergeEarlier (*it->action);
                 replaced = it->action;
                 pending.erase (it);
                 break;

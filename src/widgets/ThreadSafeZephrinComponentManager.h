@@ -18,8 +18,9 @@ public:
     ThreadSafeZephrinComponentManager();
     ~ThreadSafeZephrinComponentManager() override;
 
-    /** Takes ownership and queues the action, dropping a pending one of the same widget and kind.
-        Any thread; the caller has allocated the action. */
+    /** Takes ownership and queues the action, dropping a pending one of the same widget and kind
+        after the new one has merged it in (repaints take the union of their areas). Any thread;
+        the caller has allocated the action. */
     void AddThreadSafeAction (TSUpdaterBase* action);
 
     /** Applies every pending action in arrival order, outside the lock. Message thread. */

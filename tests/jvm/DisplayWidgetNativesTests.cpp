@@ -8,10 +8,14 @@
 #include "rack/Module.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
+#include "support/TestFolders.h"
+#include "ui/foundation/GifDecoder.h"
 #include "widgets/ThreadSafeZephrinComponentManager.h"
 #include "widgets/ZephrinAnalogVUMeter.h"
+#include "widgets/ZephrinCanvas.h"
 #include "widgets/ZephrinDigitalCounter.h"
 #include "widgets/ZephrinEllipse.h"
+#include "widgets/ZephrinImage.h"
 #include "widgets/ZephrinLED.h"
 #include "widgets/ZephrinLabel.h"
 #include "widgets/ZephrinLine.h"
@@ -88,6 +92,12 @@ protected:
             EXPECT_EQ (takeException(), "") << name;
             return result;
         }
+        else if constexpr (std::is_same_v<Result, jint>)
+        {
+            const auto result = e->CallIntMethod (object, method, args...);
+            EXPECT_EQ (takeException(), "") << name;
+            return result;
+        }
         else if constexpr (std::is_same_v<Result, juce::String>)
         {
             JniLocalRef<jstring> text (e, (jstring) e->CallObjectMethod (object, method, args...));
@@ -121,6 +131,24 @@ protected:
         JniLocalRef<jstring> initial (e, text != nullptr ? e->NewStringUTF (text) : nullptr);
         const auto id = call<jlong> (twin, "create", "(Ljava/lang/String;)J", initial.get());
         return { twin, widgetOf<ZephrinLabel> (id) };
+    }
+
+    /** A canvas made by a CanvasTwin (or its Plain twin) of that size; null when refused. */
+    std::pair<jobject, ZephrinCanvas*> makeCanvas (int width, int height, const char* className = "widgettest.CanvasTwin")
+    {
+        jclass type = nullptr;
+        auto* twin = make (className, type);
+        const auto id = call<jlong> (twin, "create", "(JJII)J", address(), moduleID(), (jint) width, (jint) height);
+        return { twin, id != 0 ? widgetOf<ZephrinCanvas> (id) : nullptr };
+    }
+
+    /** Paints the canvas as JUCE would for a dirty area (in its own coordinates). */
+    static void paintArea (ZephrinCanvas& canvas, juce::Rectangle<int> area)
+    {
+        juce::Image target (juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+        juce::Graphics g (target);
+        g.reduceClipRegion (area);
+        canvas.paint (g);
     }
 
     juce::String reported (jobject labelTwin)  { return call<juce::String> (labelTwin, "reportedTexts", "()Ljava/lang/String;"); }
@@ -336,4 +364,214 @@ TEST_F (DisplayWidgetNatives, MetersLedsCountersAndShapesFollowTheirTwins)
     EXPECT_EQ (ellipse->fillColour, 0x280a141eu);
     EXPECT_EQ (ellipse->borderColour, 0x50323c46u);
     EXPECT_EQ (ellipse->borderSize, 2);
+}
+
+//==============================================================================
+TEST_F (DisplayWidgetNatives, CanvasSizesThatAreEmptyOverflowOrPassTheCapAreRefused)
+{
+    struct Case { int width; int height; bool made; };
+    const Case cases[] { { 64, 32, true }, { 0, 10, false }, { 10, -1, false }, { 65536, 65536, false },
+                         { 46341, 46341, false }, { 4097, 4096, false }, { 1, 4096, true } };
+
+    for (const auto& c : cases)
+    {
+        auto [twin, canvas] = makeCanvas (c.width, c.height);
+        EXPECT_EQ (canvas != nullptr, c.made) << c.width << " x " << c.height;
+
+        if (canvas == nullptr)
+            continue;
+
+        EXPECT_EQ (canvas->getBounds(), juce::Rectangle<int> (c.width, c.height));
+        EXPECT_EQ (e->GetArrayLength (canvas->pixelBuffer), c.width * c.height * 4);
+        EXPECT_NE (canvas->pixelRectMethod, nullptr);
+        bool self = false, children = false;
+        canvas->getInterceptsMouseClicks (self, children);
+        EXPECT_TRUE (self && children);
+    }
+}
+
+TEST_F (DisplayWidgetNatives, CanvasAsksJavaForTheDirtyRegionInsideItAndConvertsItsPixels)
+{
+    auto [twin, canvas] = makeCanvas (40, 30);
+    ASSERT_NE (canvas, nullptr);
+
+    paintArea (*canvas, { -5, 20, 20, 30 });
+    EXPECT_EQ (call<juce::String> (twin, "takeRegions", "()Ljava/lang/String;"), "0,20,15,30");
+    EXPECT_EQ (canvas->backingImage.getPixelAt (3, 24).getARGB(), 0xff03181bu) << "red x, green y, blue x + y";
+    EXPECT_EQ (canvas->backingImage.getPixelAt (16, 24).getARGB(), 0u) << "outside the region nothing changed";
+
+    call (twin, "fillWith", "(IIII)V", (jint) 255, (jint) 0, (jint) 0, (jint) 128);
+    paintArea (*canvas, { 0, 0, 40, 30 });
+    EXPECT_EQ (call<juce::String> (twin, "takeRegions", "()Ljava/lang/String;"), "0,0,40,30");
+    const juce::Image::BitmapData stored (canvas->backingImage, juce::Image::BitmapData::readOnly);
+    EXPECT_EQ (reinterpret_cast<const juce::PixelARGB*> (stored.getPixelPointer (39, 29))->getNativeARGB(), 0x80800000u)
+        << "stored premultiplied: red 128 at alpha 128";
+
+    call (twin, "fillWith", "(IIII)V", (jint) 255, (jint) 255, (jint) 255, (jint) 255);
+    paintArea (*canvas, { 5, 5, 1, 1 });
+    EXPECT_EQ (canvas->backingImage.getPixelAt (5, 5).getARGB(), 0xffffffffu) << "opaque white stays white";
+}
+
+TEST_F (DisplayWidgetNatives, TwoRectanglesInvalidatedFromAJavaThreadBothReachJava)
+{
+    /** Records the areas JUCE invalidates instead of painting them (the panel has no window). */
+    struct DirtyAreas : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override  { areas.add ({}); return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override  { areas.add (area); return false; }
+        void releaseResources() override {}
+        juce::Array<juce::Rectangle<int>> areas;
+    };
+
+    auto [twin, canvas] = makeCanvas (200, 100);
+    ASSERT_NE (canvas, nullptr);
+    auto* dirty = new DirtyAreas();
+    canvas->setCachedComponentImage (dirty);
+    dirty->areas.clear();
+
+    JniLocalRef<jintArray> rects (e, e->NewIntArray (8));
+    const jint values[] { 10, 10, 5, 5, 100, 0, 5, 5 };
+    e->SetIntArrayRegion (rects.get(), 0, 8, values);
+    call (twin, "invalidateRectsOnJavaThread", "([I)V", rects.get());
+    EXPECT_TRUE (dirty->areas.isEmpty()) << "queued until the drain";
+
+    common->updateQueue->timerCallback();
+    ASSERT_EQ (dirty->areas.size(), 1);
+
+    paintArea (*canvas, dirty->areas[0]);
+    EXPECT_EQ (call<juce::String> (twin, "takeRegions", "()Ljava/lang/String;"), "10,0,105,15");
+    canvas->setCachedComponentImage (nullptr);
+}
+
+TEST_F (DisplayWidgetNatives, HighDensityCanvasDoublesItsPixelsButKeepsItsPlaceOnThePanel)
+{
+    auto [twin, canvas] = makeCanvas (60, 40);
+    ASSERT_NE (canvas, nullptr);
+
+    call (twin, "setHighDensity", "(Z)V", (jboolean) JNI_TRUE);
+    canvas->ZMSet_Size (100, 50);
+    EXPECT_EQ (canvas->backingImage.getBounds(), juce::Rectangle<int> (200, 100));
+    EXPECT_EQ (e->GetArrayLength (canvas->pixelBuffer), 200 * 100 * 4);
+    EXPECT_EQ (canvas->getBoundsInParent().getWidth(), 100);
+    EXPECT_EQ (canvas->getBoundsInParent().getHeight(), 50);
+
+    canvas->ZMSet_Position (10, 20);
+    EXPECT_EQ (canvas->getBoundsInParent().getPosition(), juce::Point<int> (10, 20));
+
+    paintArea (*canvas, canvas->getLocalBounds());
+    EXPECT_EQ (call<juce::String> (twin, "takeRegions", "()Ljava/lang/String;"), "0,0,200,100");
+}
+
+TEST_F (DisplayWidgetNatives, CanvasWithoutGetPixelDataRectPaintsItsImageAndLeavesNothingPending)
+{
+    auto [twin, canvas] = makeCanvas (20, 20, "widgettest.CanvasTwin$Plain");
+    ASSERT_NE (canvas, nullptr);
+    EXPECT_EQ (takeException(), "");
+    EXPECT_EQ (canvas->pixelRectMethod, nullptr);
+
+    paintArea (*canvas, canvas->getLocalBounds());
+    EXPECT_EQ (takeException(), "");
+    EXPECT_EQ (canvas->backingImage.getPixelAt (5, 5).getARGB(), 0u);
+}
+
+//==============================================================================
+TEST_F (DisplayWidgetNatives, ImageTwinAddsGifFramesFromBytesAndDrivesTheAnimation)
+{
+    jclass type = nullptr;
+    auto* twin = make ("widgettest.ImageTwin", type);
+    auto* image = widgetOf<ZephrinImage> (call<jlong> (twin, "create", "(JJZ)J", address(), moduleID(), (jboolean) JNI_TRUE));
+    ASSERT_NE (image, nullptr);
+    EXPECT_TRUE (image->isAnimation);
+    bool self = true, children = true;
+    image->getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self || children);
+
+    // Two full frames of a 2 x 1 screen, codes 4 1 2 5 and 4 2 1 5.
+    const jbyte gif[] { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, (jbyte) 0x81, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                        0x2c, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, (jbyte) 0x8c, 0x0a, 0,
+                        0x2c, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x54, 0x0a, 0, 0x3b };
+    JniLocalRef<jbyteArray> bytes (e, e->NewByteArray (sizeof (gif)));
+    e->SetByteArrayRegion (bytes.get(), 0, sizeof (gif), gif);
+    JniLocalRef<jbyteArray> empty (e, e->NewByteArray (0));
+
+    call (twin, "addBytes", "([B)V", empty.get());
+    EXPECT_EQ (image->frames.size(), 0) << "an empty array does nothing";
+
+    call (twin, "addBytesOnJavaThread", "([B)V", bytes.get());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return image->frames.size() == 2; }));
+    EXPECT_EQ (image->frames[1]->mainSlots[StateImage::normal].bitmap->getPixelAt (0, 0).getARGB(), 0xff070809u);
+    EXPECT_EQ (call<jint> (twin, "frames", "()I"), 2);
+
+    call (twin, "start", "(IZII)V", (jint) ZephrinImage::backward, (jboolean) JNI_TRUE, (jint) 1000, (jint) -1);
+    EXPECT_EQ (image->mode, (int) ZephrinImage::backward);
+    EXPECT_EQ (call<jint> (twin, "frame", "()I"), 1);
+    EXPECT_TRUE (image->isTimerRunning());
+
+    call (twin, "show", "(I)V", (jint) 99);
+    EXPECT_EQ (image->currentFrame, 1) << "clamped";
+
+    call (twin, "showImage", "(Ljava/lang/String;)V", (jstring) nullptr);
+    EXPECT_EQ (image->frames.size(), 2) << "a null name leaves the frames";
+
+    call (twin, "clear", "()V");
+    EXPECT_EQ (image->frames.size(), 0);
+    EXPECT_TRUE (image->isTimerRunning());
+}
+
+TEST_F (DisplayWidgetNatives, PaintsAContactSheetOfCanvasesAndGifFrames)
+{
+    constexpr int zoom = 3;
+    juce::Image sheet (juce::Image::ARGB, 760, 420, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff30343a));
+    g.setColour (juce::Colours::white);
+    g.setFont (14.0f);
+    // Enlarged pixels stay square, so densities and patches can be told apart.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    // The same canvas footprint at normal and high density, shown three times enlarged.
+    int x = 10;
+
+    for (bool dense : { false, true })
+    {
+        auto [twin, canvas] = makeCanvas (64, 48);
+        ASSERT_NE (canvas, nullptr);
+
+        if (dense)
+        {
+            call (twin, "setHighDensity", "(Z)V", (jboolean) JNI_TRUE);
+            canvas->ZMSet_Size (64, 48);
+        }
+
+        paintArea (*canvas, canvas->getLocalBounds());
+        g.drawText (dense ? "canvas, high density" : "canvas", x, 6, 200, 16, juce::Justification::left);
+        g.drawImage (canvas->backingImage, juce::Rectangle<float> ((float) x, 26.0f, 64.0f * zoom, 48.0f * zoom));
+        x += 64 * zoom + 20;
+    }
+
+    // Every frame of an animation with partial frames, composed over the one before.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (juce::File (ZEPHRIN_SOURCE_ROOT).getChildFile ("tests/corpus/gif/animation-partial.gif").loadFileAsData (bytes));
+    juce::MemoryInputStream stream (bytes, false);
+    juce::Array<juce::Image> frames;
+    ASSERT_TRUE (GifDecoder (stream).Decode (frames));
+    ASSERT_EQ (frames.size(), 4);
+
+    g.drawText ("GIF frames, composed", 10, 190, 300, 16, juce::Justification::left);
+    x = 10;
+
+    for (auto& frame : frames)
+    {
+        g.setColour (juce::Colours::grey);
+        g.drawRect (x - 1, 209, frame.getWidth() * zoom * 2 + 2, frame.getHeight() * zoom * 2 + 2);
+        g.drawImage (frame, juce::Rectangle<float> ((float) x, 210.0f, (float) frame.getWidth() * zoom * 2, (float) frame.getHeight() * zoom * 2));
+        x += frame.getWidth() * zoom * 2 + 30;
+    }
+
+    const auto file = testArtefactsFolder().getChildFile ("canvas-and-gif-frames.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
 }

@@ -269,3 +269,48 @@ TEST_F (ThreadSafeQueue, ProducersOnOtherThreadsLoseNoLatestValue)
     for (const auto& entry : last)
         EXPECT_EQ (entry.second, entry.first + " value " + std::to_string (rounds)) << entry.first;
 }
+
+TEST_F (ThreadSafeQueue, PendingRepaintsOfAWidgetMergeIntoTheUnionOfTheirAreas)
+{
+    using Area = juce::Rectangle<int>;
+    struct Case { const char* name; std::vector<Area> areas; Area expected; };
+
+    const Case cases[] = {
+        { "two areas", { { 10, 10, 5, 5 }, { 100, 0, 5, 5 } }, { 10, 0, 95, 15 } },
+        { "three areas", { { 0, 0, 1, 1 }, { 5, 5, 1, 1 }, { 2, 9, 1, 1 } }, { 0, 0, 6, 10 } },
+        { "the whole widget first", { {}, { 3, 3, 2, 2 } }, {} },
+        { "the whole widget last", { { 3, 3, 2, 2 }, {} }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto merged = std::make_unique<TSRepainter> (&a, c.areas.front());
+
+        for (size_t i = 1; i < c.areas.size(); ++i)
+        {
+            auto next = std::make_unique<TSRepainter> (&a, c.areas[i]);
+            next->MergeEarlier (*merged);
+            merged = std::move (next);
+        }
+
+        EXPECT_EQ (merged->area, c.expected) << c.name;
+    }
+}
+
+TEST_F (ThreadSafeQueue, ANewActionMergesThePendingOneOfItsWidgetAndKindOnly)
+{
+    struct MergingAction : public LogAction
+    {
+        using LogAction::LogAction;
+        void MergeEarlier (const TSUpdaterBase& earlier) override  { label += "+" + static_cast<const LogAction&> (earlier).label; }
+    };
+
+    queue.AddThreadSafeAction (new MergingAction (&a, 0, "a1"));
+    queue.AddThreadSafeAction (new MergingAction (&b, 0, "b1"));
+    queue.AddThreadSafeAction (new MergingAction (&a, 2, "value"));
+    queue.AddThreadSafeAction (new MergingAction (&a, 0, "a2"));
+    queue.AddThreadSafeAction (new MergingAction (&a, 0, "a3"));
+    queue.timerCallback();
+
+    EXPECT_EQ (applied, (std::vector<std::string> { "b1", "value", "a3+a2+a1" }));
+}

@@ -1,7 +1,9 @@
 #include "ui/foundation/StateImage.h"
 
 #include "core/ZephrinObjects.h"
+#include "ui/foundation/GifDecoder.h"
 #include "ui/foundation/InstancePart.h"
+#include "ui/foundation/PictureBytes.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
 #include "ui/foundation/SkinObj.h"
@@ -216,8 +218,15 @@ void StateImage::LoadImageFromCache (ImageDrawing& slot, const void* data, int s
     if (data == nullptr || size <= 0)
         return;
 
-    // Keyed by address, so every state image showing the same bytes shares one decoded image.
-    auto image = juce::ImageCache::getFromMemory (data, size);
+    // GIF bytes never reach JUCE's own reader; other bytes are decoded only when their header's
+    // size is within the cap. The cache is keyed by address, so state images showing the same
+    // bytes share one decoded image.
+    juce::Image image;
+
+    if (GifDecoder::IsGif (data, (size_t) size))
+        image = PictureBytes::Decode (data, (size_t) size);
+    else if (PictureBytes::StatedSizeWithinCap (data, (size_t) size))
+        image = juce::ImageCache::getFromMemory (data, size);
 
     if (! image.isValid())
         return;
