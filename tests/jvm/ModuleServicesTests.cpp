@@ -6,6 +6,7 @@
 #include "core/JavaModuleServices.h"
 #include "core/ZephrinCommonImpl.h"
 #include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
 #include "performance/SnapshotManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
@@ -533,6 +534,48 @@ INSTANTIATE_TEST_SUITE_P (Ordinals, ModuleServicesMessageBox, ::testing::Values 
     BoxCase { "ordinal 3 information", "3", 3, SafeMsgDialog::InfoIcon },
     BoxCase { "ordinal 7 none", nullptr, 7, SafeMsgDialog::NoIcon },
     BoxCase { "null kind none", nullptr, 0, SafeMsgDialog::NoIcon }), CaseName());
+
+TEST_F (ModuleServicesTest, AMainInterfaceShowsTheBoxInItsDialogAreaInsteadOfTheRack)
+{
+    auto* module = loadedModule = loadModule();
+    auto ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
+    ui->setSize (900, 600);
+    ASSERT_EQ (objects.mainInterface, ui.get());
+
+    const struct
+    {
+        const char* argument;
+        SafeMsgDialog::AlertIconType icon;
+    } cases[] { { "0", SafeMsgDialog::NoIcon }, { "1", SafeMsgDialog::QuestionIcon },
+                { "2", SafeMsgDialog::WarningIcon }, { "3", SafeMsgDialog::InfoIcon },
+                { nullptr, SafeMsgDialog::NoIcon } };
+
+    for (const auto& c : cases)
+    {
+        const juce::String name (c.argument != nullptr ? juce::String ("ordinal ") + c.argument : juce::String ("null kind"));
+        call (module, "messageBox", c.argument);
+
+        const auto boxes = ui->getMessageBoxes();
+        ASSERT_EQ (boxes.size(), 1) << name;
+        EXPECT_EQ (boxes[0]->getParentComponent(), ui.get()) << name;
+        EXPECT_EQ (boxes[0]->getName(), "modBox") << name;
+        EXPECT_EQ (boxes[0]->getIcon(), c.icon) << name;
+        EXPECT_EQ (boxes[0]->getTitle(), "Title") << name;
+        EXPECT_EQ (boxes[0]->getMessage(), "Message") << name;
+        EXPECT_FALSE (boxes[0]->isQuestion()) << name;
+        EXPECT_EQ (boxes[0]->getBounds().getCentre(), ui->getLocalBounds().getCentre()) << name;
+        EXPECT_TRUE (rack->getMessageBoxes().isEmpty()) << name;
+        delete boxes[0];
+    }
+
+    rack->bModalDialogShowing = true;
+    call (module, "messageBox", "2");
+    rack->bModalDialogShowing = false;
+    EXPECT_TRUE (ui->getMessageBoxes().isEmpty()) << "none while a file dialog is open";
+
+    ui.reset();
+    EXPECT_EQ (objects.mainInterface, nullptr);
+}
 
 TEST_F (ModuleServicesTest, NoMessageBoxOffTheMessageThreadOrWhileAFileDialogIsOpenNorLater)
 {
