@@ -1,4 +1,4 @@
-#include "jvm/support/JavaEngineTest.h"
+#include "jvm/support/EngineInstanceTest.h"
 #include "jvm/support/MenuText.h"
 
 #include "core/JavaModule.h"
@@ -71,52 +71,27 @@ public:
     std::function<void()> whileOpen;
 };
 
-/** A running engine with the real entry library and an instance whose natives reach the module
-    services through its ZephrinCommonImpl, a rack without built-in panels and a property store. */
-class ModuleServicesTest : public JavaEngineTest
+/** An instance whose natives reach the module services through its ZephrinCommonImpl, with a
+    property store. */
+class ModuleServicesTest : public EngineInstanceTest
 {
 protected:
     void SetUp() override
     {
-        JavaEngineTest::SetUp();
-        layOutWorking();
-        ASSERT_TRUE (startEngine().IsEngineOK());
+        ASSERT_NO_FATAL_FAILURE (EngineInstanceTest::SetUp());
         GlobalProperties::AddInstance();
-        common = std::make_unique<ZephrinCommonImpl> (&objects);
-        objects.commonInterface = common.get();
-        objects.exitThread = &exitThread;
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        cabinet = rack->Add (-1, false);
     }
 
     void TearDown() override
     {
-        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
-        rack.reset();
-        JavaEngine::ForgetZephrinObjects (&objects);
-
-        if (objects.javaZephrinObjects != nullptr)
-            env()->DeleteGlobalRef (objects.javaZephrinObjects);
-
+        endInstance();
         GlobalProperties::DestroyInstance();
-        ZephrinWeb::refCount = 0;
-        ZephrinWeb::deleteInstance();
-        ResourceManager::deleteInstance();
         JavaEngineTest::TearDown();
-    }
-
-    static juce::String moduleFile (const juce::String& name)
-    {
-        return juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile (name + ".module").getFullPathName();
     }
 
     JavaModule* loadModule (const juce::String& name = "TestModule", bool expectConnected = true)
     {
-        auto module = std::make_unique<JavaModule> (&objects);
-        EXPECT_EQ (module->Load (moduleFile (name)), expectConnected) << name;
-        auto* raw = module.release();
-        cabinet->Add (raw, { -1, 0 }, false);
-        return raw;
+        return EngineInstanceTest::loadModule (name, expectConnected);
     }
 
     jmethodID method (jobject object, const char* name, const char* signature)
@@ -187,11 +162,6 @@ protected:
         return resource != nullptr ? resource->getReferenceCount() : -1;
     }
 
-    ExitThread exitThread;
-    ZephrinObjects objects;
-    std::unique_ptr<ZephrinCommonImpl> common;
-    std::unique_ptr<CabinetMgr> rack;
-    Cabinet* cabinet = nullptr;
     JavaModule* loadedModule = nullptr;
 };
 
