@@ -5,13 +5,13 @@
 #include "core/ExitThread.h"
 #include "core/ZephrinCommonImpl.h"
 #include "core/ZephrinObjects.h"
+#include "rack/CabinetMgr.h"
 #include "rack/Module.h"
 
 #include <memory>
 #include <vector>
 
 class Cabinet;
-class CabinetMgr;
 class JavaModule;
 
 /** A running engine and one instance on it: the context with its exit flag, the instance's
