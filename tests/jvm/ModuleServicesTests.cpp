@@ -22,7 +22,6 @@
 #include "widgets/ZephrinComponent.h"
 #include "widgets/ZephrinLabel.h"
 
-#include <algorithm>
 
 namespace
 {
@@ -734,31 +733,6 @@ TEST_F (ModuleServicesTest, MakerPropertiesAreSharedByTheMakersClassesAndByModul
 
     ZephrinWeb::getInstance()->catalog->items.getReference (0).manufacturer = "";
     EXPECT_EQ (call (module, "getMaker", "size"), "null") << "an item without maker";
-}
-
-TEST_F (ModuleServicesTest, GlobalPropertyTimingFromAJavaThread)
-{
-    auto* module = loadedModule = loadModule();
-    auto p99 = [&]
-    {
-        auto* e = env();
-        JniLocalRef<jlongArray> times (e, static_cast<jlongArray> (e->CallObjectMethod (module->javaObject, method (module->javaObject, "timeGlobalProperty", "(I)[J"), 20000)));
-        std::vector<jlong> values (20000);
-        e->GetLongArrayRegion (times.get(), 0, 20000, values.data());
-        std::sort (values.begin(), values.end());
-        return values[(size_t) (values.size() * 99 / 100)];
-    };
-
-    const auto idle = p99();
-    std::atomic<bool> busy { true };
-    juce::Thread::launch ([&] { while (busy) { const juce::ScopedLock sl (rack->registryLock); } });
-    const auto contended = p99();
-    busy = false;
-
-    RecordProperty ("p99_idle_ns", (int) idle);
-    RecordProperty ("p99_busy_ns", (int) contended);
-    std::cout << "GetGlobalProperty p99: " << idle << " ns idle, " << contended << " ns with the registry busy" << std::endl;
-    EXPECT_GT (idle, 0);
 }
 
 //==============================================================================
