@@ -58,8 +58,8 @@ TimedModule& timedModule()
 }
 
 /** Starts a batch of timed calls on a Java thread, runs the message thread meanwhile, and returns
-    each call's nanoseconds. */
-std::vector<jlong> timeOneBatch (JavaModule& module, Cabinet& cabinet, bool busy)
+    each call's nanoseconds; counts the modules the busy message thread added and deleted meanwhile. */
+std::vector<jlong> timeOneBatch (JavaModule& module, Cabinet& cabinet, bool busy, int& modulesAdded)
 {
     auto* env = JavaEngine::mEngine->GetJNIEnv();
     JniLocalRef<jclass> type (env, env->GetObjectClass (module.javaObject));
@@ -80,7 +80,10 @@ std::vector<jlong> timeOneBatch (JavaModule& module, Cabinet& cabinet, bool busy
 
         if (busy)
             if (auto* extra = addTestModule (cabinet, *module.zephrinObjects))
+            {
                 cabinet.Remove (extra, true, false);
+                ++modulesAdded;
+            }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
@@ -104,10 +107,11 @@ static void BM_GetGlobalPropertyFromAJavaThread (benchmark::State& state)
     }
 
     std::vector<jlong> all;
+    int modulesAdded = 0;
 
     for (auto _ : state)
     {
-        const auto batch = timeOneBatch (*timed.module, *timed.cabinet, busy);
+        const auto batch = timeOneBatch (*timed.module, *timed.cabinet, busy, modulesAdded);
         jlong total = 0;
 
         for (auto ns : batch)
@@ -123,5 +127,6 @@ static void BM_GetGlobalPropertyFromAJavaThread (benchmark::State& state)
     state.counters["p99_ns"] = (double) percentile (all, 99);
     state.counters["max_ns"] = (double) all.back();
     state.counters["calls"] = (double) all.size();
+    state.counters["modules_added"] = modulesAdded;
 }
 BENCHMARK (BM_GetGlobalPropertyFromAJavaThread)->Arg (0)->Arg (1)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
