@@ -1,11 +1,8 @@
-#include "core/JavaEngine.h"
-#include "core/PluginProcessor.h"
+#include "BenchInstance.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "core/JavaEngine.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 // One host block at 44.1 kHz through an instance with the real Java runtime: the input
 // converters, the I/O panel's Java pass-through patch, the output converters. The counter
@@ -14,32 +11,6 @@
 namespace
 {
 constexpr double hostRate = 44100.0;
-
-/** A private home and common root with the runtime, the entry library and the Java archive. */
-juce::File layOutFolders()
-{
-    auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("zephrin-bench-" + juce::String (juce::Time::getMillisecondCounter()));
-    auto product = root.getChildFile ("common/Zephrin");
-    product.getChildFile ("ZRE17").createDirectory();
-    juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
-    juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
-    juce::File (ZEPHRIN_JAR).copyFileTo (product.getChildFile ("zephrin.jar"));
-    root.getChildFile ("home").createDirectory();
-
-    ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("ZEPHRIN_COMMON_ROOT", root.getChildFile ("common").getFullPathName().toRawUTF8(), 1);
-    return root;
-}
-
-/** One instance for the whole run: a process holds one virtual machine. */
-ZephrinPluginAudioProcessor& instance()
-{
-    static const juce::File folders = layOutFolders();
-    static juce::ScopedJuceInitialiser_GUI gui;
-    static ZephrinPluginAudioProcessor processor (ZephrinPluginAudioProcessor::Bundle::effect);
-    return processor;
-}
 
 void setRealtimeShare (benchmark::State& state, int blockSize)
 {
@@ -57,7 +28,7 @@ void fill (juce::AudioBuffer<float>& buffer)
 
 static void BM_HostBlockThroughJavaPassThrough (benchmark::State& state)
 {
-    auto& processor = instance();
+    auto& processor = BenchInstance::get();
     const int blockSize = (int) state.range (0);
 
     if (JavaEngine::mEngine == nullptr || ! JavaEngine::mEngine->IsEngineOK())

@@ -20,6 +20,45 @@ juce::MemoryBlock ModuleFileWriter::makeArchive (const std::vector<std::pair<juc
     return out.getMemoryBlock();
 }
 
+bool ModuleFileWriter::addSkin (const juce::String& kind, const juce::String& name, const juce::File& description, juce::String& error)
+{
+    auto xml = juce::parseXML (description);
+    auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+
+    if (! tree.hasType ("skin") || ! tree.getChildWithName ("Sections").isValid())
+    {
+        error = "no skin in " + description.getFullPathName();
+        return false;
+    }
+
+    for (auto section : tree.getChildWithName ("Sections"))
+        for (auto item : section)
+        {
+            const auto fileName = item.getProperty ("File").toString();
+
+            if (fileName.isEmpty())
+                continue;
+
+            juce::MemoryBlock picture;
+
+            if (! description.getSiblingFile (fileName).loadFileAsData (picture))
+            {
+                error = "cannot read " + fileName;
+                return false;
+            }
+
+            resources.push_back ({ "image", fileName, 1, picture });
+            item.setProperty ("ID", resourceId (picture).toString(), nullptr);
+            item.removeProperty ("File", nullptr);
+        }
+
+    // The skin names itself, so its id is taken from the tree before the id is written into it.
+    const auto id = resourceId (toBytes (tree));
+    tree.setProperty ("ID", id.toString(), nullptr);
+    resources.push_back ({ kind, name, 4, toBytes (tree), id });
+    return true;
+}
+
 juce::ValueTree ModuleFileWriter::build() const
 {
     juce::ValueTree root ("module");
@@ -44,7 +83,7 @@ juce::ValueTree ModuleFileWriter::build() const
 
     for (const auto& resource : resources)
     {
-        const auto id = resourceId (resource.data).toString();
+        const auto id = (resource.id.isNull() ? resourceId (resource.data) : resource.id).toString();
 
         if (! written.contains (id))
         {

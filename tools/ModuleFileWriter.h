@@ -17,6 +17,7 @@ public:
         juce::String name;      // the name the module's code uses
         int type = 1;           // resource kind code of the registry
         juce::MemoryBlock data;
+        juce::Uuid id = juce::Uuid::null();  // null: the MD5 of the bytes
     };
 
     struct JackInfo
@@ -30,6 +31,12 @@ public:
 
     /** A zip archive of the files, stored under the given entry names. */
     static juce::MemoryBlock makeArchive (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries);
+
+    /** Adds a skin described in XML (root "skin" with a "Sections" child): the pictures its items
+        name in a "File" attribute, relative to the description, become image resources that the
+        items point at by id, and the stored tree is a type-4 resource whose "ID" is its own id.
+        False, with the reason, when the description or a picture cannot be read. */
+    bool addSkin (const juce::String& kind, const juce::String& name, const juce::File& description, juce::String& error);
 
     /** The tree; "code" only when there are archives. */
     juce::ValueTree build() const;

@@ -1,7 +1,7 @@
 // Packs compiled classes, resources and facts into a module file.
 //
 //   ModulePacker --out FILE --class a/b/Main [--jar FILE]... [--classes FOLDER]...
-//                [--resource KIND NAME TYPE FILE]... [--jack TYPE NAME]... [--jacks]
+//                [--resource KIND NAME TYPE FILE]... [--skin KIND NAME DESCRIPTION.xml]... [--jack TYPE NAME]... [--jacks]
 //                [--height N] [--width N] [--copyright TEXT] [--build N] [--api N]
 //
 // --classes packs every .class file below the folder into one archive, named by its path.
@@ -97,6 +97,15 @@ int main (int argc, char* argv[])
 
             writer.resources.push_back (resource);
             i += 4;
+        }
+        else if (option == "--skin" && next (3))
+        {
+            juce::String error;
+
+            if (! writer.addSkin (args[i + 1], args[i + 2], juce::File::getCurrentWorkingDirectory().getChildFile (args[i + 3]), error))
+                return fail (error);
+
+            i += 3;
         }
         else
         {

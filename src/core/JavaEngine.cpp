@@ -32,7 +32,7 @@ void JavaEngine::deleteInstance()
     delete mEngine;
     mEngine = nullptr;
 }
-juce::Array<JavaEngine::JavaEngineListener*> JavaEngine::moduleListeners;
+juce::Array<JavaEngine::JavaEngineListener*, juce::CriticalSection> JavaEngine::moduleListeners;
 
 namespace
 {
@@ -649,6 +649,9 @@ void JavaEngine::_append_exception_trace_messages (JNIEnv& env, juce::String& te
 void JavaEngine::Log (juce::String text)
 {
     juce::Logger::writeToLog (text);
+
+    // Held for the whole walk, so a listener is never called once its removal has returned.
+    const juce::Array<JavaEngineListener*, juce::CriticalSection>::ScopedLockType lock (moduleListeners.getLock());
 
     for (int i = moduleListeners.size() - 1; i >= 0;)
     {

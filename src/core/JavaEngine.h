@@ -89,8 +89,9 @@ public:
     static void deleteInstance();
     /** The opened entry library; natives and its state functions are looked up in it. */
     static LibraryHandle commonLibrary;
-    /** Told every log line, the last added first. */
-    static juce::Array<JavaEngineListener*> moduleListeners;
+    /** Told every log line, the last added first. Its own lock guards adding and removing on any
+        thread against a walk; a listener may change the list from within its call. */
+    static juce::Array<JavaEngineListener*, juce::CriticalSection> moduleListeners;
 
     /** The private Java runtime folder, with a trailing "/". */
     static juce::String GetJavaRuntimePath();

@@ -1,5 +1,4 @@
-#include "jvm/support/EntryLibraryContext.h"
-#include "jvm/support/RunningEngineTest.h"
+#include "jvm/support/EngineInstanceTest.h"
 
 #include "core/ExitThread.h"
 #include "core/ZephrinCommonImpl.h"
@@ -26,50 +25,19 @@
 
 namespace
 {
-class DisplayPanel : public Module
-{
-public:
-    explicit DisplayPanel (ZephrinObjects* objects) : Module (objects, 300, 360) {}
-    juce::String GetTooltipText (ZephrinComponent*) override  { return {}; }
-};
-
-/** An instance with the real natives object, a rack and one module; the display widgets are
-    made by Java twins of the packed test classes in widgettest. */
-class DisplayWidgetNatives : public RunningEngineTest
+/** An instance with the real natives object and one panel; the display widgets are made by Java
+    twins of the packed test classes in widgettest. */
+class DisplayWidgetNatives : public EngineInstanceTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE (RunningEngineTest::SetUp());
-        objects.exitThread = &exitThread;
-        common = std::make_unique<ZephrinCommonImpl> (&objects);
-        objects.commonInterface = common.get();
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        objects.cabinetMgr = rack.get();
-        module = std::make_unique<DisplayPanel> (&objects);
-
-        ASSERT_TRUE (EntryLibraryContext::enter (objects));
+        ASSERT_NO_FATAL_FAILURE (EngineInstanceTest::SetUp());
+        module = &addPanel();
     }
 
-    void TearDown() override
-    {
-        EntryLibraryContext::leave (objects);
+    bool handsOverTestClasses() const override  { return true; }
 
-        pumpMessages (20);
-
-        if (module != nullptr)
-            module->deleteAllChildren();
-
-        module.reset();
-        rack.reset();
-        objects.cabinetMgr = nullptr;
-        objects.commonInterface = nullptr;
-        common.reset();
-        ZephrinWeb::deleteInstance();
-        RunningEngineTest::TearDown();
-    }
-
-    jlong address() const     { return (jlong) reinterpret_cast<uintptr_t> (&objects); }
     jlong moduleID() const    { return (jlong) module->zephrinID; }
 
     jobject make (const char* className, jclass& type)
@@ -153,11 +121,7 @@ protected:
 
     juce::String reported (jobject labelTwin)  { return call<juce::String> (labelTwin, "reportedTexts", "()Ljava/lang/String;"); }
 
-    ExitThread exitThread;
-    ZephrinObjects objects;
-    std::unique_ptr<ZephrinCommonImpl> common;
-    std::unique_ptr<CabinetMgr> rack;
-    std::unique_ptr<DisplayPanel> module;
+    Module* module = nullptr;
 };
 }
 

@@ -2,8 +2,11 @@
 
 #include "jvm/support/TestJvm.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -277,6 +280,81 @@ TEST (JavaEngineLog, ListenerThatEmptiesTheListEndsTheWalk)
     standardError.finish();
 
     EXPECT_EQ (heard.joinIntoString ("|"), "emptier: line");
+    EXPECT_TRUE (JavaEngine::moduleListeners.isEmpty());
+}
+
+namespace
+{
+/** Counts its lines, and the lines it hears after its removal from the list returned. */
+struct ChurnListener : public JavaEngine::JavaEngineListener
+{
+    explicit ChurnListener (std::atomic<int>& late) : lateCalls (late) {}
+
+    void javaEngineLogLine (const juce::String&) override
+    {
+        if (removed)
+            ++lateCalls;
+    }
+
+    std::atomic<bool> removed { false };
+    std::atomic<int>& lateCalls;
+};
+
+struct DiscardingLogger : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+}
+
+TEST (JavaEngineLog, ListenersAddedAndRemovedOnOtherThreadsWhileLoggingAreNeverCalledAfterRemoval)
+{
+    DiscardingLogger quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+    std::atomic<int> lateCalls { 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> linesLogged { 0 };
+
+    std::thread logger ([&]
+    {
+        while (! stop)
+        {
+            JavaEngine::Log ("line");
+            ++linesLogged;
+        }
+    });
+
+    // Batches grow the list past its storage, so a walk without the lock reads freed storage.
+    auto churn = [&]
+    {
+        for (int round = 0; round < 300; ++round)
+        {
+            std::vector<std::unique_ptr<ChurnListener>> batch;
+
+            for (int i = 0; i < 1 + round % 24; ++i)
+            {
+                batch.push_back (std::make_unique<ChurnListener> (lateCalls));
+                JavaEngine::moduleListeners.add (batch.back().get());
+            }
+
+            std::this_thread::yield();
+
+            for (auto& listener : batch)
+            {
+                JavaEngine::moduleListeners.removeFirstMatchingValue (listener.get());
+                listener->removed = true;
+            }
+        }
+    };
+
+    std::thread first (churn), second (churn);
+    first.join();
+    second.join();
+    stop = true;
+    logger.join();
+    juce::Logger::setCurrentLogger (nullptr);
+
+    EXPECT_GT (linesLogged.load(), 0);
+    EXPECT_EQ (lateCalls.load(), 0);
     EXPECT_TRUE (JavaEngine::moduleListeners.isEmpty());
 }
 

@@ -1,6 +1,5 @@
-#include "jvm/support/JavaEngineTest.h"
+#include "jvm/support/EngineInstanceTest.h"
 
-#include "ZephrinCommon.h"
 #include "core/JavaModule.h"
 #include "core/JavaModuleUndo.h"
 #include "core/ZephrinObjects.h"
@@ -14,70 +13,10 @@
 
 namespace
 {
-/** The module services that the instance's ZephrinCommon forwards to JavaModule. */
-class ModuleServices : public ZephrinCommon
-{
-public:
-    void JavaModule_CreateUndoNode (JNIEnv* env, jobject caller, jstring key, jstring name, jdouble a, jdouble b) override
-    {
-        JavaModule::CreateUndoNode (env, caller, key, name, a, b);
-    }
-
-    void JavaModule_CreateUndoNodeObj (JNIEnv* env, jobject caller, jstring key, jstring name, jobject a, jobject b) override
-    {
-        JavaModule::CreateUndoNodeObj (env, caller, key, name, a, b);
-    }
-
-    jobject JavaModule_GetBinaryResource (JNIEnv* env, jobject caller, jstring name) override
-    {
-        return JavaModule::GetBinaryResource (env, caller, name);
-    }
-};
-
-/** A running engine with the real entry library, an instance whose natives reach the module
-    services, and a rack without built-in panels. */
-class JavaModuleTest : public JavaEngineTest
+/** An instance whose natives reach the module services through its ZephrinCommonImpl. */
+class JavaModuleTest : public EngineInstanceTest
 {
 protected:
-    void SetUp() override
-    {
-        JavaEngineTest::SetUp();
-        layOutWorking();
-        ASSERT_TRUE (startEngine().IsEngineOK());
-        objects.commonInterface = &services;
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        cabinet = rack->Add (-1, false);
-    }
-
-    void TearDown() override
-    {
-        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
-        rack.reset();
-        JavaEngine::ForgetZephrinObjects (&objects);
-
-        if (objects.javaZephrinObjects != nullptr)
-            env()->DeleteGlobalRef (objects.javaZephrinObjects);
-
-        ZephrinWeb::deleteInstance();
-        ResourceManager::deleteInstance();
-        JavaEngineTest::TearDown();
-    }
-
-    static juce::String moduleFile (const juce::String& name)
-    {
-        return juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile (name + ".module").getFullPathName();
-    }
-
-    /** A module loaded from a test module file and put into the cabinet. */
-    JavaModule* loadModule (const juce::String& name, bool expectConnected = true)
-    {
-        auto module = std::make_unique<JavaModule> (&objects);
-        EXPECT_EQ (module->Load (moduleFile (name)), expectConnected) << name;
-        auto* raw = module.release();
-        cabinet->Add (raw, { -1, 0 }, false);
-        return raw;
-    }
-
     ModuleDescription* engineDescription (const juce::String& className)
     {
         for (auto* d : JavaEngine::mEngine->moduleDescriptions)
@@ -138,10 +77,6 @@ protected:
         return false;
     }
 
-    ModuleServices services;
-    ZephrinObjects objects;
-    std::unique_ptr<CabinetMgr> rack;
-    Cabinet* cabinet = nullptr;
 };
 
 TEST_F (JavaModuleTest, APackedModuleConnectsAtItsRackWidthAndASecondOneReusesItsClass)

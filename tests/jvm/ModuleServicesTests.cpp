@@ -1,4 +1,4 @@
-#include "jvm/support/JavaEngineTest.h"
+#include "jvm/support/EngineInstanceTest.h"
 #include "jvm/support/MenuText.h"
 
 #include "core/JavaModule.h"
@@ -6,6 +6,7 @@
 #include "core/JavaModuleServices.h"
 #include "core/ZephrinCommonImpl.h"
 #include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
 #include "performance/SnapshotManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
@@ -21,7 +22,6 @@
 #include "widgets/ZephrinComponent.h"
 #include "widgets/ZephrinLabel.h"
 
-#include <algorithm>
 
 namespace
 {
@@ -70,52 +70,27 @@ public:
     std::function<void()> whileOpen;
 };
 
-/** A running engine with the real entry library and an instance whose natives reach the module
-    services through its ZephrinCommonImpl, a rack without built-in panels and a property store. */
-class ModuleServicesTest : public JavaEngineTest
+/** An instance whose natives reach the module services through its ZephrinCommonImpl, with a
+    property store. */
+class ModuleServicesTest : public EngineInstanceTest
 {
 protected:
     void SetUp() override
     {
-        JavaEngineTest::SetUp();
-        layOutWorking();
-        ASSERT_TRUE (startEngine().IsEngineOK());
+        ASSERT_NO_FATAL_FAILURE (EngineInstanceTest::SetUp());
         GlobalProperties::AddInstance();
-        common = std::make_unique<ZephrinCommonImpl> (&objects);
-        objects.commonInterface = common.get();
-        objects.exitThread = &exitThread;
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        cabinet = rack->Add (-1, false);
     }
 
     void TearDown() override
     {
-        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
-        rack.reset();
-        JavaEngine::ForgetZephrinObjects (&objects);
-
-        if (objects.javaZephrinObjects != nullptr)
-            env()->DeleteGlobalRef (objects.javaZephrinObjects);
-
+        endInstance();
         GlobalProperties::DestroyInstance();
-        ZephrinWeb::refCount = 0;
-        ZephrinWeb::deleteInstance();
-        ResourceManager::deleteInstance();
         JavaEngineTest::TearDown();
-    }
-
-    static juce::String moduleFile (const juce::String& name)
-    {
-        return juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile (name + ".module").getFullPathName();
     }
 
     JavaModule* loadModule (const juce::String& name = "TestModule", bool expectConnected = true)
     {
-        auto module = std::make_unique<JavaModule> (&objects);
-        EXPECT_EQ (module->Load (moduleFile (name)), expectConnected) << name;
-        auto* raw = module.release();
-        cabinet->Add (raw, { -1, 0 }, false);
-        return raw;
+        return EngineInstanceTest::loadModule (name, expectConnected);
     }
 
     jmethodID method (jobject object, const char* name, const char* signature)
@@ -186,11 +161,6 @@ protected:
         return resource != nullptr ? resource->getReferenceCount() : -1;
     }
 
-    ExitThread exitThread;
-    ZephrinObjects objects;
-    std::unique_ptr<ZephrinCommonImpl> common;
-    std::unique_ptr<CabinetMgr> rack;
-    Cabinet* cabinet = nullptr;
     JavaModule* loadedModule = nullptr;
 };
 
@@ -534,6 +504,48 @@ INSTANTIATE_TEST_SUITE_P (Ordinals, ModuleServicesMessageBox, ::testing::Values 
     BoxCase { "ordinal 7 none", nullptr, 7, SafeMsgDialog::NoIcon },
     BoxCase { "null kind none", nullptr, 0, SafeMsgDialog::NoIcon }), CaseName());
 
+TEST_F (ModuleServicesTest, AMainInterfaceShowsTheBoxInItsDialogAreaInsteadOfTheRack)
+{
+    auto* module = loadedModule = loadModule();
+    auto ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
+    ui->setSize (900, 600);
+    ASSERT_EQ (objects.mainInterface, ui.get());
+
+    const struct
+    {
+        const char* argument;
+        SafeMsgDialog::AlertIconType icon;
+    } cases[] { { "0", SafeMsgDialog::NoIcon }, { "1", SafeMsgDialog::QuestionIcon },
+                { "2", SafeMsgDialog::WarningIcon }, { "3", SafeMsgDialog::InfoIcon },
+                { nullptr, SafeMsgDialog::NoIcon } };
+
+    for (const auto& c : cases)
+    {
+        const juce::String name (c.argument != nullptr ? juce::String ("ordinal ") + c.argument : juce::String ("null kind"));
+        call (module, "messageBox", c.argument);
+
+        const auto boxes = ui->getMessageBoxes();
+        ASSERT_EQ (boxes.size(), 1) << name;
+        EXPECT_EQ (boxes[0]->getParentComponent(), ui.get()) << name;
+        EXPECT_EQ (boxes[0]->getName(), "modBox") << name;
+        EXPECT_EQ (boxes[0]->getIcon(), c.icon) << name;
+        EXPECT_EQ (boxes[0]->getTitle(), "Title") << name;
+        EXPECT_EQ (boxes[0]->getMessage(), "Message") << name;
+        EXPECT_FALSE (boxes[0]->isQuestion()) << name;
+        EXPECT_EQ (boxes[0]->getBounds().getCentre(), ui->getLocalBounds().getCentre()) << name;
+        EXPECT_TRUE (rack->getMessageBoxes().isEmpty()) << name;
+        delete boxes[0];
+    }
+
+    rack->bModalDialogShowing = true;
+    call (module, "messageBox", "2");
+    rack->bModalDialogShowing = false;
+    EXPECT_TRUE (ui->getMessageBoxes().isEmpty()) << "none while a file dialog is open";
+
+    ui.reset();
+    EXPECT_EQ (objects.mainInterface, nullptr);
+}
+
 TEST_F (ModuleServicesTest, NoMessageBoxOffTheMessageThreadOrWhileAFileDialogIsOpenNorLater)
 {
     auto* module = loadedModule = loadModule();
@@ -721,31 +733,6 @@ TEST_F (ModuleServicesTest, MakerPropertiesAreSharedByTheMakersClassesAndByModul
 
     ZephrinWeb::getInstance()->catalog->items.getReference (0).manufacturer = "";
     EXPECT_EQ (call (module, "getMaker", "size"), "null") << "an item without maker";
-}
-
-TEST_F (ModuleServicesTest, GlobalPropertyTimingFromAJavaThread)
-{
-    auto* module = loadedModule = loadModule();
-    auto p99 = [&]
-    {
-        auto* e = env();
-        JniLocalRef<jlongArray> times (e, static_cast<jlongArray> (e->CallObjectMethod (module->javaObject, method (module->javaObject, "timeGlobalProperty", "(I)[J"), 20000)));
-        std::vector<jlong> values (20000);
-        e->GetLongArrayRegion (times.get(), 0, 20000, values.data());
-        std::sort (values.begin(), values.end());
-        return values[(size_t) (values.size() * 99 / 100)];
-    };
-
-    const auto idle = p99();
-    std::atomic<bool> busy { true };
-    juce::Thread::launch ([&] { while (busy) { const juce::ScopedLock sl (rack->registryLock); } });
-    const auto contended = p99();
-    busy = false;
-
-    RecordProperty ("p99_idle_ns", (int) idle);
-    RecordProperty ("p99_busy_ns", (int) contended);
-    std::cout << "GetGlobalProperty p99: " << idle << " ns idle, " << contended << " ns with the registry busy" << std::endl;
-    EXPECT_GT (idle, 0);
 }
 
 //==============================================================================

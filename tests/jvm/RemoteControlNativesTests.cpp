@@ -1,5 +1,4 @@
-#include "jvm/support/EntryLibraryContext.h"
-#include "jvm/support/RunningEngineTest.h"
+#include "jvm/support/EngineInstanceTest.h"
 
 #include "core/ExitThread.h"
 #include "core/ZephrinCommonImpl.h"
@@ -13,13 +12,6 @@
 
 namespace
 {
-class RemotePanel : public Module
-{
-public:
-    explicit RemotePanel (ZephrinObjects* objects) : Module (objects, 300, 360) {}
-    juce::String GetTooltipText (ZephrinComponent*) override  { return {}; }
-};
-
 /** A learnable control of another module that the overlay is painted on. */
 struct PaintedControl : public juce::Component,
                         public ZephrinComponent
@@ -27,27 +19,19 @@ struct PaintedControl : public juce::Component,
     explicit PaintedControl (ZephrinObjects* objects) : ZephrinComponent (objects, this)  { setSize (60, 40); }
 };
 
-/** An instance whose context the entry library knows, a rack, a module holding one remote
-    control bound to a Java twin of widgettest.RemoteTwin, and a control of another module. */
-class RemoteControlNatives : public RunningEngineTest
+/** An instance with a panel holding one remote control bound to a Java twin of
+    widgettest.RemoteTwin, and a control of another panel. */
+class RemoteControlNatives : public EngineInstanceTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE (RunningEngineTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE (EngineInstanceTest::SetUp());
 
-        exitThread = std::make_unique<ExitThread>();
-        objects.exitThread = exitThread.get();
-        common = std::make_unique<ZephrinCommonImpl> (&objects);
-        objects.commonInterface = common.get();
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        objects.cabinetMgr = rack.get();
-        module = std::make_unique<RemotePanel> (&objects);
-        otherModule = std::make_unique<RemotePanel> (&objects);
+        module = &addPanel();
+        otherModule = &addPanel();
         control = std::make_unique<PaintedControl> (&objects);
         otherModule->AddZephrinComponent (control.get());
-
-        ASSERT_TRUE (EntryLibraryContext::enter (objects));
 
         twinClass = loadTestClass ("widgettest.RemoteTwin");
         ASSERT_NE (twinClass, nullptr);
@@ -56,30 +40,18 @@ protected:
         twin = e->NewGlobalRef (newObject (twinClass));
         remote->SetJavaObjectAndID (e->NewGlobalRef (twin));
         remote->CacheTwinCallbacks (e, twin);
-        call ("bindTo", "(JJJ)V", (jlong) reinterpret_cast<uintptr_t> (&objects), (jlong) module->zephrinID,
+        call ("bindTo", "(JJJ)V", address(), (jlong) module->zephrinID,
               (jlong) reinterpret_cast<uintptr_t> (static_cast<ZephrinComponent*> (remote)));
     }
 
-    void TearDown() override
+    bool handsOverTestClasses() const override  { return true; }
+
+    void releaseOwnParts() override
     {
-        EntryLibraryContext::leave (objects);
-
-        pumpMessages (20);
-
         if (twin != nullptr)
             e->DeleteGlobalRef (twin);
 
         control.reset();
-        otherModule.reset();
-        module.reset();
-        rack.reset();
-        objects.cabinetMgr = nullptr;
-        objects.commonInterface = nullptr;
-        common.reset();
-        objects.exitThread = nullptr;
-        exitThread.reset();
-        ZephrinWeb::deleteInstance();
-        RunningEngineTest::TearDown();
     }
 
     template <typename... Args>
@@ -93,11 +65,8 @@ protected:
 
     jint intField (const char* name)  { return e->GetIntField (twin, e->GetFieldID (twinClass, name, "I")); }
 
-    ZephrinObjects objects;
-    std::unique_ptr<ExitThread> exitThread;
-    std::unique_ptr<ZephrinCommonImpl> common;
-    std::unique_ptr<CabinetMgr> rack;
-    std::unique_ptr<RemotePanel> module, otherModule;
+    Module* module = nullptr;
+    Module* otherModule = nullptr;
     std::unique_ptr<PaintedControl> control;
     ZephrinRemoteControl* remote = nullptr;
     jclass twinClass = nullptr;

@@ -1,5 +1,4 @@
-#include "jvm/support/EntryLibraryContext.h"
-#include "jvm/support/RunningEngineTest.h"
+#include "jvm/support/EngineInstanceTest.h"
 
 #include "core/ExitThread.h"
 #include "core/ZephrinCommonImpl.h"
@@ -43,13 +42,6 @@ struct OtherWidget : public juce::Component,
 {
     explicit OtherWidget (ZephrinObjects* objects) : ZephrinComponent (objects, this) {}
     int steps = 0;
-};
-
-class PanelModule : public Module
-{
-public:
-    explicit PanelModule (ZephrinObjects* objects) : Module (objects, 300, 360) {}
-    juce::String GetTooltipText (ZephrinComponent*) override  { return {}; }
 };
 
 /** The instance's natives, with a few viewport slots serving a test widget through the frame:
@@ -100,50 +92,26 @@ public:
     }
 };
 
-/** An instance with a rack holding one module, its context registered with the entry library,
-    and widgets made by Java twins of the test class widgettest.WidgetTwin. */
-class WidgetNatives : public RunningEngineTest
+/** An instance with one panel, and widgets made by Java twins of the test class
+    widgettest.WidgetTwin. */
+class WidgetNatives : public EngineInstanceTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE (RunningEngineTest::SetUp());
-
-        exitThread = std::make_unique<ExitThread>();
-        objects.exitThread = exitThread.get();
-        common = std::make_unique<WidgetTestCommon> (&objects);
-        objects.commonInterface = common.get();
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        objects.cabinetMgr = rack.get();
-        module = std::make_unique<PanelModule> (&objects);
-
-        ASSERT_TRUE (EntryLibraryContext::enter (objects));
+        ASSERT_NO_FATAL_FAILURE (EngineInstanceTest::SetUp());
+        module = &addPanel();
 
         twinClass = loadTestClass ("widgettest.WidgetTwin");
         ASSERT_NE (twinClass, nullptr);
     }
 
-    void TearDown() override
+    bool handsOverTestClasses() const override  { return true; }
+
+    std::unique_ptr<ZephrinCommonImpl> makeCommon() override
     {
-        EntryLibraryContext::leave (objects);
-
-        pumpMessages (20);
-
-        if (module != nullptr)
-            module->deleteAllChildren();
-
-        module.reset();
-        rack.reset();
-        objects.cabinetMgr = nullptr;
-        objects.commonInterface = nullptr;
-        common.reset();
-        objects.exitThread = nullptr;
-        exitThread.reset();
-        ZephrinWeb::deleteInstance();
-        RunningEngineTest::TearDown();
+        return std::make_unique<WidgetTestCommon> (&objects);
     }
-
-    jlong address() const  { return (jlong) reinterpret_cast<uintptr_t> (&objects); }
 
     /** A new twin bound to the instance and the module, not yet created. */
     jobject newTwin (const char* name = "knob1", const char* display = "Cutoff", jlong moduleID = -1)
@@ -211,11 +179,7 @@ protected:
     ThreadSafeZephrinComponentManager& queue()  { return *common->updateQueue; }
 
     jclass twinClass = nullptr;
-    ZephrinObjects objects;
-    std::unique_ptr<ExitThread> exitThread;
-    std::unique_ptr<WidgetTestCommon> common;
-    std::unique_ptr<CabinetMgr> rack;
-    std::unique_ptr<PanelModule> module;
+    Module* module = nullptr;
 };
 }
 
@@ -231,9 +195,9 @@ TEST_F (WidgetNatives, CreateBuildsTheWidgetAndBindsItsTwin)
 
     auto* widget = widgetOf (id);
     ASSERT_NE (widget, nullptr) << "listed in the module";
-    EXPECT_EQ (widget->getParentComponent(), module.get());
+    EXPECT_EQ (widget->getParentComponent(), module);
     EXPECT_TRUE (widget->isVisible());
-    EXPECT_EQ (widget->module.get(), module.get());
+    EXPECT_EQ (widget->module, module);
     EXPECT_EQ (longField (twin, "componentID"), id);
     EXPECT_EQ (longField (twin, "nativePointer"), (jlong) reinterpret_cast<uintptr_t> (static_cast<ZephrinComponent*> (widget)));
     EXPECT_EQ (widget->name, "knob1");
@@ -276,7 +240,7 @@ TEST_F (WidgetNatives, CreateFindsTheModuleByTheLow32BitsOfItsId)
 
 TEST_F (WidgetNatives, CreateAfterTheExitFlagBuildsNothing)
 {
-    exitThread->signalThreadShouldExit();
+    exitThread.signalThreadShouldExit();
 
     EXPECT_EQ (create (newTwin()), 0);
     EXPECT_EQ (module->getNumChildComponents(), 0);
@@ -330,7 +294,7 @@ TEST_F (WidgetNatives, AfterTheExitFlagSettersAndQueuedWorkDoNothingAndGettersAn
     call (twin, "moveOnJavaThread", "(IIII)V", (jint) 40, (jint) 50, (jint) 60, (jint) 70);
     JniLocalRef<jdoubleArray> values (e, e->NewDoubleArray (1));
     call (twin, "valuesOnJavaThread", "([D)V", values.get());
-    exitThread->signalThreadShouldExit();
+    exitThread.signalThreadShouldExit();
 
     pumpMessages (100);
     queue().timerCallback();

@@ -467,3 +467,64 @@ TEST_F (ModuleFile, KeyIndexes)
         EXPECT_EQ (JavaModule::KeyIndex (c.keyCode), c.index) << c.keyCode;
 }
 }
+
+//==============================================================================
+TEST (ModuleFileWriterSkins, ASkinDescriptionBecomesATreeNamingItsPicturesByIdAndItselfByItsOwnId)
+{
+    const auto folder = juce::File::createTempFile ("skin-description");
+    ASSERT_TRUE (folder.createDirectory());
+    folder.getChildFile ("dot.svg").replaceWithText ("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\"/>");
+    const auto description = folder.getChildFile ("lamp.xml");
+
+    const struct
+    {
+        const char* name;
+        const char* xml;
+        const char* error;  // empty when the skin is added
+    } cases[] {
+        { "two items share one picture", "<skin Name=\"Lamp\"><Sections><led><normal Type=\"image\" File=\"dot.svg\"/></led>"
+                                         "<ledOff><normal Type=\"image\" File=\"dot.svg\"/></ledOff></Sections></skin>", "" },
+        { "a picture that is not there", "<skin><Sections><led><normal Type=\"image\" File=\"gone.svg\"/></led></Sections></skin>", "cannot read gone.svg" },
+        { "a tree that is no skin", "<knob><Sections/></knob>", "no skin in" },
+        { "a skin without sections", "<skin Name=\"Lamp\"/>", "no skin in" },
+    };
+
+    for (const auto& c : cases)
+    {
+        description.replaceWithText (c.xml);
+        ModuleFileWriter writer;
+        juce::String error;
+        const bool added = writer.addSkin ("led", "Red Lamp", description, error);
+
+        if (juce::String (c.error).isNotEmpty())
+        {
+            EXPECT_FALSE (added) << c.name;
+            EXPECT_TRUE (error.startsWith (c.error)) << c.name << ": " << error;
+            continue;
+        }
+
+        ASSERT_TRUE (added) << c.name << ": " << error;
+        ASSERT_EQ (writer.resources.size(), 3u) << c.name;
+        const auto& skin = writer.resources.back();
+        EXPECT_EQ (skin.kind, "led");
+        EXPECT_EQ (skin.name, "Red Lamp");
+        EXPECT_EQ (skin.type, 4);
+
+        juce::MemoryInputStream in (skin.data, false);
+        const auto tree = juce::ValueTree::readFromStream (in);
+        EXPECT_EQ (juce::Uuid (tree["ID"].toString()), skin.id) << "the skin names itself by its resource id";
+        const auto pictureId = ModuleFileWriter::resourceId (writer.resources.front().data);
+
+        for (const auto& section : tree.getChildWithName ("Sections"))
+        {
+            EXPECT_EQ (juce::Uuid (section.getChild (0)["ID"].toString()), pictureId) << section.getType().toString();
+            EXPECT_FALSE (section.getChild (0).hasProperty ("File")) << section.getType().toString();
+        }
+
+        const auto built = writer.build();
+        EXPECT_EQ (built.getChildWithName ("resourceLookup").getChildWithName ("led")["Red Lamp"].toString(), skin.id.toString());
+        EXPECT_EQ (built.getChildWithName ("resources").getNumChildren(), 2) << "the shared picture is stored once";
+    }
+
+    folder.deleteRecursively();
+}

@@ -164,23 +164,27 @@ public class TestModule extends ZephrinModule
 
     private volatile boolean loopRunning;
 
-    /** Called by tests: times GetGlobalProperty on a Java thread; the durations in nanoseconds. */
-    public long[] timeGlobalProperty (int count) throws InterruptedException
+    /** Called by the benchmark: times GetGlobalProperty on a Java thread of its own and returns at once. */
+    public void startTimingGlobalProperty (final int count)
     {
-        final long[] times = new long[count];
-        Thread t = new Thread (() ->
+        globalPropertyTimes = null;
+        new Thread (() ->
         {
+            final long[] times = new long[count];
+
             for (int i = 0; i < count; ++i)
             {
                 long start = System.nanoTime();
                 GetGlobalProperty ("bench");
                 times[i] = System.nanoTime() - start;
             }
-        });
-        t.start();
-        t.join();
-        return times;
+
+            globalPropertyTimes = times;
+        }).start();
     }
+
+    /** The nanoseconds each call of the last timing took; null while it runs. */
+    public volatile long[] globalPropertyTimes;
 
     /** Called by tests: the drop-down menu of these items, opened at the mouse. */
     public int menu (String[] items, int tickedIndex)

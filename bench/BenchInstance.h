@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+
+/** The benchmarks' one plug-in instance with the real Java runtime, in a private home and common
+    root holding the runtime, the entry library and the Java archive: a process holds one virtual
+    machine, so every benchmark that needs Java shares it. */
+struct BenchInstance
+{
+    static ZephrinPluginAudioProcessor& get();
+};
