@@ -3,9 +3,11 @@
 #include "core/ZephrinObjects.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "support/TestFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <mutex>
 
 // Plug-in instances built in this process with the real Java runtime: start-up, shutdown and
 // the block path with the stand-in I/O panel.
@@ -194,4 +196,59 @@ TEST_F (ProcessorLifecycleTest, SteadyBlocksAllocateNothing)
         block (i);
 
     EXPECT_EQ (counter.count(), 0);
+}
+
+// The message thread holds the play list and the mapping locks while it edits them; a block with no
+// sound playing must not wait on either, nor on any other lock of ours.
+TEST_F (ProcessorLifecycleTest, SteadyBlocksWithoutSoundsTakeNoLock)
+{
+    layOut (juce::File (ZEPHRIN_JAR));
+    ZephrinPluginAudioProcessor p (ZephrinPluginAudioProcessor::Bundle::effect);
+    ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
+
+    p.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (8, 256);
+    juce::MidiBuffer midi;
+
+    auto block = [&] (int i)
+    {
+        for (int channel = 0; channel < 4; ++channel)
+            for (int s = 0; s < 256; ++s)
+                buffer.setSample (channel, s, 0.1f * std::sin (0.01f * (float) (i * 256 + s)));
+
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 100), i % 256);
+        p.processBlock (buffer, midi);
+    };
+
+    for (int i = 0; i < 100; ++i)
+        block (i);
+
+    LockCounter counter;
+
+    for (int i = 100; i < 10100; ++i)
+        block (i);
+
+    const auto count = counter.count();
+    const auto lockers = counter.lockers();
+    std::string names;
+
+    for (auto& name : lockers)
+        names += name + "; ";
+
+    EXPECT_EQ (count, 0) << "locked from: " << names;
+}
+
+TEST (LockCounter, CountsTheProgramsOwnLocksWhileArmed)
+{
+    juce::CriticalSection section;
+    std::mutex mutex;
+
+    LockCounter counter;
+    section.enter();
+    section.exit();
+    mutex.lock();
+    mutex.unlock();
+
+    EXPECT_EQ (counter.count(), 2);
 }
