@@ -37,18 +37,24 @@ namespace
         return __builtin_convertvector (v, Floats4);
     }
 
-    /** Four lanes over one call: the interpolation and the filter of MirlResamplerHQ::Resample,
-        operation for operation, one lane per vector element; returns the position after it.
+    /** Quads blocks of four lanes over one call: the interpolation and the filter of
+        MirlResamplerHQ::Resample, operation for operation, one lane per vector element; returns
+        the position after it. The blocks share each step so their filter recursions overlap.
         Inlined into each kernel so each is compiled for its own instruction set. */
+    template <int Quads>
     __attribute__ ((always_inline)) inline
-    double runQuad (const float* x, int stride, int held, double position, double step, int doubledCount,
-                    double* state, float* const* outs)
+    double runQuads (const float* x, int stride, int held, double position, double step, int doubledCount,
+                     double* state, float* const* outs)
     {
-        Doubles4 x1, x2, y1, y2;
-        std::memcpy (&x1, state, sizeof (x1));
-        std::memcpy (&x2, state + 4, sizeof (x2));
-        std::memcpy (&y1, state + 8, sizeof (y1));
-        std::memcpy (&y2, state + 12, sizeof (y2));
+        Doubles4 x1[Quads], x2[Quads], y1[Quads], y2[Quads];
+
+        for (int q = 0; q < Quads; ++q)
+        {
+            std::memcpy (&x1[q], state + q * statePerQuad, sizeof (Doubles4));
+            std::memcpy (&x2[q], state + q * statePerQuad + 4, sizeof (Doubles4));
+            std::memcpy (&y1[q], state + q * statePerQuad + 8, sizeof (Doubles4));
+            std::memcpy (&y2[q], state + q * statePerQuad + 12, sizeof (Doubles4));
+        }
 
         constexpr double b0 = MirlResamplerHQ::filterB0, b1 = MirlResamplerHQ::filterB1, b2 = MirlResamplerHQ::filterB2;
         constexpr double a1 = MirlResamplerHQ::filterA1, a2 = MirlResamplerHQ::filterA2;
@@ -59,7 +65,7 @@ namespace
 
         for (int k = 0; k < doubledCount; ++k)
         {
-            Floats4 value;
+            Floats4 value[Quads];
 
             if (position >= 1.0 && position < lastInside)
             {
@@ -67,66 +73,82 @@ namespace
                 const double t = position - (double) i;
                 const float* at = x + (size_t) i * (size_t) stride;
 
-                if (t == 0.0)
+                for (int q = 0; q < Quads; ++q)
                 {
-                    value = load4 (at);
-                }
-                else
-                {
-                    const Floats4 f0 = load4 (at - stride), f1 = load4 (at), f2 = load4 (at + stride), f3 = load4 (at + 2 * stride);
-                    const Doubles4 d20 = widen (f2 - f0);
-                    const Doubles4 d12 = widen (f1 - f2);
-                    const Doubles4 p0 = widen (f0), p1 = widen (f1), p2 = widen (f2), p3 = widen (f3);
-                    const Doubles4 a = 3.0 * d12 + p3 - p0;
-                    const Doubles4 b = 2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3;
-                    value = narrow (p1 + (t * 0.5) * (d20 + t * (b + t * a)));
+                    const float* lanes = at + q * lanesPerQuad;
+
+                    if (t == 0.0)
+                    {
+                        value[q] = load4 (lanes);
+                    }
+                    else
+                    {
+                        const Floats4 f0 = load4 (lanes - stride), f1 = load4 (lanes), f2 = load4 (lanes + stride), f3 = load4 (lanes + 2 * stride);
+                        const Doubles4 d20 = widen (f2 - f0);
+                        const Doubles4 d12 = widen (f1 - f2);
+                        const Doubles4 p0 = widen (f0), p1 = widen (f1), p2 = widen (f2), p3 = widen (f3);
+                        const Doubles4 a = 3.0 * d12 + p3 - p0;
+                        const Doubles4 b = 2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3;
+                        value[q] = narrow (p1 + (t * 0.5) * (d20 + t * (b + t * a)));
+                    }
                 }
             }
             else
             {
-                for (int lane = 0; lane < lanesPerQuad; ++lane)
-                    value[lane] = MirlResamplerHQ::valueAtChecked (x + lane, stride, held, position);
+                for (int q = 0; q < Quads; ++q)
+                    for (int lane = 0; lane < lanesPerQuad; ++lane)
+                        value[q][lane] = MirlResamplerHQ::valueAtChecked (x + q * lanesPerQuad + lane, stride, held, position);
             }
 
-            const Doubles4 s = widen (value);
-            Doubles4 y = b0 * s + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            y = (Doubles4) ((Mask4) y & ~((y >= -limit) & (y <= limit)));
-
-            if ((k & 1) == 0)
+            for (int q = 0; q < Quads; ++q)
             {
-                const Floats4 out = narrow (y);
+                const Doubles4 s = widen (value[q]);
+                Doubles4 y = b0 * s + b1 * x1[q] + b2 * x2[q] - a1 * y1[q] - a2 * y2[q];
+                y = (Doubles4) ((Mask4) y & ~((y >= -limit) & (y <= limit)));
 
-                for (int lane = 0; lane < lanesPerQuad; ++lane)
-                    if (outs[lane] != nullptr)
-                        outs[lane][k >> 1] = out[lane];
+                if ((k & 1) == 0)
+                {
+                    const Floats4 out = narrow (y);
+
+                    for (int lane = 0; lane < lanesPerQuad; ++lane)
+                        if (auto* o = outs[q * lanesPerQuad + lane])
+                            o[k >> 1] = out[lane];
+                }
+
+                x2[q] = x1[q];
+                x1[q] = s;
+                y2[q] = y1[q];
+                y1[q] = y;
             }
 
-            x2 = x1;
-            x1 = s;
-            y2 = y1;
-            y1 = y;
             position += step;
         }
 
-        std::memcpy (state, &x1, sizeof (x1));
-        std::memcpy (state + 4, &x2, sizeof (x2));
-        std::memcpy (state + 8, &y1, sizeof (y1));
-        std::memcpy (state + 12, &y2, sizeof (y2));
+        for (int q = 0; q < Quads; ++q)
+        {
+            std::memcpy (state + q * statePerQuad, &x1[q], sizeof (Doubles4));
+            std::memcpy (state + q * statePerQuad + 4, &x2[q], sizeof (Doubles4));
+            std::memcpy (state + q * statePerQuad + 8, &y1[q], sizeof (Doubles4));
+            std::memcpy (state + q * statePerQuad + 12, &y2[q], sizeof (Doubles4));
+        }
+
         return position;
     }
 
-    double runQuadSse2 (const float* x, int stride, int held, double position, double step, int doubledCount,
-                        double* state, float* const* outs)
+    template <int Quads>
+    double runSse2 (const float* x, int stride, int held, double position, double step, int doubledCount,
+                    double* state, float* const* outs)
     {
-        return runQuad (x, stride, held, position, step, doubledCount, state, outs);
+        return runQuads<Quads> (x, stride, held, position, step, doubledCount, state, outs);
     }
 
     // No fused multiply-add: the target leaves out FMA, so every product is rounded as in the scalar code.
+    template <int Quads>
     __attribute__ ((target ("avx2")))
-    double runQuadAvx2 (const float* x, int stride, int held, double position, double step, int doubledCount,
-                        double* state, float* const* outs)
+    double runAvx2 (const float* x, int stride, int held, double position, double step, int doubledCount,
+                    double* state, float* const* outs)
     {
-        return runQuad (x, stride, held, position, step, doubledCount, state, outs);
+        return runQuads<Quads> (x, stride, held, position, step, doubledCount, state, outs);
     }
 }
 
@@ -191,7 +213,8 @@ void MirlResamplerHQGroup::append (const float* const* in, int liveLanes, int co
         for (int lane = 0; lane < liveLanes; ++lane)
             frame[lane] = in[lane][n];
 
-        std::fill (frame + liveLanes, frame + mLanes, 0.0f);
+        for (int lane = liveLanes; lane < mLanes; ++lane)
+            frame[lane] = 0.0f;
     }
 
     mCount = needed;
@@ -235,12 +258,18 @@ bool MirlResamplerHQGroup::Resample (const float* const* in, int liveLanes, int 
         return true;
 
     jassert (outCount <= std::numeric_limits<int>::max() / 2);
-    const auto run = mKernel == Kernel::avx2 ? runQuadAvx2 : runQuadSse2;
+    const bool avx2 = mKernel == Kernel::avx2;
     double position = mPosition;
+    int first = 0;
 
-    for (int first = 0; first < mLanes; first += lanesPerQuad)
-        position = run (mData.get() + first, mLanes, mCount, mPosition, mStep, 2 * outCount,
-                        mFilterState.get() + (size_t) first / lanesPerQuad * statePerQuad, out + first);
+    // Two blocks of four lanes at a time where there are two.
+    for (; first + 2 * lanesPerQuad <= mLanes; first += 2 * lanesPerQuad)
+        position = (avx2 ? runAvx2<2> : runSse2<2>) (mData.get() + first, mLanes, mCount, mPosition, mStep, 2 * outCount,
+                                                     mFilterState.get() + (size_t) first / lanesPerQuad * statePerQuad, out + first);
+
+    for (; first < mLanes; first += lanesPerQuad)
+        position = (avx2 ? runAvx2<1> : runSse2<1>) (mData.get() + first, mLanes, mCount, mPosition, mStep, 2 * outCount,
+                                                     mFilterState.get() + (size_t) first / lanesPerQuad * statePerQuad, out + first);
 
     mPosition = position;
     return true;
