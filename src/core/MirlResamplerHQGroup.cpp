@@ -32,7 +32,7 @@ namespace
         return __builtin_convertvector (v, Doubles4);
     }
 
-    __attribute__ ((always_inline)) inline Floats4 narrow (Doubles4 v) noexcept
+    __attribute__ ((always_inline)) inline Floats4 narrow (const Doubles4& v) noexcept
     {
         return __builtin_convertvector (v, Floats4);
     }

@@ -510,6 +510,33 @@ struct RunCase
 
 class MirlResamplerHQLongRun : public testing::TestWithParam<RunCase> {};
 
+namespace
+{
+// The host rates of the long runs; 384 kHz is a whole ratio, where the position only lands on whole samples.
+const RunCase hostRunCases[] = {
+    RunCase { 22050.0, false },
+    RunCase { 32000.0, false },
+    RunCase { 44100.0, false },
+    RunCase { 48000.5, false },
+    RunCase { 88200.0, false },
+    RunCase { 96000.0, false },
+    RunCase { 176400.0, false },
+    RunCase { 192000.0, false },
+    RunCase { 288000.0, false },
+    RunCase { 352800.0, true },
+    RunCase { 384000.0, false }
+};
+
+// Fixed host block lengths of the long runs, and random ones from 1 to 2048.
+constexpr int variableBlocks = 0;
+const int longRunBlockLengths[] = { 32, 64, 441, 512, 1024, 4096, variableBlocks };
+
+std::string blockTrace (int blockLength)
+{
+    return blockLength == variableBlocks ? std::string ("variable blocks") : "blocks of " + std::to_string (blockLength);
+}
+} // namespace
+
 // The processor's pair of converters for one channel, on the block lengths it gives them, against
 // the plain method: at every rate both must agree bit for bit, and the position must never run past
 // the samples held, except the input converter's above 288 kHz (where those reads are silence).
@@ -519,12 +546,9 @@ TEST_P (MirlResamplerHQLongRun, HostBlocksNeverReadPastTheSamplesHeld)
     const double inputRatio = c.hostRate / internalRate;
     const double outputRatio = internalRate / c.hostRate;
 
-    constexpr int variableBlocks = 0;
-
-    for (int blockLength : { 32, 64, 441, 512, 1024, 4096, variableBlocks })
+    for (int blockLength : longRunBlockLengths)
     {
-        SCOPED_TRACE (blockLength == variableBlocks ? std::string ("variable blocks")
-                                                    : "blocks of " + std::to_string (blockLength));
+        SCOPED_TRACE (blockTrace (blockLength));
         std::mt19937 random (1234);
         std::uniform_int_distribution<int> variableLength (1, 2048);
         BlockLength48 lengths48 (c.hostRate);
@@ -567,19 +591,7 @@ TEST_P (MirlResamplerHQLongRun, HostBlocksNeverReadPastTheSamplesHeld)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQLongRun, testing::Values (
-    RunCase { 22050.0, false },
-    RunCase { 32000.0, false },
-    RunCase { 44100.0, false },
-    RunCase { 48000.5, false },
-    RunCase { 88200.0, false },
-    RunCase { 96000.0, false },
-    RunCase { 176400.0, false },
-    RunCase { 192000.0, false },
-    RunCase { 288000.0, false },
-    RunCase { 352800.0, true },
-    RunCase { 384000.0, false }),   // a whole ratio: the position only lands on whole samples
-    CaseName());
+INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQLongRun, testing::ValuesIn (hostRunCases), CaseName());
 
 // Above 288 kHz the input converter's position runs up to its ratio ahead of the input; those
 // reads must give silence, not whatever the storage last held.
@@ -768,15 +780,12 @@ TEST_P (MirlResamplerHQGroupLongRun, GivesTheSamplesOfTwelvePerChannelConverters
     const auto c = GetParam();
     const double inputRatio = c.hostRate / internalRate;
     const double outputRatio = internalRate / c.hostRate;
-    constexpr int variableBlocks = 0;
 
     for (auto kernel : availableKernels())
     {
-        for (int blockLength : { 32, 64, 441, 512, 1024, 4096, variableBlocks })
+        for (int blockLength : longRunBlockLengths)
         {
-            SCOPED_TRACE (std::string (kernelName (kernel)) + ", "
-                          + (blockLength == variableBlocks ? std::string ("variable blocks")
-                                                           : "blocks of " + std::to_string (blockLength)));
+            SCOPED_TRACE (std::string (kernelName (kernel)) + ", " + blockTrace (blockLength));
             std::mt19937 random (1234);
             std::uniform_int_distribution<int> variableLength (1, 2048);
             BlockLength48 lengths48 (c.hostRate);
@@ -830,19 +839,7 @@ TEST_P (MirlResamplerHQGroupLongRun, GivesTheSamplesOfTwelvePerChannelConverters
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQGroupLongRun, testing::Values (
-    RunCase { 22050.0, false },
-    RunCase { 32000.0, false },
-    RunCase { 44100.0, false },
-    RunCase { 48000.5, false },
-    RunCase { 88200.0, false },
-    RunCase { 96000.0, false },
-    RunCase { 176400.0, false },
-    RunCase { 192000.0, false },
-    RunCase { 288000.0, false },
-    RunCase { 352800.0, true },
-    RunCase { 384000.0, false }),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQGroupLongRun, testing::ValuesIn (hostRunCases), CaseName());
 
 struct LaneCase
 {
