@@ -2,11 +2,23 @@
 
 #include "core/JavaEngine.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <benchmark/benchmark.h>
 
-// One host block at 44.1 kHz through an instance with the real Java runtime: the input
-// converters, the I/O panel's Java pass-through patch, the output converters. The counter
-// "realtime" is the share of the block's real-time duration that processing took.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+// One host block through an instance with the real Java runtime: the input converters, the I/O
+// panel's Java pass-through patch, the output converters. The counter "realtime" is the share of
+// the block's real-time duration that processing took.
+//
+// BM_HostBlockThroughVst3 loads the built effect bundle through JUCE's VST3 hosting, as a host
+// does; ZEPHRIN_BENCH_VST3 names another bundle to time instead (an older build, say). Run it in
+// a process of its own: a process holds one virtual machine.
 
 namespace
 {
@@ -25,6 +37,96 @@ void fill (juce::AudioBuffer<float>& buffer)
             buffer.setSample (channel, i, 0.25f * std::sin (0.05f * (float) i));
 }
 }
+
+namespace
+{
+/** The hosted effect, loaded once per process. */
+juce::AudioPluginInstance* hostedEffect (double rate, int blockSize)
+{
+    BenchInstance::prepareProcess();
+    static std::unique_ptr<juce::AudioPluginInstance> plugin;
+
+    if (plugin == nullptr)
+    {
+        const char* chosen = std::getenv ("ZEPHRIN_BENCH_VST3");
+        const juce::File bundle (chosen != nullptr ? juce::String (chosen) : juce::String (ZEPHRIN_EFFECT_VST3));
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat (0)->findAllTypesForFile (types, bundle.getFullPathName());
+
+        if (types.isEmpty())
+            return nullptr;
+
+        juce::String error;
+        plugin = formats.createPluginInstance (*types[0], rate, blockSize, error);
+    }
+
+    if (plugin != nullptr)
+    {
+        plugin->releaseResources();
+        plugin->setRateAndBufferSizeDetails (rate, blockSize);
+        plugin->prepareToPlay (rate, blockSize);
+    }
+
+    return plugin.get();
+}
+
+double percentile (std::vector<double> values, double fraction)
+{
+    std::sort (values.begin(), values.end());
+    return values[(size_t) (fraction * (double) (values.size() - 1))];
+}
+}
+
+// Each iteration is one block; p50 and p99 of the block times, in microseconds and as the share of
+// the block's real-time duration, after 200 blocks of warming.
+static void BM_HostBlockThroughVst3 (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    auto* plugin = hostedEffect (rate, blockSize);
+
+    if (plugin == nullptr)
+    {
+        state.SkipWithError ("the effect bundle did not load");
+        return;
+    }
+
+    juce::AudioBuffer<float> buffer (8, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        fill (buffer);
+        plugin->processBlock (buffer, midi);
+    }
+
+    std::vector<double> times;
+    times.reserve (1 << 20);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fill (buffer);
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        plugin->processBlock (buffer, midi);
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back (std::chrono::duration<double, std::micro> (end - start).count());
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const double blockMicros = blockSize / rate * 1.0e6;
+    const double p50 = percentile (times, 0.5), p99 = percentile (times, 0.99);
+    state.counters["p50_us"] = p50;
+    state.counters["p99_us"] = p99;
+    state.counters["p50_realtime_pct"] = 100.0 * p50 / blockMicros;
+    state.counters["p99_realtime_pct"] = 100.0 * p99 / blockMicros;
+}
+BENCHMARK (BM_HostBlockThroughVst3)->ArgNames ({ "rate", "block" })
+    ->ArgsProduct ({ { 44100, 48000 }, { 64, 256, 1024 } })->Iterations (5000);
 
 static void BM_HostBlockThroughJavaPassThrough (benchmark::State& state)
 {

@@ -23,10 +23,15 @@ juce::File layOutFolders()
 }
 }
 
-ZephrinPluginAudioProcessor& BenchInstance::get()
+void BenchInstance::prepareProcess()
 {
     static const juce::File folders = layOutFolders();
     static juce::ScopedJuceInitialiser_GUI gui;
+}
+
+ZephrinPluginAudioProcessor& BenchInstance::get()
+{
+    prepareProcess();
     static ZephrinPluginAudioProcessor processor (ZephrinPluginAudioProcessor::Bundle::effect);
     return processor;
 }

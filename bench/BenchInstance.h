@@ -7,5 +7,8 @@
     machine, so every benchmark that needs Java shares it. */
 struct BenchInstance
 {
+    /** Lays out the folders and starts JUCE, once per process. */
+    static void prepareProcess();
+
     static ZephrinPluginAudioProcessor& get();
 };

@@ -1,10 +1,12 @@
 #include "core/MirlResamplerHQ.h"
+#include "core/MirlResamplerHQGroup.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <soxr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -27,11 +29,12 @@ enum ConverterKind
     srcSincFastest,
     srcLinear,
     soxrQuick,
-    soxrHigh
+    soxrHigh,
+    mirlGroup
 };
 
 const char* const converterNames[] = { "MirlResamplerHQ", "libsamplerate SINC_FASTEST", "libsamplerate LINEAR",
-                                       "soxr QQ", "soxr HQ" };
+                                       "soxr QQ", "soxr HQ", "MirlResamplerHQGroup of 8" };
 
 struct Rates
 {
@@ -46,6 +49,9 @@ class Converter
 public:
     virtual ~Converter() = default;
     virtual int process (const float* in, int inCount, float* out, int outCapacity) = 0;
+
+    /** Channels converted per call: items count samples of every one. */
+    virtual int channels() const    { return 1; }
 };
 
 class MirlConverter : public Converter
@@ -66,6 +72,48 @@ public:
 
 private:
     MirlResamplerHQ converter;
+    Rates rates;
+    std::int64_t totalIn = 0, totalOut = 0;
+};
+
+/** The processor's output group: eight lanes of the same signal, one shared position; lane 0 is
+    returned. */
+class MirlGroupConverter : public Converter
+{
+public:
+    explicit MirlGroupConverter (Rates r) : rates (r)
+    {
+        group.Reset ((double) r.in / r.out);
+
+        for (auto& lane : lanes)
+            lane.resize ((size_t) 16384);
+    }
+
+    int process (const float* in, int inCount, float* out, int) override
+    {
+        totalIn += inCount;
+        const auto due = totalIn * rates.out / rates.in;
+        const auto outCount = (int) (due - totalOut);
+        totalOut = due;
+
+        const float* inputs[8];
+        float* outputs[8];
+
+        for (int k = 0; k < 8; ++k)
+        {
+            inputs[k] = in;
+            outputs[k] = k == 0 ? out : lanes[(size_t) k].data();
+        }
+
+        group.Resample (inputs, 8, inCount, outputs, outCount);
+        return outCount;
+    }
+
+    int channels() const override    { return 8; }
+
+private:
+    MirlResamplerHQGroup group { 8 };
+    std::array<std::vector<float>, 8> lanes;
     Rates rates;
     std::int64_t totalIn = 0, totalOut = 0;
 };
@@ -146,6 +194,7 @@ std::unique_ptr<Converter> makeConverter (int kind, Rates r)
         case srcLinear:      return std::make_unique<SampleRateConverter> (r, SRC_LINEAR);
         case soxrQuick:      return std::make_unique<SoxrConverter> (r, SOXR_QQ);
         case soxrHigh:       return std::make_unique<SoxrConverter> (r, SOXR_HQ);
+        case mirlGroup:      return std::make_unique<MirlGroupConverter> (r);
         default:             return std::make_unique<MirlConverter> (r);
     }
 }
@@ -292,8 +341,8 @@ void BM_Resample (benchmark::State& state)
         offset += (size_t) blockSize;
     }
 
-    // Items are input samples.
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    // Items are input samples of each channel.
+    state.SetItemsProcessed (state.iterations() * blockSize * converter->channels());
     state.SetLabel (std::string (converterNames[kind]) + (direction == 0 ? " 44.1k->48k" : " 48k->44.1k"));
     state.counters["alias_rej_dB"] = q.aliasRejectionDb;
     state.counters["passband_err_dB"] = q.passbandErrorDb;
@@ -304,4 +353,4 @@ void BM_Resample (benchmark::State& state)
 
 BENCHMARK (BM_Resample)
     ->ArgNames ({ "converter", "direction", "block" })
-    ->ArgsProduct ({ { mirl, srcSincFastest, srcLinear, soxrQuick, soxrHigh }, { 0, 1 }, { 64, 512, 2048 } });
+    ->ArgsProduct ({ { mirl, mirlGroup, srcSincFastest, srcLinear, soxrQuick, soxrHigh }, { 0, 1 }, { 64, 512, 2048 } });

@@ -16,8 +16,6 @@ namespace
     // One sample of history before the position, and room for the two read beyond it.
     constexpr int primingSamples = 6;
 
-    constexpr double flushLimit = 1.0e-8;
-
     // Catmull-Rom between p1 and p2; the two differences are taken in float like the samples.
     inline float catmullRom (float p0, float p1, float p2, float p3, double t) noexcept
     {
@@ -34,23 +32,6 @@ namespace
         const auto i = (int) position;
         const double t = position - (double) i;
         return t == 0.0 ? x[i] : catmullRom (x[i - 1], x[i], x[i + 1], x[i + 2], t);
-    }
-
-    // The value at any position: points outside the samples held are silence.
-    float valueAtChecked (const float* x, int held, double position) noexcept
-    {
-        // Also catches positions too large for an int, and NaN.
-        if (! (position > -3.0 && position < (double) held + 1.0))
-            return 0.0f;
-
-        const auto i = (int) position;
-        const double t = position - (double) i;
-        const auto at = [x, held] (int n) { return n >= 0 && n < held ? x[n] : 0.0f; };
-
-        if (t == 0.0)
-            return at (i);
-
-        return catmullRom (at (i - 1), at (i), at (i + 1), at (i + 2), t);
     }
 
     // Two positions at once, both inside the samples held; each lane does exactly valueAt's arithmetic.
@@ -117,6 +98,37 @@ void MirlResamplerHQ::Reset (double ratio)
     prime();
 }
 
+float MirlResamplerHQ::valueAtChecked (const float* x, int stride, int count, double position) noexcept
+{
+    // Also catches positions too large for an int, and NaN.
+    if (! (position > -3.0 && position < (double) count + 1.0))
+        return 0.0f;
+
+    const auto i = (int) position;
+    const double t = position - (double) i;
+    const auto at = [x, stride, count] (int n) { return n >= 0 && n < count ? x[(size_t) n * (size_t) stride] : 0.0f; };
+
+    if (t == 0.0)
+        return at (i);
+
+    return catmullRom (at (i - 1), at (i), at (i + 1), at (i + 2), t);
+}
+
+void MirlResamplerHQ::restore (const float* held, int count, int stride, double position,
+                               double x1, double x2, double y1, double y2)
+{
+    mInput.DiscardFront (mInput.getCount());
+
+    for (int n = 0; n < count; ++n)
+        mInput.AddSamples (held + (size_t) n * (size_t) stride, 1);
+
+    mPosition = position;
+    mX1 = x1;
+    mX2 = x2;
+    mY1 = y1;
+    mY2 = y2;
+}
+
 void MirlResamplerHQ::Resample (const float* in, int inCount, float* out, int outCount)
 {
     mInput.AddSamples (in, inCount);
@@ -162,8 +174,8 @@ void MirlResamplerHQ::Resample (const float* in, int inCount, float* out, int ou
         }
         else
         {
-            doubled[k] = valueAtChecked (x, held, position);
-            doubled[k + 1] = valueAtChecked (x, held, nextPosition);
+            doubled[k] = valueAtChecked (x, 1, held, position);
+            doubled[k + 1] = valueAtChecked (x, 1, held, nextPosition);
         }
 
         position = nextPosition + step;

@@ -238,6 +238,10 @@ void ZephrinPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     for (int i = 4; i < 12; ++i)
         mResamplers[(size_t) i].Reset (internalRate / sampleRate);
 
+    mInputGroup.Reset (sampleRate / internalRate);
+    mOutputGroup.Reset (internalRate / sampleRate);
+    mPerChannel = false;
+
     mFractionCarry = 0.0;
 
     if (auto* sounds = mZephrinObjects != nullptr ? mZephrinObjects->soundManager : nullptr)
@@ -443,13 +447,25 @@ void ZephrinPluginAudioProcessor::mixAtInternalRate (IOModule& io, int numSample
         mScratchSize = count48;
     }
 
-    for (size_t k = 0; k < 4; ++k)
+    // The host gives its channels from the first on.
+    int liveChannels = 0;
+
+    while (liveChannels < 8 && channels[(size_t) liveChannels] != nullptr)
+        ++liveChannels;
+
+    if (! mPerChannel && ! (mInputGroup.accepts (juce::jmin (liveChannels, 4)) && mOutputGroup.accepts (liveChannels)))
     {
-        if (channels[k] != nullptr)
-            mResamplers[k].Resample (channels[k], numSamples, mScratch[k].get(), count48);
-        else
-            juce::FloatVectorOperations::clear (mScratch[k].get(), count48);
+        std::array<MirlResamplerHQ*, 12> converters;
+
+        for (size_t k = 0; k < 12; ++k)
+            converters[k] = &mResamplers[k];
+
+        mInputGroup.handOver (converters.data());
+        mOutputGroup.handOver (converters.data() + 4);
+        mPerChannel = true;
     }
+
+    convertInputs (channels, liveChannels, numSamples, count48);
 
     mMidi48.clear();
 
@@ -462,9 +478,7 @@ void ZephrinPluginAudioProcessor::mixAtInternalRate (IOModule& io, int numSample
     io.MixSamples (count48, mScratch[0].get(), mScratch[1].get(), mScratch[2].get(), mScratch[3].get(),
                    mScratch[4].get(), mScratch[5].get(), mScratch[6].get(), mScratch[7].get(), mMidi48);
 
-    for (size_t k = 0; k < 8; ++k)
-        if (channels[k] != nullptr)
-            mResamplers[4 + k].Resample (mScratch[k].get(), count48, channels[k], numSamples);
+    convertOutputs (channels, liveChannels, numSamples, count48);
 
     midi.clear();
 
@@ -474,6 +488,45 @@ void ZephrinPluginAudioProcessor::mixAtInternalRate (IOModule& io, int numSample
         const int position = juce::jmin ((int) std::trunc (event.samplePosition / mRateRatio), numSamples - 1);
         midi.addEvent (event.data, event.numBytes, position);
     }
+}
+
+void ZephrinPluginAudioProcessor::convertInputs (const std::array<float*, 8>& channels, int liveChannels,
+                                                 int numSamples, int count48)
+{
+    std::array<float*, 4> scratch {};
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        if (channels[k] == nullptr)
+            juce::FloatVectorOperations::clear (mScratch[k].get(), count48);
+        else if (mPerChannel)
+            mResamplers[k].Resample (channels[k], numSamples, mScratch[k].get(), count48);
+        else
+            scratch[k] = mScratch[k].get();
+    }
+
+    if (! mPerChannel)
+        mInputGroup.Resample (channels.data(), juce::jmin (liveChannels, 4), numSamples, scratch.data(), count48);
+}
+
+void ZephrinPluginAudioProcessor::convertOutputs (const std::array<float*, 8>& channels, int liveChannels,
+                                                  int numSamples, int count48)
+{
+    if (mPerChannel)
+    {
+        for (size_t k = 0; k < 8; ++k)
+            if (channels[k] != nullptr)
+                mResamplers[4 + k].Resample (mScratch[k].get(), count48, channels[k], numSamples);
+
+        return;
+    }
+
+    std::array<const float*, 8> scratch {};
+
+    for (size_t k = 0; k < 8; ++k)
+        scratch[k] = mScratch[k].get();
+
+    mOutputGroup.Resample (scratch.data(), liveChannels, count48, channels.data(), numSamples);
 }
 
 void ZephrinPluginAudioProcessor::addPreviewSounds (juce::AudioBuffer<float>& buffer, int numSamples)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/MirlResamplerHQ.h"
+#include "core/MirlResamplerHQGroup.h"
 
 #include <array>
 
@@ -73,6 +74,10 @@ private:
     // Audio thread.
     void mixAtInternalRate (IOModule& io, int numSamples, std::array<float*, 8>& channels, juce::MidiBuffer& midi);
     // Audio thread.
+    void convertInputs (const std::array<float*, 8>& channels, int liveChannels, int numSamples, int count48);
+    // Audio thread.
+    void convertOutputs (const std::array<float*, 8>& channels, int liveChannels, int numSamples, int count48);
+    // Audio thread.
     void addPreviewSounds (juce::AudioBuffer<float>& buffer, int numSamples);
 
     const Bundle mBundle;
@@ -81,6 +86,11 @@ private:
     double mSampleRate = 48000.0;
     int mScratchSize = 0;
     std::array<MirlResamplerHQ, 12> mResamplers;
+    // The converters run as these two groups; the twelve take over only when the live channels
+    // change between preparations.
+    MirlResamplerHQGroup mInputGroup { 4 };
+    MirlResamplerHQGroup mOutputGroup { 8 };
+    bool mPerChannel = false;
     std::array<juce::HeapBlock<float>, 8> mScratch;
     double mFractionCarry = 0.0;
     double mRateRatio = 1.0;

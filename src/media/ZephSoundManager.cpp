@@ -102,6 +102,7 @@ void ZephSoundManager::PlaySound (juce::WeakReference<ZephrinSound> sound)
         }
 
         playList.add ({ sound, false });
+        listedSounds.store (playList.size(), std::memory_order_release);
         sweeper.startTimer (sweepIntervalMs);
     }
 
@@ -120,15 +121,21 @@ void ZephSoundManager::stopSound (ZephrinSound* sound, bool onlyIfFinished)
         return;
 
     const juce::ScopedLock inputs (inputsLock);
-    const juce::ScopedLock listLock (playList.getLock());
 
-    const int index = indexOfSound (sound);
+    {
+        const juce::ScopedLock listLock (playList.getLock());
+        const int index = indexOfSound (sound);
 
-    if (index < 0 || (onlyIfFinished && ! playList.getReference (index).finished))
-        return;
+        if (index < 0 || (onlyIfFinished && ! playList.getReference (index).finished))
+            return;
 
+        playList.remove (index);
+        listedSounds.store (playList.size(), std::memory_order_release);
+    }
+
+    // Out of the list first, so the audio thread no longer asks it; the mixer's lock is taken
+    // without the list's, which the audio thread needs.
     removeInputSource (sound);
-    playList.remove (index);
 
     // The caller may be the sound itself, in the middle of its Stop: delete it later.
     if (sound->disposeWhenStopped)
@@ -153,6 +160,10 @@ bool ZephSoundManager::IsPlayingSound (juce::WeakReference<ZephrinSound> sound)
 
 bool ZephSoundManager::HasAdditionalSoundsToMix()
 {
+    // Without a listed sound there is nothing to ask, and no lock to share with the message thread.
+    if (listedSounds.load (std::memory_order_acquire) == 0)
+        return false;
+
     int size;
 
     {
@@ -200,7 +211,10 @@ void ZephSoundManager::sweep()
             auto& entry = playList.getReference (i);
 
             if (entry.sound.get() == nullptr)
+            {
                 playList.remove (i);
+                listedSounds.store (playList.size(), std::memory_order_release);
+            }
             else if (entry.finished)
                 finished.add (entry.sound);
         }

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <atomic>
 #include <memory>
 
 class ZephrinSound;
@@ -94,6 +95,8 @@ private:
 
     /** Playing sounds in the order they started; at most one entry per sound. */
     juce::Array<PlayListEntry, juce::CriticalSection> playList;
+    /** The play list's size, for the audio thread to read without the lock; set under it. */
+    std::atomic<int> listedSounds { 0 };
     /** Serialises changes of the mixer's inputs, which the framework checks unlocked; never
         taken on the audio thread. Taken before the play list's lock. */
     juce::CriticalSection inputsLock;

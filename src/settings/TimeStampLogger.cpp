@@ -72,7 +72,25 @@ juce::String TimeStampLogger::formatLine (juce::Time time, const juce::String& m
 
 void TimeStampLogger::logMessage (const juce::String& message)
 {
-    juce::FileLogger::logMessage (formatLine (juce::Time::getCurrentTime(), message));
+    const auto line = formatLine (juce::Time::getCurrentTime(), message);
+    const juce::ScopedLock sl (streamLock);
+
+    if (stream == nullptr || ! getLogFile().existsAsFile())
+    {
+        stream.reset();
+        stream = std::make_unique<juce::FileOutputStream> (getLogFile(), 256);
+    }
+
+    // Written through at once, as a line opened and closed on its own would be.
+    if (stream->openedOk())
+    {
+        *stream << line << juce::newLine;
+        stream->flush();
+    }
+    else
+    {
+        stream.reset();
+    }
 }
 
 void TimeStampLogger::removeOldLogs (const juce::File& folder)

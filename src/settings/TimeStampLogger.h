@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 /** The usage log: a file logger that puts the time of day to the millisecond in front of each
     line. Any thread may log; the base class's lock keeps every line whole.
 
@@ -41,5 +43,9 @@ public:
     static juce::File getProcessLogFile();
 
 private:
+    // Opened once at the first line, not per line; reopened when the file has gone.
+    juce::CriticalSection streamLock;
+    std::unique_ptr<juce::FileOutputStream> stream;
+
     JUCE_DECLARE_NON_COPYABLE (TimeStampLogger)
 };

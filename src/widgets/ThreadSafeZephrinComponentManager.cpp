@@ -6,12 +6,22 @@
 namespace
 {
 constexpr size_t initialCapacity = 1024;
+// Room for 500 widgets of six kinds each before the index grows.
+constexpr size_t initialIndexSize = 8192;
+
+size_t hashOf (const ZephrinComponent* target, int type) noexcept
+{
+    auto h = (juce::uint64) reinterpret_cast<juce::pointer_sized_uint> (target) ^ ((juce::uint64) (juce::uint32) type << 56);
+    h *= 0x9e3779b97f4a7c15ull;
+    return (size_t) (h ^ (h >> 29));
+}
 }
 
 ThreadSafeZephrinComponentManager::ThreadSafeZephrinComponentManager()
 {
     pending.reserve (initialCapacity);
     spare.reserve (initialCapacity);
+    index.resize (initialIndexSize);
     startTimer (periodMs);
 }
 
@@ -30,6 +40,60 @@ void ThreadSafeZephrinComponentManager::deleteAll (std::vector<Pending>& list)
     list.clear();
 }
 
+ThreadSafeZephrinComponentManager::Slot& ThreadSafeZephrinComponentManager::slotFor (const ZephrinComponent* target, int type)
+{
+    const size_t mask = index.size() - 1;
+
+    for (size_t i = hashOf (target, type) & mask;; i = (i + 1) & mask)
+    {
+        auto& slot = index[i];
+
+        if (slot.generation != generation || (slot.target == target && slot.type == type))
+            return slot;
+    }
+}
+
+void ThreadSafeZephrinComponentManager::growIndex()
+{
+    std::vector<Slot> old (index.size() * 2);
+    old.swap (index);
+
+    for (auto& slot : old)
+        if (slot.generation == generation)
+            slotFor (slot.target, slot.type) = slot;
+}
+
+void ThreadSafeZephrinComponentManager::forgetPending()
+{
+    replacedCount = 0;
+    indexUsed = 0;
+
+    // Frees every slot at once; only a wrap of the counter needs a pass over them.
+    if (++generation == 0)
+    {
+        std::fill (index.begin(), index.end(), Slot {});
+        generation = 1;
+    }
+}
+
+void ThreadSafeZephrinComponentManager::dropReplaced()
+{
+    // Keeps the order of the rest; the index learns their new places.
+    size_t kept = 0;
+
+    for (auto& entry : pending)
+    {
+        if (entry.action == nullptr)
+            continue;
+
+        slotFor (entry.target, entry.type).position = kept;
+        pending[kept++] = entry;
+    }
+
+    pending.resize (kept);
+    replacedCount = 0;
+}
+
 void ThreadSafeZephrinComponentManager::AddThreadSafeAction (TSUpdaterBase* action)
 {
     if (action == nullptr)
@@ -40,18 +104,36 @@ void ThreadSafeZephrinComponentManager::AddThreadSafeAction (TSUpdaterBase* acti
 
     {
         const juce::ScopedLock sl (lock);
+        auto* slot = &slotFor (entry.target, entry.type);
 
-        for (auto it = pending.begin(); it != pending.end(); ++it)
+        if (slot->generation == generation)
         {
-            if (it->target == entry.target && it->type == entry.type)
+            auto& previous = pending[slot->position];
+            action->MergeEarlier (*previous.action);
+            replaced = previous.action;
+            previous.action = nullptr;
+            ++replacedCount;
+        }
+        else
+        {
+            if (2 * (size_t) (indexUsed + 1) > index.size())
             {
-                action->MergeEarlier (*it->action);
-                replaced = it->action;
-                pending.erase (it);
-                break;
+                growIndex();
+                slot = &slotFor (entry.target, entry.type);
             }
+
+            *slot = { entry.target, entry.type, generation, 0 };
+            ++indexUsed;
         }
 
+        // The list only grows by replaced entries until they outnumber the pending ones.
+        if (pending.size() == pending.capacity() && 2 * (size_t) replacedCount >= pending.size())
+        {
+            dropReplaced();
+            slot = &slotFor (entry.target, entry.type);
+        }
+
+        slot->position = pending.size();
         pending.push_back (entry);
     }
 
@@ -72,11 +154,15 @@ void ThreadSafeZephrinComponentManager::timerCallback()
 
         batch.swap (pending);
         pending.swap (spare);
+        forgetPending();
     }
 
     // Actions queued while these run wait for the next drain. A shutting-down instance takes none.
     for (auto& entry : batch)
     {
+        if (entry.action == nullptr)
+            continue;
+
         auto* widget = entry.action->target.get();
 
         if (widget == nullptr || ! WidgetNativeFrame::exitFlagSet (widget->GetExitThread()))
@@ -102,6 +188,7 @@ void ThreadSafeZephrinComponentManager::Clear()
     {
         const juce::ScopedLock sl (lock);
         dropped.swap (pending);
+        forgetPending();
     }
 
     deleteAll (dropped);
@@ -110,5 +197,5 @@ void ThreadSafeZephrinComponentManager::Clear()
 int ThreadSafeZephrinComponentManager::NumPending() const
 {
     const juce::ScopedLock sl (lock);
-    return (int) pending.size();
+    return (int) pending.size() - replacedCount;
 }

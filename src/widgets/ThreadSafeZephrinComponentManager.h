@@ -10,8 +10,9 @@ class ZephrinComponent;
 /** The rack's queue of deferred widget changes: any thread adds, the message thread applies them
     every 50 ms. Only the latest action of a kind per widget is kept.
 
-    Adding holds the lock for a scan of the pending list; draining holds it only to take the whole
-    list, so a producer on the audio thread never waits for components to repaint. */
+    Adding finds a pending action of the same widget and kind through an index, in constant time;
+    draining holds the lock only to take the whole list, so a producer on the audio thread never
+    waits for components to repaint. */
 class ThreadSafeZephrinComponentManager : public juce::Timer
 {
 public:
@@ -44,10 +45,30 @@ private:
         TSUpdaterBase* action;
     };
 
+    /** Where the pending action of one widget and kind sits in the pending list. Entries of an
+        older generation are free: a drain frees them all at once. */
+    struct Slot
+    {
+        const ZephrinComponent* target = nullptr;
+        int type = 0;
+        juce::uint32 generation = 0;
+        size_t position = 0;
+    };
+
     static void deleteAll (std::vector<Pending>& list);
+    Slot& slotFor (const ZephrinComponent* target, int type);
+    void growIndex();
+    void dropReplaced();
+    void forgetPending();
 
     juce::CriticalSection lock;
+    // In arrival order; a replaced action leaves an empty entry (no action) behind.
     std::vector<Pending> pending;
+    int replacedCount = 0;
+    // Open addressing with linear probing; at most half full.
+    std::vector<Slot> index;
+    int indexUsed = 0;
+    juce::uint32 generation = 1;
     // Empty storage swapped in at each drain, so adding does not allocate once warmed up.
     std::vector<Pending> spare;
 

@@ -1,3 +1,5 @@
+#include "core/MirlResamplerHQ.h"
+#include "core/PluginProcessor.h"
 #include "routing/IOModule.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
@@ -8,8 +10,10 @@
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 
 // The built plug-ins, loaded through JUCE's own VST3 hosting with a real Java runtime: a host
 // state patches the stand-in I/O panel's jacks with cables, and the panel publishes what reached
@@ -236,6 +240,71 @@ TEST_F (PluginAudioPathTest, OtherHostRatesGoThroughTheConvertersWithTheirBlockL
 
         EXPECT_NEAR (peak, 0.5f, 0.02f) << "a 440 Hz sine keeps its level through both converters";
         EXPECT_TRUE (javaProperty ("zephrin.iopanel.blocks").startsWith (c.lengths)) << javaProperty ("zephrin.iopanel.blocks");
+    }
+}
+
+// The converters run in vector lanes; what leaves the plug-in must be what twelve converters of
+// one channel each give for the same blocks, bit for bit, at every rate and block pattern.
+TEST_F (PluginAudioPathTest, AtOtherRatesTheOutputsAreThoseOfTwelvePerChannelConverters)
+{
+    struct Case { double rate; int blockLength; };
+    constexpr int variableBlocks = 0;
+    constexpr int maxBlock = 1024;
+
+    for (auto c : { Case { 44100.0, 256 }, Case { 44100.0, variableBlocks }, Case { 22050.0, 512 },
+                    Case { 88200.0, variableBlocks }, Case { 192000.0, 64 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + (c.blockLength == variableBlocks ? juce::String ("variable blocks")
+                                                                                         : "blocks of " + juce::String (c.blockLength)));
+        load (ZEPHRIN_INSTRUMENT_VST3, c.rate, maxBlock);
+        // Input 1L to Output 1L, Input 1R to Output 2R, Input 2L to Output 4L.
+        patch ({ { "Input 1L", "Output 1L" }, { "Input 1R", "Output 2R" }, { "Input 2L", "Output 4L" } });
+        const std::array<int, 8> sourceOf { 0, -1, -1, 1, -1, -1, 2, -1 };
+
+        std::array<MirlResamplerHQ, 12> converters;
+
+        for (int k = 0; k < 12; ++k)
+            converters[(size_t) k].Reset (k < 4 ? c.rate / 48000.0 : 48000.0 / c.rate);
+
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+        std::uniform_int_distribution<int> variableLength (1, maxBlock);
+        double carry = 0.0;
+
+        for (int block = 0; block < 200; ++block)
+        {
+            const int numSamples = c.blockLength == variableBlocks ? variableLength (random) : c.blockLength;
+            const int count48 = ZephrinPluginAudioProcessor::internalBlockLength (numSamples, 48000.0 / c.rate, carry);
+
+            juce::AudioBuffer<float> buffer (8, numSamples);
+            buffer.clear();
+
+            for (int channel = 0; channel < 4; ++channel)
+                for (int i = 0; i < numSamples; ++i)
+                    buffer.setSample (channel, i, level (random));
+
+            juce::AudioBuffer<float> in48 (4, count48), out48 (8, count48), expected (8, numSamples);
+            out48.clear();
+
+            for (int k = 0; k < 4; ++k)
+                converters[(size_t) k].Resample (buffer.getReadPointer (k), numSamples, in48.getWritePointer (k), count48);
+
+            for (int k = 0; k < 8; ++k)
+            {
+                if (sourceOf[(size_t) k] >= 0)
+                    out48.copyFrom (k, 0, in48, sourceOf[(size_t) k], 0, count48);
+
+                converters[4 + (size_t) k].Resample (out48.getReadPointer (k), count48, expected.getWritePointer (k), numSamples);
+            }
+
+            juce::MidiBuffer midi;
+            process (buffer, midi);
+
+            for (int channel = 0; channel < 8; ++channel)
+                for (int i = 0; i < numSamples; ++i)
+                    ASSERT_EQ (buffer.getSample (channel, i), expected.getSample (channel, i))
+                        << "block " << block << ", output " << channel << ", sample " << i;
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 #include "core/ZephrinObjects.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "support/TestFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <mutex>
 
 // Plug-in instances built in this process with the real Java runtime: start-up, shutdown and
 // the block path with the stand-in I/O panel.
@@ -55,6 +57,42 @@ protected:
         gui.reset();
         TempFoldersTest::TearDown();
     }
+
+    /** Prepares the processor at 44.1 kHz and runs 100 blocks, so the path is warm. */
+    void warmUpSteadyBlocks (ZephrinPluginAudioProcessor& p, int blockSize)
+    {
+        p.prepareToPlay (44100.0, blockSize);
+        steadyBuffer.setSize (8, blockSize);
+
+        for (steadyBlock = 0; steadyBlock < 100; ++steadyBlock)
+            processSteadyBlock (p);
+    }
+
+    /** 10,000 more blocks of the steady run. */
+    void runSteadyBlocks (ZephrinPluginAudioProcessor& p)
+    {
+        for (const int end = steadyBlock + 10000; steadyBlock < end; ++steadyBlock)
+            processSteadyBlock (p);
+    }
+
+    /** A slow sine on the four inputs, silence on the other channels, and one note. */
+    void processSteadyBlock (ZephrinPluginAudioProcessor& p)
+    {
+        const int length = steadyBuffer.getNumSamples();
+        const int i = steadyBlock;
+
+        for (int channel = 0; channel < 8; ++channel)
+            for (int s = 0; s < length; ++s)
+                steadyBuffer.setSample (channel, s, channel < 4 ? 0.1f * std::sin (0.01f * (float) (i * length + s)) : 0.0f);
+
+        steadyMidi.clear();
+        steadyMidi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 100), i % length);
+        p.processBlock (steadyBuffer, steadyMidi);
+    }
+
+    juce::AudioBuffer<float> steadyBuffer;
+    juce::MidiBuffer steadyMidi;
+    int steadyBlock = 0;
 
     static JNIEnv* env()  { return JavaEngine::mEngine != nullptr ? JavaEngine::mEngine->GetJNIEnv() : nullptr; }
 
@@ -170,28 +208,45 @@ TEST_F (ProcessorLifecycleTest, SteadyBlocksAllocateNothing)
     ZephrinPluginAudioProcessor p (ZephrinPluginAudioProcessor::Bundle::effect);
     ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
 
-    p.prepareToPlay (44100.0, 512);
-    juce::AudioBuffer<float> buffer (8, 512);
-    juce::MidiBuffer midi;
-
-    auto block = [&] (int i)
-    {
-        for (int channel = 0; channel < 8; ++channel)
-            for (int s = 0; s < 512; ++s)
-                buffer.setSample (channel, s, channel < 4 ? 0.1f * std::sin (0.01f * (float) (i * 512 + s)) : 0.0f);
-
-        midi.clear();
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 100), i % 512);
-        p.processBlock (buffer, midi);
-    };
-
-    for (int i = 0; i < 100; ++i)
-        block (i);
-
+    warmUpSteadyBlocks (p, 512);
     AllocationCounter counter;
-
-    for (int i = 100; i < 10100; ++i)
-        block (i);
+    runSteadyBlocks (p);
 
     EXPECT_EQ (counter.count(), 0);
+}
+
+// The message thread holds the play list and the mapping locks while it edits them; a block with no
+// sound playing must not wait on either, nor on any other lock of ours.
+TEST_F (ProcessorLifecycleTest, SteadyBlocksWithoutSoundsTakeNoLock)
+{
+    layOut (juce::File (ZEPHRIN_JAR));
+    ZephrinPluginAudioProcessor p (ZephrinPluginAudioProcessor::Bundle::effect);
+    ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
+
+    warmUpSteadyBlocks (p, 256);
+    LockCounter counter;
+    runSteadyBlocks (p);
+
+    const auto count = counter.count();
+    const auto lockers = counter.lockers();
+    std::string names;
+
+    for (auto& name : lockers)
+        names += name + "; ";
+
+    EXPECT_EQ (count, 0) << "locked from: " << names;
+}
+
+TEST (LockCounter, CountsTheProgramsOwnLocksWhileArmed)
+{
+    juce::CriticalSection section;
+    std::mutex mutex;
+
+    LockCounter counter;
+    section.enter();
+    section.exit();
+    mutex.lock();
+    mutex.unlock();
+
+    EXPECT_EQ (counter.count(), 2);
 }

@@ -317,6 +317,42 @@ TEST_F (LoggingTest, LinesFromEightThreadsArriveWhole)
             EXPECT_EQ (seen.count ("thread " + juce::String (t) + " line " + juce::String (i)), 1u) << t << "/" << i;
 }
 
+namespace
+{
+/** How many descriptors of this process are open on the file. */
+int openDescriptorsOn (const juce::File& file)
+{
+    int count = 0;
+
+    for (const auto& link : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false))
+        if (link.getLinkedTarget() == file)
+            ++count;
+
+    return count;
+}
+} // namespace
+
+// A line costs a write, not an open and a close: the file stays open from the first line on, and
+// a file deleted meanwhile is made again by the next line.
+TEST_F (LoggingTest, TheLogFileIsOpenedOnceNotPerLine)
+{
+    const auto file = home().getChildFile ("once.txt");
+    TimeStampLogger logger (file, "welcome");
+
+    for (int i = 0; i < 100; ++i)
+        logger.logMessage ("line " + juce::String (i));
+
+    EXPECT_EQ (openDescriptorsOn (file), 1);
+    const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    EXPECT_TRUE (lines.contains ("welcome"));
+    EXPECT_TRUE (lines[lines.size() - 2].endsWith (" line 99")) << lines[lines.size() - 2];
+
+    file.deleteFile();
+    logger.logMessage ("after the delete");
+
+    EXPECT_TRUE (file.loadFileAsString().trim().endsWith (" after the delete"));
+}
+
 TEST_F (LoggingTest, SwitchingLoggingFollowsTheRules)
 {
     auto prefs = makePrefsWithLoggingOff();

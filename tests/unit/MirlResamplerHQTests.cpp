@@ -2,6 +2,7 @@
 #include "support/CaseName.h"
 #include "core/FlexibleAudioBuffer.h"
 #include "core/MirlResamplerHQ.h"
+#include "core/MirlResamplerHQGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -509,6 +510,33 @@ struct RunCase
 
 class MirlResamplerHQLongRun : public testing::TestWithParam<RunCase> {};
 
+namespace
+{
+// The host rates of the long runs; 384 kHz is a whole ratio, where the position only lands on whole samples.
+const RunCase hostRunCases[] = {
+    RunCase { 22050.0, false },
+    RunCase { 32000.0, false },
+    RunCase { 44100.0, false },
+    RunCase { 48000.5, false },
+    RunCase { 88200.0, false },
+    RunCase { 96000.0, false },
+    RunCase { 176400.0, false },
+    RunCase { 192000.0, false },
+    RunCase { 288000.0, false },
+    RunCase { 352800.0, true },
+    RunCase { 384000.0, false }
+};
+
+// Fixed host block lengths of the long runs, and random ones from 1 to 2048.
+constexpr int variableBlocks = 0;
+const int longRunBlockLengths[] = { 32, 64, 441, 512, 1024, 4096, variableBlocks };
+
+std::string blockTrace (int blockLength)
+{
+    return blockLength == variableBlocks ? std::string ("variable blocks") : "blocks of " + std::to_string (blockLength);
+}
+} // namespace
+
 // The processor's pair of converters for one channel, on the block lengths it gives them, against
 // the plain method: at every rate both must agree bit for bit, and the position must never run past
 // the samples held, except the input converter's above 288 kHz (where those reads are silence).
@@ -518,12 +546,9 @@ TEST_P (MirlResamplerHQLongRun, HostBlocksNeverReadPastTheSamplesHeld)
     const double inputRatio = c.hostRate / internalRate;
     const double outputRatio = internalRate / c.hostRate;
 
-    constexpr int variableBlocks = 0;
-
-    for (int blockLength : { 32, 64, 441, 512, 1024, 4096, variableBlocks })
+    for (int blockLength : longRunBlockLengths)
     {
-        SCOPED_TRACE (blockLength == variableBlocks ? std::string ("variable blocks")
-                                                    : "blocks of " + std::to_string (blockLength));
+        SCOPED_TRACE (blockTrace (blockLength));
         std::mt19937 random (1234);
         std::uniform_int_distribution<int> variableLength (1, 2048);
         BlockLength48 lengths48 (c.hostRate);
@@ -566,19 +591,7 @@ TEST_P (MirlResamplerHQLongRun, HostBlocksNeverReadPastTheSamplesHeld)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQLongRun, testing::Values (
-    RunCase { 22050.0, false },
-    RunCase { 32000.0, false },
-    RunCase { 44100.0, false },
-    RunCase { 48000.5, false },
-    RunCase { 88200.0, false },
-    RunCase { 96000.0, false },
-    RunCase { 176400.0, false },
-    RunCase { 192000.0, false },
-    RunCase { 288000.0, false },
-    RunCase { 352800.0, true },
-    RunCase { 384000.0, false }),   // a whole ratio: the position only lands on whole samples
-    CaseName());
+INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQLongRun, testing::ValuesIn (hostRunCases), CaseName());
 
 // Above 288 kHz the input converter's position runs up to its ratio ahead of the input; those
 // reads must give silence, not whatever the storage last held.
@@ -719,3 +732,214 @@ INSTANTIATE_TEST_SUITE_P (Calls, MirlResamplerHQGrowth, testing::Values (
         return CaseName::from ("in " + std::to_string (c.firstIn) + " out " + std::to_string (c.firstOut)
                                + " then in " + std::to_string (c.secondIn) + " out " + std::to_string (c.secondOut));
     });
+
+//==============================================================================
+namespace
+{
+std::vector<MirlResamplerHQGroup::Kernel> availableKernels()
+{
+    std::vector<MirlResamplerHQGroup::Kernel> kernels { MirlResamplerHQGroup::Kernel::sse2 };
+
+    if (MirlResamplerHQGroup::hasAvx2())
+        kernels.push_back (MirlResamplerHQGroup::Kernel::avx2);
+
+    return kernels;
+}
+
+const char* kernelName (MirlResamplerHQGroup::Kernel kernel)
+{
+    return kernel == MirlResamplerHQGroup::Kernel::avx2 ? "AVX2" : "SSE2";
+}
+
+/** Channels of one block, with the pointer arrays a group takes. */
+struct Channels
+{
+    Channels (int numChannels, int length)
+        : samples ((size_t) numChannels, std::vector<float> ((size_t) length)) {}
+
+    std::vector<float*> pointers()
+    {
+        std::vector<float*> p;
+
+        for (auto& channel : samples)
+            p.push_back (channel.data());
+
+        return p;
+    }
+
+    std::vector<std::vector<float>> samples;
+};
+} // namespace
+
+class MirlResamplerHQGroupLongRun : public testing::TestWithParam<RunCase> {};
+
+// The processor's two groups against its twelve per-channel converters, on the block lengths it
+// gives them: every output sample of every lane must be the same bit for bit, with each kernel.
+TEST_P (MirlResamplerHQGroupLongRun, GivesTheSamplesOfTwelvePerChannelConverters)
+{
+    const auto c = GetParam();
+    const double inputRatio = c.hostRate / internalRate;
+    const double outputRatio = internalRate / c.hostRate;
+
+    for (auto kernel : availableKernels())
+    {
+        for (int blockLength : longRunBlockLengths)
+        {
+            SCOPED_TRACE (std::string (kernelName (kernel)) + ", " + blockTrace (blockLength));
+            std::mt19937 random (1234);
+            std::uniform_int_distribution<int> variableLength (1, 2048);
+            BlockLength48 lengths48 (c.hostRate);
+
+            MirlResamplerHQGroup inputGroup (4, kernel), outputGroup (8, kernel);
+            inputGroup.Reset (inputRatio);
+            outputGroup.Reset (outputRatio);
+            MirlResamplerHQ converters[12];
+
+            for (int k = 0; k < 12; ++k)
+                converters[k].Reset (k < 4 ? inputRatio : outputRatio);
+
+            const auto hostSamplesToRun = (int) (3.0 * c.hostRate);
+
+            for (int done = 0; done < hostSamplesToRun;)
+            {
+                const int numSamples = blockLength == variableBlocks ? variableLength (random) : blockLength;
+                const int count48 = lengths48.next (numSamples);
+                done += numSamples;
+
+                Channels hostIn (4, numSamples), got48 (4, count48), expected48 (4, count48);
+
+                for (auto& channel : hostIn.samples)
+                    channel = noise (random, numSamples);
+
+                const auto inPointers = hostIn.pointers();
+                ASSERT_TRUE (inputGroup.Resample (inPointers.data(), 4, numSamples, got48.pointers().data(), count48));
+
+                for (int k = 0; k < 4; ++k)
+                    converters[k].Resample (inPointers[(size_t) k], numSamples, expected48.samples[(size_t) k].data(), count48);
+
+                ASSERT_EQ (got48.samples, expected48.samples) << "inputs after " << done << " host samples";
+
+                Channels rack (8, count48), got (8, numSamples), expected (8, numSamples);
+
+                for (auto& channel : rack.samples)
+                    channel = noise (random, count48);
+
+                const auto rackPointers = rack.pointers();
+                ASSERT_TRUE (outputGroup.Resample (rackPointers.data(), 8, count48, got.pointers().data(), numSamples));
+
+                for (int k = 0; k < 8; ++k)
+                    converters[4 + k].Resample (rackPointers[(size_t) k], count48, expected.samples[(size_t) k].data(), numSamples);
+
+                ASSERT_EQ (got.samples, expected.samples) << "outputs after " << done << " host samples";
+            }
+
+            EXPECT_EQ (inputGroup.getPosition(), converters[0].getPosition());
+            EXPECT_EQ (outputGroup.getPosition(), converters[4].getPosition());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRates, MirlResamplerHQGroupLongRun, testing::ValuesIn (hostRunCases), CaseName());
+
+struct LaneCase
+{
+    int firstLiveLanes, laterLiveLanes;
+
+    friend std::ostream& operator<< (std::ostream& s, const LaneCase& c)
+    {
+        return s << c.firstLiveLanes << " live lanes then " << c.laterLiveLanes;
+    }
+};
+
+class MirlResamplerHQGroupHandOver : public testing::TestWithParam<LaneCase> {};
+
+// Lanes that go silent or come alive between resets cannot share the position: the group refuses
+// the call, and per-channel converters that take its state over go on exactly as converters that
+// had been called only for their live lanes from the start.
+TEST_P (MirlResamplerHQGroupHandOver, PerChannelConvertersGoOnFromTheGroupsState)
+{
+    const auto c = GetParam();
+    const double ratio = 48000.0 / 44100.0;
+    MirlResamplerHQGroup group (8);
+    group.Reset (ratio);
+    MirlResamplerHQ expected[8], takenOver[8];
+
+    for (auto& converter : expected)
+        converter.Reset (ratio);
+
+    std::mt19937 random (7);
+    BlockLength48 lengths (48000.0 * ratio);
+    const auto runExpected = [&] (Channels& in, int live, int inCount, Channels& out, int outCount)
+    {
+        for (int k = 0; k < live; ++k)
+            expected[k].Resample (in.samples[(size_t) k].data(), inCount, out.samples[(size_t) k].data(), outCount);
+    };
+
+    for (int block = 0; block < 100; ++block)
+    {
+        const int count = lengths.next (256);
+        Channels in (8, 256), got (8, count), want (8, count);
+
+        for (int k = 0; k < c.firstLiveLanes; ++k)
+            in.samples[(size_t) k] = noise (random, 256);
+
+        ASSERT_TRUE (group.Resample (in.pointers().data(), c.firstLiveLanes, 256, got.pointers().data(), count));
+        runExpected (in, c.firstLiveLanes, 256, want, count);
+
+        for (int k = 0; k < c.firstLiveLanes; ++k)
+            ASSERT_EQ (got.samples[(size_t) k], want.samples[(size_t) k]) << "lane " << k << ", block " << block;
+    }
+
+    Channels in (8, 256), out (8, 300);
+    EXPECT_FALSE (group.Resample (in.pointers().data(), c.laterLiveLanes, 256, out.pointers().data(), 279));
+
+    MirlResamplerHQ* targets[8];
+    for (int k = 0; k < 8; ++k)
+        targets[k] = &takenOver[k];
+
+    group.handOver (targets);
+
+    for (int block = 0; block < 100; ++block)
+    {
+        const int count = lengths.next (256);
+        Channels hostIn (8, 256), got (8, count), want (8, count);
+
+        for (int k = 0; k < c.laterLiveLanes; ++k)
+        {
+            hostIn.samples[(size_t) k] = noise (random, 256);
+            takenOver[k].Resample (hostIn.samples[(size_t) k].data(), 256, got.samples[(size_t) k].data(), count);
+        }
+
+        runExpected (hostIn, c.laterLiveLanes, 256, want, count);
+        ASSERT_EQ (got.samples, want.samples) << "block " << block << " after the hand-over";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Lanes, MirlResamplerHQGroupHandOver, testing::Values (
+    LaneCase { 2, 8 },
+    LaneCase { 8, 2 },
+    LaneCase { 1, 5 }),
+    CaseName());
+
+TEST (MirlResamplerHQGroup, SteadyStateAllocatesNothing)
+{
+    MirlResamplerHQGroup group (8);
+    group.Reset (44100.0 / 48000.0);
+    Channels in (8, 4096), out (8, 4500);
+    const auto inPointers = in.pointers();
+    const auto outPointers = out.pointers();
+    std::mt19937 random (3);
+    std::uniform_int_distribution<int> blockLength (1, 4096);
+    BlockLength48 lengths (44100.0);
+
+    AllocationCounter counter;
+
+    for (int done = 0; done < 5 * 48000;)
+    {
+        const int numSamples = blockLength (random);
+        group.Resample (inPointers.data(), 8, numSamples, outPointers.data(), lengths.next (numSamples));
+        done += numSamples;
+    }
+
+    EXPECT_EQ (counter.count(), 0);
+}

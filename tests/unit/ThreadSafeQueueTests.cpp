@@ -10,6 +10,8 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,4 +315,60 @@ TEST_F (ThreadSafeQueue, ANewActionMergesThePendingOneOfItsWidgetAndKindOnly)
     queue.timerCallback();
 
     EXPECT_EQ (applied, (std::vector<std::string> { "b1", "value", "a3+a2+a1" }));
+}
+
+// Thousands of widgets and long runs of replacements between drains (the index grows, replaced
+// entries are dropped): every drain applies what the plain rule gives, scan the pending list,
+// remove the first action of the same widget and kind, append the new one.
+TEST_F (ThreadSafeQueue, ManyWidgetsAndReplacementsFollowTheScanRuleAcrossDrains)
+{
+    std::vector<std::unique_ptr<LogWidget>> widgets;
+
+    for (int i = 0; i < 3000; ++i)
+        widgets.push_back (std::make_unique<LogWidget> (&objects, "w" + std::to_string (i)));
+
+    std::mt19937 random (17);
+    int serial = 0;
+
+    for (int drain = 0; drain < 6; ++drain)
+    {
+        SCOPED_TRACE ("drain " + std::to_string (drain));
+        // Few widgets with many repeats, then many widgets with few.
+        const int widgetRange = drain % 2 == 0 ? 20 : 3000;
+        const int adds = drain % 2 == 0 ? 5000 : 20000;
+        std::uniform_int_distribution<int> pickWidget (0, widgetRange - 1), pickKind (0, 5);
+
+        std::vector<std::pair<std::pair<int, int>, std::string>> model;
+        applied.clear();
+
+        for (int n = 0; n < adds; ++n)
+        {
+            const int widget = pickWidget (random), kind = pickKind (random);
+            const std::string label = "#" + std::to_string (serial++);
+            const auto key = std::make_pair (widget, kind);
+
+            for (auto it = model.begin(); it != model.end(); ++it)
+            {
+                if (it->first == key)
+                {
+                    model.erase (it);
+                    break;
+                }
+            }
+
+            model.push_back ({ key, label });
+            queue.AddThreadSafeAction (new LogAction (widgets[(size_t) widget].get(), kind, label));
+        }
+
+        ASSERT_EQ (queue.NumPending(), (int) model.size());
+        queue.timerCallback();
+
+        std::vector<std::string> expected;
+
+        for (auto& entry : model)
+            expected.push_back (entry.second);
+
+        ASSERT_EQ (applied, expected);
+        EXPECT_EQ (LogAction::live, 0);
+    }
 }
