@@ -116,3 +116,6 @@ extern const juce::String UNDO_LEARN_PERFORMANCE_CONTROL;
 extern const juce::String UNLEARN_ALL_DIALOG_ID;
 extern const juce::String UNLEARN_ALL_TITLE;
 extern const juce::String UNLEARN_ALL_MESSAGE;
+// Control undo steps: a knob, slider or switch change ("Set"), a toggle press ("Push")
+extern const juce::String UNDO_SET_CONTROL;
+extern const juce::String UNDO_PUSH_CONTROL;
