@@ -51,11 +51,12 @@ void ZephrinSwitch::OnLoadSkin (SkinObj& skinToLoad)
         setSliderStyle (style);
 
     numStates = (int) stateImages.size();
+    const auto pastTheEnd = getValue() >= numStates;
 
     if (numStates >= 2)
         SetSafeRange (0.0, numStates - 1, 1.0);
 
-    if (getValue() >= numStates)
+    if (pastTheEnd)
     {
         setValue (0.0, juce::dontSendNotification);
         SetInitialPosition (0);
