@@ -989,7 +989,7 @@ void CabinetMgr::HostGesture (ZephrinComponent& control, bool begin)
     }
 }
 
-bool CabinetMgr::PushHostValue (ZephrinComponent& control)
+bool CabinetMgr::PushHostValue (ZephrinComponent& control, bool withGesture)
 {
     auto* parameter = control.hostParameter.get();
 
@@ -1001,10 +1001,17 @@ bool CabinetMgr::PushHostValue (ZephrinComponent& control)
     if (parameter->getValue() == value)
         return false;
 
+    if (withGesture)
+        parameter->beginChangeGesture();
+
     parameter->setValue (value);
     // The control already shows this value: the parameter must not move it again.
     parameter->lastAppliedValue = parameter->getValue();
     parameter->sendValueChangedMessageToListeners (value);
+
+    if (withGesture)
+        parameter->endChangeGesture();
+
     return true;
 }
 

@@ -127,7 +127,7 @@ public:
     void BeginControlTransaction (const juce::String& name) override;
     void RecordControlUndo (ZephrinComponent& control, double oldValue, double newValue) override;
     void HostGesture (ZephrinComponent& control, bool begin) override;
-    bool PushHostValue (ZephrinComponent& control) override;
+    bool PushHostValue (ZephrinComponent& control, bool withGesture = false) override;
 
     /** Names the undo step that the user action about to run makes: begins a new transaction
         under that name. */

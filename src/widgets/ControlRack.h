@@ -50,9 +50,10 @@ public:
     virtual void RecordControlUndo (ZephrinComponent& control, double oldValue, double newValue) = 0;
 
     /** The host-automation parameter bound to the control: begins or ends its change gesture,
-        or gives it the control's normalised value when that differs (false when it did not). */
+        or gives it the control's normalised value when that differs (false when it did not),
+        inside a gesture of its own when asked. */
     virtual void HostGesture (ZephrinComponent& control, bool begin) = 0;
-    virtual bool PushHostValue (ZephrinComponent& control) = 0;
+    virtual bool PushHostValue (ZephrinComponent& control, bool withGesture = false) = 0;
 
     /** The rack of an instance, or null while it has none. Set by the rack. */
     static std::function<ControlRack* (const ZephrinObjects&)> rackOf;

@@ -183,6 +183,57 @@ bool SliderControl::IsContextMenuRelease (const juce::MouseEvent& event)
         && juce::roundToInt (event.getDistanceFromDragStart()) == 0;
 }
 
+bool SliderControl::OpenMenuOnContextRelease (const juce::MouseEvent& event)
+{
+    if (! IsContextMenuRelease (event))
+        return false;
+
+    if (zephrinObjects != nullptr && ! event.mouseWasDraggedSinceMouseDown())
+    {
+        mouseIsDown = false;
+        DoContextPopupMenu (event.getScreenPosition(), false, zephrinObjects->mainInterface == nullptr);
+    }
+
+    return true;
+}
+
+void SliderControl::mouseMove (const juce::MouseEvent& event)
+{
+    if (! IsEnabledWithAncestors())
+        return;
+
+    juce::Slider::mouseMove (event);
+    ProcessMouseMoveForNotifications (event);
+}
+
+void SliderControl::mouseEnter (const juce::MouseEvent& event)
+{
+    if (tracksHover && ! IsEnabledWithAncestors())
+        return;
+
+    isHovered = tracksHover;
+    juce::Slider::mouseEnter (event);
+
+    if (tracksHover)
+        repaint();
+}
+
+void SliderControl::mouseExit (const juce::MouseEvent& event)
+{
+    if (tracksHover && ! IsEnabledWithAncestors())
+        return;
+
+    isHovered = false;
+    hideTextBox (true);
+
+    if (tracksHover)
+        repaint();
+    else
+        juce::Slider::mouseExit (event);
+
+    ProcessMouseExitForNotifications (event);
+}
+
 void SliderControl::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
     if (zephrinObjects == nullptr || zephrinObjects->mainInterface == nullptr)

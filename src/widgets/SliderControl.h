@@ -60,6 +60,11 @@ public:
     void stoppedDragging() override;
     double snapValue (double attemptedValue, juce::Slider::DragMode mode) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void mouseMove (const juce::MouseEvent& event) override;
+    /** With hover tracking (slider and switch) only while enabled: the hover face, and the exit
+        reaches Java; without it the slider's own handling. */
+    void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
 
     jmethodID setValueMethod = nullptr;
     double valueAtPress = 0.0;
@@ -67,6 +72,7 @@ public:
     bool isDragging = false;
     /** Set only while a native set with synchronous notification runs. */
     bool suppressJavaEcho = false;
+    bool isHovered = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SliderControl)
 
@@ -82,6 +88,13 @@ protected:
 
     /** The context-menu release: the right button alone, or a touch held still for a second. */
     static bool IsContextMenuRelease (const juce::MouseEvent& event);
+
+    /** A context-menu release without movement ends the press and opens the menu (value items
+        only without a main interface); true when it was one, moved or not. */
+    bool OpenMenuOnContextRelease (const juce::MouseEvent& event);
+
+    /** Slider and switch show a hover face. */
+    bool tracksHover = false;
 
     /** The bubble's close-on-mouse-move flag for a change. */
     virtual bool CloseTipOnMouseMove()  { return false; }

@@ -735,13 +735,7 @@ void ZephrinComponent::NotifyHostOfParameterChange (bool withGesture)
     if (rack == nullptr || hostParameter.get() == nullptr)
         return;
 
-    if (withGesture)
-        rack->HostGesture (*this, true);
-
-    rack->PushHostValue (*this);
-
-    if (withGesture)
-        rack->HostGesture (*this, false);
+    rack->PushHostValue (*this, withGesture);
 }
 
 bool ZephrinComponent::JavaCallsAllowed() const

@@ -274,22 +274,6 @@ void ZephrinKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float
 }
 
 //==============================================================================
-void ZephrinKnob::mouseMove (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    juce::Slider::mouseMove (event);
-    ProcessMouseMoveForNotifications (event);
-}
-
-void ZephrinKnob::mouseExit (const juce::MouseEvent& event)
-{
-    hideTextBox (true);
-    juce::Slider::mouseExit (event);
-    ProcessMouseExitForNotifications (event);
-}
-
 void ZephrinKnob::mouseDown (const juce::MouseEvent& event)
 {
     if (! IsEnabledWithAncestors())
@@ -324,13 +308,7 @@ void ZephrinKnob::mouseUp (const juce::MouseEvent& event)
         return;
 
     isDragging = false;
-
-    if (IsContextMenuRelease (event) && zephrinObjects != nullptr && ! event.mouseWasDraggedSinceMouseDown())
-    {
-        mouseIsDown = false;
-        DoContextPopupMenu (event.getScreenPosition(), false, zephrinObjects->mainInterface == nullptr);
-    }
-
+    OpenMenuOnContextRelease (event);
     juce::Slider::mouseUp (event);
     mouseIsDown = false;
     wasDoubleClicked = false;

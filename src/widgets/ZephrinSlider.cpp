@@ -20,6 +20,7 @@ ZephrinSlider::ZephrinSlider (ZephrinObjects* objects, bool vertical)
     for (auto* image : { &trackBackImage, &trackFilledImage, &handleImage })
         image->widget = this;
 
+    tracksHover = true;
     SetSafeRange (0.0, 1.0, 0.0);
     setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::commandModifier);
 }
@@ -281,36 +282,6 @@ void ZephrinSlider::drawLinearSlider (juce::Graphics& g, int, int, int, int, flo
 }
 
 //==============================================================================
-void ZephrinSlider::mouseMove (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    juce::Slider::mouseMove (event);
-    ProcessMouseMoveForNotifications (event);
-}
-
-void ZephrinSlider::mouseEnter (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isHovered = true;
-    juce::Slider::mouseEnter (event);
-    repaint();
-}
-
-void ZephrinSlider::mouseExit (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isHovered = false;
-    hideTextBox (true);
-    repaint();
-    ProcessMouseExitForNotifications (event);
-}
-
 void ZephrinSlider::mouseDown (const juce::MouseEvent& event)
 {
     if (! IsEnabledWithAncestors())
@@ -355,13 +326,7 @@ void ZephrinSlider::mouseUp (const juce::MouseEvent& event)
         return;
 
     isDragging = false;
-
-    if (IsContextMenuRelease (event) && zephrinObjects != nullptr && ! event.mouseWasDraggedSinceMouseDown())
-    {
-        mouseIsDown = false;
-        DoContextPopupMenu (event.getScreenPosition(), false, zephrinObjects->mainInterface == nullptr);
-    }
-
+    OpenMenuOnContextRelease (event);
     juce::Slider::mouseUp (event);
     mouseIsDown = false;
     ProcessMouseUpForNotifications (event);

@@ -22,9 +22,6 @@ public:
     /** What Java hears for a value: snapped to Java's interval (ties up) and limited to its range. */
     double QuantisedForJava (double value) const;
 
-    void mouseMove (const juce::MouseEvent& event) override;
-    void mouseEnter (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
@@ -68,7 +65,6 @@ public:
     bool useCustomHandleSize = false;
     int trackThickness = 0;
     bool useCustomTrackSize = false;
-    bool isHovered = false;
     double javaMinimum = 0.0;
     double javaMaximum = 0.0;
     double javaInterval = 0.0;

@@ -14,6 +14,7 @@
 ZephrinSwitch::ZephrinSwitch (ZephrinObjects* objects)
     : SliderControl (objects, juce::Slider::LinearVertical)
 {
+    tracksHover = true;
     setSliderSnapsToMousePosition (false);
     setMouseDragSensitivity (40);
     SetSafeRange (0.0, unskinnedTop, 1.0);
@@ -157,36 +158,6 @@ void ZephrinSwitch::StepByClick()
     valueAtPress = getValue();
 }
 
-void ZephrinSwitch::mouseMove (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    juce::Slider::mouseMove (event);
-    ProcessMouseMoveForNotifications (event);
-}
-
-void ZephrinSwitch::mouseEnter (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isHovered = true;
-    juce::Slider::mouseEnter (event);
-    repaint();
-}
-
-void ZephrinSwitch::mouseExit (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isHovered = false;
-    hideTextBox (true);
-    repaint();
-    ProcessMouseExitForNotifications (event);
-}
-
 void ZephrinSwitch::mouseDown (const juce::MouseEvent& event)
 {
     if (! IsEnabledWithAncestors())
@@ -221,20 +192,9 @@ void ZephrinSwitch::mouseUp (const juce::MouseEvent& event)
         return;
 
     isDragging = false;
-    const bool moved = event.mouseWasDraggedSinceMouseDown();
 
-    if (IsContextMenuRelease (event))
-    {
-        if (zephrinObjects != nullptr && ! moved)
-        {
-            mouseIsDown = false;
-            DoContextPopupMenu (event.getScreenPosition(), false, zephrinObjects->mainInterface == nullptr);
-        }
-    }
-    else if (! moved && numStates > 0)
-    {
+    if (! OpenMenuOnContextRelease (event) && ! event.mouseWasDraggedSinceMouseDown() && numStates > 0)
         StepByClick();
-    }
 
     juce::Slider::mouseUp (event);
     mouseIsDown = false;

@@ -19,9 +19,6 @@ public:
     /** The position that Alt-click and "Return To Default Value" go to; the current one stays. */
     void SetInitialPosition (int state);
 
-    void mouseMove (const juce::MouseEvent& event) override;
-    void mouseEnter (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
@@ -45,7 +42,6 @@ public:
     static jint GetNumStates (JNIEnv* env, jobject object);
 
     std::vector<std::unique_ptr<StateImage>> stateImages;
-    bool isHovered = false;
     /** Read by Java threads without a lock. */
     std::atomic<int> numStates { 0 };
     int stepDirection = 1;
