@@ -30,6 +30,9 @@ class ControlPanel : public Module
 public:
     explicit ControlPanel (ZephrinObjects* objects) : Module (objects, 400, 360) {}
     juce::String GetTooltipText (ZephrinComponent*) override  { return {}; }
+    bool ShouldDoUndoRedoForControls() override               { return undoForControls; }
+
+    bool undoForControls = true;
 };
 
 /** An instance with the real natives object and a rack holding one module whose resources are the
@@ -46,7 +49,7 @@ public:
         rack = std::make_unique<CabinetMgr> (&objects, false);
         objects.cabinetMgr = rack.get();
         artwork = std::make_unique<ControlArtwork>();
-        module = rack->Add (-1, false)->Add (std::make_unique<ControlPanel> (&objects), juce::Point<int> { 0, 0 }, true);
+        module = dynamic_cast<ControlPanel*> (rack->Add (-1, false)->Add (std::make_unique<ControlPanel> (&objects), juce::Point<int> { 0, 0 }, true));
         module->LoadResourceLookup (artwork->lookup());
 
         ASSERT_TRUE (EntryLibraryContext::enter (objects));
@@ -175,7 +178,7 @@ public:
     std::unique_ptr<ZephrinCommonImpl> common;
     std::unique_ptr<CabinetMgr> rack;
     std::unique_ptr<ControlArtwork> artwork;
-    Module* module = nullptr;
+    ControlPanel* module = nullptr;
 };
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -534,4 +537,29 @@ TEST_F (ControlNatives, ADragModeSweepTellsJavaWhichButtonsItEntersAndLeaves)
     source->mouseUp (mouseEvent (*source, { 50, 5 }, juce::ModifierKeys::leftButtonModifier, start, 1, true));
 
     EXPECT_EQ (takeLog(), "a SetValue 1.0\na OnDragStart\nb OnDragOn a\nc OnDragOn a\nc OnDragOff a\na SetValue 0.0\na OnDragEnd");
+}
+
+TEST_F (ControlNatives, ARadioMemberSwitchedOffTellsJavaWithOrWithoutUndo)
+{
+    for (bool undo : { true, false })
+    {
+        SCOPED_TRACE (undo ? "undo on" : "undo off");
+        module->undoForControls = undo;
+        auto [firstTwin, first] = makeToggle ("first", true, 7);
+        auto [secondTwin, second] = makeToggle ("second", false, 7);
+        ASSERT_NE (second, nullptr);
+        second->setBounds (100, 100, 40, 20);
+        const juce::Point<float> at (5, 5);
+
+        second->mouseDown (mouseEvent (*second, at, juce::ModifierKeys::leftButtonModifier, at));
+        second->mouseUp (mouseEvent (*second, at, juce::ModifierKeys::leftButtonModifier, at));
+
+        EXPECT_FALSE (first->getToggleState());
+        EXPECT_TRUE (second->getToggleState());
+        EXPECT_EQ (takeLog(), "second SetValue 1.0\nfirst SetValue 0.0");
+        EXPECT_EQ (rack->undoManager.canUndo(), undo) << "only the undo record keeps the condition";
+        rack->undoManager.clearUndoHistory();
+        first->setRadioGroupId (0);
+        second->setRadioGroupId (0);
+    }
 }
