@@ -104,3 +104,6 @@ const juce::String UNLEARN_ALL_TITLE ("Are You Sure?");
 const juce::String UNLEARN_ALL_MESSAGE ("All controls will be unlearned.  (You can always undo if you change your mind.)");
 
 const juce::String ORIGINAL_IMAGE_HAD_ALPHA ("originalImageHadAlpha");
+
+const juce::String UNDO_SET_CONTROL ("Set");
+const juce::String UNDO_PUSH_CONTROL ("Push");

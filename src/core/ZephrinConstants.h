@@ -123,3 +123,7 @@ constexpr juce::int64 MAX_PICTURE_PIXELS = 4096 * 4096;
 constexpr juce::int64 MAX_DECODED_PIXELS = 32 * 1024 * 1024;
 /** The image property saying that a transparent colour was in force for a decoded picture. */
 extern const juce::String ORIGINAL_IMAGE_HAD_ALPHA;
+
+// Control undo steps: a knob, slider or switch change ("Set"), a toggle press ("Push")
+extern const juce::String UNDO_SET_CONTROL;
+extern const juce::String UNDO_PUSH_CONTROL;

@@ -2,6 +2,7 @@
 
 #include "core/JavaModule.h"
 #include "core/ZephrinObjects.h"
+#include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/SnapshotManager.h"
 #include "rack/Cabinet.h"
@@ -15,6 +16,7 @@
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
 #include "rack/RemoteControlManager.h"
+#include "rack/ZephrinComponentUndo.h"
 #include "rack/ZephrinToolTipManager.h"
 #include "settings/ZephrinPrefs.h"
 #include "routing/CableMgr.h"
@@ -931,6 +933,86 @@ void CabinetMgr::LearnThisControl (ZephrinComponent* clicked)
 void CabinetMgr::PaintRemoteLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control)
 {
     remoteControlManager->PaintRemoteLearnModeOnControl (g, control);
+}
+
+void CabinetMgr::EditTip (ZephrinComponent& control)
+{
+    toolTipManager->EditTip (&control);
+}
+
+bool CabinetMgr::IsMappingLearning()
+{
+    return controlMappingManager->learnMode;
+}
+
+bool CabinetMgr::SetLearnControl (ZephrinComponent* clicked, bool armOnce)
+{
+    return controlMappingManager->SetLearnControl (clicked, armOnce);
+}
+
+void CabinetMgr::PaintLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control)
+{
+    controlMappingManager->PaintLearnModeOnControl (g, control);
+}
+
+bool CabinetMgr::ShouldRecordControlUndo (ZephrinComponent& control)
+{
+    auto* panel = dynamic_cast<Module*> (control.module.get());
+
+    if (panel == nullptr || ! panel->ShouldDoUndoRedoForControls())
+        return false;
+
+    bool undoForControls = true;
+    ZephrinPrefs::callIfAlive ([&undoForControls] (ZephrinPrefs& prefs) { undoForControls = prefs.settings.AddUndoForControls; });
+    return objects->mainInterface == nullptr || undoForControls;
+}
+
+void CabinetMgr::BeginControlTransaction (const juce::String& name)
+{
+    undoManager.beginNewTransaction (name);
+}
+
+void CabinetMgr::RecordControlUndo (ZephrinComponent& control, double oldValue, double newValue)
+{
+    if (! undoManager.isPerformingUndoRedo())
+        PerformUndoable (std::make_unique<ZephrinComponentUndo> (objects, &control, oldValue, newValue, true));
+}
+
+void CabinetMgr::HostGesture (ZephrinComponent& control, bool begin)
+{
+    if (auto* parameter = control.hostParameter.get())
+    {
+        if (begin)
+            parameter->beginChangeGesture();
+        else
+            parameter->endChangeGesture();
+    }
+}
+
+bool CabinetMgr::PushHostValue (ZephrinComponent& control, bool withGesture)
+{
+    auto* parameter = control.hostParameter.get();
+
+    if (parameter == nullptr)
+        return false;
+
+    const auto value = (float) control.GetComponentNormalizedValue();
+
+    if (parameter->getValue() == value)
+        return false;
+
+    if (withGesture)
+        parameter->beginChangeGesture();
+
+    parameter->setValue (value);
+    // The control already shows this value: the parameter must not move it again.
+    parameter->lastAppliedValue = parameter->getValue();
+    parameter->sendValueChangedMessageToListeners (value);
+
+    if (withGesture)
+        parameter->endChangeGesture();
+
+    return true;
 }
 
 void CabinetMgr::ShowPopupTip (ZephrinComponent* control, bool whileMouseDown, bool closeOnMouseMove)

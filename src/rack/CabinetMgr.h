@@ -119,6 +119,15 @@ public:
     bool IsRemoteLearning() override;
     void LearnThisControl (ZephrinComponent* clicked) override;
     void PaintRemoteLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control) override;
+    void EditTip (ZephrinComponent& control) override;
+    bool IsMappingLearning() override;
+    bool SetLearnControl (ZephrinComponent* clicked, bool armOnce) override;
+    void PaintLearnModeOnControl (juce::Graphics& g, ZephrinComponent* control) override;
+    bool ShouldRecordControlUndo (ZephrinComponent& control) override;
+    void BeginControlTransaction (const juce::String& name) override;
+    void RecordControlUndo (ZephrinComponent& control, double oldValue, double newValue) override;
+    void HostGesture (ZephrinComponent& control, bool begin) override;
+    bool PushHostValue (ZephrinComponent& control, bool withGesture = false) override;
 
     /** Names the undo step that the user action about to run makes: begins a new transaction
         under that name. */

@@ -404,3 +404,14 @@ juce::Uuid Module::GetRezID (juce::String name, juce::String kind)
 
     return juce::Uuid (raw);
 }
+
+juce::Array<ZephrinComponent*> Module::ListedWidgets()
+{
+    juce::Array<ZephrinComponent*> listed;
+
+    for (auto& ref : components)
+        if (auto* widget = ref.get())
+            listed.add (widget);
+
+    return listed;
+}

@@ -91,6 +91,7 @@ public:
     /** Fills both resource tables from a module file's "resourceLookup" child; true when any entry was read. */
     bool LoadResourceLookup (const juce::ValueTree& lookup);
 
+    juce::Array<ZephrinComponent*> ListedWidgets() override;
     juce::Uuid GetRezID (juce::String name, juce::String kind) override;
 
     int dragAreaHeight = 25;

@@ -18,6 +18,9 @@ public:
     /** Lists the widget as one of the panel's and links it to the panel. */
     virtual void AddZephrinComponent (ZephrinComponent* widget) = 0;
 
+    /** The panel's listed widgets that still exist, in list order; panels without a list have none. */
+    virtual juce::Array<ZephrinComponent*> ListedWidgets()  { return {}; }
+
     /** Takes the widget off the panel's list; panels without a list ignore it. */
     virtual void RemoveZephrinComponent (ZephrinComponent*) {}
 

@@ -726,3 +726,63 @@ bool ZephrinComponent::RemoveChildComponent (JNIEnv* env, jobject object, jobjec
 
     return done;
 }
+
+//==============================================================================
+void ZephrinComponent::NotifyHostOfParameterChange (bool withGesture)
+{
+    auto* rack = ControlRack::of (zephrinObjects);
+
+    if (rack == nullptr || hostParameter.get() == nullptr)
+        return;
+
+    rack->PushHostValue (*this, withGesture);
+}
+
+bool ZephrinComponent::JavaCallsAllowed() const
+{
+    if (javaTwin == nullptr || module.get() == nullptr || JavaEngine::mEngine == nullptr)
+        return false;
+
+    auto* host = WidgetHost::of (zephrinObjects);
+    return host == nullptr || ! host->fileDialogOpen();
+}
+
+void ZephrinComponent::CallJavaValue (jmethodID method, double value, bool evenWithDialogOpen)
+{
+    const bool bound = javaTwin != nullptr && module.get() != nullptr && JavaEngine::mEngine != nullptr;
+
+    if (method != nullptr && (evenWithDialogOpen ? bound : JavaCallsAllowed()))
+        JavaEngine::mEngine->Call (javaTwin, method, (jdouble) value, (jboolean) JNI_FALSE);
+}
+
+bool ZephrinComponent::TakenByLearnMode (bool remote)
+{
+    auto* rack = ControlRack::of (zephrinObjects);
+
+    if (rack == nullptr)
+        return false;
+
+    if (rack->IsMappingLearning())
+        return rack->SetLearnControl (this, false);
+
+    if (remote && rack->IsRemoteLearning())
+    {
+        rack->LearnThisControl (this);
+        return true;
+    }
+
+    return false;
+}
+
+void ZephrinComponent::PaintLearnMarks (juce::Graphics& g, bool remote)
+{
+    auto* rack = ControlRack::of (zephrinObjects);
+
+    if (rack == nullptr)
+        return;
+
+    if (rack->IsMappingLearning())
+        rack->PaintLearnModeOnControl (g, this);
+    else if (remote && rack->IsRemoteLearning())
+        rack->PaintRemoteLearnModeOnControl (g, this);
+}

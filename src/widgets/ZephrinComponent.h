@@ -111,6 +111,26 @@ public:
     void AddListener (ZephrinComponentListener* listener);
     void RemoveListener (ZephrinComponentListener* listener);
 
+    /** Gives the bound host-automation parameter the control's normalised value when that
+        differs, inside a change gesture of its own when asked. Message thread. */
+    void NotifyHostOfParameterChange (bool withGesture);
+
+    /** A left press on a control in a learn mode: offered to controller-mapping learning when
+        that is on (true when accepted), else, with remote set, to remote learning when that is on. */
+    bool TakenByLearnMode (bool remote);
+
+    /** Paints the mark of the learn mode that is on: controller mapping, else (with remote set)
+        remote control. */
+    void PaintLearnMarks (juce::Graphics& g, bool remote);
+
+    /** Whether a control may call its twin now: it is bound, its module exists and no file
+        dialog of the rack is open. */
+    bool JavaCallsAllowed() const;
+
+    /** Calls the twin's value callback (value, false) when method is set and calls are allowed;
+        with evenWithDialogOpen an open file dialog does not stop it. */
+    void CallJavaValue (jmethodID method, double value, bool evenWithDialogOpen = false);
+
     /** The instance's exit flag carrier, or null. */
     ExitThread* GetExitThread() const;
 
@@ -173,6 +193,10 @@ public:
     double defaultValue = 0.0;
     juce::WeakReference<AutoParameter> hostParameter;
     bool gestureActive = false;
+    /** User changes of the control are recorded for undo. */
+    bool recordUndo = true;
+    /** The next change records no undo step (a radio group member switched off by another's). */
+    bool skipNextUndo = false;
     /** Set by a native from any thread; the controls read and clear it on the message thread. */
     std::atomic<bool> valueFromJava { false };
     juce::Array<juce::WeakReference<ZephrinComponentListener>> listeners;

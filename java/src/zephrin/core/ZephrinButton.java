@@ -23,4 +23,13 @@ public class ZephrinButton extends ZephrinComponent
         BOTTOM_LEFT,
         BOTTOM_RIGHT
     }
+
+    /** Called by the native button: 1 on a press, 0 on its release, and 0 then 1 for each repeat. */
+    public void SetValue (double value, boolean fromHost) {}
+
+    // Drag-button mode: the drag starts, enters or leaves another drag-mode button, and ends.
+    public void OnDragStart() {}
+    public void OnDragOn (ZephrinButton dragged) {}
+    public void OnDragOff (ZephrinButton dragged) {}
+    public void OnDragEnd() {}
 }
