@@ -49,6 +49,10 @@ public:
 
     //==============================================================================
     // Natives; any thread. Changes run on the message thread.
+
+    /** Makes the remote control of the twin on the module with that id and returns its id; 0
+        without such a module. */
+    static jlong CreateRemoteControl (JNIEnv* env, jobject object, jlong moduleID);
     static jstring GetControlName (JNIEnv* env, jobject object);
     static jstring GetModuleName (JNIEnv* env, jobject object);
     static void Learn (JNIEnv* env, jobject object);
