@@ -85,7 +85,7 @@ ZephrinRemoteControl::ZephrinRemoteControl (ZephrinObjects* objects)
 
 ZephrinRemoteControl* ZephrinRemoteControl::CreateFor (ModulePanel& module)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     // Owned by itself until the module destroys it.
     auto* remote = new ZephrinRemoteControl (module.zephrinObjects);

@@ -17,7 +17,7 @@ public:
     explicit ZephrinRemoteControl (ZephrinObjects* objects);
 
     /** A new remote control, registered with the rack's manager and handed to the module, whose
-        Destroy call deletes it. */
+        Destroy call deletes it. Message thread, or under the message-manager lock. */
     static ZephrinRemoteControl* CreateFor (ModulePanel& module);
     ~ZephrinRemoteControl() override;
 
