@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
@@ -57,6 +58,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    /** The process's one tooltip window, made by the first interface and deleted with the last. */
+    juce::SharedResourcePointer<ModifiedTooltipWindow> tooltipWindow;
 
 protected:
     ZephrinObjects* mZephrinObjects = nullptr;

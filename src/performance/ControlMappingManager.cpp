@@ -168,6 +168,54 @@ void ControlMappingManager::MapToPerformanceControl (ZephrinComponent* widget, j
     performMappings.add ({ widget, performParameters.indexOf (controlName) });
 }
 
+bool ControlMappingManager::OnSoftwarePerformanceControl (const juce::String& performControlName, double value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (performControlName.isEmpty())
+        return false;
+
+    if (learnMode)
+    {
+        auto* target = learnControl.get();
+
+        if (target == nullptr)
+            return false;
+
+        MapToPerformanceControl (target, performControlName);
+
+        if (learnOnce)
+        {
+            SetLearnMode (false, 0);
+            OnSoftwarePerformanceControl (performControlName, value);
+        }
+
+        return true;
+    }
+
+    const int index = performParameters.indexOf (performControlName);
+
+    if (index < 0)
+        return false;
+
+    bool used = false;
+
+    // A copy: a control that hears its new value may change the mappings.
+    for (const auto& mapping : juce::Array<PerformMapping> (performMappings))
+    {
+        if (mapping.parameter != index)
+            continue;
+
+        if (auto* control = mapping.control.get())
+        {
+            control->SetComponentNormalized (value, true, true, false);
+            used = true;
+        }
+    }
+
+    return used;
+}
+
 void ControlMappingManager::CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId)
 {
     auto* bound = widget != nullptr ? widget->hostParameter.get() : nullptr;

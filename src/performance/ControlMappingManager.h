@@ -43,6 +43,12 @@ public:
     void ClearPerformanceAssignments (ZephrinComponent* widget, bool undoable);
     void MapToPerformanceControl (ZephrinComponent* widget, juce::String controlName);
 
+    /** A perform-panel control of that internal name moved to value (0 to 1): in learn mode the
+        learn target is mapped to it, and learn mode armed once then ends and the value is applied;
+        otherwise every control mapped to it takes the value. True when a mapping learned or used
+        it. Message thread. */
+    bool OnSoftwarePerformanceControl (const juce::String& performControlName, double value);
+
     /** Fills the automation submenu: "None" at firstId, then parameter i at firstId + 1 + i,
         the one bound to the control ticked. */
     void CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId);

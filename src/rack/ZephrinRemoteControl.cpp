@@ -9,6 +9,8 @@
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
 #include "rack/RemoteControlManager.h"
+#include "widgets/WidgetNativeArgs.h"
+#include "widgets/WidgetNativeFrame.h"
 
 namespace
 {
@@ -83,7 +85,7 @@ ZephrinRemoteControl::ZephrinRemoteControl (ZephrinObjects* objects)
 
 ZephrinRemoteControl* ZephrinRemoteControl::CreateFor (ModulePanel& module)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     // Owned by itself until the module destroys it.
     auto* remote = new ZephrinRemoteControl (module.zephrinObjects);
@@ -236,6 +238,17 @@ void ZephrinRemoteControl::CacheTwinCallbacks (JNIEnv* env, jobject twin)
 }
 
 //==============================================================================
+jlong ZephrinRemoteControl::CreateRemoteControl (JNIEnv* env, jobject object, jlong moduleID)
+{
+    return WidgetNativeFrame::createOn (env, object, WidgetNativeArgs::instanceOf (env, object), moduleID,
+                                        [env, object] (ModulePanel& module) -> ZephrinComponent*
+    {
+        auto* remote = CreateFor (module);
+        remote->CacheTwinCallbacks (env, object);
+        return remote;
+    });
+}
+
 jstring ZephrinRemoteControl::GetControlName (JNIEnv* env, jobject object)
 {
     const auto text = readRemote (env, object, juce::String(), [] (ZephrinRemoteControl& r) { return r.controlName; });

@@ -17,7 +17,7 @@ public:
     explicit ZephrinRemoteControl (ZephrinObjects* objects);
 
     /** A new remote control, registered with the rack's manager and handed to the module, whose
-        Destroy call deletes it. */
+        Destroy call deletes it. Message thread, or under the message-manager lock. */
     static ZephrinRemoteControl* CreateFor (ModulePanel& module);
     ~ZephrinRemoteControl() override;
 
@@ -49,6 +49,10 @@ public:
 
     //==============================================================================
     // Natives; any thread. Changes run on the message thread.
+
+    /** Makes the remote control of the twin on the module with that id and returns its id; 0
+        without such a module. */
+    static jlong CreateRemoteControl (JNIEnv* env, jobject object, jlong moduleID);
     static jstring GetControlName (JNIEnv* env, jobject object);
     static jstring GetModuleName (JNIEnv* env, jobject object);
     static void Learn (JNIEnv* env, jobject object);

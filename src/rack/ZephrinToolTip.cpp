@@ -1,13 +1,16 @@
 #include "rack/ZephrinToolTip.h"
 
+#include "JavaCalls.h"
 #include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "performance/ControlMappingManager.h"
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
 #include "rack/ZephrinComponentUndo.h"
+#include "routing/PerformPanel.h"
 #include "settings/ZephrinPrefs.h"
 
 ZephrinToolTip::ZephrinToolTip (ZephrinComponent* control, juce::Component* hostToUse, bool mouseDown, bool closeOnMove)
@@ -225,15 +228,14 @@ double ZephrinToolTip::ParseValue (const juce::String& text)
 
     if (env != nullptr)
     {
-        auto type = JavaCallIds::findClass (env, "zephrin/core/Values");
-        auto* method = type ? env->GetStaticMethodID (type.get(), "ParseStringToDouble", "(Ljava/lang/String;)D") : nullptr;
+        JavaCalls::ValuesMethods calls;
+        auto type = JavaCallIds::findClass (env, JavaCalls::ValuesMethods::className);
+        JavaCallIds::lookUp (env, type.get(), calls);
 
-        if (method == nullptr)
-            env->ExceptionClear();
-        else
+        if (calls.parseStringToDouble != nullptr)
         {
             JniLocalRef<jstring> javaText (env, env->NewStringUTF (text.toRawUTF8()));
-            const double value = env->CallStaticDoubleMethod (type.get(), method, javaText.get());
+            const double value = env->CallStaticDoubleMethod (type.get(), calls.parseStringToDouble, javaText.get());
             engine->CheckExceptions (env);
             return value;
         }
@@ -268,6 +270,16 @@ void ZephrinToolTip::labelTextChanged (juce::Label* label)
         {
             rack->undoManager.beginNewTransaction (juce::translate (UNDO_EDIT_VALUE) + " " + control->displayName);
             rack->PerformUndoable (std::make_unique<ZephrinComponentUndo> (objects, control, before, after, true));
+        }
+
+        // A perform-panel control drives the controls mapped to it.
+        auto* performPanel = rack != nullptr ? rack->performModule.get() : nullptr;
+
+        if (objects != nullptr && objects->mainInterface != nullptr && performPanel != nullptr
+            && module == static_cast<Module*> (performPanel) && rack->controlMappingManager != nullptr)
+        {
+            if (const auto performName = performPanel->GetDefaultNameFromZephrinComponent (control); performName.isNotEmpty())
+                rack->controlMappingManager->OnSoftwarePerformanceControl (performName, after);
         }
     }
 

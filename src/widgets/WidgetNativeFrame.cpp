@@ -27,23 +27,23 @@ ModulePanel* WidgetNativeFrame::findModule (ZephrinObjects* objects, jlong modul
     return host != nullptr ? host->findModule (moduleID) : nullptr;
 }
 
-jlong WidgetNativeFrame::attach (JNIEnv* env, jobject object, ModulePanel& module, std::unique_ptr<juce::Component> component,
-                                ZephrinComponent& widget)
+void WidgetNativeFrame::place (ModulePanel& module, std::unique_ptr<juce::Component> component, ZephrinComponent& widget)
 {
     module.addAndMakeVisible (*component, -1);
     module.AddZephrinComponent (&widget);
     component.release();
+}
 
-    if (env != nullptr && object != nullptr)
-    {
-        if (auto* twin = env->NewGlobalRef (object))
-            widget.SetJavaObjectAndID (twin);
+void WidgetNativeFrame::bindTwin (JNIEnv* env, jobject object, ZephrinComponent& widget)
+{
+    if (env == nullptr || object == nullptr)
+        return;
 
-        if (auto* field = JavaCallIds::idsOfObject<JavaCalls::WidgetTwinFields> (env, object).nativePointer)
-            env->SetLongField (object, field, static_cast<jlong> (reinterpret_cast<uintptr_t> (&widget)));
+    if (auto* twin = env->NewGlobalRef (object))
+        widget.SetJavaObjectAndID (twin);
 
-        ZephrinComponent::SetMouseNotificationFunctionPointers (env, object, &widget);
-    }
+    if (auto* field = JavaCallIds::idsOfObject<JavaCalls::WidgetTwinFields> (env, object).nativePointer)
+        env->SetLongField (object, field, static_cast<jlong> (reinterpret_cast<uintptr_t> (&widget)));
 
-    return static_cast<jlong> (widget.zephrinID);
+    ZephrinComponent::SetMouseNotificationFunctionPointers (env, object, &widget);
 }

@@ -119,6 +119,24 @@ public:
     template <typename Make>
     static jlong create (JNIEnv* env, jobject object, ZephrinObjects* objects, jlong moduleID, Make make)
     {
+        return createOn (env, object, objects, moduleID, [&make] (ModulePanel& module) -> ZephrinComponent*
+        {
+            auto widget = make();
+
+            if (widget == nullptr)
+                return nullptr;
+
+            ZephrinComponent& zephrinWidget = *widget;
+            place (module, std::move (widget), zephrinWidget);
+            return &zephrinWidget;
+        });
+    }
+
+    /** As create, for a widget that make (given the module, under the lock) puts on the module
+        itself, such as one without a component; make returns it, or null. */
+    template <typename Make>
+    static jlong createOn (JNIEnv* env, jobject object, ZephrinObjects* objects, jlong moduleID, Make make)
+    {
         if (objects == nullptr)
             return 0;
 
@@ -128,17 +146,13 @@ public:
             return 0;
 
         auto* module = findModule (objects, moduleID);
-
-        if (module == nullptr)
-            return 0;
-
-        auto widget = make();
+        auto* widget = module != nullptr ? make (*module) : nullptr;
 
         if (widget == nullptr)
             return 0;
 
-        auto& zephrinWidget = *widget;
-        return attach (env, object, *module, std::move (widget), zephrinWidget);
+        bindTwin (env, object, *widget);
+        return static_cast<jlong> (widget->zephrinID);
     }
 
     /** The first registered module of the instance with that id (low 32 bits); under the lock. */
@@ -147,8 +161,10 @@ public:
 private:
     static ExitThread* exitThreadOf (ZephrinObjects* objects);
 
-    /** Hands the new widget to the module, which destroys it with itself, and binds its twin;
-        widget is the same object as component. */
-    static jlong attach (JNIEnv* env, jobject object, ModulePanel& module, std::unique_ptr<juce::Component> component,
-                         ZephrinComponent& widget);
+    /** Hands the new widget to the module, which destroys it with itself; widget is the same
+        object as component. */
+    static void place (ModulePanel& module, std::unique_ptr<juce::Component> component, ZephrinComponent& widget);
+
+    /** Binds the Java object as the widget's twin and writes the widget's address into it. */
+    static void bindTwin (JNIEnv* env, jobject object, ZephrinComponent& widget);
 };

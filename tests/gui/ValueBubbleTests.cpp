@@ -1,10 +1,15 @@
 #include "unit/RackFixture.h"
 #include "unit/TestControl.h"
 
+#include "rack/ZephrinToolTip.h"
 #include "rack/ZephrinToolTipManager.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cmath>
 
 namespace
 {
@@ -187,4 +192,51 @@ TEST_F (ValueBubbles, HoverBubbleOpensAfter700MsAtRestAndClosesOnATwoPixelMove)
 
     juce::Desktop::setMousePosition ({ 302, 300 });
     EXPECT_GE (msUntil ([this] { return ! tip()->isVisible(); }, 1000), 0);
+}
+
+TEST_F (ValueBubbles, WithoutJavaJucesNumberReadingTakesTheText)
+{
+    EXPECT_EQ (ZephrinToolTip::ParseValue ("2.5 volts"), 2.5);
+    EXPECT_EQ (ZephrinToolTip::ParseValue ("volts"), 0.0);
+    EXPECT_TRUE (std::isinf (ZephrinToolTip::ParseValue ("inf"))) << "a word JUCE reads as a number";
+}
+
+TEST_F (ValueBubbles, AClickElsewhereAppliesTheTypedValue)
+{
+    // The rack on a window, so that the edit field holds the keyboard focus and a click moves it.
+    auto* top = control->getTopLevelComponent();
+    juce::TextButton elsewhere ("elsewhere");
+    elsewhere.setWantsKeyboardFocus (true);
+    top->addAndMakeVisible (elsewhere);
+    top->setBounds (40, 40, 800, 500);
+    elsewhere.setBounds (top->getWidth() - 120, top->getHeight() - 60, 100, 40);
+    // Without a window manager some window hints name missing atoms, which Xlib would make fatal.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    top->addToDesktop (0);
+    top->setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([top] { return top->isShowing(); }));
+
+    tips().EditTip (control.get());
+    ASSERT_NE (tip(), nullptr);
+    auto* editor = tip()->editLabel->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([editor] { editor->grabKeyboardFocus(); return editor->hasKeyboardFocus (false); }));
+    editor->setText ("0.25");
+
+    auto* peer = top->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = elsewhere.getBounds().getCentre().toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 50);
+
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! module->typed.isEmpty(); }, 2000));
+    EXPECT_EQ (module->typed, juce::StringArray ("0.25"));
+    EXPECT_EQ (control->value, 0.25);
+    EXPECT_EQ (rack->undoManager.getUndoDescription(), juce::String ("Edit Level"));
+
+    rack->toolTipManager->RemoveAll();
+    top->removeFromDesktop();
 }

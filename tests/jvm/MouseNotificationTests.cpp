@@ -130,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, MouseNotificationCases, ::testing::Values (
     MouseCase { "left release drops 16", Handler::up, 16 | 1, "OnLeftButtonUp 7 9 1" },
     MouseCase { "right press", Handler::down, 32, "OnRightButtonDown 7 9 32" },
     MouseCase { "right release drops 32", Handler::up, 32 | 4, "OnRightButtonUp 7 9 4" },
-    MouseCase { "ctrl press is a right press", Handler::down, 16 | 2, "OnRightButtonDown 7 9 18" },
-    MouseCase { "ctrl release keeps 16 and has no 32", Handler::up, 16 | 2, "OnRightButtonUp 7 9 18" },
+    MouseCase { "ctrl press is a left press carrying 2", Handler::down, 16 | 2, "OnLeftButtonDown 7 9 18" },
+    MouseCase { "ctrl release is a left release without 16", Handler::up, 16 | 2, "OnLeftButtonUp 7 9 2" },
+    MouseCase { "ctrl right press is a right press", Handler::down, 32 | 2, "OnRightButtonDown 7 9 34" },
     MouseCase { "middle press", Handler::down, 64, "" }), CaseName());
 
 TEST_F (MouseNotifications, DisabledAncestorOrUnwantedNotificationsCallNothing)

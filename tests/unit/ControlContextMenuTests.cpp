@@ -115,10 +115,7 @@ protected:
 
     TestControl* addControl (Module& owner, const juce::String& internalName, const juce::String& shownName, const juce::String& type = "knob")
     {
-        auto* added = controls.add (std::make_unique<TestControl> (&objects, internalName, shownName, type).release());
-        owner.addAndMakeVisible (added);
-        owner.AddZephrinComponent (added);
-        return added;
+        return addTestControl (controls, owner, &objects, internalName, shownName, type);
     }
 
     void withMainInterface()

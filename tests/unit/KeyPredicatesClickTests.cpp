@@ -44,7 +44,8 @@ TEST_P (RightPressRule, DecidesFromButtonsCtrlAndTouchHold)
 INSTANTIATE_TEST_SUITE_P (Cases, RightPressRule, ::testing::Values (
     RightPressCase { "left button", 16, false, 0, 0, false },
     RightPressCase { "right button", 32, false, 0, 0, true },
-    RightPressCase { "ctrl left click", 16 | 2, false, 0, 0, true },
+    RightPressCase { "ctrl left click", 16 | 2, false, 0, 0, false },
+    RightPressCase { "ctrl right click", 32 | 2, false, 0, 0, true },
     RightPressCase { "shift left click", 16 | 1, false, 0, 0, false },
     RightPressCase { "touch held 1000 ms", 16, true, 0, 1000, true },
     RightPressCase { "touch held 900 ms", 16, true, 0, 900, false },

@@ -41,10 +41,7 @@ protected:
 
     TestControl* addControl (Module& owner, const juce::String& internalName, const juce::String& shownName)
     {
-        auto* added = controls.add (std::make_unique<TestControl> (&objects, internalName, shownName).release());
-        owner.addAndMakeVisible (added);
-        owner.AddZephrinComponent (added);
-        return added;
+        return addTestControl (controls, owner, &objects, internalName, shownName);
     }
 
     ZephrinRemoteControl* newRemote (const juce::String& internalName, const juce::String& shownName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ModulePanel.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,3 +45,13 @@ struct TipControl : public TestControl
     bool WantsToShowToolTips() override        { return true; }
     juce::String GetTooltipText() override     { return juce::String (value, 2); }
 };
+
+/** A test control made, shown and listed on a module panel; the array owns it. */
+inline TestControl* addTestControl (juce::OwnedArray<TestControl>& controls, ModulePanel& owner, ZephrinObjects* objects,
+                                    const juce::String& internalName, const juce::String& shownName, const juce::String& type = "knob")
+{
+    auto* added = controls.add (std::make_unique<TestControl> (objects, internalName, shownName, type).release());
+    owner.addAndMakeVisible (added);
+    owner.AddZephrinComponent (added);
+    return added;
+}

@@ -22,7 +22,8 @@ int KeyPredicates::moduleKeyStates (const juce::ModifierKeys& modifiers)
 
 bool KeyPredicates::isRightPress (int flags, bool fromTouch, int movedDistance, juce::int64 heldMs)
 {
-    if ((flags & (rightButtonFlag | ctrlFlag)) != 0)
+    // Ctrl is the command key here: a ctrl-click stays a left press that carries the ctrl flag.
+    if ((flags & rightButtonFlag) != 0)
         return true;
 
     return fromTouch && movedDistance == 0 && heldMs >= touchHoldMs;

@@ -29,8 +29,8 @@ public:
     /** How long a touch must rest unmoved to count as a right press. */
     static constexpr juce::int64 touchHoldMs = 1000;
 
-    /** A right press for Java: the right button or ctrl held, or a touch that has not moved and
-        has lasted at least touchHoldMs. */
+    /** A right press for Java: the right button, or a touch that has not moved and has lasted
+        at least touchHoldMs. Ctrl alone never makes one. */
     static bool isRightPress (int flags, bool fromTouch, int movedDistance, juce::int64 heldMs);
 
     /** The same test on a JUCE event. */

@@ -1,5 +1,6 @@
 #include "jvm/support/PatchTest.h"
 
+#include "core/JavaHelpers.h"
 #include "jvm/support/EntryLibraryContext.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
@@ -76,6 +77,20 @@ JavaModule* PatchTest::load (const juce::String& name)
     auto* raw = module.release();
     cabinet->Add (raw, { -1, 0 }, false);
     return raw;
+}
+
+juce::String PatchTest::takeModuleLog (JavaModule* module)
+{
+    auto* env = this->env();
+
+    if (module == nullptr || module->javaObject == nullptr || env == nullptr)
+        return {};
+
+    JniLocalRef<jclass> type (env, env->GetObjectClass (module->javaObject));
+    auto* method = env->GetStaticMethodID (type.get(), "takeLog", "()Ljava/lang/String;");
+    JniLocalRef<jstring> log (env, method != nullptr ? static_cast<jstring> (env->CallStaticObjectMethod (type.get(), method)) : nullptr);
+    EXPECT_EQ (takeException(), "");
+    return javaStringToText (env, log.get());
 }
 
 ZephrinMultiJack* PatchTest::multiJack (Module* module, const juce::String& name)

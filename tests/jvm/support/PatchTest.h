@@ -27,6 +27,9 @@ protected:
     /** A module loaded from a test module file and put into the user cabinet. */
     JavaModule* load (const juce::String& name);
 
+    /** What the module's class logged since the last call: its static takeLog(). */
+    juce::String takeModuleLog (JavaModule* module);
+
     /** The named multi-jack of a module, or null. */
     static ZephrinMultiJack* multiJack (Module* module, const juce::String& name);
 
