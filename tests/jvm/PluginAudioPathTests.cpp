@@ -88,9 +88,11 @@ protected:
         wrapper.createNewChildElement ("IComponent")->addTextElement (bytes.getMemoryBlock().toBase64Encoding());
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary (wrapper, state);
+        // The property outlives earlier instances of this process: only what this load records counts.
+        clearJavaProperty ("zephrin.iopanel.transport");
         instance->setStateInformation (state.getData(), (int) state.getSize());
 
-        ASSERT_TRUE (pumpMessagesUntil ([] { return javaProperty ("zephrin.iopanel.transport").contains ("PauseMixing false"); }))
+        ASSERT_TRUE (pumpMessagesUntil ([] { return javaProperty ("zephrin.iopanel.transport").endsWith ("PauseMixing false"); }))
             << javaProperty ("zephrin.iopanel.transport");
     }
 
@@ -99,23 +101,47 @@ protected:
         instance->processBlock (buffer, midi);
     }
 
-    /** A system property of the plug-in's virtual machine; empty when unset. */
-    static juce::String javaProperty (const char* name)
+    /** The plug-in's virtual machine, attached to this thread; null before it runs. */
+    static JNIEnv* pluginJavaEnv()
     {
         using GetCreated = jint (*) (JavaVM**, jsize, jsize*);
         auto getCreated = reinterpret_cast<GetCreated> (dlsym (RTLD_DEFAULT, "JNI_GetCreatedJavaVMs"));
 
         if (getCreated == nullptr)
-            return {};
+            return nullptr;
 
         JavaVM* vm = nullptr;
         jsize count = 0;
 
         if (getCreated (&vm, 1, &count) != JNI_OK || count == 0)
-            return {};
+            return nullptr;
 
         JNIEnv* env = nullptr;
         vm->AttachCurrentThreadAsDaemon ((void**) &env, nullptr);
+        return env;
+    }
+
+    static void clearJavaProperty (const char* name)
+    {
+        if (auto* env = pluginJavaEnv())
+        {
+            auto system = env->FindClass ("java/lang/System");
+            auto clearProperty = env->GetStaticMethodID (system, "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+            auto key = env->NewStringUTF (name);
+            env->CallStaticObjectMethod (system, clearProperty, key);
+            env->ExceptionClear();
+            env->DeleteLocalRef (key);
+            env->DeleteLocalRef (system);
+        }
+    }
+
+    /** A system property of the plug-in's virtual machine; empty when unset. */
+    static juce::String javaProperty (const char* name)
+    {
+        auto* env = pluginJavaEnv();
+
+        if (env == nullptr)
+            return {};
 
         auto system = env->FindClass ("java/lang/System");
         auto getProperty = env->GetStaticMethodID (system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
