@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ExitThread.h"
+#include "core/ZephrinConstants.h"
 #include "core/InstanceParts.h"
 #include "media/ZephSoundManager.h"
 #include "performance/ControlMappingManager.h"
@@ -506,11 +507,12 @@ juce::AudioProcessorEditor* ZephrinPluginAudioProcessor::createEditor()
 
 bool ZephrinPluginAudioProcessor::hasEditor() const  { return true; }
 
-// Patches are the system's own presets, not host programs.
+// Patches are the system's own presets, not host programs. Hosts require the one program to
+// have a name.
 int ZephrinPluginAudioProcessor::getNumPrograms()                                   { return 1; }
 int ZephrinPluginAudioProcessor::getCurrentProgram()                                { return 0; }
 void ZephrinPluginAudioProcessor::setCurrentProgram (int)                           {}
-const juce::String ZephrinPluginAudioProcessor::getProgramName (int)                { return {}; }
+const juce::String ZephrinPluginAudioProcessor::getProgramName (int)                { return HOST_PROGRAM_NAME; }
 void ZephrinPluginAudioProcessor::changeProgramName (int, const juce::String&)      {}
 
 void ZephrinPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

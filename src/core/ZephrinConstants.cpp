@@ -102,3 +102,6 @@ const juce::String UNDO_LEARN_PERFORMANCE_CONTROL ("Learn Performance Control");
 const juce::String UNLEARN_ALL_DIALOG_ID ("unlearnall");
 const juce::String UNLEARN_ALL_TITLE ("Are You Sure?");
 const juce::String UNLEARN_ALL_MESSAGE ("All controls will be unlearned.  (You can always undo if you change your mind.)");
+
+const juce::String HOST_PROGRAM_NAME ("Default");
+const juce::String AUTO_PARAMETER_ID_PREFIX ("parameter");

@@ -116,3 +116,7 @@ extern const juce::String UNDO_LEARN_PERFORMANCE_CONTROL;
 extern const juce::String UNLEARN_ALL_DIALOG_ID;
 extern const juce::String UNLEARN_ALL_TITLE;
 extern const juce::String UNLEARN_ALL_MESSAGE;
+
+// What hosts see of the plug-in
+extern const juce::String HOST_PROGRAM_NAME;
+extern const juce::String AUTO_PARAMETER_ID_PREFIX;
