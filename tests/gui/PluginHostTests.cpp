@@ -154,6 +154,11 @@ TEST_F (Vst3HostTest, LayoutTableHoldsThroughTheHost)
         { "effect stereo in and out",       ZEPHRIN_EFFECT_VST3, layoutOf (Set::stereo(), Set::stereo(), stereoOuts), true },
         { "effect mono in and out",         ZEPHRIN_EFFECT_VST3, layoutOf (Set::mono(), Set::stereo(), monoMainOut), true },
         { "effect mono in, stereo out",     ZEPHRIN_EFFECT_VST3, layoutOf (Set::mono(), Set::stereo(), stereoOuts), false },
+        { "instrument mono second output",  ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::stereo(), { Set::stereo(), Set::mono(), Set::stereo(), Set::stereo() }), true },
+        { "instrument 5.1 third output",    ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::stereo(), { Set::stereo(), Set::stereo(), Set::create5point1(), Set::stereo() }), false },
+        { "instrument mono second input",   ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::mono(), stereoOuts), true },
+        { "effect mono main, stereo aux",   ZEPHRIN_EFFECT_VST3, layoutOf (Set::mono(), Set::stereo(), monoMainOut), true },
+        { "effect quadraphonic fourth out", ZEPHRIN_EFFECT_VST3, layoutOf (Set::stereo(), Set::stereo(), { Set::stereo(), Set::stereo(), Set::stereo(), Set::quadraphonic() }), false },
     };
 
     for (const auto& c : cases)

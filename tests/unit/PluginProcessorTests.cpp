@@ -167,6 +167,16 @@ TEST_F (ProcessorTest, LayoutTable)
         { "effect no inputs, stereo out",       Bundle::effect, {}, { Set::stereo() }, false },
         { "effect 5.1 in and out",              Bundle::effect, { Set::create5point1() }, { Set::create5point1() }, false },
         { "effect second input differs",        Bundle::effect, { Set::stereo(), Set::mono() }, { Set::stereo() }, true },
+        { "instrument second output mono",      Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::mono(), Set::stereo(), Set::stereo() }, true },
+        { "instrument fourth output disabled",  Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::stereo(), Set::stereo(), Set::disabled() }, true },
+        { "instrument third output 5.1",        Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::stereo(), Set::create5point1(), Set::stereo() }, false },
+        { "instrument second output LCR",       Bundle::instrument, { Set::stereo() }, { Set::stereo(), Set::createLCR() }, false },
+        { "instrument second input 5.1",        Bundle::instrument, { Set::stereo(), Set::create5point1() }, { Set::stereo(), Set::stereo() }, true },
+        { "instrument mono main out, stereo aux", Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::mono(), Set::stereo(), Set::stereo(), Set::stereo() }, true },
+        { "effect mono main buses, stereo aux", Bundle::effect, { Set::mono(), Set::stereo() }, { Set::mono(), Set::stereo(), Set::stereo(), Set::stereo() }, true },
+        { "effect mono main buses alone",       Bundle::effect, { Set::mono(), Set::disabled() }, { Set::mono(), Set::disabled(), Set::disabled(), Set::disabled() }, true },
+        { "effect second input disabled",       Bundle::effect, { Set::stereo(), Set::disabled() }, { Set::stereo(), Set::stereo(), Set::stereo(), Set::stereo() }, true },
+        { "effect fourth output quadraphonic",  Bundle::effect, { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::stereo(), Set::stereo(), Set::quadraphonic() }, false },
     };
 
     ZephrinPluginAudioProcessor instrument (Bundle::instrument), effect (Bundle::effect);
