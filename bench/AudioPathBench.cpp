@@ -1,3 +1,5 @@
+#include "AudioPathInstance.h"
+
 #include "core/JavaEngine.h"
 #include "core/PluginProcessor.h"
 
@@ -32,15 +34,30 @@ juce::File layOutFolders()
     return root;
 }
 
-/** One instance for the whole run: a process holds one virtual machine. */
-ZephrinPluginAudioProcessor& instance()
-{
-    static const juce::File folders = layOutFolders();
-    static juce::ScopedJuceInitialiser_GUI gui;
-    static ZephrinPluginAudioProcessor processor (ZephrinPluginAudioProcessor::Bundle::effect);
-    return processor;
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+std::unique_ptr<ZephrinPluginAudioProcessor> processor;
 }
 
+ZephrinPluginAudioProcessor& AudioPathInstance::get()
+{
+    if (processor == nullptr)
+    {
+        layOutFolders();
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        processor = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::effect);
+    }
+
+    return *processor;
+}
+
+void AudioPathInstance::release()
+{
+    processor.reset();
+    gui.reset();
+}
+
+namespace
+{
 void setRealtimeShare (benchmark::State& state, int blockSize)
 {
     state.counters["realtime"] = benchmark::Counter (blockSize / hostRate,
@@ -57,7 +74,7 @@ void fill (juce::AudioBuffer<float>& buffer)
 
 static void BM_HostBlockThroughJavaPassThrough (benchmark::State& state)
 {
-    auto& processor = instance();
+    auto& processor = AudioPathInstance::get();
     const int blockSize = (int) state.range (0);
 
     if (JavaEngine::mEngine == nullptr || ! JavaEngine::mEngine->IsEngineOK())
