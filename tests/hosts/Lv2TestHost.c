@@ -269,9 +269,10 @@ static int runCrash (const char* bundle)
     double phase = 0.0;
     runBlock (&instance, &phase);
 
+    /* A fault of the host's own, raised rather than made: sanitized builds would report a bad
+       store themselves and end the program before any signal. */
     fprintf (stderr, "crashing\n");
-    volatile int* nowhere = NULL;
-    *nowhere = 1;
+    raise (SIGSEGV);
     return 1;
 }
 
