@@ -40,38 +40,6 @@ void fill (juce::AudioBuffer<float>& buffer)
 
 namespace
 {
-/** The hosted effect, loaded once per process. */
-juce::AudioPluginInstance* hostedEffect (double rate, int blockSize)
-{
-    BenchInstance::prepareProcess();
-    static std::unique_ptr<juce::AudioPluginInstance> plugin;
-
-    if (plugin == nullptr)
-    {
-        const char* chosen = std::getenv ("ZEPHRIN_BENCH_VST3");
-        const juce::File bundle (chosen != nullptr ? juce::String (chosen) : juce::String (ZEPHRIN_EFFECT_VST3));
-        juce::AudioPluginFormatManager formats;
-        formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> types;
-        formats.getFormat (0)->findAllTypesForFile (types, bundle.getFullPathName());
-
-        if (types.isEmpty())
-            return nullptr;
-
-        juce::String error;
-        plugin = formats.createPluginInstance (*types[0], rate, blockSize, error);
-    }
-
-    if (plugin != nullptr)
-    {
-        plugin->releaseResources();
-        plugin->setRateAndBufferSizeDetails (rate, blockSize);
-        plugin->prepareToPlay (rate, blockSize);
-    }
-
-    return plugin.get();
-}
-
 double percentile (std::vector<double> values, double fraction)
 {
     std::sort (values.begin(), values.end());
@@ -85,7 +53,7 @@ static void BM_HostBlockThroughVst3 (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
-    auto* plugin = hostedEffect (rate, blockSize);
+    auto* plugin = BenchInstance::hostedEffect (rate, blockSize);
 
     if (plugin == nullptr)
     {

@@ -21,17 +21,68 @@ juce::File layOutFolders()
     ::setenv ("ZEPHRIN_COMMON_ROOT", root.getChildFile ("common").getFullPathName().toRawUTF8(), 1);
     return root;
 }
+
+bool foldersLaidOut = false;
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+std::unique_ptr<ZephrinPluginAudioProcessor> processor;
+std::unique_ptr<juce::AudioPluginInstance> hosted;
 }
 
 void BenchInstance::prepareProcess()
 {
-    static const juce::File folders = layOutFolders();
-    static juce::ScopedJuceInitialiser_GUI gui;
+    if (! foldersLaidOut)
+    {
+        layOutFolders();
+        foldersLaidOut = true;
+    }
+
+    if (gui == nullptr)
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
 
 ZephrinPluginAudioProcessor& BenchInstance::get()
 {
     prepareProcess();
-    static ZephrinPluginAudioProcessor processor (ZephrinPluginAudioProcessor::Bundle::effect);
-    return processor;
+
+    if (processor == nullptr)
+        processor = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::effect);
+
+    return *processor;
+}
+
+juce::AudioPluginInstance* BenchInstance::hostedEffect (double rate, int blockSize)
+{
+    prepareProcess();
+
+    if (hosted == nullptr)
+    {
+        const char* chosen = std::getenv ("ZEPHRIN_BENCH_VST3");
+        const juce::File bundle (chosen != nullptr ? juce::String (chosen) : juce::String (ZEPHRIN_EFFECT_VST3));
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat (0)->findAllTypesForFile (types, bundle.getFullPathName());
+
+        if (types.isEmpty())
+            return nullptr;
+
+        juce::String error;
+        hosted = formats.createPluginInstance (*types[0], rate, blockSize, error);
+    }
+
+    if (hosted != nullptr)
+    {
+        hosted->releaseResources();
+        hosted->setRateAndBufferSizeDetails (rate, blockSize);
+        hosted->prepareToPlay (rate, blockSize);
+    }
+
+    return hosted.get();
+}
+
+void BenchInstance::release()
+{
+    hosted.reset();
+    processor.reset();
+    gui.reset();
 }

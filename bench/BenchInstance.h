@@ -2,13 +2,24 @@
 
 #include "core/PluginProcessor.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 /** The benchmarks' one plug-in instance with the real Java runtime, in a private home and common
     root holding the runtime, the entry library and the Java archive: a process holds one virtual
-    machine, so every benchmark that needs Java shares it. */
-struct BenchInstance
+    machine, so every benchmark that needs Java shares it. Everything goes in release(), which the
+    benchmark program calls before it returns: JUCE's shutdown must not run among the static
+    destructors, after the list of objects it deletes has already gone. */
+class BenchInstance
 {
+public:
     /** Lays out the folders and starts JUCE, once per process. */
     static void prepareProcess();
 
     static ZephrinPluginAudioProcessor& get();
+
+    /** The built effect bundle (or the one ZEPHRIN_BENCH_VST3 names) loaded through JUCE's VST3
+        hosting, prepared for this rate and block size; null if it did not load. */
+    static juce::AudioPluginInstance* hostedEffect (double rate, int blockSize);
+
+    static void release();
 };

@@ -10,13 +10,18 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 build_dir="$root/build"
 cmake_args=()
+build_env=()
 if [ "${1:-}" = "--sanitize" ]; then
     shift
     build_dir="$root/build-sanitize"
     cmake_args+=(-DZEPHRIN_SANITIZE=ON)
+    # The build runs each plug-in once to write its LV2 manifest. Its threads are still running
+    # when that step exits, where the leak check would stop them; the Java runtime, when
+    # installed, handles SIGSEGV itself. The tests set their own options.
+    build_env+=("ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1")
 fi
 
-"$root/tools/build.sh" "$build_dir" "${cmake_args[@]}"
+env "${build_env[@]}" "$root/tools/build.sh" "$build_dir" "${cmake_args[@]}"
 
 cd "$build_dir"
 # One virtual screen for the whole run; GUI tests find it through DISPLAY.

@@ -2,6 +2,7 @@
 
 #include "JavaCalls.h"
 #include "core/ExitThread.h"
+#include "core/HostSignalGuard.h"
 #include "core/JavaCallIds.h"
 #include "core/JavaHelpers.h"
 #include "core/NativeRegistration.h"
@@ -33,6 +34,7 @@ void JavaEngine::deleteInstance()
     mEngine = nullptr;
 }
 juce::Array<JavaEngine::JavaEngineListener*, juce::CriticalSection> JavaEngine::moduleListeners;
+JavaEngine::ShutdownWaitObserver* JavaEngine::shutdownWaitObserver = nullptr;
 
 namespace
 {
@@ -85,9 +87,20 @@ double readModuleWidth (JNIEnv* env, jobject object)
     return env->GetDoubleField (object, fields.width);
 }
 
-void runMessageLoop (int milliseconds)
+/** Lets posted work run for a while. Only the message thread may run the loop: another
+    thread (a host closing an instance on its own thread) waits as long while the message
+    thread delivers. */
+void waitForMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    if (auto* observer = JavaEngine::shutdownWaitObserver)
+        observer->shutdownWait (milliseconds, onMessageThread);
+
+    if (onMessageThread)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    else
+        juce::Thread::sleep (milliseconds);
 }
 }
 
@@ -127,7 +140,15 @@ void JavaEngine::startUp()
     Log (classPathOption);
 
     Log ("Selecting G1GC.");
-    const juce::StringArray optionTexts { classPathOption, "-XX:+UseG1GC", "-XX:+UseStringDeduplication", "-Djava.awt.headless=true" };
+
+    // Inside someone else's process: the host keeps its shutdown signals, and a crash report
+    // goes to the log folder instead of the host's working folder.
+    const auto logFolder = GetLogFolder();
+    logFolder.createDirectory();
+    const auto errorFileOption = "-XX:ErrorFile=" + logFolder.getFullPathName().replace ("%", "%%") + "/hs_err_pid%p.log";
+
+    const juce::StringArray optionTexts { classPathOption, "-XX:+UseG1GC", "-XX:+UseStringDeduplication", "-Djava.awt.headless=true",
+                                          "-Xrs", errorFileOption };
     std::vector<JavaVMOption> options;
 
     for (auto& text : optionTexts)
@@ -225,6 +246,7 @@ void JavaEngine::startUp()
 
         JavaVM* created = nullptr;
         void* env = nullptr;
+        const HostSignalGuard hostSignals;
 
         // Only a successful result counts: a failed start may still leave a pointer behind.
         if (createJavaVM (&created, &env, &startArguments) == JNI_OK && created != nullptr)
@@ -922,8 +944,6 @@ void JavaEngine::SetNumberOfBuses (ZephrinObjects* objects, int busType, int hig
 
 void JavaEngine::InitiateTimersShutdown (ZephrinObjects* objects)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     if (objects == nullptr)
         return;
 
@@ -948,7 +968,7 @@ void JavaEngine::InitiateTimersShutdown (ZephrinObjects* objects)
 
     Call (twin, calls.stopScheduler);
 
-    runMessageLoop (1000);
+    waitForMessages (1000);
 
     if (calls.shutdownScheduler == nullptr)
         return;
@@ -961,7 +981,7 @@ void JavaEngine::InitiateTimersShutdown (ZephrinObjects* objects)
         if (attempt >= maxSchedulerShutdownAttempts)
             return;
 
-        runMessageLoop (500);
+        waitForMessages (500);
     }
 
     Log ("Scheduler threads shut down successfully.");

@@ -93,6 +93,17 @@ public:
         thread against a walk; a listener may change the list from within its call. */
     static juce::Array<JavaEngineListener*, juce::CriticalSection> moduleListeners;
 
+    /** Told how each wait of a scheduler shutdown is spent: the message thread runs its loop,
+        any other thread sleeps while the message thread delivers. Null unless a test records it. */
+    class ShutdownWaitObserver
+    {
+    public:
+        virtual ~ShutdownWaitObserver() = default;
+        virtual void shutdownWait (int milliseconds, bool ranMessageLoop) = 0;
+    };
+
+    static ShutdownWaitObserver* shutdownWaitObserver;
+
     /** The private Java runtime folder, with a trailing "/". */
     static juce::String GetJavaRuntimePath();
     /** The product's shared folder (zephrin.jar, the entry library), with a trailing "/". */
@@ -187,8 +198,8 @@ public:
     /** The highest used channel of a bus type (0 mono, 1 poly, 2 MIDI). */
     void SetNumberOfBuses (ZephrinObjects* objects, int busType, int highestChannel);
 
-    /** Raises the instance's exit flag and stops its Java schedulers; runs the message loop while
-        it waits, for a bounded time. */
+    /** Raises the instance's exit flag and stops its Java schedulers, waiting a bounded time for
+        posted work (running the message loop when called on the message thread). Any thread. */
     void InitiateTimersShutdown (ZephrinObjects* objects);
 
     /** True when the instance's schedulers have finished, or when it has none. */

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ExitThread.h"
+#include "core/ZephrinConstants.h"
 #include "core/InstanceParts.h"
 #include "media/ZephSoundManager.h"
 #include "performance/ControlMappingManager.h"
@@ -229,6 +230,8 @@ const juce::String ZephrinPluginAudioProcessor::getName() const
 
 void ZephrinPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    mChannelMap.update (getBusesLayout());
+    mChannelMap.prepare (maximumExpectedSamplesPerBlock);
     mSampleRate = sampleRate;
     mRateRatio = internalRate / sampleRate;
 
@@ -303,14 +306,20 @@ struct ScopedFlushToZero
 };
 }
 
-void ZephrinPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void ZephrinPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midi)
 {
-    const int numSamples = buffer.getNumSamples();
-    const int numInputs = getTotalNumInputChannels();
-    const int numOutputs = getTotalNumOutputChannels();
-
-    if (numOutputs <= 0)
+    if (getTotalNumOutputChannels() <= 0)
         return;
+
+    // A layout that puts the channels elsewhere in the host's buffer: the block runs on them in
+    // their usual places, and they go back on every way out.
+    const bool remapped = ! mChannelMap.isDirect();
+    auto& buffer = remapped ? mChannelMap.gather (hostBuffer) : hostBuffer;
+    const juce::ScopeGuard putBack { [&] { if (remapped) mChannelMap.scatter (hostBuffer); } };
+
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = remapped ? HostChannelMap::inputRoles : getTotalNumInputChannels();
+    const int numOutputs = remapped ? HostChannelMap::outputRoles : getTotalNumOutputChannels();
 
     auto* context = mZephrinObjects;
 
@@ -559,11 +568,12 @@ juce::AudioProcessorEditor* ZephrinPluginAudioProcessor::createEditor()
 
 bool ZephrinPluginAudioProcessor::hasEditor() const  { return true; }
 
-// Patches are the system's own presets, not host programs.
+// Patches are the system's own presets, not host programs. Hosts require the one program to
+// have a name.
 int ZephrinPluginAudioProcessor::getNumPrograms()                                   { return 1; }
 int ZephrinPluginAudioProcessor::getCurrentProgram()                                { return 0; }
 void ZephrinPluginAudioProcessor::setCurrentProgram (int)                           {}
-const juce::String ZephrinPluginAudioProcessor::getProgramName (int)                { return {}; }
+const juce::String ZephrinPluginAudioProcessor::getProgramName (int)                { return HOST_PROGRAM_NAME; }
 void ZephrinPluginAudioProcessor::changeProgramName (int, const juce::String&)      {}
 
 void ZephrinPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -595,5 +605,11 @@ bool ZephrinPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& lay
     if (mBundle == Bundle::effect && mainSet (layouts.inputBuses) != mainOut)
         return false;
 
-    return true;
+    // Only layouts whose channels the block code can place.
+    return HostChannelMap::handles (layouts);
+}
+
+void ZephrinPluginAudioProcessor::processorLayoutsChanged()
+{
+    mChannelMap.update (getBusesLayout());
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/HostChannelMap.h"
 #include "core/MirlResamplerHQ.h"
 #include "core/MirlResamplerHQGroup.h"
 
@@ -48,6 +49,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** Places the block code's channels for the new layout. */
+    void processorLayoutsChanged() override;
 
     Bundle getBundle() const noexcept                  { return mBundle; }
     ZephrinObjects* getZephrinObjects() const noexcept { return mZephrinObjects; }
@@ -100,6 +103,7 @@ private:
     int mLastTimeSigNumerator = 4;
     int mLastTimeSigDenominator = 4;
     double mMsSinceAutomationUpdate = 0.0;
+    HostChannelMap mChannelMap;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinPluginAudioProcessor)
 };

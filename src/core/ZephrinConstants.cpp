@@ -107,3 +107,6 @@ const juce::String ORIGINAL_IMAGE_HAD_ALPHA ("originalImageHadAlpha");
 
 const juce::String UNDO_SET_CONTROL ("Set");
 const juce::String UNDO_PUSH_CONTROL ("Push");
+
+const juce::String HOST_PROGRAM_NAME ("Default");
+const juce::String AUTO_PARAMETER_ID_PREFIX ("parameter");

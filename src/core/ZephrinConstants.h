@@ -127,3 +127,7 @@ extern const juce::String ORIGINAL_IMAGE_HAD_ALPHA;
 // Control undo steps: a knob, slider or switch change ("Set"), a toggle press ("Push")
 extern const juce::String UNDO_SET_CONTROL;
 extern const juce::String UNDO_PUSH_CONTROL;
+
+// What hosts see of the plug-in
+extern const juce::String HOST_PROGRAM_NAME;
+extern const juce::String AUTO_PARAMETER_ID_PREFIX;

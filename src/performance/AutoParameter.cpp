@@ -1,10 +1,25 @@
 #include "performance/AutoParameter.h"
 
+#include "core/ZephrinConstants.h"
 #include "widgets/ZephrinComponent.h"
 
 AutoParameter::AutoParameter (int index)
-    : numberText (juce::String (index + 1))
+    : AutoParameter (index, juce::PluginHostType::getPluginLoadedAs())
 {
+}
+
+AutoParameter::AutoParameter (int index, juce::AudioProcessor::WrapperType wrapper)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID (parameterID (index, wrapper)), juce::String (index + 1)),
+      numberText (juce::String (index + 1))
+{
+}
+
+juce::String AutoParameter::parameterID (int index, juce::AudioProcessor::WrapperType wrapper)
+{
+    if (wrapper == juce::AudioProcessor::wrapperType_VST3)
+        return juce::String (index);
+
+    return AUTO_PARAMETER_ID_PREFIX + juce::String (index + 1);
 }
 
 AutoParameter::~AutoParameter() = default;

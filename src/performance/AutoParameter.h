@@ -6,11 +6,18 @@ class ZephrinComponent;
 
 /** One of the 128 host-automation parameters of an instance. It means nothing until the user
     binds it to a module control; the processor owns it once it has adopted the pool. */
-class AutoParameter : public juce::AudioProcessorParameter
+class AutoParameter : public juce::AudioProcessorParameterWithID
 {
 public:
+    /** The id comes from the format that loaded the plug-in (see parameterID). */
     explicit AutoParameter (int index);
+    AutoParameter (int index, juce::AudioProcessor::WrapperType wrapper);
     ~AutoParameter() override;
+
+    /** The stable id of pool index i. VST3 hosts have always known the parameters by an id made
+        from the index text, so saved automation keeps binding; every other format gets a name
+        that makes a valid, distinct identifier. */
+    static juce::String parameterID (int index, juce::AudioProcessor::WrapperType wrapper);
 
     float getValue() const override;
     /** A switch parameter snaps to 0 or 1 at 0.5. */

@@ -443,7 +443,7 @@ void ZephrinPrefs::EnableLogging (bool on, bool storeChoice)
     {
         if (juce::Logger::getCurrentLogger() == nullptr)
         {
-            TimeStampLogger::startProcessLog (juce::File (GetZephrinAppFolder (false)).getChildFile ("Logs"));
+            TimeStampLogger::startProcessLog (GetLogFolder());
             WriteLogHeader();
         }
     }

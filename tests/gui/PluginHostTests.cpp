@@ -4,6 +4,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 using Set = juce::AudioChannelSet;
 
 namespace
@@ -36,6 +39,51 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
+/** The program lists that the plug-in's component reports to a host, one line each: the list's
+    programs by name, "(no name)" where it gives none. */
+juce::StringArray programListsOf (juce::AudioPluginInstance& p)
+{
+    struct Lists : public juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            using namespace Steinberg;
+            Vst::IUnitInfo* units = nullptr;
+            auto* component = client.getIComponentPtr();
+
+            if (component == nullptr || component->queryInterface (Vst::IUnitInfo_iid, (void**) &units) != kResultOk || units == nullptr)
+                return;
+
+            for (int32 list = 0; list < units->getProgramListCount(); ++list)
+            {
+                Vst::ProgramListInfo info {};
+
+                if (units->getProgramListInfo (list, info) != kResultOk)
+                    continue;
+
+                juce::StringArray names;
+
+                for (int32 program = 0; program < info.programCount; ++program)
+                {
+                    Vst::String128 name {};
+                    const bool named = units->getProgramName (info.id, program, name) == kResultOk && name[0] != 0;
+                    names.add (named ? juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)))
+                                     : juce::String ("(no name)"));
+                }
+
+                lines.add (names.joinIntoString (", "));
+            }
+
+            units->release();
+        }
+
+        juce::StringArray lines;
+    } lists;
+
+    p.getExtensions (lists);
+    return lists.lines;
+}
+
 juce::AudioProcessor::BusesLayout layoutOf (Set in1, Set in2, std::vector<Set> outs)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -63,7 +111,6 @@ TEST_F (Vst3HostTest, BothBundlesLoadWithTheirNamesBusesAndMidi)
         EXPECT_EQ (p->getTailLengthSeconds(), 0.0) << bundle.name;
         EXPECT_EQ (p->getLatencySamples(), 0) << bundle.name;
         EXPECT_LE (p->getNumPrograms(), 1) << bundle.name;
-        EXPECT_EQ (p->getProgramName (0), "") << bundle.name;
 
         ASSERT_EQ (p->getBusCount (true), 2) << bundle.name;
         ASSERT_EQ (p->getBusCount (false), 4) << bundle.name;
@@ -107,6 +154,11 @@ TEST_F (Vst3HostTest, LayoutTableHoldsThroughTheHost)
         { "effect stereo in and out",       ZEPHRIN_EFFECT_VST3, layoutOf (Set::stereo(), Set::stereo(), stereoOuts), true },
         { "effect mono in and out",         ZEPHRIN_EFFECT_VST3, layoutOf (Set::mono(), Set::stereo(), monoMainOut), true },
         { "effect mono in, stereo out",     ZEPHRIN_EFFECT_VST3, layoutOf (Set::mono(), Set::stereo(), stereoOuts), false },
+        { "instrument mono second output",  ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::stereo(), { Set::stereo(), Set::mono(), Set::stereo(), Set::stereo() }), true },
+        { "instrument 5.1 third output",    ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::stereo(), { Set::stereo(), Set::stereo(), Set::create5point1(), Set::stereo() }), false },
+        { "instrument mono second input",   ZEPHRIN_INSTRUMENT_VST3, layoutOf (Set::stereo(), Set::mono(), stereoOuts), true },
+        { "effect mono main, stereo aux",   ZEPHRIN_EFFECT_VST3, layoutOf (Set::mono(), Set::stereo(), monoMainOut), true },
+        { "effect quadraphonic fourth out", ZEPHRIN_EFFECT_VST3, layoutOf (Set::stereo(), Set::stereo(), { Set::stereo(), Set::stereo(), Set::stereo(), Set::quadraphonic() }), false },
     };
 
     for (const auto& c : cases)
@@ -114,5 +166,36 @@ TEST_F (Vst3HostTest, LayoutTableHoldsThroughTheHost)
         auto p = load (c.path);
         ASSERT_NE (p, nullptr) << c.what;
         EXPECT_EQ (p->checkBusesLayoutSupported (c.layout), c.accepted) << c.what;
+    }
+}
+
+TEST_F (Vst3HostTest, ParameterIdsAreTheOnesSavedHostAutomationKnows)
+{
+    for (const auto* path : { ZEPHRIN_INSTRUMENT_VST3, ZEPHRIN_EFFECT_VST3 })
+    {
+        auto p = load (path);
+        ASSERT_NE (p, nullptr) << path;
+
+        const auto& parameters = p->getParameters();
+        ASSERT_GE (parameters.size(), 128) << path;
+
+        // The ids hosts stored before the parameters had ids of their own: the hash of the index text.
+        for (int i = 0; i < 128; ++i)
+        {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[i]);
+            ASSERT_NE (hosted, nullptr) << path;
+            EXPECT_EQ (hosted->getParameterID(), juce::String ((juce::uint32) juce::String (i).hashCode())) << path << " parameter " << i;
+            EXPECT_EQ (parameters[i]->getName (100), juce::String (i + 1)) << path;
+        }
+    }
+}
+
+TEST_F (Vst3HostTest, TheProgramListHoldsOneProgramNamedDefault)
+{
+    for (const auto* path : { ZEPHRIN_INSTRUMENT_VST3, ZEPHRIN_EFFECT_VST3 })
+    {
+        auto p = load (path);
+        ASSERT_NE (p, nullptr) << path;
+        EXPECT_EQ (programListsOf (*p).joinIntoString ("\n"), "Default") << path;
     }
 }

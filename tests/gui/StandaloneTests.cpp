@@ -11,6 +11,28 @@
 
 namespace
 {
+/** Other programs' windows on the same screen may vanish between listing and querying them:
+    while one of these lives, the X errors that this causes are ignored instead of ending the
+    process. Errors arrive late, so the connection is synchronised before the old handler is back. */
+class ScopedXErrorTolerance
+{
+public:
+    explicit ScopedXErrorTolerance (Display* d)
+        : display (d), previous (XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }))
+    {
+    }
+
+    ~ScopedXErrorTolerance()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+    }
+
+private:
+    Display* display;
+    XErrorHandler previous;
+};
+
 /** Talks to the X server directly, as a desktop would: finds the program's window, takes a
     picture of it and asks it to close. */
 class XDesktop
@@ -22,8 +44,6 @@ public:
     {
         if (display != nullptr)
         {
-            // Other tests' windows on the same screen may vanish while the tree is walked.
-            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
             protocols = XInternAtom (display, "WM_PROTOCOLS", False);
             deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
             XSync (display, False);
@@ -36,11 +56,13 @@ public:
 
     Window findViewableWindow (const juce::String& title)
     {
+        const ScopedXErrorTolerance tolerance (display);
         return findIn (DefaultRootWindow (display), title);
     }
 
     juce::Image capture (Window w)
     {
+        const ScopedXErrorTolerance tolerance (display);
         XWindowAttributes attributes {};
         XGetWindowAttributes (display, w, &attributes);
         auto* xi = XGetImage (display, w, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
@@ -59,6 +81,7 @@ public:
 
     void askToClose (Window w)
     {
+        const ScopedXErrorTolerance tolerance (display);
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = w;

@@ -1,6 +1,6 @@
 #include "core/MirlResamplerHQ.h"
 #include "core/PluginProcessor.h"
-#include "routing/IOModule.h"
+#include "jvm/support/IoPanelPatchState.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 
@@ -40,7 +40,7 @@ protected:
         TempFoldersTest::TearDown();
     }
 
-    void load (const char* bundle, double rate, int blockSize)
+    void load (const char* bundle, double rate, int blockSize, const juce::AudioProcessor::BusesLayout* layout = nullptr)
     {
         juce::AudioPluginFormatManager formats;
         formats.addFormat (new juce::VST3PluginFormat());
@@ -53,6 +53,9 @@ protected:
         instance = formats.createPluginInstance (*types[0], rate, blockSize, error);
         ASSERT_NE (instance, nullptr) << error;
 
+        if (layout != nullptr)
+            ASSERT_TRUE (instance->setBusesLayout (*layout));
+
         instance->prepareToPlay (rate, blockSize);
     }
 
@@ -60,32 +63,11 @@ protected:
         (pairs of names, first sub-jack each), and waits until the patch is loaded. */
     void patch (std::initializer_list<std::pair<const char*, const char*>> pairs)
     {
-        const juce::String io (IOModule::fixedUuid);
-        juce::ValueTree cables ("cables");
-
-        for (const auto& [from, to] : pairs)
-        {
-            juce::ValueTree cable ("cable_" + juce::String (cables.getNumChildren()));
-            cable.setProperty ("j1mod", io, nullptr);
-            cable.setProperty ("mj1name", from, nullptr);
-            cable.setProperty ("j1mjindex", 0, nullptr);
-            cable.setProperty ("j2mod", io, nullptr);
-            cable.setProperty ("mj2name", to, nullptr);
-            cable.setProperty ("j2mjindex", 0, nullptr);
-            cables.appendChild (cable, nullptr);
-        }
-
-        juce::ValueTree presetInfo ("presetInfo");
-        presetInfo.appendChild (cables, nullptr);
-        juce::ValueTree root ("ZephrinState");
-        root.appendChild (presetInfo, nullptr);
-
-        juce::MemoryOutputStream bytes;
-        root.writeToStream (bytes);
+        const auto bytes = ioPanelPatchState (pairs);
 
         // The hosting wrapper carries the component's state as base64 in its own XML.
         juce::XmlElement wrapper ("VST3PluginState");
-        wrapper.createNewChildElement ("IComponent")->addTextElement (bytes.getMemoryBlock().toBase64Encoding());
+        wrapper.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary (wrapper, state);
         // The property outlives earlier instances of this process: only what this load records counts.
@@ -169,6 +151,16 @@ void fillSine (juce::AudioBuffer<float>& buffer, int channel, double frequency, 
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i, ++phase)
         buffer.setSample (channel, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * phase / rate)));
+}
+
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout busesOf (std::vector<Set> inputs, std::vector<Set> outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    for (auto& set : inputs)  layout.inputBuses.add (set);
+    for (auto& set : outputs) layout.outputBuses.add (set);
+    return layout;
 }
 
 /** A host transport that tests set as they like. */
@@ -439,4 +431,79 @@ TEST_F (PluginAudioPathTest, TransportReachesTheIOPanelOnChange)
     EXPECT_EQ (javaProperty ("zephrin.iopanel.position"), "2.5 5.0");
 
     instance->setPlayHead (nullptr);
+}
+
+namespace
+{
+/** A bus layout set through the host, a patch from one I/O panel jack to another, and the host
+    channels where the signal goes in and must come out, alone. */
+struct LayoutRoute
+{
+    const char* bundle;
+    juce::AudioProcessor::BusesLayout layout;
+    const char* from;
+    const char* to;
+    int hostInput;
+    int hostOutput;
+};
+}
+
+class PluginLayoutTest : public PluginAudioPathTest
+{
+protected:
+    void route (const LayoutRoute& r)
+    {
+        load (r.bundle, 48000.0, 512, &r.layout);
+        patch ({ { r.from, r.to } });
+
+        const int numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        ASSERT_GT (numChannels, juce::jmax (r.hostInput, r.hostOutput));
+
+        // A sine at -18 dBFS.
+        const float level = juce::Decibels::decibelsToGain (-18.0f);
+        int phase = 0;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            juce::AudioBuffer<float> buffer (numChannels, 512);
+            buffer.clear();
+
+            for (int i = 0; i < 512; ++i, ++phase)
+                buffer.setSample (r.hostInput, i, level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * phase / 48000.0));
+
+            const juce::AudioBuffer<float> input (buffer);
+            juce::MidiBuffer midi;
+            process (buffer, midi);
+
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (r.hostOutput, i), input.getSample (r.hostInput, i)) << "block " << block << " sample " << i;
+
+            for (int channel = 0; channel < instance->getTotalNumOutputChannels(); ++channel)
+                if (channel != r.hostOutput)
+                    EXPECT_EQ (buffer.getMagnitude (channel, 0, 512), 0.0f) << "host output channel " << channel;
+        }
+    }
+};
+
+TEST_F (PluginLayoutTest, TheEffectOnAMonoTrackPassesItsInput)
+{
+    route ({ ZEPHRIN_EFFECT_VST3,
+             busesOf ({ Set::mono(), Set::disabled() }, { Set::mono(), Set::disabled(), Set::disabled(), Set::disabled() }),
+             "Input 1L", "Output 1L", 0, 0 });
+}
+
+TEST_F (PluginLayoutTest, MonoMainBusesShiftTheAuxiliaryOutputsAndOutputThreeFindsItsChannel)
+{
+    // Host outputs: 0 output 1, 1-2 output 2, 3-4 output 3, 5-6 output 4.
+    route ({ ZEPHRIN_EFFECT_VST3,
+             busesOf ({ Set::mono(), Set::stereo() }, { Set::mono(), Set::stereo(), Set::stereo(), Set::stereo() }),
+             "Input 1L", "Output 3L", 0, 3 });
+}
+
+TEST_F (PluginLayoutTest, AMonoSecondOutputShiftsOutputFourRight)
+{
+    // Host inputs: 0-1 input 1, 2-3 input 2; outputs: 0-1 output 1, 2 output 2, 3-4 output 3, 5-6 output 4.
+    route ({ ZEPHRIN_INSTRUMENT_VST3,
+             busesOf ({ Set::stereo(), Set::stereo() }, { Set::stereo(), Set::mono(), Set::stereo(), Set::stereo() }),
+             "Input 2R", "Output 4R", 3, 6 });
 }

@@ -9,6 +9,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <mutex>
 
+#include <thread>
+
 // Plug-in instances built in this process with the real Java runtime: start-up, shutdown and
 // the block path with the stand-in I/O panel.
 
@@ -249,4 +251,61 @@ TEST (LockCounter, CountsTheProgramsOwnLocksWhileArmed)
     mutex.unlock();
 
     EXPECT_EQ (counter.count(), 2);
+}
+
+TEST_F (ProcessorLifecycleTest, ClosingRunsTheMessageLoopOnlyOnTheMessageThreadAndLogsTheSameLines)
+{
+    layOut (juce::File (ZEPHRIN_JAR));
+
+    /** Notes each shutdown wait and whether the message loop ran for it. */
+    struct Waits : public JavaEngine::ShutdownWaitObserver
+    {
+        Waits()  { JavaEngine::shutdownWaitObserver = this; }
+        ~Waits() override  { JavaEngine::shutdownWaitObserver = nullptr; }
+
+        void shutdownWait (int milliseconds, bool ranMessageLoop) override
+        {
+            const juce::ScopedLock sl (lock);
+            seen.add (juce::String (milliseconds) + (ranMessageLoop ? " loop" : " sleep"));
+        }
+
+        juce::CriticalSection lock;
+        juce::StringArray seen;
+    };
+
+    struct Case { const char* what; bool onMessageThread; const char* waits; };
+
+    for (const auto c : { Case { "on the message thread", true, "1000 loop" },
+                          Case { "on a host thread", false, "1000 sleep" } })
+    {
+        auto p = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::effect);
+        ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK()) << c.what;
+        ASSERT_NE (p->getZephrinObjects()->javaZephrinObjects, nullptr) << c.what;
+
+        Waits waits;
+        EngineLines log;
+
+        if (c.onMessageThread)
+        {
+            p.reset();
+        }
+        else
+        {
+            std::thread host ([&] { p.reset(); });
+            host.join();
+        }
+
+        EXPECT_EQ (waits.seen.joinIntoString (", "), c.waits) << c.what;
+
+        juce::StringArray phases;
+        for (const auto& line : log.get())
+            if (line.startsWith ("Shutting down") || line.startsWith ("Scheduler") || line.startsWith ("Timer"))
+                phases.add (line);
+
+        EXPECT_EQ (phases.joinIntoString ("\n"),
+                   "Shutting down timers.\n"
+                   "Shutting down scheduler.\n"
+                   "Scheduler threads shut down successfully.\n"
+                   "Timer shutdown complete.") << c.what;
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
+#include "performance/AutoParameter.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
 #include "support/CapturingLogger.h"
@@ -12,6 +13,8 @@
 #include "ZephrinVersion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <set>
 
 using Bundle = ZephrinPluginAudioProcessor::Bundle;
 using Set = juce::AudioChannelSet;
@@ -129,16 +132,19 @@ TEST_F (ProcessorTest, BundlesAnswerTheHostsQuestions)
     }
 }
 
-TEST_F (ProcessorTest, ProgramsAreOneUnnamedProgramThatNothingChanges)
+TEST_F (ProcessorTest, ProgramsAreOneProgramNamedDefaultThatNothingChanges)
 {
-    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    for (const auto bundle : { Bundle::instrument, Bundle::effect })
+    {
+        ZephrinPluginAudioProcessor p (bundle);
 
-    p.setCurrentProgram (3);
-    p.changeProgramName (0, "Renamed");
+        p.setCurrentProgram (3);
+        p.changeProgramName (0, "Renamed");
 
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+        EXPECT_EQ (p.getNumPrograms(), 1);
+        EXPECT_EQ (p.getCurrentProgram(), 0);
+        EXPECT_EQ (p.getProgramName (0), "Default");
+    }
 }
 
 TEST_F (ProcessorTest, LayoutTable)
@@ -161,6 +167,16 @@ TEST_F (ProcessorTest, LayoutTable)
         { "effect no inputs, stereo out",       Bundle::effect, {}, { Set::stereo() }, false },
         { "effect 5.1 in and out",              Bundle::effect, { Set::create5point1() }, { Set::create5point1() }, false },
         { "effect second input differs",        Bundle::effect, { Set::stereo(), Set::mono() }, { Set::stereo() }, true },
+        { "instrument second output mono",      Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::mono(), Set::stereo(), Set::stereo() }, true },
+        { "instrument fourth output disabled",  Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::stereo(), Set::stereo(), Set::disabled() }, true },
+        { "instrument third output 5.1",        Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::stereo(), Set::create5point1(), Set::stereo() }, false },
+        { "instrument second output LCR",       Bundle::instrument, { Set::stereo() }, { Set::stereo(), Set::createLCR() }, false },
+        { "instrument second input 5.1",        Bundle::instrument, { Set::stereo(), Set::create5point1() }, { Set::stereo(), Set::stereo() }, true },
+        { "instrument mono main out, stereo aux", Bundle::instrument, { Set::stereo(), Set::stereo() }, { Set::mono(), Set::stereo(), Set::stereo(), Set::stereo() }, true },
+        { "effect mono main buses, stereo aux", Bundle::effect, { Set::mono(), Set::stereo() }, { Set::mono(), Set::stereo(), Set::stereo(), Set::stereo() }, true },
+        { "effect mono main buses alone",       Bundle::effect, { Set::mono(), Set::disabled() }, { Set::mono(), Set::disabled(), Set::disabled(), Set::disabled() }, true },
+        { "effect second input disabled",       Bundle::effect, { Set::stereo(), Set::disabled() }, { Set::stereo(), Set::stereo(), Set::stereo(), Set::stereo() }, true },
+        { "effect fourth output quadraphonic",  Bundle::effect, { Set::stereo(), Set::stereo() }, { Set::stereo(), Set::stereo(), Set::stereo(), Set::quadraphonic() }, false },
     };
 
     ZephrinPluginAudioProcessor instrument (Bundle::instrument), effect (Bundle::effect);
@@ -512,4 +528,35 @@ TEST_F (ProcessorTest, EveryInstanceOffersTheHost128Parameters)
     EXPECT_EQ (parameters[0]->getName (100), "1");
     EXPECT_EQ (parameters[127]->getName (100), "128");
     EXPECT_EQ (parameters[6]->getDefaultValue(), 0.5f);
+}
+
+TEST_F (ProcessorTest, ParameterIdsAreDistinctAndVst3KeepsTheIndexText)
+{
+    struct Case { const char* what; juce::AudioProcessor::WrapperType wrapper; const char* first; const char* last; };
+
+    const Case cases[] =
+    {
+        { "VST3",       juce::AudioProcessor::wrapperType_VST3,       "0",          "127" },
+        { "LV2",        juce::AudioProcessor::wrapperType_LV2,        "parameter1", "parameter128" },
+        { "Standalone", juce::AudioProcessor::wrapperType_Standalone, "parameter1", "parameter128" },
+        { "Undefined",  juce::AudioProcessor::wrapperType_Undefined,  "parameter1", "parameter128" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::set<juce::String> ids;
+
+        for (int i = 0; i < 128; ++i)
+            ids.insert (AutoParameter (i, c.wrapper).getParameterID());
+
+        EXPECT_EQ (ids.size(), 128u) << c.what;
+        EXPECT_EQ (AutoParameter (0, c.wrapper).getParameterID(), c.first) << c.what;
+        EXPECT_EQ (AutoParameter (127, c.wrapper).getParameterID(), c.last) << c.what;
+        EXPECT_EQ (AutoParameter (41, c.wrapper).getName (100), "42") << c.what;
+    }
+
+    ZephrinPluginAudioProcessor p (Bundle::effect);
+    auto* adopted = dynamic_cast<juce::AudioProcessorParameterWithID*> (p.getParameters()[9]);
+    ASSERT_NE (adopted, nullptr);
+    EXPECT_EQ (adopted->getParameterID(), "parameter10");
 }

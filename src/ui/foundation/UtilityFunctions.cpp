@@ -43,6 +43,11 @@ juce::String GetUserFolder (bool commonToAllUsers)
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName();
 }
 
+juce::File GetLogFolder()
+{
+    return juce::File (GetUserFolder (false) + "/Zephrin/").getChildFile ("Logs");
+}
+
 juce::String ReplaceWithNiceMenuChars (const juce::String& text)
 {
     return text;

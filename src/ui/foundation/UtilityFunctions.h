@@ -10,6 +10,9 @@ juce::File getCommonDocumentsFolder();
     common documents folder + "/RavodiZarid", per user the user's application-data folder. */
 juce::String GetUserFolder (bool commonToAllUsers);
 
+/** The per-user folder of the log files (and of the Java runtime's crash reports). */
+juce::File GetLogFolder();
+
 /** Menu key-shortcut texts as the platform shows them; unchanged outside macOS. */
 juce::String ReplaceWithNiceMenuChars (const juce::String& text);
 

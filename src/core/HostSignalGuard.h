@@ -1,0 +1,27 @@
+#pragma once
+
+#include <csignal>
+#include <vector>
+
+/** Keeps the host's handlers of the signals that the Java runtime takes over without needing
+    them: what the host had installed before the runtime started is put back when the guard
+    goes. The runtime's fault signals are left to it, since it relies on them. */
+class HostSignalGuard
+{
+public:
+    HostSignalGuard();
+    ~HostSignalGuard();
+
+    /** The signals whose host handlers are kept: broken pipes, file-size limits and the
+        runtime's suspend signal. Start-up options keep the shutdown signals away from it. */
+    static const std::vector<int>& keptSignals();
+
+private:
+    struct Saved
+    {
+        int signal;
+        struct sigaction action;
+    };
+
+    std::vector<Saved> saved;
+};

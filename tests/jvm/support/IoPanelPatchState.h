@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <initializer_list>
+#include <utility>
+
+/** The host state of an instance whose patch cables I/O panel jacks together: pairs of jack
+    names, first sub-jack each. It is what the processor hands its interface to load. */
+juce::MemoryBlock ioPanelPatchState (std::initializer_list<std::pair<const char*, const char*>> pairs);
