@@ -133,6 +133,9 @@ TEST_P (GifDecoderGiflib, FirstFullImageEqualsJucesReader)
     if (first.left != 0 || first.top != 0 || first.width != file.width || first.height != file.height)
         GTEST_SKIP() << "JUCE's reader does not compose a partial first image";
 
+    if (ZEPHRIN_SANITIZED)
+        GTEST_SKIP() << "JUCE's GIF reader indexes out of bounds under the sanitizers; compared in the plain build";
+
     const auto bytes = Files::write (file);
     juce::MemoryInputStream stream (bytes, false);
     const auto juces = juce::GIFImageFormat().decodeImage (stream);

@@ -115,6 +115,13 @@ juce::MemoryBlock GifTestFiles::write (const File& file)
         }
 
         auto local = makeMap (frame.localColours);
+
+        // giflib drops its copy of the previous image's table, unfreed, when an image has none.
+        if (local == nullptr && gif->Image.ColorMap != nullptr)
+        {
+            GifFreeMapObject (gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         check (EGifPutImageDesc (gif, frame.left, frame.top, frame.width, frame.height,
                                  frame.interlaced, local.get()) == GIF_OK, "descriptor");
 
