@@ -33,6 +33,8 @@ void BM_GifDecoder (benchmark::State& state, const char* name)
     state.counters["frames"] = benchmark::Counter ((double) frames, benchmark::Counter::kIsRate);
 }
 
+// JUCE's reader indexes out of bounds, which the sanitizers stop: it is timed in the plain build only.
+#if ! ZEPHRIN_SANITIZED
 /** JUCE's own reader, first frame only: the reference for a single-frame file. */
 void BM_JuceGifReader (benchmark::State& state, const char* name)
 {
@@ -49,9 +51,12 @@ void BM_JuceGifReader (benchmark::State& state, const char* name)
 
     state.counters["frames"] = benchmark::Counter ((double) frames, benchmark::Counter::kIsRate);
 }
+#endif
 
 BENCHMARK_CAPTURE (BM_GifDecoder, FullTable90x60, "full-table.gif");
+#if ! ZEPHRIN_SANITIZED
 BENCHMARK_CAPTURE (BM_JuceGifReader, FullTable90x60, "full-table.gif");
+#endif
 BENCHMARK_CAPTURE (BM_GifDecoder, FourFramesWithPatches, "animation-partial.gif");
 
 /** The canvas's conversion of a region of Java ints (red, green, blue, alpha) into premultiplied
