@@ -110,3 +110,9 @@ const juce::String UNDO_PUSH_CONTROL ("Push");
 
 const juce::String HOST_PROGRAM_NAME ("Default");
 const juce::String AUTO_PARAMETER_ID_PREFIX ("parameter");
+
+const juce::String UNDO_CONNECT_CABLE ("Connect Cable");
+const juce::String UNDO_SET_CABLE_COLOR ("Set Cable Color");
+const juce::String UNDO_DISCONNECT_CABLE ("Disconnect Cable");
+const juce::String UNDO_DISCONNECT_CABLES ("Disconnect Cables");
+const juce::String JACK_MENU_SET_GLOBAL_CABLE_COLOR ("Set Global Cable Color");

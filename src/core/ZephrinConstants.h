@@ -131,3 +131,10 @@ extern const juce::String UNDO_PUSH_CONTROL;
 // What hosts see of the plug-in
 extern const juce::String HOST_PROGRAM_NAME;
 extern const juce::String AUTO_PARAMETER_ID_PREFIX;
+
+// Patching by mouse: undo steps and the items of the jack and multi-jack menus
+extern const juce::String UNDO_CONNECT_CABLE;
+extern const juce::String UNDO_SET_CABLE_COLOR;
+extern const juce::String UNDO_DISCONNECT_CABLE;
+extern const juce::String UNDO_DISCONNECT_CABLES;
+extern const juce::String JACK_MENU_SET_GLOBAL_CABLE_COLOR;
