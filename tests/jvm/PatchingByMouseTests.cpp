@@ -128,6 +128,13 @@ protected:
                                                   || (j1->GetMultiJack() == b && j2->GetMultiJack() == a));
     }
 
+    /** A move of the mouse without buttons over a component, at a point of its own. */
+    static juce::MouseEvent moveOn (juce::Component& c, juce::Point<float> local)
+    {
+        return { juce::Desktop::getInstance().getMainMouseSource(), local, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                 juce::Time::getCurrentTime(), local, juce::Time::getCurrentTime(), 0, false };
+    }
+
     int cablesBetween (ZephrinMultiJack* a, ZephrinMultiJack* b) const
     {
         int n = 0;
@@ -587,12 +594,11 @@ TEST_F (PatchingByMouse, TheHoveredJacksCablesAndTheModuleUnderTheMouseAreTracke
     auto* sub = in->GetJack (0);
     ASSERT_NE (connect (multiJack (source, "Out")->GetJack (0), sub), nullptr);
 
-    Gesture hover (*rack, *in, centreOf (in), {});
-    in->mouseMove (hover.event (in->getLocalBounds().getCentre().toFloat(), {}, false));
+    in->mouseMove (moveOn (*in, in->getLocalBounds().getCentre().toFloat()));
     EXPECT_EQ (cables->hoverJackId, sub->zephrinID) << "the first cabled sub-jack";
     EXPECT_EQ (cables->moduleUnderMouseId, gain->zephrinID);
 
-    in->mouseExit (hover.event ({ -50.0f, -50.0f }, {}, false));
+    in->mouseExit (moveOn (*in, { -50.0f, -50.0f }));
     EXPECT_EQ (cables->hoverJackId, 0u);
 }
 //==============================================================================
@@ -695,6 +701,43 @@ TEST_F (PatchingByMouse, AnOpenPlatterWithCablesIsDrawnAboveTheModules)
     EXPECT_GT (rim.getBrightness(), 0.3f) << rim.toDisplayString (true);
 }
 
+/** The opacity the main cable layer draws at the middle of a cable's path. */
+float alphaAtMiddle (CableMgr& manager, Cable& cable)
+{
+    auto& layer = *manager.cableDrawer;
+    layer.setBufferedToImage (false);
+    const auto middle = Cable::pointAlongPath (cable.drawnPath, cable.pathLength * 0.5f).toInt();
+    const auto image = layer.createComponentSnapshot ({ middle.x, middle.y, 1, 1 }, false, 1.0f);
+    return image.getPixelAt (0, 0).getFloatAlpha();
+}
+
+TEST_F (PatchingByMouse, TheHoveredJacksCablesAndTheModuleUnderTheMouseAreDrawnOverTheOthers)
+{
+    auto* in = multiJack (gain, "In");
+    auto* cable = connect (multiJack (source, "Out")->GetJack (0), in->GetJack (0));
+    ASSERT_NE (cable, nullptr);
+    auto* other = cables->cables[0];
+    ASSERT_NE (other, cable);
+    const auto resting = alphaAtMiddle (*cables, *cable);
+
+    // Jack emphasis, the default: the hovered jack's cable at full opacity.
+    in->GetJack (0)->mouseEnter (moveOn (*in->GetJack (0), { 5.0f, 5.0f }));
+    EXPECT_GT (alphaAtMiddle (*cables, *cable), resting + 0.3f);
+    EXPECT_LT (alphaAtMiddle (*cables, *other), 0.5f) << "the others stay faint";
+
+    in->GetJack (0)->mouseExit (moveOn (*in->GetJack (0), { -50.0f, -50.0f }));
+    EXPECT_NEAR (alphaAtMiddle (*cables, *cable), resting, 0.02f);
+
+    // Module emphasis: the cables of the module under the mouse.
+    cables->localCableSettings.TransButCurJack = false;
+    cables->localCableSettings.TransButCurModule = true;
+    auto* sourceOut = multiJack (source, "Out");
+    sourceOut->mouseMove (moveOn (*sourceOut, sourceOut->getLocalBounds().getCentre().toFloat()));
+    EXPECT_EQ (cables->moduleUnderMouseId, source->zephrinID);
+    EXPECT_GT (alphaAtMiddle (*cables, *cable), 0.9f);
+    EXPECT_LT (alphaAtMiddle (*cables, *other), 0.5f);
+}
+
 /** Cases that read or move the desktop pointer; they hold the desktop alone. */
 class PatchingPointer : public PatchingByMouse
 {
@@ -792,10 +835,7 @@ TEST_F (PatchingPointer, ACableStepsAsideAtNineteenPixelsButNotAtTwenty)
         cable->avoiding = false;
         pointerTo (rack->getLocalPoint (cables, at).toFloat());
 
-        const juce::MouseEvent move (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 1.0f, 0.0f, 0.0f,
-                                     0.0f, 0.0f, cables, cables, juce::Time::getCurrentTime(), at.toFloat(),
-                                     juce::Time::getCurrentTime(), 0, false);
-        cables->HandleMouseMoveCableLogic (move);
+        cables->HandleMouseMoveCableLogic (moveOn (*cables, at.toFloat()));
         EXPECT_EQ (cable->avoiding, wanted == 19) << wanted;
     }
 }
