@@ -1285,8 +1285,7 @@ void CableMgr::HandleMouseMoveCableLogic (const juce::MouseEvent& event)
         moduleUnderMouseId = moduleId;
     }
 
-    if (quickConnectMode && ! event.mods.isCommandDown())
-        SetQuickConnectMode (false);
+    EndQuickConnectWithout (event.mods);
 }
 
 void CableMgr::mouseUp (const juce::MouseEvent& event)

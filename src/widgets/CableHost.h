@@ -56,6 +56,13 @@ public:
 
     virtual bool IsQuickConnectMode() const = 0;
     virtual void SetQuickConnectMode (bool on) = 0;
+
+    /** Quick connect lasts while the command key is held. */
+    void EndQuickConnectWithout (const juce::ModifierKeys& mods)
+    {
+        if (! mods.isCommandDown() && IsQuickConnectMode())
+            SetQuickConnectMode (false);
+    }
     virtual void OnQuickConnectJack (ZephrinJack* jack) = 0;
     virtual void OnQuickConnectJack (ZephrinMultiJack* multiJack) = 0;
 

@@ -298,8 +298,8 @@ void ZephrinJack::mouseDoubleClick (const juce::MouseEvent& e)
 
 void ZephrinJack::modifierKeysChanged (const juce::ModifierKeys& mods)
 {
-    if (auto* host = CableHost::of (zephrinObjects); host != nullptr && ! mods.isCommandDown() && host->IsQuickConnectMode())
-        host->SetQuickConnectMode (false);
+    if (auto* host = CableHost::of (zephrinObjects))
+        host->EndQuickConnectWithout (mods);
 }
 
 void ZephrinJack::ShowJackMenu (const juce::MouseEvent& e)

@@ -157,6 +157,15 @@ ZephrinJack* ZephrinMultiJack::GetNextEmptyJack()
     return AddNewJack (true);
 }
 
+ZephrinJack* ZephrinMultiJack::FirstCabledJack() const
+{
+    for (auto& ref : subJacks)
+        if (auto* jack = ref.get(); jack != nullptr && jack->HasCable())
+            return jack;
+
+    return nullptr;
+}
+
 int ZephrinMultiJack::CountCabledJacks() const
 {
     int count = 0;
@@ -635,13 +644,9 @@ void ZephrinMultiJack::mouseMove (const juce::MouseEvent& e)
     if (host != nullptr)
         host->HandleMouseMoveCableLogic (e);
 
-    if (host != nullptr && ! e.mods.isAnyMouseButtonDown() && ! platterOpen && ! animating && ! IsDisabled())
-        for (auto& ref : subJacks)
-            if (auto* jack = ref.get(); jack != nullptr && jack->HasCable())
-            {
-                host->SetHoverJack (jack->zephrinID);
-                break;
-            }
+    if (auto* cabled = FirstCabledJack();
+        host != nullptr && cabled != nullptr && ! e.mods.isAnyMouseButtonDown() && ! platterOpen && ! animating && ! IsDisabled())
+        host->SetHoverJack (cabled->zephrinID);
 
     ProcessMouseMoveForNotifications (e);
 }
@@ -654,13 +659,8 @@ void ZephrinMultiJack::mouseEnter (const juce::MouseEvent&)
     if (dragging || platterOpen || animating || IsDisabled())
         return;
 
-    if (auto* host = CableHost::of (zephrinObjects))
-        for (auto& ref : subJacks)
-            if (auto* jack = ref.get(); jack != nullptr && jack->HasCable())
-            {
-                host->SetHoverJack (jack->zephrinID);
-                break;
-            }
+    if (auto* host = CableHost::of (zephrinObjects); host != nullptr && FirstCabledJack() != nullptr)
+        host->SetHoverJack (FirstCabledJack()->zephrinID);
 }
 
 void ZephrinMultiJack::mouseExit (const juce::MouseEvent& e)
@@ -709,17 +709,7 @@ void ZephrinMultiJack::mouseDown (const juce::MouseEvent& e)
         else
         {
             dragging = false;
-            pressedJack = nullptr;
-
-            for (auto& ref : subJacks)
-                if (auto* jack = ref.get(); jack != nullptr && jack->HasCable())
-                {
-                    pressedJack = jack;
-                    break;
-                }
-
-            if (pressedJack == nullptr)
-                pressedJack = GetJack (0);
+            pressedJack = FirstCabledJack() != nullptr ? FirstCabledJack() : GetJack (0);
         }
     }
 
@@ -815,8 +805,8 @@ void ZephrinMultiJack::mouseDoubleClick (const juce::MouseEvent& e)
 
 void ZephrinMultiJack::modifierKeysChanged (const juce::ModifierKeys& mods)
 {
-    if (auto* host = CableHost::of (zephrinObjects); host != nullptr && ! mods.isCommandDown() && host->IsQuickConnectMode())
-        host->SetQuickConnectMode (false);
+    if (auto* host = CableHost::of (zephrinObjects))
+        host->EndQuickConnectWithout (mods);
 }
 
 //==============================================================================

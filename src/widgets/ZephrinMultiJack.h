@@ -38,6 +38,9 @@ public:
     ZephrinJack* GetNextEmptyJack();
     int CountCabledJacks() const;
 
+    /** The first sub-jack in index order that holds a cable, or null. */
+    ZephrinJack* FirstCabledJack() const;
+
     void SetName (juce::String newName) override;
     void OnLoadSkin (SkinObj& skin) override;
     juce::String WantsSkinType() override;
