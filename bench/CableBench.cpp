@@ -189,3 +189,55 @@ static void BM_CablesFrameTick (benchmark::State& state)
     }
 }
 BENCHMARK (BM_CablesFrameTick)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+// One step of a cable drag across the rack: the target under the point, snapping and the stretch
+// of the dragged cable. Argument 1 with 500 cables, 0 without.
+static void BM_CablesDragStep (benchmark::State& state)
+{
+    CableRack bench (state.range (0) != 0);
+    auto& manager = *bench.rack->cableMgr;
+    bench.rack->setVisible (true);
+    ZephrinJack* free = nullptr;
+
+    for (auto& jack : bench.jacks)
+        if (free == nullptr && jack->jackType == ZephrinJack::audioOutput && jack->cableId == 0)
+            free = jack.get();
+
+    const auto start = manager.getLocalPoint (free, juce::Point<float> (12.0f, 12.0f));
+    manager.OnCableDrag_Start (free, start, false);
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), start, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &manager, &manager, juce::Time(), start, juce::Time(), 1, true);
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        step = (step + 1) % 50;
+        manager.OnCableDrag_Continue (start + juce::Point<float> ((float) (step * 7), (float) (step * 23)), event);
+    }
+
+    manager.OnCableDrag_End ({ 1599.0f, 3199.0f });
+    state.counters["cables"] = (double) manager.cables.size();
+}
+BENCHMARK (BM_CablesDragStep)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// One mouse move over the rack: the module under the mouse and, with "CablesMoveAway" on, the
+// cables that step aside. Arguments: 1 with 500 cables, 0 without; 1 with the setting on.
+static void BM_CablesMouseMoveLogic (benchmark::State& state)
+{
+    CableRack bench (state.range (0) != 0);
+    auto& manager = *bench.rack->cableMgr;
+    manager.localCableSettings.CablesMoveAway = state.range (1) != 0;
+    int step = 0;
+
+    for (auto _ : state)
+    {
+        step = (step + 1) % 50;
+        const juce::Point<float> at ((float) (step * 31), (float) (step * 61));
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      &manager, &manager, juce::Time(), at, juce::Time(), 0, false);
+        manager.HandleMouseMoveCableLogic (event);
+    }
+
+    state.counters["cables"] = (double) manager.cables.size();
+}
+BENCHMARK (BM_CablesMouseMoveLogic)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);

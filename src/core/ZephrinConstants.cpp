@@ -1,7 +1,5 @@
 #include "core/ZephrinConstants.h"
 
-
-
 const juce::String SHOPPING_CART_CHANGED ("cart_changed");
 const juce::String SHOWING_DROP_PRESETS ("preset-drop-showing");
 const juce::String HIDING_DROP_PRESETS ("preset-drop-hiding");
@@ -50,7 +48,6 @@ const juce::String ZM_CART_PRICE ("cart_price_updated");
 const juce::String ZM_CART_CONTENTS ("cart_contents");
 const juce::String ZM_NOTIFICATION_RECEIVED ("notifications_received");
 
-
 const juce::String PD_USER_PRESET_FOLDER ("User Presets");
 const juce::String PD_MODULE_PRESET_FOLDER_NAME ("__Module_Presets__");
 const juce::String ALL_CATEGORY ("<All Presets>");
@@ -78,7 +75,6 @@ const juce::String skinTypeNames[5] { "", "image", "color", "data", "audio" };
 // Translated once at load, before any translation can be installed.
 const juce::String CMTC_ColNames[6] { juce::translate ("Name"), juce::translate ("Type"), juce::translate ("Value"),
                                       juce::translate ("Min"), juce::translate ("Max"), juce::translate ("Curve") };
-
 
 const juce::String UNDO_ADD_VARIATION = "Add Variation";
 const juce::String UNDO_REMOVE_VARIATION = "Remove Variation";
@@ -123,3 +119,9 @@ const juce::String MSGDLG_CANCEL ("Cancel");
 const juce::String MSGDLG_YES ("Yes");
 const juce::String MSGDLG_NO ("No");
 const juce::String RACK_VIEW_COMPONENT_ID ("CABINET_MGR");
+
+const juce::String UNDO_CONNECT_CABLE ("Connect Cable");
+const juce::String UNDO_SET_CABLE_COLOR ("Set Cable Color");
+const juce::String UNDO_DISCONNECT_CABLE ("Disconnect Cable");
+const juce::String UNDO_DISCONNECT_CABLES ("Disconnect Cables");
+const juce::String JACK_MENU_SET_GLOBAL_CABLE_COLOR ("Set Global Cable Color");

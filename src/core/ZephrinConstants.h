@@ -5,7 +5,6 @@
 // Texts that several classes must spell alike: action messages, fixed names, query fragments.
 // Listeners compare messages exactly, so a text is defined here once and used by name.
 
-
 // Action messages between subsystems
 extern const juce::String SHOPPING_CART_CHANGED;
 extern const juce::String SHOWING_DROP_PRESETS;
@@ -92,7 +91,6 @@ extern const juce::String skinTypeNames[5];
 /** Column titles of the controller-mapping table, in column order. */
 extern const juce::String CMTC_ColNames[6];
 
-
 // Undo step names of the variations
 extern const juce::String UNDO_ADD_VARIATION;
 extern const juce::String UNDO_REMOVE_VARIATION;
@@ -147,3 +145,10 @@ extern const juce::String MSGDLG_YES;
 extern const juce::String MSGDLG_NO;
 /** The rack view's component ID, by which dialogs find it under the window. */
 extern const juce::String RACK_VIEW_COMPONENT_ID;
+
+// Patching by mouse: undo steps and the items of the jack and multi-jack menus
+extern const juce::String UNDO_CONNECT_CABLE;
+extern const juce::String UNDO_SET_CABLE_COLOR;
+extern const juce::String UNDO_DISCONNECT_CABLE;
+extern const juce::String UNDO_DISCONNECT_CABLES;
+extern const juce::String JACK_MENU_SET_GLOBAL_CABLE_COLOR;

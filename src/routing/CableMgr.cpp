@@ -2,6 +2,7 @@
 
 #include "core/JavaModule.h"
 #include "core/ZephrinObjects.h"
+#include "core/ZephrinConstants.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "rack/CableUndo.h"
@@ -11,6 +12,7 @@
 #include "routing/CableMgrSignalDrawer.h"
 #include "routing/MultiJackUndo.h"
 #include "settings/ZephrinPrefs.h"
+#include "ui/foundation/MenuPresenter.h"
 #include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinMultiJack.h"
 
@@ -770,6 +772,17 @@ void CableMgr::refreshCable (unsigned int cableId)
         cable->Update (true, false);
 }
 
+ZephrinJack* CableMgr::partnerJackOf (unsigned int cableId, const ZephrinJack& jack)
+{
+    auto* cable = GetCable (cableId);
+
+    if (cable == nullptr)
+        return nullptr;
+
+    auto* first = cable->getJack1 (false);
+    return first != &jack ? first : cable->getJack2 (false);
+}
+
 juce::Array<juce::WeakReference<Cable>> CableMgr::GetCablesInRect (juce::Rectangle<int> area) const
 {
     juce::Array<juce::WeakReference<Cable>> found;
@@ -779,4 +792,536 @@ juce::Array<juce::WeakReference<Cable>> CableMgr::GetCablesInRect (juce::Rectang
             found.add (cable);
 
     return found;
+}
+
+//==============================================================================
+ZephrinJack* CableMgr::FindTargetJack (juce::Point<float> point, bool drop, ZephrinMultiJack** lookedAt)
+{
+    if (lookedAt != nullptr)
+        *lookedAt = nullptr;
+
+    auto* rack = getParentComponent();
+
+    if (rack == nullptr)
+        return nullptr;
+
+    auto* under = rack->getComponentAt (rack->getLocalPoint (this, point).toInt());
+
+    if (auto* jack = dynamic_cast<ZephrinJack*> (under))
+    {
+        if (jack->isVisible() || jack->GetMultiJack() == nullptr)
+            return jack;
+
+        under = jack->GetMultiJack();
+    }
+
+    auto* multiJack = dynamic_cast<ZephrinMultiJack*> (under);
+
+    if (lookedAt != nullptr)
+        *lookedAt = multiJack;
+
+    if (multiJack == nullptr || ! multiJack->isEnabled())
+        return nullptr;
+
+    if (! drop)
+        return multiJack->GetNextEmptyJack();
+
+    if (multiJack->platterOpen)
+        return nullptr;
+
+    auto* empty = multiJack->GetNextEmptyJack();
+
+    if (empty == nullptr)
+        refuse ({ multiJack });
+
+    return empty;
+}
+
+void CableMgr::refuse (std::initializer_list<ZephrinMultiJack*> multiJacks)
+{
+    MenuPresenter::get().playAlertSound();
+
+    for (auto* multiJack : multiJacks)
+        if (multiJack != nullptr)
+            multiJack->AnimateToPlatter (false);
+}
+
+ZephrinJack* CableMgr::pickUp (Cable& cable, ZephrinJack& jack)
+{
+    if (cable.jack1Id == jack.zephrinID)
+    {
+        auto* other = cable.getJack2 (true);
+        cable.setJacks (other != nullptr ? other->zephrinID : 0, 0, false);
+        return other;
+    }
+
+    auto* other = cable.getJack1 (true);
+    cable.setJacks (0, other != nullptr ? other->zephrinID : 0, false);
+    return other;
+}
+
+void CableMgr::putBack (Cable& cable, unsigned int id1, unsigned int id2)
+{
+    if (cable.jack1Id != id1 || cable.jack2Id != id2)
+        cable.setJacks (id1, id2, false);
+}
+
+void CableMgr::dropOnNothing (Cable& cable, unsigned int last1, unsigned int last2)
+{
+    if (draggingNewCable)
+    {
+        DeleteCable (cable.zephrinID, false);
+        return;
+    }
+
+    putBack (cable, last1, last2);
+    DeleteCable (cable.zephrinID, true);
+}
+
+void CableMgr::OnCableDrag_Start (ZephrinJack* jack, juce::Point<float> point, bool all)
+{
+    if (jack == nullptr)
+        return;
+
+    multiJacksAutoSizeOn = false;
+
+    if (cabinetMgr != nullptr)
+        cabinetMgr->undoManager.beginNewTransaction (juce::translate (UNDO_CONNECT_CABLE));
+
+    EnableCableDrawingCacheMode (false);
+    auto* cable = GetCable (jack->cableId);
+
+    if (cable != nullptr)
+    {
+        draggingNewCable = false;
+        anchorJack = pickUp (*cable, *jack);
+    }
+    else
+    {
+        cable = AddCable (cableKindOf (jack->jackType));
+        cable->setJacks (jack->zephrinID, 0, false);
+        anchorJack = jack;
+        draggingNewCable = true;
+    }
+
+    InvalidateCable (cable, cable->getBounds (true));
+    draggedCable = cable;
+    cable->StretchCableDuringDragTo (point);
+
+    dragCableDrawer.setVisible (true);
+    addAndMakeVisible (dragCableDrawer, dragLayerZOrder);
+    dragCableDrawer.setBounds (dragCableDrawer.getX(), dragCableDrawer.getY(), getWidth(), getHeight());
+    dragCableDrawer.AddCable (cable);
+
+    if (auto* multiJack = jack->GetMultiJack(); all && multiJack != nullptr)
+    {
+        for (int i = 0; i < multiJack->GetNumJacks(); ++i)
+        {
+            auto* sub = multiJack->GetJack (i);
+            auto* other = sub != nullptr && sub != jack ? GetCable (sub->cableId) : nullptr;
+
+            if (other == nullptr)
+                continue;
+
+            pickUp (*other, *sub);
+            dragCableDrawer.AddCable (other);
+        }
+    }
+
+    jacksLitForDrag = false;
+    dragStartPoint = point;
+}
+
+void CableMgr::OnCableDrag_Continue (juce::Point<float> point, const juce::MouseEvent& event)
+{
+    auto* cable = draggedCable.get();
+
+    if (point == dragStartPoint || cable == nullptr)
+        return;
+
+    ZephrinMultiJack* lookedAt = nullptr;
+    auto* target = FindTargetJack (point, false, &lookedAt);
+    auto* held = cable->getJack1 (false) != nullptr ? cable->getJack1 (false) : cable->getJack2 (false);
+
+    if (target != nullptr && held != nullptr && PartnerType (held->jackType) == target->jackType)
+    {
+        const auto local = target->getLocalPoint (this, point);
+        const auto cx = (float) target->getWidth() * 0.5f;
+        const auto cy = (float) target->getHeight() * 0.5f;
+
+        if (local.x >= cx - snapReach && local.x < cx + snapReach && local.y >= cy - snapReach && local.y < cy + snapReach)
+            point = getLocalPoint (target, juce::Point<float> (cx, cy)) + juce::Point<float> (0.5f, 0.5f);
+    }
+
+    if (juce::roundToInt (event.mouseDownPosition.getDistanceFrom (event.position)) > dimDistance && ! jacksLitForDrag)
+    {
+        UpdateJacksForDrag (true, nullptr);
+        jacksLitForDrag = true;
+    }
+
+    for (auto& ref : dragCableDrawer.draggedCables)
+        if (auto* dragged = ref.get())
+            dragged->StretchCableDuringDragTo (point);
+
+    if (lookedAt != nullptr)
+    {
+        lookedAt->OnMouseOverMultiJack (true);
+
+        // Only the multi-jack the mouse left loses its mark: clearing the one under the mouse on
+        // every step would keep a resting cable from ever opening its platter.
+        if (auto* previous = multiJackUnderDrag.get();
+            previous != nullptr && previous != lookedAt && previous->isEnabled() && previous->hover)
+        {
+            previous->hover = false;
+            previous->repaint();
+        }
+
+        multiJackUnderDrag = lookedAt;
+    }
+}
+
+void CableMgr::OnCableDrag_End (juce::Point<float> point)
+{
+    multiJacksAutoSizeOn = true;
+
+    for (auto& ref : juce::Array<juce::WeakReference<Cable>> (dragCableDrawer.draggedCables))
+    {
+        auto* cable = ref.get();
+
+        if (cable == nullptr)
+            continue;
+
+        const auto last1 = cable->lastJack1Id;
+        const auto last2 = cable->lastJack2Id;
+        cable->StretchCableDuringDragTo (point);
+        const auto sag = cable->controlPoint;
+        auto* target = FindTargetJack (point, true);
+
+        if (target == nullptr)
+        {
+            dropOnNothing (*cable, last1, last2);
+            continue;
+        }
+
+        if (target->cableId != 0 && target->cableId != cable->zephrinID)
+            DeleteCable (target->cableId, true);
+
+        auto* held = cable->getJack1 (true) != nullptr ? cable->getJack1 (false) : cable->getJack2 (true);
+
+        if (held == nullptr || PartnerType (held->jackType) != target->jackType)
+        {
+            dropOnNothing (*cable, last1, last2);
+            continue;
+        }
+
+        if (target->zephrinID == last1 && held->zephrinID == last2 && cable->setJacks (last1, last2, true))
+            continue;
+
+        juce::WeakReference<ZephrinMultiJack> targetMulti (target->GetMultiJack());
+        juce::WeakReference<ZephrinMultiJack> heldMulti (held->GetMultiJack());
+        putBack (*cable, last1, last2);
+        const auto colour = cable->GetColor();
+        DeleteCable (cable->zephrinID, ! draggingNewCable);
+
+        auto* first = targetMulti != nullptr ? targetMulti->GetNextEmptyJack() : nullptr;
+        auto* second = heldMulti != nullptr ? heldMulti->GetNextEmptyJack() : nullptr;
+
+        if (auto* made = AddAndConnectCable (first != nullptr ? first->zephrinID : 0, second != nullptr ? second->zephrinID : 0,
+                                             true, &colour))
+        {
+            made->controlPoint = sag;
+            made->UpdateAnimation (true);
+        }
+    }
+
+    UpdateJacksForDrag (false, nullptr);
+    multiJackUnderDrag = nullptr;
+    removeChildComponent (&dragCableDrawer);
+    draggedCable = nullptr;
+    anchorJack = nullptr;
+
+    for (auto& ref : dragCableDrawer.draggedCables)
+        if (auto* cable = ref.get())
+            InvalidateCable (cable, cable->getBounds (true));
+
+    dragCableDrawer.draggedCables.clear();
+    EnableCableDrawingCacheMode (true);
+}
+
+void CableMgr::UpdateJacksForDrag (bool on, ZephrinJack* jack)
+{
+    auto* anchor = anchorJack.get();
+    const auto wanted = jack != nullptr ? PartnerType (jack->jackType) : (anchor != nullptr ? PartnerType (anchor->jackType) : 6);
+
+    for (auto* each : jacks)
+    {
+        auto* multiJack = each->GetMultiJack();
+
+        if (multiJack == nullptr)
+            continue;
+
+        const auto reachable = multiJack->platterOpen || multiJack->jackType == wanted;
+
+        if (on && ! reachable && ! multiJack->disabledForDrag && multiJack->isEnabled())
+        {
+            multiJack->disabledForDrag = true;
+            multiJack->setEnabled (false);
+        }
+        else if ((! on || reachable) && multiJack->disabledForDrag)
+        {
+            multiJack->disabledForDrag = false;
+            multiJack->setEnabled (true);
+        }
+    }
+}
+
+void CableMgr::SetQuickConnectMode (bool on)
+{
+    if (quickConnectMode == on)
+        return;
+
+    quickConnectMode = on;
+
+    if (on)
+    {
+        if (cabinetMgr != nullptr)
+            cabinetMgr->undoManager.beginNewTransaction (juce::translate (UNDO_CONNECT_CABLE));
+
+        return;
+    }
+
+    quickFirstType = 6;
+    quickFirstJack = nullptr;
+    quickFirstMultiJack = nullptr;
+    UpdateJacksForDrag (false, nullptr);
+}
+
+ZephrinJack* CableMgr::freeJackAt (ZephrinJack* jack)
+{
+    if (jack == nullptr || ! jack->HasCable())
+        return jack;
+
+    auto* multiJack = jack->GetMultiJack();
+    return multiJack != nullptr ? multiJack->GetNextEmptyJack() : nullptr;
+}
+
+void CableMgr::OnQuickConnectJack (ZephrinJack* jack)
+{
+    if (jack == nullptr)
+        return;
+
+    if (quickFirstJack == nullptr && quickFirstMultiJack == nullptr)
+    {
+        quickFirstJack = jack;
+        quickFirstMultiJack = nullptr;
+        quickFirstType = jack->jackType;
+        UpdateJacksForDrag (quickConnectMode, jack);
+        return;
+    }
+
+    if (PartnerType (jack->jackType) != quickFirstType)
+        return;
+
+    ZephrinMultiJack* firstHolder = nullptr;
+    ZephrinJack* first = nullptr;
+
+    if (auto* firstJack = quickFirstJack.get())
+    {
+        firstHolder = firstJack->GetMultiJack();
+        first = freeJackAt (firstJack);
+    }
+    else
+    {
+        firstHolder = quickFirstMultiJack.get();
+        first = firstHolder->GetNextEmptyJack();
+    }
+
+    auto* second = freeJackAt (jack);
+
+    if (first != nullptr && second != nullptr)
+        AddAndConnectCable (first->zephrinID, second->zephrinID, true, nullptr);
+    else
+        refuse ({ first == nullptr ? firstHolder : nullptr, second == nullptr ? jack->GetMultiJack() : nullptr });
+}
+
+void CableMgr::OnQuickConnectJack (ZephrinMultiJack* multiJack)
+{
+    if (multiJack == nullptr)
+        return;
+
+    if (quickFirstJack == nullptr && quickFirstMultiJack == nullptr)
+    {
+        if (multiJack->GetNextEmptyJack() == nullptr)
+        {
+            refuse ({ multiJack });
+            return;
+        }
+
+        quickFirstJack = nullptr;
+        quickFirstMultiJack = multiJack;
+        quickFirstType = multiJack->jackType;
+        UpdateJacksForDrag (quickConnectMode, multiJack->GetJack (0));
+        return;
+    }
+
+    auto* sub0 = multiJack->GetJack (0);
+
+    if (sub0 == nullptr || PartnerType (sub0->jackType) != quickFirstType)
+        return;
+
+    if (auto* firstJack = quickFirstJack.get())
+    {
+        auto* target = multiJack->GetNextEmptyJack();
+
+        if (target == nullptr)
+            return;
+
+        if (auto* first = freeJackAt (firstJack))
+            AddAndConnectCable (target->zephrinID, first->zephrinID, true, nullptr);
+        else
+            refuse ({ firstJack->GetMultiJack() });
+
+        return;
+    }
+
+    auto* firstHolder = quickFirstMultiJack.get();
+    auto* first = firstHolder->GetNextEmptyJack();
+    auto* second = multiJack->GetNextEmptyJack();
+
+    if (first != nullptr && second != nullptr)
+        AddAndConnectCable (first->zephrinID, second->zephrinID, true, nullptr);
+    else
+        refuse ({ first == nullptr ? firstHolder : nullptr, second == nullptr ? multiJack : nullptr });
+}
+
+void CableMgr::SetHoverJack (unsigned int jackId)
+{
+    if (jackId != hoverJackId && GetCableSettings().TransButCurJack)
+    {
+        for (auto id : { hoverJackId, jackId })
+        {
+            auto* multiJack = GetJack (id) != nullptr ? GetJack (id)->GetMultiJack() : nullptr;
+
+            if (multiJack == nullptr)
+                continue;
+
+            multiJack->repaint();
+
+            for (int i = 0; i < multiJack->GetNumJacks(); ++i)
+                if (auto* sub = multiJack->GetJack (i))
+                    if (auto* cable = GetCable (sub->cableId))
+                        InvalidateCable (cable, cable->getBounds (true));
+        }
+    }
+
+    hoverJackId = jackId;
+}
+
+void CableMgr::HandleMouseMoveCableLogic (const juce::MouseEvent& event)
+{
+    const auto p = event.eventComponent != nullptr ? getLocalPoint (event.eventComponent, event.position).toInt()
+                                                   : event.position.toInt();
+    unsigned int moduleId = 0;
+
+    if (getLocalBounds().contains (p) && cabinetMgr != nullptr)
+    {
+        for (auto* module : cabinetMgr->registeredModules)
+        {
+            if (getLocalArea (module, module->getLocalBounds()).contains (p))
+            {
+                moduleId = module->zephrinID;
+                break;
+            }
+        }
+
+        if (moduleId == 0)
+        {
+            for (auto* c = event.eventComponent; c != nullptr; c = c->getParentComponent())
+            {
+                if (auto* multiJack = dynamic_cast<ZephrinMultiJack*> (c))
+                {
+                    if (auto* module = multiJack->module.get())
+                        moduleId = module->zephrinID;
+
+                    break;
+                }
+            }
+        }
+
+        if (GetCableSettings().CablesMoveAway)
+        {
+            const auto mouse = p.toFloat();
+
+            for (auto* cable : cables)
+            {
+                if (cable == draggedCable.get() || cable->stretching)
+                    continue;
+
+                if (! cable->avoiding)
+                {
+                    juce::Point<float> nearest;
+                    cable->drawnPath.getNearestPoint (mouse, nearest);
+                    const auto dx = (float) (p.x - (int) nearest.x);
+                    const auto dy = (float) (p.y - (int) nearest.y);
+
+                    if ((int) std::sqrt (dx * dx + dy * dy) >= avoidDistance)
+                        continue;
+                }
+
+                cable->HandleAvoidMouse();
+            }
+        }
+    }
+
+    if (moduleId != moduleUnderMouseId && cabinetMgr != nullptr && ! cabinetMgr->bDraggingModules && ! cabinetMgr->bDraggingCabinets)
+    {
+        if (GetCableSettings().TransButCurModule)
+            for (auto id : { moduleId, moduleUnderMouseId })
+                if (auto* module = cabinetMgr->findModuleByID (id))
+                    for (auto* jack : module->jacks)
+                        if (auto* cable = GetCable (jack->cableId))
+                            cable->Invalidate();
+
+        moduleUnderMouseId = moduleId;
+    }
+
+    EndQuickConnectWithout (event.mods);
+}
+
+void CableMgr::mouseUp (const juce::MouseEvent& event)
+{
+    if (! quickConnectMode || event.mods.isCommandDown())
+        return;
+
+    auto* origin = event.originalComponent;
+
+    if (dynamic_cast<ZephrinJack*> (origin) == nullptr && dynamic_cast<ZephrinMultiJack*> (origin) == nullptr)
+        SetQuickConnectMode (false);
+}
+
+void CableMgr::RecolourCables (const juce::Array<unsigned int>& cableIds, juce::Colour colour)
+{
+    if (cabinetMgr == nullptr)
+        return;
+
+    cabinetMgr->undoManager.beginNewTransaction (juce::translate (UNDO_SET_CABLE_COLOR));
+
+    for (auto id : cableIds)
+        if (auto* cable = GetCable (id))
+            cabinetMgr->PerformUndoable (std::make_unique<CableUndo> (objects, CableUndo::colourChange, *cable, colour));
+}
+
+void CableMgr::DisconnectCables (const juce::Array<unsigned int>& cableIds, const juce::String& stepName)
+{
+    if (cabinetMgr != nullptr)
+        cabinetMgr->undoManager.beginNewTransaction (juce::translate (stepName));
+
+    for (auto id : cableIds)
+        DeleteCable (id, true);
+}
+
+void CableMgr::SetNewCableColour (juce::Colour colour, bool random)
+{
+    cableColor = colour;
+    randomCableColor = random;
 }

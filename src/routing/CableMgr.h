@@ -126,6 +126,37 @@ public:
     /** The Uuid text of the jack's module, its name and its index in its multi-jack (-1 when none). */
     static void DescribeJack (ZephrinJack* jack, juce::String& moduleUuid, juce::String& name, int& index);
 
+    //==============================================================================
+    // Patching by mouse.
+
+    void OnCableDrag_Start (ZephrinJack* jack, juce::Point<float> point, bool all) override;
+    void OnCableDrag_Continue (juce::Point<float> point, const juce::MouseEvent& event) override;
+    void OnCableDrag_End (juce::Point<float> point) override;
+
+    /** Lights the multi-jacks a dragged end or a quick-connect partner may reach by disabling the
+        others (on), or enables again those it disabled (off). */
+    void UpdateJacksForDrag (bool on, ZephrinJack* jack);
+
+    bool IsQuickConnectMode() const override             { return quickConnectMode; }
+    void SetQuickConnectMode (bool on) override;
+    void OnQuickConnectJack (ZephrinJack* jack) override;
+    void OnQuickConnectJack (ZephrinMultiJack* multiJack) override;
+    void SetHoverJack (unsigned int jackId) override;
+    void HandleMouseMoveCableLogic (const juce::MouseEvent& event) override;
+    void RecolourCables (const juce::Array<unsigned int>& cableIds, juce::Colour colour) override;
+    void DisconnectCables (const juce::Array<unsigned int>& cableIds, const juce::String& stepName) override;
+    void SetNewCableColour (juce::Colour colour, bool random) override;
+    bool PlatterAnimationsOn() const override            { return GetCableSettings().bDoJackPlatterAnimations; }
+
+    /** The jack a dragged end at the point would reach, or null; with drop, a multi-jack with an
+        open platter takes nothing and one without a free sub-jack sounds the alert and opens.
+        lookedAt gets the multi-jack under the point, if any. */
+    ZephrinJack* FindTargetJack (juce::Point<float> point, bool drop, ZephrinMultiJack** lookedAt = nullptr);
+
+    /** The partner type of a jack type: an input's output and back; 2 for unknown types. */
+    static int PartnerType (int jackType)                { return jackType >= 0 && jackType <= 5 ? jackType ^ 1 : 2; }
+
+    void mouseUp (const juce::MouseEvent& event) override;
     void resized() override;
 
     /** Timer 0 steps the dots of the module under the mouse, timer 1 adds dots to the emphasised
@@ -143,9 +174,22 @@ public:
     void recordSubJackChange (int kind, ZephrinJack& jack) override;
     void invalidateCable (unsigned int cableId) override;
     void refreshCable (unsigned int cableId) override;
+    ZephrinJack* partnerJackOf (unsigned int cableId, const ZephrinJack& jack) override;
 
     /** How far beyond a stored cable count a preset may grow a multi-jack. */
     static constexpr int maxPresetGrowth = 7;
+
+    /** A dragged end this close to a compatible jack's centre is drawn at the centre. */
+    static constexpr float snapReach = 10.0f;
+
+    /** The mouse must move further than this from its press before incompatible jacks dim. */
+    static constexpr int dimDistance = 10;
+
+    /** A cable whose path passes nearer the mouse than this steps aside. */
+    static constexpr int avoidDistance = 20;
+
+    /** The layer of the dragged cables lies above every other layer of the overlay. */
+    static constexpr int dragLayerZOrder = 300;
 
     /** The least perceived brightness of a random cable colour. */
     static constexpr float minimumCableBrightness = 0.7f;
@@ -179,9 +223,33 @@ public:
     bool antTimerRestartPending = false;
     StateImage signalDotImage;
     int signalTimerPeriodMs = 150;
+    juce::WeakReference<ZephrinJack> anchorJack;
+    bool draggingNewCable = false;
+    bool jacksLitForDrag = false;
+    juce::Point<float> dragStartPoint;
+    juce::WeakReference<ZephrinMultiJack> multiJackUnderDrag;
+    bool quickConnectMode = false;
+    int quickFirstType = 6;
+    juce::WeakReference<ZephrinJack> quickFirstJack;
+    juce::WeakReference<ZephrinMultiJack> quickFirstMultiJack;
     /** The main interface's "Zoom Percent", which it does not keep yet. */
     int zoomPercent = 100;
 
 private:
+    /** Frees the end of the cable at the jack; the end that stays moves to the other slot. */
+    ZephrinJack* pickUp (Cable& cable, ZephrinJack& jack);
+
+    /** A dropped cable that reached nothing: a new one goes silently, a picked-up one as a step. */
+    void dropOnNothing (Cable& cable, unsigned int last1, unsigned int last2);
+
+    /** Attaches the cable to the jacks again when its ends differ from them. */
+    static void putBack (Cable& cable, unsigned int id1, unsigned int id2);
+
+    /** The sound of a refused gesture, and the platter of each multi-jack that had nothing to give. */
+    static void refuse (std::initializer_list<ZephrinMultiJack*> multiJacks);
+
+    /** The jack itself when free, else the next empty sub-jack of its multi-jack. */
+    static ZephrinJack* freeJackAt (ZephrinJack* jack);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableMgr)
 };

@@ -3,8 +3,11 @@
 #include "JavaCalls.h"
 #include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
+#include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "ui/foundation/KeyPredicates.h"
 #include "widgets/CableHost.h"
+#include "widgets/JackMenu.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/WidgetNativeFrame.h"
 #include "widgets/ZephrinMultiJack.h"
@@ -191,4 +194,132 @@ void ZephrinJack::AddToMultiJack (JNIEnv* env, jobject object, jobject multiJack
 
     if (lock.lockWasGained())
         attach();
+}
+
+//==============================================================================
+void ZephrinJack::mouseEnter (const juce::MouseEvent&)
+{
+    if (! isEnabled())
+        return;
+
+    hovered = true;
+    repaint();
+
+    if (auto* host = CableHost::of (zephrinObjects); host != nullptr && ! draggingCable)
+        host->SetHoverJack (zephrinID);
+}
+
+void ZephrinJack::mouseMove (const juce::MouseEvent& e)
+{
+    if (auto* host = CableHost::of (zephrinObjects); host != nullptr && ! e.mods.isAnyMouseButtonDown())
+        host->SetHoverJack (zephrinID);
+
+    ProcessMouseMoveForNotifications (e);
+}
+
+void ZephrinJack::mouseExit (const juce::MouseEvent& e)
+{
+    if (isEnabled())
+    {
+        hovered = false;
+        repaint();
+
+        if (auto* host = CableHost::of (zephrinObjects); host != nullptr && ! draggingCable)
+            host->SetHoverJack (0);
+    }
+
+    ProcessMouseExitForNotifications (e);
+}
+
+void ZephrinJack::mouseDown (const juce::MouseEvent& e)
+{
+    draggingCable = false;
+
+    if (! KeyPredicates::isRightPress (e) && e.mods.isCommandDown())
+        if (auto* host = CableHost::of (zephrinObjects))
+            host->SetQuickConnectMode (true);
+
+    ProcessMouseDownForNotifications (e);
+}
+
+void ZephrinJack::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* host = CableHost::of (zephrinObjects);
+
+    if (host != nullptr && ! KeyPredicates::isRightPress (e) && ! host->IsQuickConnectMode())
+    {
+        const auto point = ConvertToCableMgr (e.position);
+
+        if (draggingCable)
+        {
+            host->OnCableDrag_Continue (point, e);
+        }
+        else
+        {
+            host->OnCableDrag_Start (this, point, false);
+            draggingCable = true;
+        }
+    }
+
+    ProcessMouseMoveForNotifications (e);
+}
+
+void ZephrinJack::mouseUp (const juce::MouseEvent& e)
+{
+    juce::WeakReference<ZephrinJack> self (this);
+    auto* host = CableHost::of (zephrinObjects);
+
+    if (KeyPredicates::isRightPress (e))
+    {
+        ShowJackMenu (e);
+    }
+    else if (host != nullptr && host->IsQuickConnectMode())
+    {
+        host->OnQuickConnectJack (this);
+
+        if (! e.mods.isCommandDown())
+            host->SetQuickConnectMode (false);
+    }
+    else if (host != nullptr && draggingCable)
+    {
+        // The drop may remove this very sub-jack from its multi-jack.
+        draggingCable = false;
+        host->OnCableDrag_End (ConvertToCableMgr (e.position));
+    }
+
+    if (self != nullptr)
+        ProcessMouseUpForNotifications (e);
+}
+
+void ZephrinJack::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    ProcessMouseDoubleClickForNotifications (e);
+}
+
+void ZephrinJack::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    if (auto* host = CableHost::of (zephrinObjects))
+        host->EndQuickConnectWithout (mods);
+}
+
+void ZephrinJack::ShowJackMenu (const juce::MouseEvent& e)
+{
+    juce::Array<unsigned int> held;
+
+    if (HasCable())
+        held.add (cableId);
+
+    JackMenu menu (zephrinObjects, held);
+    juce::PopupMenu items;
+    menu.addCableItems (items, UNDO_DISCONNECT_CABLE);
+
+    juce::WeakReference<ZephrinJack> self (this);
+    const auto result = menu.show (items, *this, e.mouseDownPosition.toInt());
+    menu.apply (result, UNDO_DISCONNECT_CABLE);
+
+    if (self == nullptr)
+        return;
+
+    hovered = getLocalBounds().contains (getMouseXYRelative());
+    repaint();
 }

@@ -48,6 +48,19 @@ public:
     static bool IsOutput (int type)                    { return (type & 1) != 0; }
     static bool ArePartners (int a, int b)             { return a >= 0 && a <= 5 && (a ^ 1) == b; }
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void modifierKeysChanged (const juce::ModifierKeys& mods) override;
+
+    /** The menu of the jack's cable: its colour (or that of new cables) and its disconnection. */
+    void ShowJackMenu (const juce::MouseEvent& e);
+
+
     void paint (juce::Graphics& g) override;
     void enablementChanged() override                  { repaint(); }
     void OnLoadSkin (SkinObj& skin) override;

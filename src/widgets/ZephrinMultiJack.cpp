@@ -3,9 +3,15 @@
 #include "JavaCalls.h"
 #include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
+#include "core/ZephrinConstants.h"
+#include "ui/foundation/KeyPredicates.h"
 #include "widgets/CableHost.h"
+#include "widgets/JackMenu.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/WidgetNativeFrame.h"
+
+#include <algorithm>
+#include <vector>
 
 ZephrinMultiJack::ZephrinMultiJack (ZephrinObjects* objects, int type)
     : ZephrinComponent (objects, this),
@@ -149,6 +155,15 @@ ZephrinJack* ZephrinMultiJack::GetNextEmptyJack()
             return jack;
 
     return AddNewJack (true);
+}
+
+ZephrinJack* ZephrinMultiJack::FirstCabledJack() const
+{
+    for (auto& ref : subJacks)
+        if (auto* jack = ref.get(); jack != nullptr && jack->HasCable())
+            return jack;
+
+    return nullptr;
 }
 
 int ZephrinMultiJack::CountCabledJacks() const
@@ -302,11 +317,536 @@ juce::String ZephrinMultiJack::SkinType (int type)
 
 void ZephrinMultiJack::timerCallback (int timerId)
 {
-    if (timerId == deleteTimerId)
+    switch (timerId)
     {
-        stopTimer (deleteTimerId);
-        deletePending();
+        case deleteTimerId:
+            stopTimer (deleteTimerId);
+            deletePending();
+            break;
+
+        case hoverOpenTimerId:
+            if (hover && pointerInside())
+                AnimateToPlatter (false);
+
+            stopTimer (hoverOpenTimerId);
+            break;
+
+        case frameTimerId:
+            ContinueAnimation();
+            break;
+
+        case leaveTimerId:
+            if (platterOpen && ! pointerInside())
+                ClosePlatter();
+
+            break;
+
+        default:
+            break;
     }
+}
+
+//==============================================================================
+juce::Component* ZephrinMultiJack::GetRack() const
+{
+    auto* host = CableHost::of (zephrinObjects);
+    auto* layer = host != nullptr ? host->cableLayer() : nullptr;
+    return layer != nullptr ? layer->getParentComponent() : nullptr;
+}
+
+juce::int64 ZephrinMultiJack::nowMs()
+{
+    return juce::Time::currentTimeMillis();
+}
+
+bool ZephrinMultiJack::pointerInside() const
+{
+    return getLocalBounds().contains (getLocalPoint (nullptr, juce::Desktop::getMousePosition()));
+}
+
+void ZephrinMultiJack::AnimateToPlatter (bool touch)
+{
+    auto* rack = GetRack();
+    auto* home = module.get();
+
+    if (rack == nullptr || home == nullptr)
+        return;
+
+    toFront (false);
+    stopTimer (hoverOpenTimerId);
+    platterOpen = true;
+    animating = true;
+
+    const auto position = rack->getLocalPoint (this, juce::Point<int>());
+    animFrom = rack->getLocalArea (home, homeBounds);
+
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
+
+    setVisible (true);
+    rack->addAndMakeVisible (this);
+
+    if (auto* host = CableHost::of (zephrinObjects))
+        host->cableLayer()->toFront (false);
+
+    setBounds (position.x, position.y, getWidth(), getHeight());
+
+    auto target = getBounds();
+
+    if (auto* first = GetJack (0))
+    {
+        const auto jw = first->getWidth();
+        const auto jh = first->getHeight();
+        target = { target.getX() - jw, target.getY() - jh, juce::jmax (0, target.getWidth() + 2 * jw),
+                   juce::jmax (0, target.getHeight() + 2 * jh) };
+
+        if (const auto n = subJacks.size(); n >= 7)
+        {
+            const auto r = (float) jw * 1.5f * (float) n / juce::MathConstants<float>::twoPi;
+
+            if (2.0f * r > (float) target.getWidth())
+            {
+                const auto t = (int) (2.0f * r - (float) target.getWidth());
+
+                if (t >= 2)
+                {
+                    const auto half = t / 2;
+                    target = { target.getX() - half, target.getY() - half, juce::jmax (0, target.getWidth() + 2 * half),
+                               juce::jmax (0, target.getHeight() + 2 * half) };
+                }
+            }
+        }
+    }
+
+    if (target.getX() < 0)
+        target.setX (0);
+    else if (target.getRight() > rack->getWidth())
+        target.setX (rack->getWidth() - target.getWidth());
+
+    if (target.getY() < 0)
+        target.setY (0);
+    else if (target.getBottom() > rack->getHeight())
+        target.setY (rack->getHeight() - target.getHeight());
+
+    animTo = target;
+    animStart = nowMs();
+
+    for (auto& ref : subJacks)
+        if (auto* jack = ref.get())
+            jack->setVisible (true);
+
+    startTimer (frameTimerId, frameMs);
+    startTimer (leaveTimerId, touch ? leaveAfterTouchMs : leaveMs);
+    ContinueAnimation();
+}
+
+void ZephrinMultiJack::ClosePlatter()
+{
+    auto* rack = GetRack();
+    auto* home = module.get();
+
+    if (rack == nullptr || home == nullptr)
+        return;
+
+    stopTimer (leaveTimerId);
+    stopTimer (hoverOpenTimerId);
+    animating = true;
+    hover = false;
+    platterOpen = false;
+    animFrom = getBounds();
+    animTo = rack->getLocalArea (home, homeBounds);
+    animStart = nowMs();
+    startTimer (frameTimerId, frameMs);
+    ContinueAnimation();
+}
+
+void ZephrinMultiJack::ContinueAnimation()
+{
+    auto* rack = GetRack();
+    auto* home = module.get();
+
+    if (rack == nullptr || home == nullptr)
+    {
+        stopTimer (frameTimerId);
+        animating = false;
+        return;
+    }
+
+    const auto elapsed = nowMs() - animStart;
+    auto* host = CableHost::of (zephrinObjects);
+    auto t = 1.0f;
+
+    if (elapsed <= animationMs && host != nullptr && host->PlatterAnimationsOn())
+        t = (float) elapsed / (float) animationMs;
+
+    if (! platterOpen)
+        animTo = rack->getLocalArea (home, homeBounds);
+
+    if (t >= 1.0f)
+    {
+        setBounds (animTo);
+    }
+    else
+    {
+        const auto step = [t] (int from, int to) { return from - (int) ((float) (from - to) * t); };
+        setBounds (step (animFrom.getX(), animTo.getX()), step (animFrom.getY(), animTo.getY()),
+                   step (animFrom.getWidth(), animTo.getWidth()), step (animFrom.getHeight(), animTo.getHeight()));
+    }
+
+    placeSubJacks();
+
+    if (t < 1.0f)
+        return;
+
+    if (! platterOpen)
+        for (auto& ref : subJacks)
+            if (auto* jack = ref.get())
+                jack->setVisible (false);
+
+    animating = false;
+    stopTimer (frameTimerId);
+
+    if (platterOpen)
+        return;
+
+    const auto origin = home->getLocalPoint (rack, getPosition());
+    rack->removeChildComponent (this);
+    setVisible (true);
+    home->addAndMakeVisible (this);
+    setBounds (origin.x, origin.y, getWidth(), getHeight());
+}
+
+void ZephrinMultiJack::placeSubJacks()
+{
+    struct Record
+    {
+        ZephrinJack* jack;
+        double angle;
+        bool hasPartner;
+        juce::Point<int> partner;
+    };
+
+    auto* rack = GetRack();
+    const auto n = subJacks.size();
+
+    if (rack == nullptr || n == 0 || GetJack (0) == nullptr)
+        return;
+
+    // In double: a partner exactly between two slots' reach must not fall to the nearer one by rounding.
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    const auto halfPi = juce::MathConstants<double>::halfPi;
+    const auto centre = [] (juce::Rectangle<int> r) { return juce::Point<int> (r.getX() + r.getWidth() / 2, r.getY() + r.getHeight() / 2); };
+    const auto myCentre = centre (rack->getLocalArea (this, getLocalBounds()));
+    auto* host = CableHost::of (zephrinObjects);
+    std::vector<Record> records;
+
+    for (auto& ref : subJacks)
+    {
+        auto* jack = ref.get();
+
+        if (jack == nullptr)
+            continue;
+
+        Record record { jack, 0.0, false, {} };
+        auto* partner = host != nullptr && jack->HasCable() ? host->partnerJackOf (jack->cableId, *jack) : nullptr;
+
+        if (partner != nullptr)
+        {
+            auto* partnerParent = partner->getParentComponent();
+            const auto origin = partnerParent != nullptr ? rack->getLocalPoint (partnerParent, juce::Point<int>())
+                                                         : rack->getLocalPoint (nullptr, juce::Point<int>());
+            record.partner = centre ({ origin.x, origin.y, partner->getWidth(), partner->getHeight() });
+            auto angle = std::atan2 ((double) (myCentre.y - record.partner.y), (double) (myCentre.x - record.partner.x)) - halfPi;
+
+            if (angle < 0.0)
+                angle += twoPi;
+
+            record.angle = std::fmod (angle, twoPi);
+            record.hasPartner = true;
+        }
+
+        auto at = std::upper_bound (records.begin(), records.end(), record.angle,
+                                    [] (double a, const Record& r) { return a < r.angle; });
+        records.insert (at, record);
+    }
+
+    const auto jw = GetJack (0)->getWidth();
+    const auto radius = juce::jmax (1, getWidth() / 2 - jw / 2);
+    const auto cx = getWidth() / 2 - jw / 2;
+    const auto cy = getHeight() / 2 - jw / 2;
+    const auto step = twoPi / (double) n;
+
+    for (int k = 0; k < n && ! records.empty(); ++k)
+    {
+        const auto a = (double) k * step + halfPi;
+        const auto x = cx + (int) (std::sin (a) * (double) radius);
+        const auto y = cy - (int) (std::cos (a) * (double) radius);
+        const auto p = rack->getLocalPoint (this, juce::Point<int> (x, y));
+
+        auto chosen = records.end();
+        auto best = 2000000.0f;
+
+        for (auto it = records.begin(); it != records.end(); ++it)
+        {
+            if (! it->hasPartner || std::abs (a - it->angle) >= step)
+                continue;
+
+            const auto dx = it->partner.x - p.x;
+            const auto dy = it->partner.y - p.y;
+            const auto distance = std::sqrt ((float) (dx * dx + dy * dy));
+
+            if (distance < best)
+            {
+                best = distance;
+                chosen = it;
+            }
+        }
+
+        if (chosen == records.end())
+            chosen = std::find_if (records.begin(), records.end(), [] (const Record& r) { return ! r.hasPartner; });
+
+        if (chosen == records.end())
+            chosen = records.begin();
+
+        auto* jack = chosen->jack;
+        records.erase (chosen);
+        jack->setBounds (x, y, jack->getWidth(), jack->getHeight());
+
+        if (host != nullptr && jack->cableId != 0)
+            host->refreshCable (jack->cableId);
+    }
+}
+
+void ZephrinMultiJack::OnMouseOverMultiJack (bool)
+{
+    if (! isEnabled() || hover || animating)
+        return;
+
+    if (CountCabledJacks() > 0)
+    {
+        hover = true;
+        repaint();
+        startTimer (hoverOpenTimerId, hoverOpenMs);
+    }
+}
+
+//==============================================================================
+juce::Point<float> ZephrinMultiJack::toCableLayer (const juce::MouseEvent& e) const
+{
+    auto* jack = pressedJack.get();
+    return jack != nullptr ? jack->ConvertToCableMgr (e.getEventRelativeTo (jack).position) : e.position;
+}
+
+void ZephrinMultiJack::mouseMove (const juce::MouseEvent& e)
+{
+    auto* host = CableHost::of (zephrinObjects);
+
+    if (host != nullptr)
+        host->HandleMouseMoveCableLogic (e);
+
+    if (auto* cabled = FirstCabledJack();
+        host != nullptr && cabled != nullptr && ! e.mods.isAnyMouseButtonDown() && ! platterOpen && ! animating && ! IsDisabled())
+        host->SetHoverJack (cabled->zephrinID);
+
+    ProcessMouseMoveForNotifications (e);
+}
+
+void ZephrinMultiJack::mouseEnter (const juce::MouseEvent&)
+{
+    hover = true;
+    repaint();
+
+    if (dragging || platterOpen || animating || IsDisabled())
+        return;
+
+    if (auto* host = CableHost::of (zephrinObjects); host != nullptr && FirstCabledJack() != nullptr)
+        host->SetHoverJack (FirstCabledJack()->zephrinID);
+}
+
+void ZephrinMultiJack::mouseExit (const juce::MouseEvent& e)
+{
+    if (! IsDisabled())
+    {
+        if (! (platterOpen && getLocalBounds().contains (e.getPosition())))
+        {
+            stopTimer (hoverOpenTimerId);
+
+            if (! platterOpen)
+            {
+                stopTimer (leaveTimerId);
+                hover = false;
+                repaint();
+            }
+        }
+
+        if (! platterOpen && ! dragging)
+            if (auto* host = CableHost::of (zephrinObjects))
+                host->SetHoverJack (0);
+
+        dragging = false;
+        pressedJack = nullptr;
+    }
+
+    ProcessMouseExitForNotifications (e);
+}
+
+void ZephrinMultiJack::mouseDown (const juce::MouseEvent& e)
+{
+    openedOnPress = false;
+
+    if (! IsDisabled() && ! KeyPredicates::isRightPress (e) && ! platterOpen && ! animating)
+    {
+        if (e.mods.isCommandDown())
+        {
+            if (auto* host = CableHost::of (zephrinObjects))
+                host->SetQuickConnectMode (true);
+        }
+        else if (CountCabledJacks() >= 2 && ! e.mods.isShiftDown())
+        {
+            openedOnPress = true;
+            AnimateToPlatter (e.source.isTouch());
+        }
+        else
+        {
+            dragging = false;
+            pressedJack = FirstCabledJack() != nullptr ? FirstCabledJack() : GetJack (0);
+        }
+    }
+
+    ProcessMouseDownForNotifications (e);
+}
+
+void ZephrinMultiJack::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* host = CableHost::of (zephrinObjects);
+    const auto started = dragging
+                         || juce::roundToInt (e.mouseDownPosition.getDistanceFrom (e.position)) >= dragStartDistance;
+
+    if (host != nullptr && ! IsDisabled() && ! KeyPredicates::isRightPress (e) && ! host->IsQuickConnectMode()
+        && pressedJack != nullptr && started)
+    {
+        stopTimer (hoverOpenTimerId);
+        const auto point = toCableLayer (e);
+
+        if (dragging)
+        {
+            host->OnCableDrag_Continue (point, e);
+        }
+        else
+        {
+            host->OnCableDrag_Start (pressedJack.get(), point, e.mods.isShiftDown());
+            dragging = true;
+        }
+    }
+
+    ProcessMouseMoveForNotifications (e);
+}
+
+void ZephrinMultiJack::mouseUp (const juce::MouseEvent& e)
+{
+    juce::WeakReference<ZephrinMultiJack> self (this);
+    auto* host = CableHost::of (zephrinObjects);
+
+    if (KeyPredicates::isRightPress (e))
+    {
+        DoContextMenu (e);
+    }
+    else if (IsDisabled())
+    {
+        ProcessMouseUpForNotifications (e);
+        return;
+    }
+    else if (host != nullptr && host->IsQuickConnectMode())
+    {
+        host->OnQuickConnectJack (this);
+
+        if (! e.mods.isCommandDown() && host->IsQuickConnectMode())
+            host->SetQuickConnectMode (false);
+    }
+    else if (dragging)
+    {
+        const auto point = toCableLayer (e);
+        const auto hadJack = pressedJack != nullptr;
+        dragging = false;
+        pressedJack = nullptr;
+
+        if (hadJack && host != nullptr)
+            host->OnCableDrag_End (point);
+    }
+    else
+    {
+        if (! openedOnPress && ! animating)
+        {
+            if (platterOpen)
+                ClosePlatter();
+            else
+                AnimateToPlatter (e.source.isTouch());
+        }
+
+        pressedJack = nullptr;
+    }
+
+    if (self != nullptr)
+        ProcessMouseUpForNotifications (e);
+}
+
+void ZephrinMultiJack::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! IsDisabled() && ! animating)
+    {
+        if (platterOpen)
+            ClosePlatter();
+        else
+            AnimateToPlatter (e.source.isTouch());
+    }
+
+    ProcessMouseDoubleClickForNotifications (e);
+}
+
+void ZephrinMultiJack::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    if (auto* host = CableHost::of (zephrinObjects))
+        host->EndQuickConnectWithout (mods);
+}
+
+//==============================================================================
+juce::PopupMenu ZephrinMultiJack::CreateContextMenu (JackMenu& cableItems)
+{
+    juce::PopupMenu menu;
+    cableItems.addCableItems (menu, UNDO_DISCONNECT_CABLES);
+    return menu;
+}
+
+void ZephrinMultiJack::OnContextMenuResult (int result, JackMenu& cableItems)
+{
+    cableItems.apply (result, UNDO_DISCONNECT_CABLES);
+}
+
+void ZephrinMultiJack::DoContextMenu (const juce::MouseEvent& e)
+{
+    juce::Array<unsigned int> cabled;
+
+    // Collected first: each disconnection may remove sub-jacks.
+    for (auto& ref : subJacks)
+        if (auto* jack = ref.get(); jack != nullptr && jack->HasCable())
+            cabled.add (jack->cableId);
+
+    JackMenu cableItems (zephrinObjects, cabled);
+    const auto menu = CreateContextMenu (cableItems);
+    juce::WeakReference<ZephrinMultiJack> self (this);
+    const auto result = cableItems.show (menu, *this, e.mouseDownPosition.toInt());
+
+    if (self == nullptr)
+        return;
+
+    OnContextMenuResult (result, cableItems);
+
+    if (self == nullptr)
+        return;
+
+    const auto pointer = getMouseXYRelative();
+    hover = hitTest (pointer.x, pointer.y);
+    repaint();
 }
 
 void ZephrinMultiJack::componentMovedOrResized (juce::Component& component, bool, bool)

@@ -8,6 +8,8 @@
 
 #include <jni.h>
 
+class JackMenu;
+
 /** One socket on a panel holding an ordered set of sub-jacks, each carrying at most one cable.
     A sub-jack's index, the multi-jack's name and the module's Uuid name a cable end, so the order
     stays stable: new sub-jacks are appended, removed ones close the gap. Message thread. */
@@ -36,6 +38,9 @@ public:
     ZephrinJack* GetNextEmptyJack();
     int CountCabledJacks() const;
 
+    /** The first sub-jack in index order that holds a cable, or null. */
+    ZephrinJack* FirstCabledJack() const;
+
     void SetName (juce::String newName) override;
     void OnLoadSkin (SkinObj& skin) override;
     juce::String WantsSkinType() override;
@@ -44,6 +49,47 @@ public:
 
     /** Refreshes the cables of all sub-jacks after the multi-jack moved. */
     void UpdateAttachedCables();
+
+    //==============================================================================
+    // The platter: the sub-jacks fanned out on a ring over the rack.
+
+    /** Moves the multi-jack onto the rack, above every module, and grows it into its platter. */
+    void AnimateToPlatter (bool touch);
+
+    /** One frame of opening or closing; the last one also ends the animation. */
+    void ContinueAnimation();
+
+    /** Folds the platter back into the module. */
+    void ClosePlatter();
+
+    /** A dragged cable rests over the multi-jack: with a cabled sub-jack the platter opens after
+        hoverOpenMs unless the pointer has left. */
+    void OnMouseOverMultiJack (bool over);
+
+    /** The component that holds the cabinets, on which an open platter lies; null without a rack. */
+    juce::Component* GetRack() const;
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void modifierKeysChanged (const juce::ModifierKeys& mods) override;
+
+    /** The context menu's items; further groups of items join here. */
+    juce::PopupMenu CreateContextMenu (JackMenu& cableItems);
+
+    /** Carries out a result of the context menu. */
+    void OnContextMenuResult (int result, JackMenu& cableItems);
+
+    /** Shows the context menu at the press and carries out the choice. */
+    void DoContextMenu (const juce::MouseEvent& e);
+
+    /** Disabled by its module or an ancestor, not greyed out for another jack's drag. */
+    bool IsDisabled() const                              { return ! disabledForDrag && ! isEnabled(); }
 
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
@@ -57,6 +103,21 @@ public:
 
     /** The multi-jack native; any thread. */
     static jlong CreateMultiJackGUIObject (JNIEnv* env, jobject object, jlong moduleID, jobject jackType);
+
+    enum PlatterTimers
+    {
+        hoverOpenTimerId = 10,
+        frameTimerId = 11,
+        leaveTimerId = 12
+    };
+
+    static constexpr int hoverOpenMs = 2000;
+    static constexpr int frameMs = 40;
+    static constexpr int leaveMs = 200;
+    static constexpr int leaveAfterTouchMs = 2200;
+    static constexpr int animationMs = 300;
+    /** The press must move this far before a cable drag starts. */
+    static constexpr int dragStartDistance = 3;
 
     /** Timer 13 deletes removed sub-jacks. */
     static constexpr int deleteTimerId = 13;
@@ -72,6 +133,11 @@ public:
     juce::Array<juce::WeakReference<ZephrinJack>> pendingDelete;
     int jackType = 0;
     juce::Rectangle<int> homeBounds;
+    juce::Rectangle<int> animFrom, animTo;
+    juce::int64 animStart = 0;
+    bool dragging = false;
+    bool openedOnPress = false;
+    juce::WeakReference<ZephrinJack> pressedJack;
     int busChannel = 0;
     jmethodID assignBusMethod = nullptr;
     jmethodID addJackMethod = nullptr;
@@ -83,6 +149,17 @@ private:
     void timerCallback (int timerId) override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void deletePending();
+
+    /** The ring slot of every sub-jack, each cabled one on the side facing its cable's other end. */
+    void placeSubJacks();
+
+    /** The desktop pointer lies within the multi-jack's bounds. */
+    bool pointerInside() const;
+
+    /** A point of the event in the cable layer's coordinates, through the pressed sub-jack. */
+    juce::Point<float> toCableLayer (const juce::MouseEvent& e) const;
+
+    static juce::int64 nowMs();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinMultiJack)
 };

@@ -16,6 +16,10 @@ public:
     /** Shows a message with one button and returns when it is closed. */
     virtual void showAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message) = 0;
 
+    /** The short alert of a refused gesture. JUCE's own writes a bell to the host's standard output
+        on this platform, so the default makes no sound; tests count the calls. */
+    virtual void playAlertSound() {}
+
     /** Runs the system's file dialog modally for opening one file; the chosen file, or a default
         File when cancelled. */
     virtual juce::File chooseFileToOpen (const juce::String& title, const juce::File& initial, const juce::String& patterns);
