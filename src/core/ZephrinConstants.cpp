@@ -110,3 +110,8 @@ const juce::String UNDO_PUSH_CONTROL ("Push");
 
 const juce::String HOST_PROGRAM_NAME ("Default");
 const juce::String AUTO_PARAMETER_ID_PREFIX ("parameter");
+
+const juce::String CURVE_CTRL1_X_SUFFIX (".ctrl1.x");
+const juce::String CURVE_CTRL1_Y_SUFFIX (".ctrl1.y");
+const juce::String CURVE_CTRL2_X_SUFFIX (".ctrl2.x");
+const juce::String CURVE_CTRL2_Y_SUFFIX (".ctrl2.y");

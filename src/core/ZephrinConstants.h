@@ -131,3 +131,9 @@ extern const juce::String UNDO_PUSH_CONTROL;
 // What hosts see of the plug-in
 extern const juce::String HOST_PROGRAM_NAME;
 extern const juce::String AUTO_PARAMETER_ID_PREFIX;
+
+// The preset properties of a curve editor's control points, after the widget's name
+extern const juce::String CURVE_CTRL1_X_SUFFIX;
+extern const juce::String CURVE_CTRL1_Y_SUFFIX;
+extern const juce::String CURVE_CTRL2_X_SUFFIX;
+extern const juce::String CURVE_CTRL2_Y_SUFFIX;
