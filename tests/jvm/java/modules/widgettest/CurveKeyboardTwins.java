@@ -25,14 +25,6 @@ public class CurveKeyboardTwins
             return CreateCurveGUIObject (module);
         }
 
-        /** Colours of every state: background, curve and dashed line, each opaque. */
-        public void paintable (int background, int curve, int dashes)
-        {
-            SetBackgroundColorNative ((background >> 16) & 255, (background >> 8) & 255, background & 255, 255, -1);
-            SetCurveColorNative ((curve >> 16) & 255, (curve >> 8) & 255, curve & 255, 255, -1);
-            SetDottedLineColorNative ((dashes >> 16) & 255, (dashes >> 8) & 255, dashes & 255, 255, -1);
-        }
-
         public void rangeOnJavaThread (float a, float b) throws InterruptedException
         {
             Twins.runOnJavaThread (() -> SetRangeNative (a, b));
@@ -88,25 +80,6 @@ public class CurveKeyboardTwins
         {
             answer = null;
             new Thread (() -> { RemoveKeyPressForNote (offset); answer = "removed"; }, "keyboard remove").start();
-        }
-
-        /** Pairs of SetNoteOn and SetNoteOff from a Java thread; the time they took in nanoseconds. */
-        public long notePairsOnJavaThread (int pairs) throws InterruptedException
-        {
-            long[] took = new long[1];
-            Twins.runOnJavaThread (() ->
-            {
-                long start = System.nanoTime();
-
-                for (int i = 0; i < pairs; ++i)
-                {
-                    SetNoteOn (1, 36 + i % 48, 1.0f);
-                    SetNoteOff (1, 36 + i % 48, 0.0f);
-                }
-
-                took[0] = System.nanoTime() - start;
-            });
-            return took[0];
         }
 
         @Override public void OnNoteOn (int note)   { record (componentName + " OnNoteOn " + note); }
