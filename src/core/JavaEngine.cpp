@@ -1025,7 +1025,7 @@ juce::Colour JH_GetColor (JNIEnv* env, jobject color)
     JavaCalls::ColorMethods methods;
     JavaCallIds::lookUp (env, colorClass.get(), methods);
 
-    const jmethodID getters[] = { methods.getRed, methods.getGreen, methods.getBlue, methods.getTransparency };
+    const jmethodID getters[] = { methods.getRed, methods.getGreen, methods.getBlue, methods.getAlpha };
     int values[4] = {};
 
     for (int i = 0; i < 4; ++i)
@@ -1041,5 +1041,5 @@ juce::Colour JH_GetColor (JNIEnv* env, jobject color)
     }
 
     return juce::Colour ((juce::uint8) values[0], (juce::uint8) values[1], (juce::uint8) values[2],
-                         (juce::uint8) ~values[3]);
+                         (juce::uint8) values[3]);
 }

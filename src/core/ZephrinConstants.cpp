@@ -125,3 +125,8 @@ const juce::String UNDO_SET_CABLE_COLOR ("Set Cable Color");
 const juce::String UNDO_DISCONNECT_CABLE ("Disconnect Cable");
 const juce::String UNDO_DISCONNECT_CABLES ("Disconnect Cables");
 const juce::String JACK_MENU_SET_GLOBAL_CABLE_COLOR ("Set Global Cable Color");
+
+const juce::String CURVE_CTRL1_X_SUFFIX (".ctrl1.x");
+const juce::String CURVE_CTRL1_Y_SUFFIX (".ctrl1.y");
+const juce::String CURVE_CTRL2_X_SUFFIX (".ctrl2.x");
+const juce::String CURVE_CTRL2_Y_SUFFIX (".ctrl2.y");

@@ -152,3 +152,9 @@ extern const juce::String UNDO_SET_CABLE_COLOR;
 extern const juce::String UNDO_DISCONNECT_CABLE;
 extern const juce::String UNDO_DISCONNECT_CABLES;
 extern const juce::String JACK_MENU_SET_GLOBAL_CABLE_COLOR;
+
+// The preset properties of a curve editor's control points, after the widget's name
+extern const juce::String CURVE_CTRL1_X_SUFFIX;
+extern const juce::String CURVE_CTRL1_Y_SUFFIX;
+extern const juce::String CURVE_CTRL2_X_SUFFIX;
+extern const juce::String CURVE_CTRL2_Y_SUFFIX;

@@ -49,5 +49,5 @@ void ZephrinComponentUndo::apply (double value)
         return;
 
     if (auto* control = module->GetZephrinComponentByName (controlName))
-        control->SetComponentValue (value, true, true);
+        control->ApplyUndoValue (value);
 }

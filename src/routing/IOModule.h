@@ -1,19 +1,12 @@
 #pragma once
 
 #include "core/JavaModule.h"
+#include "routing/ZM_MidiMessageListener.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
-
-/** Takes live MIDI from the musical keyboard window into the patch. */
-class ZM_MidiMessageListener
-{
-public:
-    virtual ~ZM_MidiMessageListener() = default;
-    virtual void OnMidiMessage (juce::MidiMessage& message) = 0;
-};
 
 /** The built-in I/O panel: loaded from the module file compiled into the program, shown alone in
     the rack's top cabinet, never moved, deleted or varied by the user. It is the only road of the

@@ -46,6 +46,8 @@ public:
     virtual void SetName (juce::String newName);
     virtual void SetDisplayName (juce::String newName)         { displayName = newName; }
     virtual void SetComponentValue (double, bool, bool)        {}
+    /** Replays a recorded value change of the control (undo or redo); the base sets the value. */
+    virtual void ApplyUndoValue (double value)                 { SetComponentValue (value, true, true); }
     /** Clamps to 0..1 and sets that as the value. */
     virtual void SetComponentNormalized (double normalized, bool updateGUI, bool notifyJava, bool notifyListeners);
     virtual void SetDoublePropertyValue (double, const juce::String&, bool, bool) {}

@@ -207,12 +207,13 @@ TEST_F (JavaEngineCall, JavaColoursBecomeNativeColours)
     auto* rgba = e->GetMethodID (colorClass.get(), "<init>", "(IIII)V");
     ASSERT_NE (rgba, nullptr);
 
-    // The alpha is the complement of Java's transparency kind: 1 opaque, 2 bitmask, 3 translucent.
+    // The colour's own alpha, so translucent colours stay translucent.
     struct Case { int r, g, b, a; juce::uint32 argb; };
     const Case cases[] = {
-        { 10, 20, 30, 255, 0xfe0a141e },
-        { 200, 100, 50, 128, 0xfcc86432 },
-        { 1, 2, 3, 0, 0xfd010203 },
+        { 10, 20, 30, 255, 0xff0a141e },
+        { 200, 100, 50, 128, 0x80c86432 },
+        { 1, 2, 3, 0, 0x00010203 },
+        { 4, 5, 6, 254, 0xfe040506 },
     };
 
     for (const auto& c : cases)
@@ -378,7 +379,7 @@ TEST_F (JavaColourWithoutEngine, IsReadThroughTheGivenEnvironmentAndBuildsNoEngi
     JniLocalRef<jobject> colour (env, env->NewObject (colorClass.get(), rgba, 10, 20, 30, 255));
     ASSERT_TRUE (colour);
 
-    EXPECT_EQ (JH_GetColor (env, colour.get()).getARGB(), 0xfe0a141eu);
+    EXPECT_EQ (JH_GetColor (env, colour.get()).getARGB(), 0xff0a141eu);
     EXPECT_EQ (JavaEngine::mEngine, nullptr);
     EXPECT_TRUE (TestJvm::noException (env));
 }

@@ -4,6 +4,7 @@
 #include "performance/ControlMappingManager.h"
 #include "support/DisplayWidgetTestSupport.h"
 #include "widgets/ZephrinButton.h"
+#include "widgets/ZephrinCurveControl.h"
 #include "widgets/ZephrinKnob.h"
 #include "widgets/ZephrinToggle.h"
 
@@ -116,6 +117,25 @@ TEST_F (HostAutomation, AKnobDragIsOneGestureCarryingItsNormalisedValues)
     ASSERT_TRUE (rack->undoManager.undo());
     EXPECT_EQ (knob->getValue(), 0.0);
     EXPECT_EQ (host.take(), "value 5 0") << "undo moves the parameter back";
+}
+
+TEST_F (HostAutomation, ACurveGestureRunsFromPressToRelease)
+{
+    auto* curve = add<ZephrinCurveControl>();
+    curve->setBounds (10, 10, 108, 68);
+    curve->canBeAutomated = true;
+    bind (*curve, 3);
+    host.take();
+    const auto at = (curve->HandlePosition (1) + juce::Point<int> (4, 4)).toFloat();
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+
+    curve->mouseDown (mouseEvent (*curve, at, left, at));
+    EXPECT_EQ (host.take(), "begin 3");
+    EXPECT_TRUE (curve->gestureActive);
+    curve->mouseDrag (mouseEvent (*curve, at + juce::Point<float> (20, 0), left, at, 1, true));
+    curve->mouseUp (mouseEvent (*curve, at + juce::Point<float> (20, 0), left, at, 1, true));
+    EXPECT_EQ (host.take(), "end 3");
+    EXPECT_FALSE (curve->gestureActive);
 }
 
 TEST_F (HostAutomation, AButtonPressIsAGestureFromOneToZero)
