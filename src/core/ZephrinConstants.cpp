@@ -1,5 +1,7 @@
 #include "core/ZephrinConstants.h"
 
+
+
 const juce::String SHOPPING_CART_CHANGED ("cart_changed");
 const juce::String SHOWING_DROP_PRESETS ("preset-drop-showing");
 const juce::String HIDING_DROP_PRESETS ("preset-drop-hiding");
@@ -48,6 +50,7 @@ const juce::String ZM_CART_PRICE ("cart_price_updated");
 const juce::String ZM_CART_CONTENTS ("cart_contents");
 const juce::String ZM_NOTIFICATION_RECEIVED ("notifications_received");
 
+
 const juce::String PD_USER_PRESET_FOLDER ("User Presets");
 const juce::String PD_MODULE_PRESET_FOLDER_NAME ("__Module_Presets__");
 const juce::String ALL_CATEGORY ("<All Presets>");
@@ -75,6 +78,7 @@ const juce::String skinTypeNames[5] { "", "image", "color", "data", "audio" };
 // Translated once at load, before any translation can be installed.
 const juce::String CMTC_ColNames[6] { juce::translate ("Name"), juce::translate ("Type"), juce::translate ("Value"),
                                       juce::translate ("Min"), juce::translate ("Max"), juce::translate ("Curve") };
+
 
 const juce::String UNDO_ADD_VARIATION = "Add Variation";
 const juce::String UNDO_REMOVE_VARIATION = "Remove Variation";

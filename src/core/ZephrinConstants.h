@@ -5,6 +5,7 @@
 // Texts that several classes must spell alike: action messages, fixed names, query fragments.
 // Listeners compare messages exactly, so a text is defined here once and used by name.
 
+
 // Action messages between subsystems
 extern const juce::String SHOPPING_CART_CHANGED;
 extern const juce::String SHOWING_DROP_PRESETS;
@@ -90,6 +91,7 @@ extern const juce::String skinTypeNames[5];
 
 /** Column titles of the controller-mapping table, in column order. */
 extern const juce::String CMTC_ColNames[6];
+
 
 // Undo step names of the variations
 extern const juce::String UNDO_ADD_VARIATION;
