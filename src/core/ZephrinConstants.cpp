@@ -110,3 +110,5 @@ const juce::String UNDO_PUSH_CONTROL ("Push");
 
 const juce::String HOST_PROGRAM_NAME ("Default");
 const juce::String AUTO_PARAMETER_ID_PREFIX ("parameter");
+
+const juce::String VIEWPORT_JACK_REFUSED ("Cannot add jacks to viewports.  Does not makes sense!");

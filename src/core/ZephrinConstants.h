@@ -131,3 +131,6 @@ extern const juce::String UNDO_PUSH_CONTROL;
 // What hosts see of the plug-in
 extern const juce::String HOST_PROGRAM_NAME;
 extern const juce::String AUTO_PARAMETER_ID_PREFIX;
+
+// The line logged when a module tries to put a jack into a viewport
+extern const juce::String VIEWPORT_JACK_REFUSED;

@@ -47,47 +47,8 @@ protected:
         return type != nullptr ? newObject (type) : nullptr;
     }
 
-    template <typename Result = void, typename... Args>
-    Result call (jobject object, const char* name, const char* signature, Args... args)
-    {
-        JniLocalRef<jclass> type (e, e->GetObjectClass (object));
-        auto* method = e->GetMethodID (type.get(), name, signature);
-        EXPECT_NE (method, nullptr) << name;
-
-        if constexpr (std::is_same_v<Result, jlong>)
-        {
-            const auto result = e->CallLongMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-            return result;
-        }
-        else if constexpr (std::is_same_v<Result, jint>)
-        {
-            const auto result = e->CallIntMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-            return result;
-        }
-        else if constexpr (std::is_same_v<Result, juce::String>)
-        {
-            JniLocalRef<jstring> text (e, (jstring) e->CallObjectMethod (object, method, args...));
-            EXPECT_EQ (takeException(), "") << name;
-            return javaStringToText (e, text.get());
-        }
-        else
-        {
-            e->CallVoidMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-        }
-    }
-
     template <typename W>
-    W* widgetOf (jlong id)
-    {
-        for (auto& ref : module->components)
-            if (auto* widget = ref.get(); widget != nullptr && widget->zephrinID == (unsigned int) id)
-                return dynamic_cast<W*> (widget);
-
-        return nullptr;
-    }
+    W* widgetOf (jlong id)  { return widgetOn<W> (*module, id); }
 
     /** A label made by a LabelTwin with that initial text. */
     std::pair<jobject, ZephrinLabel*> makeLabel (const char* text)
