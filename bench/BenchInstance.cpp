@@ -1,5 +1,8 @@
 #include "BenchInstance.h"
 
+#include "core/JavaModule.h"
+#include "rack/Cabinet.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -78,6 +81,17 @@ juce::AudioPluginInstance* BenchInstance::hostedEffect (double rate, int blockSi
     }
 
     return hosted.get();
+}
+
+JavaModule* BenchInstance::addTestModule (Cabinet& cabinet)
+{
+    auto* objects = get().getZephrinObjects();
+    auto module = std::make_unique<JavaModule> (objects);
+
+    if (objects == nullptr || ! module->Load (ZEPHRIN_BENCH_MODULE))
+        return nullptr;
+
+    return cabinet.Add (std::move (module), { -1, 0 }, false);
 }
 
 void BenchInstance::release()
