@@ -1,4 +1,4 @@
-#include "jvm/support/EngineInstanceTest.h"
+#include "jvm/support/PanelWidgetTest.h"
 
 #include "core/ExitThread.h"
 #include "core/ZephrinCommonImpl.h"
@@ -27,41 +27,9 @@ namespace
 {
 /** An instance with the real natives object and one panel; the display widgets are made by Java
     twins of the packed test classes in widgettest. */
-class DisplayWidgetNatives : public EngineInstanceTest
+class DisplayWidgetNatives : public PanelWidgetTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE (EngineInstanceTest::SetUp());
-        module = &addPanel();
-    }
-
-    bool handsOverTestClasses() const override  { return true; }
-
-    jlong moduleID() const    { return (jlong) module->zephrinID; }
-
-    jobject make (const char* className, jclass& type)
-    {
-        type = loadTestClass (className);
-        EXPECT_NE (type, nullptr) << className;
-        return type != nullptr ? newObject (type) : nullptr;
-    }
-
-    template <typename W>
-    W* widgetOf (jlong id)  { return widgetOn<W> (*module, id); }
-
-    /** A label made by a LabelTwin with that initial text. */
-    std::pair<jobject, ZephrinLabel*> makeLabel (const char* text)
-    {
-        jclass type = nullptr;
-        auto* twin = make ("widgettest.LabelTwin", type);
-        JniLocalRef<jstring> name (e, e->NewStringUTF ("title"));
-        call (twin, "bindTo", "(JJLjava/lang/String;)V", address(), moduleID(), name.get());
-        JniLocalRef<jstring> initial (e, text != nullptr ? e->NewStringUTF (text) : nullptr);
-        const auto id = call<jlong> (twin, "create", "(Ljava/lang/String;)J", initial.get());
-        return { twin, widgetOf<ZephrinLabel> (id) };
-    }
-
     /** A canvas made by a CanvasTwin (or its Plain twin) of that size; null when refused. */
     std::pair<jobject, ZephrinCanvas*> makeCanvas (int width, int height, const char* className = "widgettest.CanvasTwin")
     {
@@ -81,8 +49,6 @@ protected:
     }
 
     juce::String reported (jobject labelTwin)  { return call<juce::String> (labelTwin, "reportedTexts", "()Ljava/lang/String;"); }
-
-    Module* module = nullptr;
 };
 }
 

@@ -1,4 +1,4 @@
-#include "jvm/support/EngineInstanceTest.h"
+#include "jvm/support/PanelWidgetTest.h"
 
 #include "core/ZephrinConstants.h"
 #include "support/DisplayWidgetTestSupport.h"
@@ -20,24 +20,13 @@ namespace
 {
 /** An instance with the real natives object and one panel; viewports, scroll bars and the widgets
     moved into them are made by the Java twins of widgettest. */
-class ViewportScrollbar : public EngineInstanceTest
+class ViewportScrollbar : public PanelWidgetTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE (EngineInstanceTest::SetUp());
-        module = &addPanel();
-    }
-
-    bool handsOverTestClasses() const override  { return true; }
-
-    jlong moduleID() const  { return (jlong) module->zephrinID; }
-
     jobject twin (const char* className)
     {
-        auto* type = loadTestClass (className);
-        EXPECT_NE (type, nullptr) << className;
-        return type != nullptr ? newObject (type) : nullptr;
+        jclass type = nullptr;
+        return make (className, type);
     }
 
     std::pair<jobject, ZephrinViewport*> makeViewport (int width = 200, int height = 150)
@@ -51,18 +40,15 @@ protected:
         return { object, viewport };
     }
 
-    std::pair<jobject, ZephrinLabel*> makeLabel()
+    /** A label of 60 x 18 on the panel. */
+    std::pair<jobject, ZephrinLabel*> panelLabel()
     {
-        auto* object = twin ("widgettest.LabelTwin");
-        JniLocalRef<jstring> name (e, e->NewStringUTF ("title"));
-        call (object, "bindTo", "(JJLjava/lang/String;)V", address(), moduleID(), name.get());
-        JniLocalRef<jstring> text (e, e->NewStringUTF ("in view"));
-        auto* label = widgetOn<ZephrinLabel> (*module, call<jlong> (object, "create", "(Ljava/lang/String;)J", text.get()));
+        auto made = makeLabel ("in view");
 
-        if (label != nullptr)
-            label->setBounds (5, 5, 60, 18);
+        if (made.second != nullptr)
+            made.second->setBounds (5, 5, 60, 18);
 
-        return { object, label };
+        return made;
     }
 
     std::pair<jobject, ZephrinScrollbar*> makeBar (bool vertical, bool autoHide, const char* className = "widgettest.ScrollbarTwin")
@@ -90,9 +76,22 @@ protected:
         return e->CallFloatMethod (viewport, method);
     }
 
-    juce::String changes (jobject bar)  { return call<juce::String> (bar, "takeChanges", "()Ljava/lang/String;"); }
+    /** A vertical auto-hiding bar, 12 pixels wide and length long, over 0 .. maximum. */
+    std::pair<jobject, ZephrinScrollbar*> rangedBar (int length, int maximum, int thumb)
+    {
+        auto made = makeBar (true, true);
 
-    Module* module = nullptr;
+        if (made.second != nullptr)
+        {
+            made.second->setBounds (0, 0, 12, length);
+            call (made.first, "range", "(II)V", (jint) 0, (jint) maximum);
+            call (made.first, "thumbSize", "(I)V", (jint) thumb);
+        }
+
+        return made;
+    }
+
+    juce::String changes (jobject bar)  { return call<juce::String> (bar, "takeChanges", "()Ljava/lang/String;"); }
 };
 
 int linesOf (const juce::StringArray& lines, const juce::String& text)
@@ -132,7 +131,7 @@ TEST_F (ViewportScrollbar, AddedWidgetsMoveIntoTheContentAndBetweenViewports)
 {
     auto [first, viewport] = makeViewport();
     auto [second, other] = makeViewport();
-    auto [labelTwin, label] = makeLabel();
+    auto [labelTwin, label] = panelLabel();
     ASSERT_TRUE (viewport != nullptr && other != nullptr && label != nullptr);
 
     EXPECT_TRUE (add (first, labelTwin, 10, 20));
@@ -448,10 +447,8 @@ TEST_F (ViewportScrollbar, RangesThumbsAndPositionsFromJavaAreFittedAndNotReport
 
 TEST_F (ViewportScrollbar, APositionFromAJavaThreadArrivesThroughItsClosure)
 {
-    auto [object, bar] = makeBar (true, true);
+    auto [object, bar] = rangedBar (200, 100, 10);
     ASSERT_NE (bar, nullptr);
-    call (object, "range", "(II)V", (jint) 0, (jint) 100);
-    call (object, "thumbSize", "(I)V", (jint) 10);
 
     call (object, "scrollToOnJavaThread", "(I)V", (jint) 30);
     ASSERT_TRUE (pumpMessagesUntil ([bar = bar] { return bar->getCurrentRangeStart() == 30.0; }));
@@ -461,12 +458,9 @@ TEST_F (ViewportScrollbar, APositionFromAJavaThreadArrivesThroughItsClosure)
 
 TEST_F (ViewportScrollbar, DraggingTheThumbReportsTheTruncatedStartOnce)
 {
-    auto [object, bar] = makeBar (true, true);
-    ASSERT_NE (bar, nullptr);
     // Track 1100 pixels, thumb 100: each pixel moves the start by a tenth.
-    bar->setBounds (0, 0, 12, 1100);
-    call (object, "range", "(II)V", (jint) 0, (jint) 110);
-    call (object, "thumbSize", "(I)V", (jint) 10);
+    auto [object, bar] = rangedBar (1100, 110, 10);
+    ASSERT_NE (bar, nullptr);
 
     const juce::Point<float> down (6.0f, 50.0f), to (6.0f, 50.0f + 378.0f);
     bar->mouseDown (mouseEvent (*bar, down, juce::ModifierKeys::leftButtonModifier, down));
@@ -512,11 +506,8 @@ TEST_F (ViewportScrollbar, AutoHideFalseKeepsAFullRangeBarShown)
 
 TEST_F (ViewportScrollbar, TheBarPaintsItsColoursAndLightensTheThumbUnderTheMouse)
 {
-    auto [object, bar] = makeBar (true, true);
+    auto [object, bar] = rangedBar (200, 100, 50);
     ASSERT_NE (bar, nullptr);
-    bar->setBounds (0, 0, 12, 200);
-    call (object, "range", "(II)V", (jint) 0, (jint) 100);
-    call (object, "thumbSize", "(I)V", (jint) 50);
 
     auto image = paintOf (*bar);
     EXPECT_TRUE (near (image.getPixelAt (6, 190), juce::Colour (0xff141414), 0)) << "background";
@@ -585,8 +576,8 @@ TEST_F (ViewportScrollbar, PaintsAContactSheetOfViewportsAndScrollBars)
     for (const auto& v : views)
     {
         auto [object, viewport] = makeViewport (200, 150);
-        auto [firstTwin, first] = makeLabel();
-        auto [secondTwin, second] = makeLabel();
+        auto [firstTwin, first] = panelLabel();
+        auto [secondTwin, second] = panelLabel();
         ASSERT_TRUE (viewport != nullptr && first != nullptr && second != nullptr);
         call (object, "viewedSize", "(II)V", (jint) 300, (jint) 240);
         call (object, "background", "(III)V", (jint) 40, (jint) 70, (jint) 120);
