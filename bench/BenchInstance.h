@@ -24,6 +24,10 @@ public:
         hosting, prepared for this rate and block size; null if it did not load. */
     static juce::AudioPluginInstance* hostedEffect (double rate, int blockSize);
 
+    /** One test module in a cabinet of its own, made at the first call and shared; null when the
+        Java runtime did not start or the module did not load. */
+    static JavaModule* sharedTestModule();
+
     /** The packed test module loaded into the cabinet; null if it did not load. */
     static JavaModule* addTestModule (Cabinet& cabinet);
 

@@ -2,9 +2,6 @@
 
 #include "core/JavaEngine.h"
 #include "core/JavaModule.h"
-#include "core/ZephrinObjects.h"
-#include "rack/Cabinet.h"
-#include "rack/CabinetMgr.h"
 #include "widgets/ZephrinCanvas.h"
 
 #include <benchmark/benchmark.h>
@@ -32,24 +29,6 @@ struct PatternCanvas
     jobject twin = nullptr;
     ZephrinCanvas* canvas = nullptr;
 };
-
-/** A cabinet with the test module, made once; null module when Java did not start. */
-JavaModule* canvasModule()
-{
-    static JavaModule* module = []() -> JavaModule*
-    {
-        auto* objects = BenchInstance::get().getZephrinObjects();
-
-        if (objects == nullptr || objects->cabinetMgr == nullptr || JavaEngine::mEngine == nullptr
-            || ! JavaEngine::mEngine->IsEngineOK())
-            return nullptr;
-
-        auto* cabinet = objects->cabinetMgr->Add (-1, false);
-        return cabinet != nullptr ? BenchInstance::addTestModule (*cabinet) : nullptr;
-    }();
-
-    return module;
-}
 
 /** A canvas of that footprint made by the module's Java side; its twin is a global reference. */
 PatternCanvas makeCanvas (JavaModule& module, int width, int height, bool dense)
@@ -96,7 +75,7 @@ void paintRegion (ZephrinCanvas& canvas, juce::Image& target, juce::Rectangle<in
     the whole canvas, 1024 x 512 at high density), step. */
 static void BM_CanvasPaintThroughJava (benchmark::State& state)
 {
-    auto* module = canvasModule();
+    auto* module = BenchInstance::sharedTestModule();
 
     if (module == nullptr)
     {
@@ -159,7 +138,7 @@ static void BM_CanvasPaintThroughJava (benchmark::State& state)
     message thread's milliseconds per second at 30 frames a second. */
 static void BM_EightCanvasesAt30Fps (benchmark::State& state)
 {
-    auto* module = canvasModule();
+    auto* module = BenchInstance::sharedTestModule();
 
     if (module == nullptr)
     {
