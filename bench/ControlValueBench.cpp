@@ -1,5 +1,6 @@
 #include "BenchInstance.h"
 
+#include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
 #include "core/JavaModule.h"
 #include "widgets/ThreadSafeZephrinComponentManager.h"
@@ -24,27 +25,44 @@ enum Part
 
 constexpr int knobCount = 500;
 
-/** The module's bench knobs, made once and laid out on a grid of 16 x 14 pixel cells. */
+/** The bench knobs on the module, made once, handed to its Java side and laid out on a grid of
+    16 x 14 pixel cells. */
 std::vector<ZephrinKnob*> benchKnobs (JavaModule& module)
 {
     static std::vector<ZephrinKnob*> knobs = [&module]
     {
         std::vector<ZephrinKnob*> made;
         auto* env = JavaEngine::mEngine->GetJNIEnv();
-        JniLocalRef<jclass> type (env, env->GetObjectClass (module.javaObject));
+        auto knobClass = JavaCallIds::findClass (env, "zephrin/core/ZephrinKnob");
+        auto baseClass = JavaCallIds::findClass (env, "zephrin/core/ZephrinComponent");
 
-        if (auto* make = env->GetMethodID (type.get(), "makeBenchKnobs", "(I)V"))
-            env->CallVoidMethod (module.javaObject, make, (jint) knobCount);
+        if (knobClass.get() == nullptr || baseClass.get() == nullptr)
+            return made;
 
+        // Made as a module's Java side makes them, naming the instance and the module.
+        auto* constructor = env->GetMethodID (knobClass.get(), "<init>", "()V");
+        auto* create = env->GetMethodID (knobClass.get(), "CreateKnobGUIObject", "(JDDD)J");
+        auto* objectsField = env->GetFieldID (baseClass.get(), "zephrinObjects", "J");
+        auto* moduleField = env->GetFieldID (baseClass.get(), "moduleID", "J");
+        JniLocalRef<jobjectArray> twins (env, env->NewObjectArray (knobCount, knobClass.get(), nullptr));
+
+        for (int i = 0; i < knobCount; ++i)
+        {
+            JniLocalRef<jobject> knob (env, env->NewObject (knobClass.get(), constructor));
+            env->SetLongField (knob.get(), objectsField, (jlong) reinterpret_cast<uintptr_t> (module.zephrinObjects));
+            env->SetLongField (knob.get(), moduleField, (jlong) module.zephrinID);
+            const auto id = env->CallLongMethod (knob.get(), create, (jlong) module.zephrinID, 0.0, 1.0, 0.5);
+            env->SetObjectArrayElement (twins.get(), i, knob.get());
+
+            for (auto* widget : module.ListedWidgets())
+                if (widget->zephrinID == (unsigned int) id)
+                    if (auto* created = dynamic_cast<ZephrinKnob*> (widget))
+                        made.push_back (created);
+        }
+
+        JniLocalRef<jclass> moduleClass (env, env->GetObjectClass (module.javaObject));
+        env->SetObjectField (module.javaObject, env->GetFieldID (moduleClass.get(), "benchKnobs", "[Lzephrin/core/ZephrinKnob;"), twins.get());
         JavaEngine::mEngine->CheckExceptions (env);
-
-        for (auto* widget : module.ListedWidgets())
-            if (auto* knob = dynamic_cast<ZephrinKnob*> (widget))
-                made.push_back (knob);
-
-        // The module's own gain knob comes first.
-        if (made.size() > (size_t) knobCount)
-            made.erase (made.begin(), made.end() - knobCount);
 
         for (size_t i = 0; i < made.size(); ++i)
             made[i]->setBounds ((int) (i % 20) * 16, (int) (i / 20) * 14, 16, 14);
@@ -75,7 +93,8 @@ static void BM_FiveHundredKnobValuesFromJava (benchmark::State& state)
 
     if (knobs.size() != (size_t) knobCount || knobs.front()->GetUpdateQueue() == nullptr)
     {
-        state.SkipWithError ("the Java runtime, the test module or its knobs did not start");
+        state.SkipWithError (("the Java runtime, the test module or its knobs did not start: "
+                              + juce::String ((int) knobs.size()) + " knobs").toRawUTF8());
         return;
     }
 

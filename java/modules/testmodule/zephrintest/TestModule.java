@@ -33,19 +33,8 @@ public class TestModule extends ZephrinModule
         width = 4.5;
     }
 
-    /** Knobs made for the benchmark of values sent from a Java thread. */
+    /** Knobs the benchmark of values sent from a Java thread makes and hands over. */
     public ZephrinKnob[] benchKnobs = new ZephrinKnob[0];
-
-    public void makeBenchKnobs (int count)
-    {
-        benchKnobs = new ZephrinKnob[count];
-
-        for (int i = 0; i < count; ++i)
-        {
-            benchKnobs[i] = new ZephrinKnob();
-            benchKnobs[i].CreateKnobGUIObject (moduleID, 0.0, 1.0, 0.5);
-        }
-    }
 
     /** Gives every bench knob the value from a Java thread of its own, and waits for it. */
     public void updateBenchKnobsOnJavaThread (double value) throws InterruptedException
