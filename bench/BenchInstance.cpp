@@ -1,5 +1,11 @@
 #include "BenchInstance.h"
 
+#include "core/JavaEngine.h"
+#include "core/JavaModule.h"
+#include "core/ZephrinObjects.h"
+#include "rack/CabinetMgr.h"
+#include "rack/Cabinet.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -78,6 +84,34 @@ juce::AudioPluginInstance* BenchInstance::hostedEffect (double rate, int blockSi
     }
 
     return hosted.get();
+}
+
+JavaModule* BenchInstance::addTestModule (Cabinet& cabinet)
+{
+    auto* objects = get().getZephrinObjects();
+    auto module = std::make_unique<JavaModule> (objects);
+
+    if (objects == nullptr || ! module->Load (ZEPHRIN_BENCH_MODULE))
+        return nullptr;
+
+    return cabinet.Add (std::move (module), { -1, 0 }, false);
+}
+
+JavaModule* BenchInstance::sharedTestModule()
+{
+    static JavaModule* module = []() -> JavaModule*
+    {
+        auto* objects = get().getZephrinObjects();
+
+        if (objects == nullptr || objects->cabinetMgr == nullptr || JavaEngine::mEngine == nullptr
+            || ! JavaEngine::mEngine->IsEngineOK())
+            return nullptr;
+
+        auto* cabinet = objects->cabinetMgr->Add (-1, false);
+        return cabinet != nullptr ? addTestModule (*cabinet) : nullptr;
+    }();
+
+    return module;
 }
 
 void BenchInstance::release()

@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class Cabinet;
+class JavaModule;
+
 /** The benchmarks' one plug-in instance with the real Java runtime, in a private home and common
     root holding the runtime, the entry library and the Java archive: a process holds one virtual
     machine, so every benchmark that needs Java shares it. Everything goes in release(), which the
@@ -20,6 +23,13 @@ public:
     /** The built effect bundle (or the one ZEPHRIN_BENCH_VST3 names) loaded through JUCE's VST3
         hosting, prepared for this rate and block size; null if it did not load. */
     static juce::AudioPluginInstance* hostedEffect (double rate, int blockSize);
+
+    /** One test module in a cabinet of its own, made at the first call and shared; null when the
+        Java runtime did not start or the module did not load. */
+    static JavaModule* sharedTestModule();
+
+    /** The packed test module loaded into the cabinet; null if it did not load. */
+    static JavaModule* addTestModule (Cabinet& cabinet);
 
     static void release();
 };

@@ -20,16 +20,6 @@ namespace
 {
 constexpr int callsPerBatch = 20000;
 
-JavaModule* addTestModule (Cabinet& cabinet, ZephrinObjects& objects)
-{
-    auto module = std::make_unique<JavaModule> (&objects);
-
-    if (! module->Load (ZEPHRIN_BENCH_MODULE))
-        return nullptr;
-
-    return cabinet.Add (std::move (module), { -1, 0 }, false);
-}
-
 /** The rack's cabinet holding the timed module, made once. */
 struct TimedModule
 {
@@ -50,7 +40,7 @@ TimedModule& timedModule()
 
         GlobalProperties::AddInstance();
         made.cabinet = objects->cabinetMgr->Add (-1, false);
-        made.module = made.cabinet != nullptr ? addTestModule (*made.cabinet, *objects) : nullptr;
+        made.module = made.cabinet != nullptr ? BenchInstance::addTestModule (*made.cabinet) : nullptr;
         return made;
     }();
 
@@ -79,7 +69,7 @@ std::vector<jlong> timeOneBatch (JavaModule& module, Cabinet& cabinet, bool busy
         }
 
         if (busy)
-            if (auto* extra = addTestModule (cabinet, *module.zephrinObjects))
+            if (auto* extra = BenchInstance::addTestModule (cabinet))
             {
                 cabinet.Remove (extra, true, false);
                 ++modulesAdded;

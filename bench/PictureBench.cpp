@@ -109,6 +109,6 @@ void BM_PlainPixelCopy (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * width * height);
 }
 
-BENCHMARK (BM_CanvasConversion)->Args ({ 512, 256 })->Args ({ 2048, 1024 })->Args ({ 64, 64 });
-BENCHMARK (BM_PlainPixelCopy)->Args ({ 512, 256 })->Args ({ 2048, 1024 })->Args ({ 64, 64 });
+BENCHMARK (BM_CanvasConversion)->Args ({ 512, 256 })->Args ({ 1024, 512 })->Args ({ 2048, 1024 })->Args ({ 64, 64 });
+BENCHMARK (BM_PlainPixelCopy)->Args ({ 512, 256 })->Args ({ 1024, 512 })->Args ({ 2048, 1024 })->Args ({ 64, 64 });
 }

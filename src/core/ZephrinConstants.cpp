@@ -134,3 +134,5 @@ const juce::String CURVE_CTRL1_X_SUFFIX (".ctrl1.x");
 const juce::String CURVE_CTRL1_Y_SUFFIX (".ctrl1.y");
 const juce::String CURVE_CTRL2_X_SUFFIX (".ctrl2.x");
 const juce::String CURVE_CTRL2_Y_SUFFIX (".ctrl2.y");
+
+const juce::String VIEWPORT_JACK_REFUSED ("Cannot add jacks to viewports.  Does not makes sense!");

@@ -160,3 +160,6 @@ extern const juce::String CURVE_CTRL1_X_SUFFIX;
 extern const juce::String CURVE_CTRL1_Y_SUFFIX;
 extern const juce::String CURVE_CTRL2_X_SUFFIX;
 extern const juce::String CURVE_CTRL2_Y_SUFFIX;
+
+// The line logged when a module tries to put a jack into a viewport
+extern const juce::String VIEWPORT_JACK_REFUSED;

@@ -272,3 +272,30 @@ void SliderControl::LoadFromPresetTree (const juce::ValueTree& tree)
     if (name.isNotEmpty() && tree.hasProperty (name))
         thread_safe_SetComponentValue ((double) tree.getProperty (name), true, true, false);
 }
+
+void SliderControl::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! IsEnabledWithAncestors())
+        return;
+
+    if (DragsWith (event))
+    {
+        isDragging = true;
+        juce::Slider::mouseDrag (event);
+    }
+
+    ProcessMouseMoveForNotifications (event);
+}
+
+void SliderControl::mouseUp (const juce::MouseEvent& event)
+{
+    if (! IsEnabledWithAncestors())
+        return;
+
+    isDragging = false;
+    OnRelease (event);
+    juce::Slider::mouseUp (event);
+    mouseIsDown = false;
+    AfterRelease();
+    ProcessMouseUpForNotifications (event);
+}

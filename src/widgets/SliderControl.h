@@ -61,6 +61,12 @@ public:
     double snapValue (double attemptedValue, juce::Slider::DragMode mode) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void mouseMove (const juce::MouseEvent& event) override;
+    /** While enabled: a drag with the buttons the control takes moves the value; each reaches
+        Java as a move. */
+    void mouseDrag (const juce::MouseEvent& event) override;
+    /** While enabled: the control's release step, JUCE's release, the end of the press, then
+        Java's notification. */
+    void mouseUp (const juce::MouseEvent& event) override;
     /** With hover tracking (slider and switch) only while enabled: the hover face, and the exit
         reaches Java; without it the slider's own handling. */
     void mouseEnter (const juce::MouseEvent& event) override;
@@ -95,6 +101,15 @@ protected:
 
     /** Slider and switch show a hover face. */
     bool tracksHover = false;
+
+    /** Whether a drag with these buttons moves the value; every button by default. */
+    virtual bool DragsWith (const juce::MouseEvent&)  { return true; }
+
+    /** What a release does before JUCE's handling: the context menu by default. */
+    virtual void OnRelease (const juce::MouseEvent& event)  { OpenMenuOnContextRelease (event); }
+
+    /** Called once the press has ended. */
+    virtual void AfterRelease() {}
 
     /** The bubble's close-on-mouse-move flag for a change. */
     virtual bool CloseTipOnMouseMove()  { return false; }

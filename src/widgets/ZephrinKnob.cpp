@@ -292,29 +292,6 @@ void ZephrinKnob::mouseDown (const juce::MouseEvent& event)
     ProcessMouseDownForNotifications (event);
 }
 
-void ZephrinKnob::mouseDrag (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isDragging = true;
-    juce::Slider::mouseDrag (event);
-    ProcessMouseMoveForNotifications (event);
-}
-
-void ZephrinKnob::mouseUp (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isDragging = false;
-    OpenMenuOnContextRelease (event);
-    juce::Slider::mouseUp (event);
-    mouseIsDown = false;
-    wasDoubleClicked = false;
-    ProcessMouseUpForNotifications (event);
-}
-
 void ZephrinKnob::mouseDoubleClick (const juce::MouseEvent& event)
 {
     if (! IsEnabledWithAncestors())

@@ -26,8 +26,6 @@ public:
     void SetRingValue (double value);
 
     void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
 
     void OnLoadSkin (SkinObj& skinToLoad) override;
@@ -67,6 +65,7 @@ public:
 protected:
     bool CloseTipOnMouseMove() override    { return wasDoubleClicked; }
     bool ReportsWhileDisabled() override   { return true; }
+    void AfterRelease() override           { wasDoubleClicked = false; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinKnob)

@@ -306,32 +306,6 @@ void ZephrinSlider::mouseDown (const juce::MouseEvent& event)
     ProcessMouseDownForNotifications (event);
 }
 
-void ZephrinSlider::mouseDrag (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    if (event.mods.isLeftButtonDown())
-    {
-        isDragging = true;
-        juce::Slider::mouseDrag (event);
-    }
-
-    ProcessMouseMoveForNotifications (event);
-}
-
-void ZephrinSlider::mouseUp (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isDragging = false;
-    OpenMenuOnContextRelease (event);
-    juce::Slider::mouseUp (event);
-    mouseIsDown = false;
-    ProcessMouseUpForNotifications (event);
-}
-
 void ZephrinSlider::mouseDoubleClick (const juce::MouseEvent& event)
 {
     if (! IsEnabledWithAncestors())

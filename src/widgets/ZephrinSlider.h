@@ -23,8 +23,6 @@ public:
     double QuantisedForJava (double value) const;
 
     void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void resized() override;
 
@@ -70,6 +68,10 @@ public:
     double javaInterval = 0.0;
     int minBlankPixels = 0;
     int maxBlankPixels = 0;
+
+protected:
+    /** Only the left button drags a slider. */
+    bool DragsWith (const juce::MouseEvent& event) override  { return event.mods.isLeftButtonDown(); }
 
 private:
     bool IsVertical() const  { return getSliderStyle() == juce::Slider::LinearVertical; }

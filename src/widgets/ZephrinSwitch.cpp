@@ -176,29 +176,10 @@ void ZephrinSwitch::mouseDown (const juce::MouseEvent& event)
     ProcessMouseDownForNotifications (event);
 }
 
-void ZephrinSwitch::mouseDrag (const juce::MouseEvent& event)
+void ZephrinSwitch::OnRelease (const juce::MouseEvent& event)
 {
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isDragging = true;
-    juce::Slider::mouseDrag (event);
-    ProcessMouseMoveForNotifications (event);
-}
-
-void ZephrinSwitch::mouseUp (const juce::MouseEvent& event)
-{
-    if (! IsEnabledWithAncestors())
-        return;
-
-    isDragging = false;
-
     if (! OpenMenuOnContextRelease (event) && ! event.mouseWasDraggedSinceMouseDown() && numStates > 0)
         StepByClick();
-
-    juce::Slider::mouseUp (event);
-    mouseIsDown = false;
-    ProcessMouseUpForNotifications (event);
 }
 
 void ZephrinSwitch::mouseDoubleClick (const juce::MouseEvent& event)

@@ -20,8 +20,6 @@ public:
     void SetInitialPosition (int state);
 
     void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
 
     void OnLoadSkin (SkinObj& skinToLoad) override;
@@ -47,6 +45,10 @@ public:
     int stepDirection = 1;
 
     static constexpr double unskinnedTop = 1000000.0;
+
+protected:
+    /** A click that is no context-menu release steps the switch. */
+    void OnRelease (const juce::MouseEvent& event) override;
 
 private:
     /** The click's step: one position on, bouncing at the ends. */

@@ -79,32 +79,6 @@ public:
         return type != nullptr ? newObject (type) : nullptr;
     }
 
-    template <typename Result = void, typename... Args>
-    Result call (jobject object, const char* name, const char* signature, Args... args)
-    {
-        JniLocalRef<jclass> type (e, e->GetObjectClass (object));
-        auto* method = e->GetMethodID (type.get(), name, signature);
-        EXPECT_NE (method, nullptr) << name;
-
-        if constexpr (std::is_same_v<Result, jlong>)
-        {
-            const auto result = e->CallLongMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-            return result;
-        }
-        else if constexpr (std::is_same_v<Result, jint>)
-        {
-            const auto result = e->CallIntMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-            return result;
-        }
-        else
-        {
-            e->CallVoidMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-        }
-    }
-
     JniLocalRef<jstring> text (const char* value)  { return JniLocalRef<jstring> (e, value != nullptr ? e->NewStringUTF (value) : nullptr); }
 
     template <typename W>

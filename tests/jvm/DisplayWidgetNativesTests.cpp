@@ -1,4 +1,4 @@
-#include "jvm/support/EngineInstanceTest.h"
+#include "jvm/support/PanelWidgetTest.h"
 
 #include "core/ExitThread.h"
 #include "core/ZephrinCommonImpl.h"
@@ -27,80 +27,9 @@ namespace
 {
 /** An instance with the real natives object and one panel; the display widgets are made by Java
     twins of the packed test classes in widgettest. */
-class DisplayWidgetNatives : public EngineInstanceTest
+class DisplayWidgetNatives : public PanelWidgetTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE (EngineInstanceTest::SetUp());
-        module = &addPanel();
-    }
-
-    bool handsOverTestClasses() const override  { return true; }
-
-    jlong moduleID() const    { return (jlong) module->zephrinID; }
-
-    jobject make (const char* className, jclass& type)
-    {
-        type = loadTestClass (className);
-        EXPECT_NE (type, nullptr) << className;
-        return type != nullptr ? newObject (type) : nullptr;
-    }
-
-    template <typename Result = void, typename... Args>
-    Result call (jobject object, const char* name, const char* signature, Args... args)
-    {
-        JniLocalRef<jclass> type (e, e->GetObjectClass (object));
-        auto* method = e->GetMethodID (type.get(), name, signature);
-        EXPECT_NE (method, nullptr) << name;
-
-        if constexpr (std::is_same_v<Result, jlong>)
-        {
-            const auto result = e->CallLongMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-            return result;
-        }
-        else if constexpr (std::is_same_v<Result, jint>)
-        {
-            const auto result = e->CallIntMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-            return result;
-        }
-        else if constexpr (std::is_same_v<Result, juce::String>)
-        {
-            JniLocalRef<jstring> text (e, (jstring) e->CallObjectMethod (object, method, args...));
-            EXPECT_EQ (takeException(), "") << name;
-            return javaStringToText (e, text.get());
-        }
-        else
-        {
-            e->CallVoidMethod (object, method, args...);
-            EXPECT_EQ (takeException(), "") << name;
-        }
-    }
-
-    template <typename W>
-    W* widgetOf (jlong id)
-    {
-        for (auto& ref : module->components)
-            if (auto* widget = ref.get(); widget != nullptr && widget->zephrinID == (unsigned int) id)
-                return dynamic_cast<W*> (widget);
-
-        return nullptr;
-    }
-
-    /** A label made by a LabelTwin with that initial text. */
-    std::pair<jobject, ZephrinLabel*> makeLabel (const char* text)
-    {
-        jclass type = nullptr;
-        auto* twin = make ("widgettest.LabelTwin", type);
-        JniLocalRef<jstring> name (e, e->NewStringUTF ("title"));
-        call (twin, "bindTo", "(JJLjava/lang/String;)V", address(), moduleID(), name.get());
-        JniLocalRef<jstring> initial (e, text != nullptr ? e->NewStringUTF (text) : nullptr);
-        const auto id = call<jlong> (twin, "create", "(Ljava/lang/String;)J", initial.get());
-        return { twin, widgetOf<ZephrinLabel> (id) };
-    }
-
     /** A canvas made by a CanvasTwin (or its Plain twin) of that size; null when refused. */
     std::pair<jobject, ZephrinCanvas*> makeCanvas (int width, int height, const char* className = "widgettest.CanvasTwin")
     {
@@ -120,8 +49,6 @@ protected:
     }
 
     juce::String reported (jobject labelTwin)  { return call<juce::String> (labelTwin, "reportedTexts", "()Ljava/lang/String;"); }
-
-    Module* module = nullptr;
 };
 }
 

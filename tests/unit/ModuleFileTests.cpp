@@ -130,12 +130,21 @@ TEST_F (ModuleFile, PackedTestModuleGivesItsFactsResourcesAndClasses)
     for (auto& id : module.usedResourceIDs)
         EXPECT_EQ (referencesOn (id), 1);
 
+    // The module class and the canvas class it makes for the benchmarks.
     const auto classes = descriptions();
-    ASSERT_EQ (classes.size(), 1);
-    EXPECT_EQ (classes[0]->className, "zephrintest/TestModule");
-    EXPECT_EQ (classes[0]->ownerModule, "zephrintest/TestModule");
-    EXPECT_GT (classes[0]->classLength, 0);
-    EXPECT_EQ (juce::String::toHexString (classes[0]->classBytes.get(), 4, 0), "cafebabe");
+    ASSERT_EQ (classes.size(), 2);
+    juce::StringArray names;
+
+    for (auto* c : classes)
+    {
+        names.add (c->className);
+        EXPECT_EQ (c->ownerModule, "zephrintest/TestModule") << c->className;
+        EXPECT_GT (c->classLength, 0) << c->className;
+        EXPECT_EQ (juce::String::toHexString (c->classBytes.get(), 4, 0), "cafebabe") << c->className;
+    }
+
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (" "), "zephrintest/TestModule zephrintest/TestModule$PatternCanvas");
 }
 
 TEST_F (ModuleFile, TwoLoadsShareResourcesByCountAndEachDestructionGivesOneBack)

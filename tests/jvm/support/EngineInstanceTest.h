@@ -46,6 +46,17 @@ protected:
     /** A panel of 300 x 360 outside the rack, owned by the fixture. */
     Module& addPanel();
 
+    /** The widget with that component id listed on the module, as W; null when there is none. */
+    template <typename W>
+    static W* widgetOn (Module& module, jlong id)
+    {
+        for (auto* widget : module.ListedWidgets())
+            if (widget != nullptr && widget->zephrinID == (unsigned int) id)
+                return dynamic_cast<W*> (widget);
+
+        return nullptr;
+    }
+
     jlong address() const  { return (jlong) reinterpret_cast<uintptr_t> (&objects); }
 
     ExitThread exitThread;

@@ -51,5 +51,50 @@ protected:
     /** The text of a pending Java exception, cleared; empty when none. */
     juce::String takeException();
 
+public:
+    /** Calls the object's Java method on the test thread and expects it to exist and to throw
+        nothing. Result: void, jlong, jint, jboolean, jdouble or juce::String. */
+    template <typename Result = void, typename... Args>
+    Result call (jobject object, const char* name, const char* signature, Args... args)
+    {
+        auto* e = env();
+        JniLocalRef<jclass> type (e, e->GetObjectClass (object));
+        auto* method = e->GetMethodID (type.get(), name, signature);
+        EXPECT_NE (method, nullptr) << name;
+
+        if (method == nullptr)
+        {
+            takeException();
+            return Result();
+        }
+
+        const auto finish = [this, name] (auto result)
+        {
+            EXPECT_EQ (takeException(), "") << name;
+            return result;
+        };
+
+        if constexpr (std::is_same_v<Result, jlong>)
+            return finish (e->CallLongMethod (object, method, args...));
+        else if constexpr (std::is_same_v<Result, jint>)
+            return finish (e->CallIntMethod (object, method, args...));
+        else if constexpr (std::is_same_v<Result, jboolean>)
+            return finish (e->CallBooleanMethod (object, method, args...));
+        else if constexpr (std::is_same_v<Result, jdouble>)
+            return finish (e->CallDoubleMethod (object, method, args...));
+        else if constexpr (std::is_same_v<Result, juce::String>)
+        {
+            JniLocalRef<jstring> text (e, (jstring) e->CallObjectMethod (object, method, args...));
+            return finish (javaStringToText (e, text.get()));
+        }
+        else
+        {
+            e->CallVoidMethod (object, method, args...);
+            finish (0);
+        }
+    }
+
+protected:
+
     std::unique_ptr<CapturingLogger> mLogger;
 };

@@ -1,6 +1,7 @@
 package zephrintest;
 
 import zephrin.core.Jack;
+import zephrin.core.ZephrinCanvas;
 import zephrin.core.ZephrinComponent;
 import zephrin.core.ZephrinKnob;
 import zephrin.core.ZephrinModule;
@@ -30,6 +31,64 @@ public class TestModule extends ZephrinModule
         moduleID = id;
         zephrinObjects = objects != null ? objects.zephrinObjects : 0;
         width = 4.5;
+    }
+
+    /** Knobs the benchmark of values sent from a Java thread makes and hands over. */
+    public ZephrinKnob[] benchKnobs = new ZephrinKnob[0];
+
+    /** Gives every bench knob the value from a Java thread of its own, and waits for it. */
+    public void updateBenchKnobsOnJavaThread (double value) throws InterruptedException
+    {
+        Thread thread = new Thread (() ->
+        {
+            for (ZephrinKnob knob : benchKnobs)
+                knob.UpdateGUIValue (value);
+        }, "bench values");
+
+        thread.start();
+        thread.join();
+    }
+
+    /** A canvas on this module whose pixels Java computes; the canvas benchmark paints it. */
+    public PatternCanvas makePatternCanvas (int width, int height)
+    {
+        PatternCanvas canvas = new PatternCanvas();
+        canvas.create (moduleID, zephrinObjects, width, height);
+        return canvas;
+    }
+
+    /** Fills each requested region with a pattern of its coordinates that moves with frame. */
+    public static class PatternCanvas extends ZephrinCanvas
+    {
+        public int frame;
+
+        void create (long module, long objects, int width, int height)
+        {
+            moduleID = module;
+            zephrinObjects = objects;
+            CreateImageGUIObject (module, width, height);
+        }
+
+        public void highDensity (boolean on)
+        {
+            _SetHighDensity (on);
+        }
+
+        public void GetPixelDataRect (int[] buffer, int x0, int y0, int x1, int y1)
+        {
+            int at = 0;
+
+            for (int y = y0; y < y1; ++y)
+            {
+                for (int x = x0; x < x1; ++x)
+                {
+                    buffer[at++] = (x + frame) & 255;
+                    buffer[at++] = y & 255;
+                    buffer[at++] = (x ^ y) & 255;
+                    buffer[at++] = 255;
+                }
+            }
+        }
     }
 
     public static String takeLog()
