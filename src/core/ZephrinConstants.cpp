@@ -123,3 +123,9 @@ const juce::String MSGDLG_CANCEL ("Cancel");
 const juce::String MSGDLG_YES ("Yes");
 const juce::String MSGDLG_NO ("No");
 const juce::String RACK_VIEW_COMPONENT_ID ("CABINET_MGR");
+
+const juce::String SEARCH_EDITOR_NAME ("Search Box");
+const juce::String SEARCH_HINT_NAME ("Search Label");
+const juce::String SEARCH_CLEAR_NAME ("Stop Search");
+const juce::String SEARCH_HINT_TEXT ("Search...");
+const juce::String SEARCH_CLEAR_TOOLTIP ("Clear Search");

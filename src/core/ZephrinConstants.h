@@ -147,3 +147,10 @@ extern const juce::String MSGDLG_YES;
 extern const juce::String MSGDLG_NO;
 /** The rack view's component ID, by which dialogs find it under the window. */
 extern const juce::String RACK_VIEW_COMPONENT_ID;
+
+// The search field: child names, the hint and the clear button's tooltip (both translated)
+extern const juce::String SEARCH_EDITOR_NAME;
+extern const juce::String SEARCH_HINT_NAME;
+extern const juce::String SEARCH_CLEAR_NAME;
+extern const juce::String SEARCH_HINT_TEXT;
+extern const juce::String SEARCH_CLEAR_TOOLTIP;
