@@ -136,3 +136,9 @@ const juce::String CURVE_CTRL2_X_SUFFIX (".ctrl2.x");
 const juce::String CURVE_CTRL2_Y_SUFFIX (".ctrl2.y");
 
 const juce::String VIEWPORT_JACK_REFUSED ("Cannot add jacks to viewports.  Does not makes sense!");
+
+const juce::String SEARCH_EDITOR_NAME ("Search Box");
+const juce::String SEARCH_HINT_NAME ("Search Label");
+const juce::String SEARCH_CLEAR_NAME ("Stop Search");
+const juce::String SEARCH_HINT_TEXT ("Search...");
+const juce::String SEARCH_CLEAR_TOOLTIP ("Clear Search");

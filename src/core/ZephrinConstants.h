@@ -163,3 +163,10 @@ extern const juce::String CURVE_CTRL2_Y_SUFFIX;
 
 // The line logged when a module tries to put a jack into a viewport
 extern const juce::String VIEWPORT_JACK_REFUSED;
+
+// The search field: child names, the hint and the clear button's tooltip (both translated)
+extern const juce::String SEARCH_EDITOR_NAME;
+extern const juce::String SEARCH_HINT_NAME;
+extern const juce::String SEARCH_CLEAR_NAME;
+extern const juce::String SEARCH_HINT_TEXT;
+extern const juce::String SEARCH_CLEAR_TOOLTIP;

@@ -1,6 +1,7 @@
 #include "ui/foundation/SafeMsgDialog.h"
 
 #include "core/ZephrinConstants.h"
+#include "ui/foundation/EmbeddedPicture.h"
 #include "ui/foundation/StringListModel.h"
 
 #include "LookAndFeelData.h"
@@ -15,34 +16,15 @@ constexpr int iconSize = 46;
 juce::Image iconImage (SafeMsgDialog::AlertIconType type)
 {
     using namespace LookAndFeelData;
-    const char* data = nullptr;
-    int size = 0;
 
     switch (type)
     {
-        case SafeMsgDialog::QuestionIcon: data = msgquestion_svg; size = msgquestion_svgSize; break;
-        case SafeMsgDialog::WarningIcon:  data = msgwarning_svg;  size = msgwarning_svgSize;  break;
-        case SafeMsgDialog::InfoIcon:     data = msginfo_svg;     size = msginfo_svgSize;     break;
+        case SafeMsgDialog::QuestionIcon: return EmbeddedPicture::fromSvg (msgquestion_svg, msgquestion_svgSize, iconSize, iconSize);
+        case SafeMsgDialog::WarningIcon:  return EmbeddedPicture::fromSvg (msgwarning_svg, msgwarning_svgSize, iconSize, iconSize);
+        case SafeMsgDialog::InfoIcon:     return EmbeddedPicture::fromSvg (msginfo_svg, msginfo_svgSize, iconSize, iconSize);
         case SafeMsgDialog::NoIcon:
         default:                          return {};
     }
-
-    const auto hash = (juce::int64) juce::DefaultHashFunctions::generateHash (juce::String ("msgicon") + juce::String ((int) type), 0x7fffffff) + 0x4d5347000000LL;
-
-    if (auto cached = juce::ImageCache::getFromHashCode (hash); cached.isValid())
-        return cached;
-
-    juce::Image image (juce::Image::ARGB, iconSize, iconSize, true);
-
-    if (auto drawable = juce::Drawable::createFromImageData (data, (size_t) size))
-    {
-        juce::Graphics g (image);
-        drawable->drawWithin (g, juce::Rectangle<float> (0.0f, 0.0f, (float) iconSize, (float) iconSize),
-                              juce::RectanglePlacement::centred, 1.0f);
-    }
-
-    juce::ImageCache::addImageToCache (image, hash);
-    return image;
 }
 
 /** The box's own focus order, whose default is the box's chosen component. */
