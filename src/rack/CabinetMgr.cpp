@@ -19,6 +19,7 @@
 #include "rack/ZephrinComponentUndo.h"
 #include "rack/ZephrinToolTipManager.h"
 #include "settings/ZephrinPrefs.h"
+#include "routing/BusManager.h"
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
@@ -41,6 +42,7 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
     if (StateImage::mainDisplayScale != nullptr)
         mainDisplayScale = StateImage::mainDisplayScale();
 
+    busManager = std::make_unique<BusManager> (objects);
     snapshotHost = std::make_unique<CabinetSnapshotHost> (*this);
     snapshotManager = std::make_unique<SnapshotManager> (*snapshotHost);
     ControlRack::rackOf = [] (const ZephrinObjects& o) -> ControlRack* { return o.cabinetMgr; };
@@ -223,6 +225,9 @@ void CabinetMgr::DeleteAll (bool keepBuiltInCabinets)
 
     if (cableMgr != nullptr)
         cableMgr->DeleteAll();
+
+    if (busManager != nullptr)
+        busManager->Clear();
 
     selectedCabinetIDs.clear();
 
