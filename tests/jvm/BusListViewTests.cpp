@@ -6,29 +6,12 @@
 #include "support/CaseName.h"
 #include "support/DisplayWidgetTestSupport.h"
 #include "support/MessageLoop.h"
-#include "ui/foundation/MenuPresenter.h"
+#include "support/ScriptedMenu.h"
 
 // The bus table: its rows follow the bus manager, sort stably, and edit, delete or convert a bus.
 
 namespace
 {
-class ScriptedMenu : public MenuPresenter
-{
-public:
-    int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
-    {
-        shown = menu;
-        ++menusShown;
-        return choice;
-    }
-
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override {}
-
-    int choice = 0;
-    juce::PopupMenu shown;
-    int menusShown = 0;
-};
-
 class BusTable : public BusTest
 {
 protected:
@@ -153,6 +136,8 @@ TEST_F (BusTable, RightClickOffersConvertOnlyForBusesWithBothDirections)
     ScopedMenuPresenter scoped (menu);
     model->cellClicked (0, 2, click (true));
     ASSERT_EQ (menu.menusShown, 1);
+    const auto at = view->localPointToGlobal (juce::Point<int> (10, 30));
+    EXPECT_EQ (menu.target, juce::Rectangle<int> (at.x, at.y, 0, 0)) << "at the mouse";
 
     juce::StringArray texts;
     juce::Array<bool> enabled;

@@ -1,6 +1,7 @@
 #include "jvm/support/BusTest.h"
 
 #include "rack/Module.h"
+#include "routing/CableMgrCableDrawer.h"
 #include "support/MessageLoop.h"
 
 #include <vector>
@@ -261,6 +262,27 @@ TEST_F (MultiJackBus, MarkersCarryTheChannelInAReadableColour)
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
+}
+
+TEST_F (MultiJackBus, TheCableLayerDrawsTheMarkersOfCountedMembers)
+{
+    auto* layer = cables->cableDrawer.get();
+    ASSERT_NE (layer, nullptr);
+    const auto centre = cables->getLocalArea (jack, jack->getLocalBounds()).getCentre();
+    const auto pixelAtJack = [&]
+    {
+        juce::Image image (juce::Image::ARGB, layer->getWidth(), layer->getHeight(), true);
+        juce::Graphics g (image);
+        layer->paint (g);
+        return image.getPixelAt (centre.x, centre.y);
+    };
+
+    jack->SetBusAssignment (2, false);
+    EXPECT_EQ (pixelAtJack().getAlpha(), 0) << "no bus on the channel: no marker";
+
+    ASSERT_TRUE (addBus (BusManager::Mono, 9, "Nine", 0xffea2129));
+    jack->SetBusAssignment (9, false);
+    EXPECT_EQ (pixelAtJack().getARGB() & 0xffffff00u, 0xffea2100u) << "the bus colour, at the jack";
 }
 
 TEST_F (MultiJackBus, MenuOffersTheBusesOfItsKind)
