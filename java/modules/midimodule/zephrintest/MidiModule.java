@@ -5,11 +5,13 @@ import zephrin.core.MultiJack;
 import zephrin.core.ZephrinModule;
 import zephrin.core.ZephrinObjects;
 
-/** Passes the MIDI events of its input on to its output. */
+/** Passes the MIDI events of its input on to its output; its poly jacks carry nothing. */
 public class MidiModule extends ZephrinModule
 {
     public MultiJack input;
     public MultiJack output;
+    public MultiJack polyInput;
+    public MultiJack polyOutput;
     private final int[] events = new int[Jack.maxEvents * 4];
 
     public MidiModule (long id, ZephrinObjects objects)
@@ -27,6 +29,12 @@ public class MidiModule extends ZephrinModule
         input._SetPosition (60, 40);
         output._SetSize (24, 24);
         output._SetPosition (60, 120);
+        polyInput = new MultiJack (this, Jack.JackType.POLY_INPUT, "Poly In", 6);
+        polyOutput = new MultiJack (this, Jack.JackType.POLY_OUTPUT, "Poly Out", 6);
+        polyInput._SetSize (24, 24);
+        polyInput._SetPosition (60, 200);
+        polyOutput._SetSize (24, 24);
+        polyOutput._SetPosition (60, 280);
     }
 
     public void Destroy()
