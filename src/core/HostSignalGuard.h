@@ -16,6 +16,11 @@ public:
         runtime's suspend signal. Start-up options keep the shutdown signals away from it. */
     static const std::vector<int>& keptSignals();
 
+    /** The signal the runtime suspends its threads with while this guard lives: its own
+        SIGUSR2 unless the host handles that, then a free real-time signal, so that neither
+        loses the other's handler. */
+    int suspendSignal() const noexcept  { return runtimeSuspendSignal; }
+
 private:
     struct Saved
     {
@@ -24,4 +29,7 @@ private:
     };
 
     std::vector<Saved> saved;
+    int runtimeSuspendSignal = SIGUSR2;
+
+    void moveSuspendSignal();
 };

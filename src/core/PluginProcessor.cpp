@@ -2,7 +2,9 @@
 
 #include <xmmintrin.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "core/ExitThread.h"
 #include "core/ZephrinConstants.h"
@@ -129,6 +131,8 @@ void ZephrinPluginAudioProcessor::showEngineError (int errorCode)
     mZephrinObjects->mainInterface->DoMsgBox ("JVMError", title, message, SafeMsgDialog::InfoIcon, false, {});
 }
 
+ZephrinPluginAudioProcessor::TeardownObserver* ZephrinPluginAudioProcessor::teardownObserver = nullptr;
+
 ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
 {
     if (auto* context = mZephrinObjects)
@@ -162,7 +166,52 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
         // File logging ends before the last instance of the bundle is taken apart.
         if (ZephrinObjects::instanceCount == 1)
             ZephrinPrefs::get()->EnableLogging (false, false);
+    }
 
+    // Components may only go on the message thread. A host may close an instance on a thread
+    // of its own while that thread runs, so the work is handed over, with a bounded wait in
+    // case it never answers.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+    {
+        takeApart();
+        return;
+    }
+
+    struct Handover
+    {
+        std::atomic<bool> claimed { false };
+        juce::WaitableEvent done;
+    };
+
+    auto handover = std::make_shared<Handover>();
+
+    const bool posted = juce::MessageManager::callAsync ([this, handover]
+    {
+        if (! handover->claimed.exchange (true))
+            takeApart();
+
+        handover->done.signal();
+    });
+
+    if (posted && handover->done.wait (messageThreadTeardownWaitMs))
+        return;
+
+    if (! handover->claimed.exchange (true))
+        takeApart();
+    else
+        handover->done.wait (-1);
+}
+
+void ZephrinPluginAudioProcessor::takeApart()
+{
+    if (auto* observer = teardownObserver)
+        observer->partsTakenApart (juce::MessageManager::existsAndIsCurrentThread());
+
+    if (mZephrinObjects != nullptr)
+    {
         mParts.reset();
         mZephrinObjects = nullptr;
     }

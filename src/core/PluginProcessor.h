@@ -67,10 +67,24 @@ public:
     /** The bus configuration that both bundles give the host. */
     static BusesProperties getBusesProperties();
 
+    /** Told on which thread an instance's parts and windows were taken apart. */
+    struct TeardownObserver
+    {
+        virtual ~TeardownObserver() = default;
+        virtual void partsTakenApart (bool onMessageThread) = 0;
+    };
+
+    static TeardownObserver* teardownObserver;
+
+    /** How long a host thread closing an instance waits for the message thread to take its
+        parts apart before doing it itself. */
+    static constexpr int messageThreadTeardownWaitMs = 5000;
+
 private:
     void logLaunch();
     void showEngineError (int errorCode);
     void destroyJavaTwin (ZephrinObjects& context);
+    void takeApart();
 
     // Audio thread.
     void passTransport (IOModule& io);

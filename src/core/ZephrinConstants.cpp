@@ -130,3 +130,16 @@ const juce::String BUS_DIALOG_ADD_TITLE ("Add Bus");
 const juce::String BUS_DIALOG_EDIT_TITLE ("Edit Bus");
 const juce::String BUS_DIALOG_ID ("chooseBusDlg");
 const juce::String BT_ColNames[4] = { "#", "Bus", "Type", "Jacks" };
+
+const juce::String SAFEDIALOG_SHOWING ("safedialog_showing");
+const juce::String SAFEDIALOG_CLOSING ("safedialog_closing");
+const juce::String SAFEDIALOG_CLOSE_BUTTON_NAME ("Go Away");
+const juce::String MSGDLG_LOG_PREFIX ("MsgDlg: ");
+const juce::String MSGDLG_BODY_SEPARATOR (". Body => ");
+const juce::String MSGDLG_TEXT_INPUT_NAME ("Text Input");
+const juce::String MSGDLG_LIST_NAME ("Listbox");
+const juce::String MSGDLG_OK ("OK");
+const juce::String MSGDLG_CANCEL ("Cancel");
+const juce::String MSGDLG_YES ("Yes");
+const juce::String MSGDLG_NO ("No");
+const juce::String RACK_VIEW_COMPONENT_ID ("CABINET_MGR");

@@ -153,3 +153,19 @@ extern const juce::String BUS_DIALOG_EDIT_TITLE;
 extern const juce::String BUS_DIALOG_ID;
 /** Column titles of the bus table, in column order. */
 extern const juce::String BT_ColNames[4];
+
+// In-window dialogs: the rack view's broadcasts around a modal frame, the close button's name,
+// the message box's log prefix, child names and default button texts (translated when shown)
+extern const juce::String SAFEDIALOG_SHOWING;
+extern const juce::String SAFEDIALOG_CLOSING;
+extern const juce::String SAFEDIALOG_CLOSE_BUTTON_NAME;
+extern const juce::String MSGDLG_LOG_PREFIX;
+extern const juce::String MSGDLG_BODY_SEPARATOR;
+extern const juce::String MSGDLG_TEXT_INPUT_NAME;
+extern const juce::String MSGDLG_LIST_NAME;
+extern const juce::String MSGDLG_OK;
+extern const juce::String MSGDLG_CANCEL;
+extern const juce::String MSGDLG_YES;
+extern const juce::String MSGDLG_NO;
+/** The rack view's component ID, by which dialogs find it under the window. */
+extern const juce::String RACK_VIEW_COMPONENT_ID;

@@ -68,6 +68,8 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
         setLookAndFeel (ZephrinLookAndFeel::Init());
     }
 
+    messageDialog = std::make_unique<SafeMsgDialog> (this, this);
+
     if (mZephrinObjects == nullptr)
         return;
 
@@ -90,14 +92,13 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 
 ZephrinInterface::~ZephrinInterface()
 {
+    SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
+    messageDialog.reset();
 
     // The rack belongs to the instance, which deletes it after the interface.
     if (mCabinetMgr != nullptr)
         removeChildComponent (mCabinetMgr);
-
-    for (auto* box : getMessageBoxes())
-        delete box;
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
         mZephrinObjects->mainInterface = nullptr;
@@ -184,28 +185,22 @@ void ZephrinInterface::handleAsyncUpdate()
 void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::String message,
                                  SafeMsgDialog::AlertIconType icon, bool question, juce::String extra)
 {
-    juce::Component::SafePointer<ZephrinInterface> self (this);
-    auto* box = new SafeMsgDialog (name, icon, title, message, question, extra,
-                                   [self] (const juce::String& dialogId, int button, const juce::String&)
-                                   {
-                                       if (self != nullptr)
-                                           self->OnSafeMsgButtonClicked (dialogId, button);
-                                   });
-    addAndMakeVisible (box);
-    box->setCentrePosition (getLocalBounds().getCentre());
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (question)
+        messageDialog->showYesNoBox (name, icon, title, message, {}, {}, extra);
+    else
+        messageDialog->showMessageBox (name, icon, title, message, {}, extra);
 }
 
-void ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button)
+bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button)
 {
-    if (dialogId == UNLEARN_ALL_DIALOG_ID && button == 1 && mZephrinObjects != nullptr)
+    if (dialogId == UNLEARN_ALL_DIALOG_ID && button == SafeMsgDialog::YesButton && mZephrinObjects != nullptr)
         if (auto* rack = mZephrinObjects->cabinetMgr)
             if (rack->controlMappingManager != nullptr)
                 rack->controlMappingManager->UnlearnAll();
-}
 
-juce::Array<SafeMsgDialog*> ZephrinInterface::getMessageBoxes() const
-{
-    return SafeMsgDialog::boxesIn (*this);
+    return true;
 }
 
 void ZephrinInterface::paint (juce::Graphics& g)
@@ -226,10 +221,4 @@ void ZephrinInterface::resized()
 
     if (mCabinetMgr != nullptr)
         mCabinetMgr->setBounds (getLocalBounds());
-
-    for (auto* box : getMessageBoxes())
-    {
-        box->toFront (false);
-        box->setCentrePosition (getLocalBounds().getCentre());
-    }
 }

@@ -14,6 +14,7 @@ class CabinetMgr;
     writes the host state. */
 class ZephrinInterface : public juce::Component,
                          public InWindowParent,
+                         public SafeDialogListener,
                          private juce::AsyncUpdater
 {
 public:
@@ -37,11 +38,12 @@ public:
     void DoMsgBox (juce::String name, juce::String title, juce::String message,
                    SafeMsgDialog::AlertIconType icon, bool question, juce::String extra);
 
-    /** A named dialog's answer: "unlearnall" answered Yes unlearns every control. */
-    void OnSafeMsgButtonClicked (juce::String dialogId, int button);
+    /** A named dialog's answer: "unlearnall" answered Yes unlearns every control. Every answer
+        closes the box. */
+    bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
 
-    /** The message boxes on show, oldest first. */
-    juce::Array<SafeMsgDialog*> getMessageBoxes() const;
+    /** The interface's message box, which DoMsgBox shows and the interface answers. */
+    std::unique_ptr<SafeMsgDialog> messageDialog;
 
     /** The rack the interface shows: the instance's. */
     CabinetMgr* GetCabinetMgr() const noexcept  { return mCabinetMgr; }

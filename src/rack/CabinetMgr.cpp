@@ -1,6 +1,7 @@
 #include "rack/CabinetMgr.h"
 
 #include "core/JavaModule.h"
+#include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
@@ -73,17 +74,18 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
 
     SetCaseSkin ("Vinyl");
 
-    setComponentID ("CABINET_MGR");
+    setComponentID (RACK_VIEW_COMPONENT_ID);
+    messageDialog = std::make_unique<SafeMsgDialog> (this, this);
 }
 
 CabinetMgr::~CabinetMgr()
 {
+    SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
     toolTipManager.reset();
     DeleteAll (false);
 
-    for (auto* box : getMessageBoxes())
-        delete box;
+    messageDialog.reset();
 
     snapshotManager.reset();
 
@@ -535,15 +537,10 @@ void CabinetMgr::DoMsgBox (juce::String name, juce::String title, juce::String m
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The box deletes itself when a button is pressed; the rack deletes the ones left open.
-    auto* box = new SafeMsgDialog (name, icon, title, message, question, {}, nullptr);
-    addAndMakeVisible (box);
-    box->setCentrePosition (getLocalBounds().getCentre());
-}
-
-juce::Array<SafeMsgDialog*> CabinetMgr::getMessageBoxes() const
-{
-    return SafeMsgDialog::boxesIn (*this);
+    if (question)
+        messageDialog->showYesNoBox (name, icon, title, message, {}, {}, {});
+    else
+        messageDialog->showMessageBox (name, icon, title, message, {}, {});
 }
 
 Module* CabinetMgr::moduleWithID (unsigned int id)

@@ -32,7 +32,8 @@ class ZephrinToolTipManager;
 class CabinetMgr : public juce::Viewport,
                    public juce::AsyncUpdater,
                    public juce::ActionBroadcaster,
-                   public ControlRack
+                   public ControlRack,
+                   public SafeDialogListener
 {
 public:
     /** With addDefaultObjects the two built-in cabinets are made at once. */
@@ -107,13 +108,13 @@ public:
 
     void handleAsyncUpdate() override;
 
-    /** Shows a message box, or a yes/no question, over the rack and returns at once; the answer
-        is reported under the dialog name. Message thread. */
+    /** Shows a message box, or a yes/no question, in the rack's message dialog and returns at
+        once; the answer is reported under the dialog name. Message thread. */
     void DoMsgBox (juce::String name, juce::String title, juce::String message,
                    SafeMsgDialog::AlertIconType icon, bool question);
 
-    /** The message boxes that DoMsgBox shows, oldest first. */
-    juce::Array<SafeMsgDialog*> getMessageBoxes() const;
+    /** The rack's message box, answered by the rack itself. */
+    std::unique_ptr<SafeMsgDialog> messageDialog;
     void DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly) override;
     void ShowPopupTip (ZephrinComponent* control, bool whileMouseDown, bool closeOnMouseMove) override;
     void PrepareForNewTip (ZephrinComponent* control) override;

@@ -74,9 +74,7 @@ TEST_F (ValueBubbles, TextAppearsWithin100MsWithTheDisplayNameAboveTheValue)
     rack->ShowPopupTip (control.get(), false, false);
 
     // The first poll runs 100 ms after opening; the margin is for a loaded machine.
-    const int ms = msUntil ([this] { return shownText().isNotEmpty(); });
-    EXPECT_GE (ms, 0);
-    EXPECT_LE (ms, 300);
+    EXPECT_TRUE (holdsBeforeTimer ([this] { return shownText().isNotEmpty(); }, 300));
     EXPECT_EQ (shownText(), juce::String ("Level \n0.25"));
     EXPECT_TRUE (tip()->isVisible());
 }
@@ -94,10 +92,9 @@ TEST_F (ValueBubbles, FadesBetween350And450MsAfterTheLastChangeAndClosesAfterwar
     control->value = 0.9;
     ASSERT_GE (msUntil ([this] { return shownText().endsWith ("0.90"); }), 0);
     const auto lastChange = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (holdsBeforeTimer ([this] { return ! tip()->isVisible(); }, 450));
     ASSERT_GE (msUntil ([this] { return ! tip()->isVisible(); }), 0);
-    const auto faded = (int) (juce::Time::getMillisecondCounter() - lastChange);
-    EXPECT_GE (faded, 250);
-    EXPECT_LE (faded, 450);
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - lastChange), 250);
 
     EXPECT_GE (msUntil ([this] { return ! tip()->monitoring; }), 0);
 }
@@ -111,9 +108,7 @@ TEST_F (ValueBubbles, BubbleWhileTheMouseIsDownStaysUntilTheRelease)
 
     tip()->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                       control.get(), control.get(), juce::Time(), {}, juce::Time(), 1, false });
-    const int ms = msUntil ([this] { return ! tip()->isVisible(); });
-    EXPECT_GE (ms, 0);
-    EXPECT_LE (ms, 450);
+    EXPECT_TRUE (holdsBeforeTimer ([this] { return ! tip()->isVisible(); }, 450));
 }
 
 TEST_F (ValueBubbles, SuspendedTipsOpenNothing)

@@ -215,12 +215,45 @@ static int runSignals (const char* bundle)
         sigaction (hostSignals[i], NULL, &installed[i]);
     }
 
+    /* The runtime needs a suspend signal of its own once the host keeps SIGUSR2. */
+    int freeBefore[SIGRTMAX + 1];
+
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+    {
+        struct sigaction action;
+        sigaction (s, NULL, &action);
+        freeBefore[s] = ! (action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
+    }
+
     static Instance instance;
     int ok = openInstance (&instance, bundle);
     double phase = 0.0;
 
     for (int block = 0; ok && block < 4; ++block)
         runBlock (&instance, &phase);
+
+    int taken = 0;
+
+    for (int s = SIGRTMIN; ok && s <= SIGRTMAX; ++s)
+    {
+        struct sigaction action;
+        sigaction (s, NULL, &action);
+
+        if (freeBefore[s] && (action.sa_flags & SA_SIGINFO))
+            ++taken;
+    }
+
+    if (ok && taken != 1)
+    {
+        fprintf (stderr, "the runtime took %d free real-time signals for suspending threads, not 1\n", taken);
+        ok = 0;
+    }
+
+    if (ok && getenv ("_JAVA_SR_SIGNUM") != NULL)
+    {
+        fprintf (stderr, "the host's environment keeps the runtime's signal setting\n");
+        ok = 0;
+    }
 
     for (int i = 0; ok && i < hostSignalCount; ++i)
     {

@@ -192,7 +192,7 @@ TEST_P (ModuleServicesMissingModule, GivesTheMissingValue)
     EXPECT_EQ (module->customCursors.size(), 0);
     EXPECT_TRUE (module->fileTypes.isEmpty());
     EXPECT_FALSE (rack->bModalDialogShowing);
-    EXPECT_TRUE (rack->getMessageBoxes().isEmpty());
+    EXPECT_FALSE (rack->messageDialog->isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P (Services, ModuleServicesMissingModule, ::testing::Values (
@@ -478,17 +478,19 @@ TEST_P (ModuleServicesMessageBox, ShowsTheIconOfTheOrdinalInTheRacksBox)
         call (module, "messageBox", c.argument);
     }
 
-    const auto boxes = rack->getMessageBoxes();
-    ASSERT_EQ (boxes.size(), 1);
-    EXPECT_EQ (boxes[0]->getIcon(), c.icon);
-    EXPECT_EQ (boxes[0]->getName(), "modBox");
-    EXPECT_EQ (boxes[0]->getTitle(), "Title");
-    EXPECT_EQ (boxes[0]->getMessage(), "Message");
-    EXPECT_FALSE (boxes[0]->isQuestion());
+    auto& box = *rack->messageDialog;
+    ASSERT_TRUE (box.isOpen());
+    EXPECT_EQ (box.getIconType(), c.icon);
+    EXPECT_EQ (box.getFrame()->getDialogId(), "modBox");
+    EXPECT_EQ (box.getFrame()->getTitle(), "Title");
+    EXPECT_EQ (box.getMessage(), "Message");
+    EXPECT_NE (box.getButton (SafeMsgDialog::OKButton), nullptr);
+    EXPECT_EQ (box.getButton (SafeMsgDialog::YesButton), nullptr) << "no question";
 
-    juce::Image image (juce::Image::ARGB, boxes[0]->getWidth(), boxes[0]->getHeight(), true);
+    auto& frame = *box.getFrame();
+    juce::Image image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
     juce::Graphics g (image);
-    boxes[0]->paintEntireComponent (g, true);
+    frame.paintEntireComponent (g, true);
     juce::PNGImageFormat png;
     auto file = testArtefactsFolder().getChildFile ("ModuleMessageBox-" + juce::String (CaseName::from (c.name)) + ".png");
     file.deleteFile();
@@ -524,23 +526,26 @@ TEST_F (ModuleServicesTest, AMainInterfaceShowsTheBoxInItsDialogAreaInsteadOfThe
         const juce::String name (c.argument != nullptr ? juce::String ("ordinal ") + c.argument : juce::String ("null kind"));
         call (module, "messageBox", c.argument);
 
-        const auto boxes = ui->getMessageBoxes();
-        ASSERT_EQ (boxes.size(), 1) << name;
-        EXPECT_EQ (boxes[0]->getParentComponent(), ui.get()) << name;
-        EXPECT_EQ (boxes[0]->getName(), "modBox") << name;
-        EXPECT_EQ (boxes[0]->getIcon(), c.icon) << name;
-        EXPECT_EQ (boxes[0]->getTitle(), "Title") << name;
-        EXPECT_EQ (boxes[0]->getMessage(), "Message") << name;
-        EXPECT_FALSE (boxes[0]->isQuestion()) << name;
-        EXPECT_EQ (boxes[0]->getBounds().getCentre(), ui->getLocalBounds().getCentre()) << name;
-        EXPECT_TRUE (rack->getMessageBoxes().isEmpty()) << name;
-        delete boxes[0];
+        auto& box = *ui->messageDialog;
+        ASSERT_TRUE (box.isOpen()) << name;
+        auto& frame = *box.getFrame();
+        EXPECT_EQ (frame.getDialogParent(), ui.get()) << name;
+        EXPECT_EQ (frame.getParentComponent()->getParentComponent(), ui.get()) << "on the dimming layer: " << name;
+        EXPECT_EQ (frame.getDialogId(), "modBox") << name;
+        EXPECT_EQ (box.getIconType(), c.icon) << name;
+        EXPECT_EQ (frame.getTitle(), "Title") << name;
+        EXPECT_EQ (box.getMessage(), "Message") << name;
+        EXPECT_EQ (box.getButton (SafeMsgDialog::YesButton), nullptr) << "no question: " << name;
+        EXPECT_EQ (frame.getX(), ui->getWidth() / 2 - frame.getWidth() / 2) << name;
+        EXPECT_FALSE (rack->messageDialog->isOpen()) << name;
+        box.buttonClicked (box.getButton (SafeMsgDialog::OKButton));
+        EXPECT_FALSE (box.isOpen()) << name;
     }
 
     rack->bModalDialogShowing = true;
     call (module, "messageBox", "2");
     rack->bModalDialogShowing = false;
-    EXPECT_TRUE (ui->getMessageBoxes().isEmpty()) << "none while a file dialog is open";
+    EXPECT_FALSE (ui->messageDialog->isOpen()) << "none while a file dialog is open";
 
     ui.reset();
     EXPECT_EQ (objects.mainInterface, nullptr);
@@ -557,7 +562,7 @@ TEST_F (ModuleServicesTest, NoMessageBoxOffTheMessageThreadOrWhileAFileDialogIsO
     rack->bModalDialogShowing = false;
 
     pumpMessages (50);
-    EXPECT_TRUE (rack->getMessageBoxes().isEmpty());
+    EXPECT_FALSE (rack->messageDialog->isOpen());
 }
 
 //==============================================================================
@@ -587,7 +592,7 @@ TEST_F (ModuleServicesTest, ASecondFileDialogIsRefusedAndTheFlagClearsAfterOkAnd
     EXPECT_FALSE (rack->bModalDialogShowing);
     EXPECT_EQ (call (module, "saveDialog", ""), "null") << "cancelled";
     EXPECT_FALSE (rack->bModalDialogShowing);
-    EXPECT_TRUE (rack->getMessageBoxes().isEmpty());
+    EXPECT_FALSE (rack->messageDialog->isOpen());
     EXPECT_EQ (presenter.lastPatterns, "*.wav");
 
     presenter.whileOpen = nullptr;

@@ -4,9 +4,11 @@
 #include "settings/ZephrinPrefs.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
+#include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
 #include <mutex>
 
 #include <thread>
@@ -253,7 +255,7 @@ TEST (LockCounter, CountsTheProgramsOwnLocksWhileArmed)
     EXPECT_EQ (counter.count(), 2);
 }
 
-TEST_F (ProcessorLifecycleTest, ClosingRunsTheMessageLoopOnlyOnTheMessageThreadAndLogsTheSameLines)
+TEST_F (ProcessorLifecycleTest, ClosingTakesThePartsApartAndRunsTheMessageLoopOnlyOnTheMessageThread)
 {
     layOut (juce::File (ZEPHRIN_JAR));
 
@@ -273,29 +275,55 @@ TEST_F (ProcessorLifecycleTest, ClosingRunsTheMessageLoopOnlyOnTheMessageThreadA
         juce::StringArray seen;
     };
 
-    struct Case { const char* what; bool onMessageThread; const char* waits; };
+    /** Notes on which thread the parts went. */
+    struct Teardowns : public ZephrinPluginAudioProcessor::TeardownObserver
+    {
+        Teardowns()  { ZephrinPluginAudioProcessor::teardownObserver = this; }
+        ~Teardowns() override  { ZephrinPluginAudioProcessor::teardownObserver = nullptr; }
 
-    for (const auto c : { Case { "on the message thread", true, "1000 loop" },
-                          Case { "on a host thread", false, "1000 sleep" } })
+        void partsTakenApart (bool onMessageThread) override
+        {
+            const juce::ScopedLock sl (lock);
+            seen.add (onMessageThread ? "message thread" : "closing thread");
+        }
+
+        juce::CriticalSection lock;
+        juce::StringArray seen;
+    };
+
+    enum class Closer { messageThread, hostThreadWhileMessagesRun, hostThreadWhileMessagesBlock };
+    struct Case { const char* what; Closer closer; const char* waits; const char* partsWentOn; };
+
+    for (const auto c : { Case { "on the message thread", Closer::messageThread, "1000 loop", "message thread" },
+                          Case { "on a host thread", Closer::hostThreadWhileMessagesRun, "1000 sleep", "message thread" },
+                          Case { "on a host thread while no message is delivered", Closer::hostThreadWhileMessagesBlock,
+                                 "1000 sleep", "closing thread" } })
     {
         auto p = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::effect);
         ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK()) << c.what;
         ASSERT_NE (p->getZephrinObjects()->javaZephrinObjects, nullptr) << c.what;
 
         Waits waits;
+        Teardowns teardowns;
         EngineLines log;
 
-        if (c.onMessageThread)
+        if (c.closer == Closer::messageThread)
         {
             p.reset();
         }
         else
         {
-            std::thread host ([&] { p.reset(); });
+            std::atomic<bool> closed { false };
+            std::thread host ([&] { p.reset(); closed = true; });
+
+            if (c.closer == Closer::hostThreadWhileMessagesRun)
+                pumpMessagesUntil ([&] { return closed.load(); }, 20000);
+
             host.join();
         }
 
         EXPECT_EQ (waits.seen.joinIntoString (", "), c.waits) << c.what;
+        EXPECT_EQ (teardowns.seen.joinIntoString (", "), c.partsWentOn) << c.what;
 
         juce::StringArray phases;
         for (const auto& line : log.get())

@@ -181,11 +181,9 @@ TEST_F (RemoteModules, DeletedControlIsReportedAndFoundAgainAfterUndo)
     second = dynamic_cast<JavaModule*> (rack->findModuleByUuid (uuid));
     ASSERT_NE (second, nullptr);
 
-    const auto start = juce::Time::getMillisecondCounter();
+    // One search interval at most.
+    EXPECT_TRUE (holdsBeforeTimer ([r] { return r->target != nullptr; }, ZephrinRemoteControl::searchIntervalMs + 150));
     ASSERT_TRUE (pumpMessagesUntil ([r] { return r->target != nullptr; }, 3000));
-    const auto elapsed = juce::Time::getMillisecondCounter() - start;
-    // One search interval at most; the margin is for a loaded machine.
-    EXPECT_LE (elapsed, (juce::uint32) ZephrinRemoteControl::searchIntervalMs + 150);
 
     EXPECT_TRUE (controls (r, light (second)));
     EXPECT_EQ (takeLog(), juce::String ("remoteA changed;"));

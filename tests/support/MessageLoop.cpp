@@ -19,3 +19,33 @@ void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+namespace
+{
+struct ReferenceTimer : public juce::Timer
+{
+    void timerCallback() override
+    {
+        stopTimer();
+        fired = true;
+    }
+
+    bool fired = false;
+};
+}
+
+bool holdsBeforeTimer (std::function<bool()> condition, int referenceMs)
+{
+    ReferenceTimer reference;
+    reference.startTimer (referenceMs);
+
+    while (! reference.fired)
+    {
+        if (condition())
+            return true;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return condition();
+}

@@ -289,13 +289,15 @@ TEST_F (ControlMenuTest, UnlearnAllAsksTheExactQuestionAndYesUnlearns)
     ASSERT_NE (control->hostParameter.get(), nullptr);
 
     open (*control, 11);
-    const auto boxes = mainInterface->getMessageBoxes();
-    ASSERT_EQ (boxes.size(), 1);
-    EXPECT_EQ (boxes[0]->getTitle(), juce::String ("Are You Sure?"));
-    EXPECT_EQ (boxes[0]->getMessage(), juce::String ("All controls will be unlearned.  (You can always undo if you change your mind.)"));
+    auto& box = *mainInterface->messageDialog;
+    ASSERT_TRUE (box.isOpen());
+    EXPECT_EQ (box.getFrame()->getTitle(), juce::String ("Are You Sure?"));
+    EXPECT_EQ (box.getMessage(), juce::String ("All controls will be unlearned.  (You can always undo if you change your mind.)"));
+    ASSERT_NE (box.getButton (SafeMsgDialog::YesButton), nullptr) << "a yes/no question";
 
-    boxes[0]->pressButton (1);
+    box.buttonClicked (box.getButton (SafeMsgDialog::YesButton));
     EXPECT_EQ (control->hostParameter.get(), nullptr);
+    EXPECT_FALSE (box.isOpen());
 }
 
 TEST_F (ControlMenuTest, ControlDeletedWhileTheMenuIsOpenIsLeftAlone)

@@ -336,13 +336,14 @@ TEST_F (ProcessorTest, AMissingJavaRuntimeIsShownInEveryInstanceAndTheInstanceIs
 
         auto* mainInterface = p.getZephrinObjects()->mainInterface;
         ASSERT_NE (mainInterface, nullptr);
-        const auto boxes = mainInterface->getMessageBoxes();
-        ASSERT_EQ (boxes.size(), 1);
-        EXPECT_EQ (boxes[0]->getName(), "JVMError");
-        EXPECT_EQ (boxes[0]->getIcon(), SafeMsgDialog::InfoIcon);
-        EXPECT_FALSE (boxes[0]->isQuestion());
-        EXPECT_EQ (boxes[0]->getTitle(), "Module Host Failed To Open");
-        EXPECT_EQ (boxes[0]->getMessage(),
+        auto& box = *mainInterface->messageDialog;
+        ASSERT_TRUE (box.isOpen());
+        EXPECT_EQ (box.getFrame()->getDialogId(), "JVMError");
+        EXPECT_EQ (box.getIconType(), SafeMsgDialog::InfoIcon);
+        EXPECT_NE (box.getButton (SafeMsgDialog::OKButton), nullptr);
+        EXPECT_EQ (box.getButton (SafeMsgDialog::YesButton), nullptr) << "no question";
+        EXPECT_EQ (box.getFrame()->getTitle(), "Module Host Failed To Open");
+        EXPECT_EQ (box.getMessage(),
                    "The Module Host failed to open.  Please restart Zephrin.  If this error persists, please reinstall Zephrin.");
         EXPECT_EQ (p.getZephrinObjects()->javaZephrinObjects, nullptr);
     }

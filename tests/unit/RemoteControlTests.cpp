@@ -117,9 +117,7 @@ TEST_F (RemoteControls, DeletedControlIsFoundAgainWithinHalfASecond)
     EXPECT_TRUE (remote->IsLearned());
 
     auto* restored = addControl (*targetModule, "cutoff", "Cutoff");
-    const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return remote->target.get() == restored; }, 2000));
-    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 600u);
+    EXPECT_TRUE (holdsBeforeTimer ([&] { return remote->target.get() == restored; }, 600));
 }
 
 TEST_F (RemoteControls, SavedBindingIsFoundByDisplayNameWhenTheInternalNameChanged)
