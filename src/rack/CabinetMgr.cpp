@@ -84,6 +84,8 @@ CabinetMgr::~CabinetMgr()
     cancelPendingUpdate();
     toolTipManager.reset();
     DeleteAll (false);
+    // Its chooser's frame sits on this component: it goes while the component is whole.
+    busManager.reset();
 
     messageDialog.reset();
 

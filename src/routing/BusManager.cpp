@@ -8,6 +8,7 @@
 #include "routing/BusManagerUndo.h"
 #include "routing/CableMgr.h"
 #include "routing/CableMgrCableDrawer.h"
+#include "routing/ChooseBusDialog.h"
 #include "routing/MultiJackUndo.h"
 #include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinMultiJack.h"
@@ -36,6 +37,7 @@ BusManager::BusManager (ZephrinObjects* context)
     for (const auto& typeName : BUS_TYPE_NAMES)
         busTypeNames.add (typeName);
 
+    chooseBusDialog = std::make_unique<ChooseBusDialog> (objects);
     Clear();
 }
 
@@ -532,10 +534,21 @@ void BusManager::showNewBusChooser (ZephrinMultiJack* jack)
 
 void BusManager::openChooser (ZephrinMultiJack* jack, int channel, juce::Point<int>* where)
 {
-    juce::ignoreUnused (jack, channel, where);
+    auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
+
+    if (chooseBusDialog != nullptr && rack != nullptr && jack != nullptr)
+        chooseBusDialog->Show (rack, jack, channel, where);
 }
 
 void BusManager::ShowChooserForBus (int type, int channel, juce::Point<int> screenPoint)
 {
-    juce::ignoreUnused (type, channel, screenPoint);
+    auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
+
+    if (chooseBusDialog == nullptr || rack == nullptr)
+        return;
+
+    chooseBusDialog->jack = nullptr;
+    chooseBusDialog->channel = channel;
+    chooseBusDialog->busType = type;
+    chooseBusDialog->Show (rack, &screenPoint);
 }

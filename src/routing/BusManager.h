@@ -4,7 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 struct ZephrinObjects;
+class ChooseBusDialog;
 class ZephrinMultiJack;
 
 /** The cable-less buses of one plug-in instance: per bus type a table of bus records, the
@@ -104,6 +107,7 @@ public:
     juce::Array<_TBusInfo> buses[3];
     juce::Array<juce::WeakReference<ZephrinMultiJack>> busJacks;
     ZephrinObjects* objects = nullptr;
+    std::unique_ptr<ChooseBusDialog> chooseBusDialog;
     juce::Array<juce::Colour> unusedColors;
     int highestChannel[3] = { 0, 0, 0 };
 
