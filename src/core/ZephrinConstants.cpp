@@ -111,6 +111,26 @@ const juce::String UNDO_PUSH_CONTROL ("Push");
 const juce::String HOST_PROGRAM_NAME ("Default");
 const juce::String AUTO_PARAMETER_ID_PREFIX ("parameter");
 
+const juce::String UNDO_SET_BUS ("Set Bus");
+const juce::String UNDO_EDIT_BUS ("Edit Bus");
+const juce::String UNDO_REMOVE_BUS ("Remove Bus");
+const juce::String UNDO_CONVERT_BUS_TO_CABLES ("Convert Buss To Cables");
+const juce::String BUS_TYPE_NAMES[3] = { "Mono", "Poly", "MIDI" };
+const juce::String BUS_MENU_ASSIGN_PREFIX ("Assign To ");
+const juce::String BUS_MENU_ASSIGN_SUFFIX (" Bus");
+const juce::String BUS_MENU_OFF ("Off");
+const juce::String BUS_MENU_ADD_NEW ("Add New Bus...");
+const juce::String BUS_MENU_CONVERT ("Convert Bus To Cables");
+const juce::String BUS_MENU_EDIT ("Edit...");
+const juce::String BUS_MENU_DELETE ("Delete");
+const juce::String BUS_TOOLTIP_PREFIX ("Bus: (");
+const juce::String BUS_ASSIGNMENT_KEY_SUFFIX ("-busAssignment");
+const juce::String BUS_MANAGER_NODE ("busManager");
+const juce::String BUS_DIALOG_ADD_TITLE ("Add Bus");
+const juce::String BUS_DIALOG_EDIT_TITLE ("Edit Bus");
+const juce::String BUS_DIALOG_ID ("chooseBusDlg");
+const juce::String BT_ColNames[4] = { "#", "Bus", "Type", "Jacks" };
+
 const juce::String SAFEDIALOG_SHOWING ("safedialog_showing");
 const juce::String SAFEDIALOG_CLOSING ("safedialog_closing");
 const juce::String SAFEDIALOG_CLOSE_BUTTON_NAME ("Go Away");

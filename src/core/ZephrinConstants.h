@@ -132,6 +132,28 @@ extern const juce::String UNDO_PUSH_CONTROL;
 extern const juce::String HOST_PROGRAM_NAME;
 extern const juce::String AUTO_PARAMETER_ID_PREFIX;
 
+// Buses: undo step names, menu and dialog texts, the preset keys
+extern const juce::String UNDO_SET_BUS;
+extern const juce::String UNDO_EDIT_BUS;
+extern const juce::String UNDO_REMOVE_BUS;
+extern const juce::String UNDO_CONVERT_BUS_TO_CABLES;
+extern const juce::String BUS_TYPE_NAMES[3];
+extern const juce::String BUS_MENU_ASSIGN_PREFIX;
+extern const juce::String BUS_MENU_ASSIGN_SUFFIX;
+extern const juce::String BUS_MENU_OFF;
+extern const juce::String BUS_MENU_ADD_NEW;
+extern const juce::String BUS_MENU_CONVERT;
+extern const juce::String BUS_MENU_EDIT;
+extern const juce::String BUS_MENU_DELETE;
+extern const juce::String BUS_TOOLTIP_PREFIX;
+extern const juce::String BUS_ASSIGNMENT_KEY_SUFFIX;
+extern const juce::String BUS_MANAGER_NODE;
+extern const juce::String BUS_DIALOG_ADD_TITLE;
+extern const juce::String BUS_DIALOG_EDIT_TITLE;
+extern const juce::String BUS_DIALOG_ID;
+/** Column titles of the bus table, in column order. */
+extern const juce::String BT_ColNames[4];
+
 // In-window dialogs: the rack view's broadcasts around a modal frame, the close button's name,
 // the message box's log prefix, child names and default button texts (translated when shown)
 extern const juce::String SAFEDIALOG_SHOWING;

@@ -3,6 +3,8 @@
 #include "core/ZephrinObjects.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
+#include "core/ZephrinConstants.h"
+#include "routing/BusManager.h"
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 
@@ -30,6 +32,10 @@ bool PresetManager::LoadPreset (const juce::ValueTree& preset, bool)
 
     if (io != nullptr)
         io->PauseMixing (true, false);
+
+    // The buses come first: the multi-jacks join them as their modules load.
+    if (rack->busManager != nullptr)
+        rack->busManager->LoadFromPresetTree (preset.getChildWithName (BUS_MANAGER_NODE));
 
     for (const auto& child : preset)
     {

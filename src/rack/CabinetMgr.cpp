@@ -20,6 +20,7 @@
 #include "rack/ZephrinComponentUndo.h"
 #include "rack/ZephrinToolTipManager.h"
 #include "settings/ZephrinPrefs.h"
+#include "routing/BusManager.h"
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
@@ -42,6 +43,7 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
     if (StateImage::mainDisplayScale != nullptr)
         mainDisplayScale = StateImage::mainDisplayScale();
 
+    busManager = std::make_unique<BusManager> (objects);
     snapshotHost = std::make_unique<CabinetSnapshotHost> (*this);
     snapshotManager = std::make_unique<SnapshotManager> (*snapshotHost);
     ControlRack::rackOf = [] (const ZephrinObjects& o) -> ControlRack* { return o.cabinetMgr; };
@@ -82,6 +84,8 @@ CabinetMgr::~CabinetMgr()
     cancelPendingUpdate();
     toolTipManager.reset();
     DeleteAll (false);
+    // Its chooser's frame sits on this component: it goes while the component is whole.
+    busManager.reset();
 
     messageDialog.reset();
 
@@ -225,6 +229,9 @@ void CabinetMgr::DeleteAll (bool keepBuiltInCabinets)
 
     if (cableMgr != nullptr)
         cableMgr->DeleteAll();
+
+    if (busManager != nullptr)
+        busManager->Clear();
 
     selectedCabinetIDs.clear();
 

@@ -12,6 +12,7 @@ struct TCatItem;
 class Cabinet;
 class Module;
 class JavaModule;
+class BusManager;
 class CableMgr;
 class ColorComponent;
 class ControlMappingManager;
@@ -137,6 +138,8 @@ public:
     //==============================================================================
     ZephrinObjects* objects = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
+    /** Declared before the cabinets, so that multi-jacks leave their buses while it exists. */
+    std::unique_ptr<BusManager> busManager;
     /** Declared before the cabinets, so that it outlives the remote controls of their modules. */
     std::unique_ptr<RemoteControlManager> remoteControlManager;
     /** The value bubbles of the rack's controls. */

@@ -93,6 +93,7 @@ public:
 
     juce::Array<ZephrinComponent*> ListedWidgets() override;
     juce::Uuid GetRezID (juce::String name, juce::String kind) override;
+    bool IsLoadingModulePreset() const override  { return loadingModulePreset; }
 
     int dragAreaHeight = 25;
     ModArtStuff art;

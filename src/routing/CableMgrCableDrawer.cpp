@@ -3,6 +3,7 @@
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
+#include "routing/BusManager.h"
 #include "routing/Cable.h"
 #include "routing/CableMgr.h"
 #include "widgets/ZephrinJack.h"
@@ -20,6 +21,24 @@ void CableMgrCableDrawer::paint (juce::Graphics& g)
     if (cableMgr == nullptr)
         return;
 
+    paintCables (g);
+    paintBusMarkers (g);
+}
+
+void CableMgrCableDrawer::paintBusMarkers (juce::Graphics& g)
+{
+    auto* rack = cableMgr->cabinetMgr;
+
+    if (rack == nullptr || rack->busManager == nullptr)
+        return;
+
+    for (auto& ref : rack->busManager->GetAllBusJacks())
+        if (auto* jack = ref.get())
+            jack->PaintBusAssignment (g);
+}
+
+void CableMgrCableDrawer::paintCables (juce::Graphics& g)
+{
     const auto settings = cableMgr->GetCableSettings();
     const auto v = cableMgr->cablesShown ? cableMgr->transparencyLevel : 0.0f;
 

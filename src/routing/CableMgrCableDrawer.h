@@ -34,5 +34,10 @@ public:
     bool isDragModeLayer = false;
 
 private:
+    void paintCables (juce::Graphics& g);
+
+    /** Every layer draws the markers of the multi-jacks on buses over its cables. */
+    void paintBusMarkers (juce::Graphics& g);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CableMgrCableDrawer)
 };

@@ -20,6 +20,21 @@ MultiJackUndo::MultiJackUndo (ZephrinObjects* context, TMultiJackUndoType type, 
     jackId = jack->zephrinID;
 }
 
+MultiJackUndo::MultiJackUndo (ZephrinObjects* context, ZephrinMultiJack& multiJack, int before, int after)
+    : objects (context), kind (kSetBus), oldChannel (before), newChannel (after)
+{
+    if (auto* module = dynamic_cast<Module*> (multiJack.module.get()))
+        moduleUuid = module->uuid.toString();
+
+    multiJackName = multiJack.name;
+
+    if (auto* first = multiJack.GetJack (0))
+    {
+        jackIndex = 0;
+        jackId = first->zephrinID;
+    }
+}
+
 ZephrinMultiJack* MultiJackUndo::findMultiJack() const
 {
     auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
@@ -63,7 +78,7 @@ bool MultiJackUndo::perform()
     {
         case kAddJack:      return addBack (*multiJack);
         case kRemoveJack:   multiJack->RemoveJack (jackId, false); return true;
-        case kSetBus:       multiJack->busChannel = newChannel; return true;
+        case kSetBus:       multiJack->SetBusAssignment (newChannel, false); return true;
     }
 
     return false;
@@ -80,7 +95,7 @@ bool MultiJackUndo::undo()
     {
         case kAddJack:      multiJack->RemoveJack (jackId, false); return true;
         case kRemoveJack:   return addBack (*multiJack);
-        case kSetBus:       multiJack->busChannel = oldChannel; return true;
+        case kSetBus:       multiJack->SetBusAssignment (oldChannel, false); return true;
     }
 
     return false;

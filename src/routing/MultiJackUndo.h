@@ -21,6 +21,9 @@ public:
     /** For kAddJack and kRemoveJack: records the sub-jack's module, multi-jack, index and id. */
     MultiJackUndo (ZephrinObjects* objects, TMultiJackUndoType kind, ZephrinJack* jack);
 
+    /** For kSetBus: records the multi-jack's module and name and the two channels. */
+    MultiJackUndo (ZephrinObjects* objects, ZephrinMultiJack& multiJack, int oldChannel, int newChannel);
+
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override                      { return 32; }

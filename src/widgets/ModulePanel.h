@@ -34,6 +34,9 @@ public:
 
     virtual juce::String GetTooltipText (ZephrinComponent* widget) = 0;
 
+    /** True while the panel loads a module preset; widgets then leave their rack-wide state alone. */
+    virtual bool IsLoadingModulePreset() const  { return false; }
+
     /** Asks the module's code to apply a value the user typed into the widget; panels without
         code ignore it. */
     virtual void EditWidgetValue (ZephrinComponent&, double, const juce::String&) {}

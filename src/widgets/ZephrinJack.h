@@ -87,7 +87,8 @@ public:
     jmethodID connectMethod = nullptr;
     jmethodID disconnectMethod = nullptr;
     bool hovered = false;
-    int plugOffset = 15;
+    static constexpr int defaultPlugOffset = 15;
+    int plugOffset = defaultPlugOffset;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZephrinJack)
 

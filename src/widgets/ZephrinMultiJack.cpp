@@ -5,7 +5,9 @@
 #include "core/JavaEngine.h"
 #include "core/ZephrinConstants.h"
 #include "ui/foundation/KeyPredicates.h"
+#include "widgets/BusHost.h"
 #include "widgets/CableHost.h"
+#include "widgets/ControlRack.h"
 #include "widgets/JackMenu.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/WidgetNativeFrame.h"
@@ -25,6 +27,8 @@ ZephrinMultiJack::~ZephrinMultiJack()
 {
     removeComponentListener (this);
     stopTimer (deleteTimerId);
+    stopTimer (busMarkerTimerId);
+    SetBusAssignment (0, false);
 
     for (auto& ref : subJacks)
     {
@@ -341,6 +345,10 @@ void ZephrinMultiJack::timerCallback (int timerId)
 
             break;
 
+        case busMarkerTimerId:
+            stepBusMarker();
+            break;
+
         default:
             break;
     }
@@ -655,6 +663,7 @@ void ZephrinMultiJack::mouseEnter (const juce::MouseEvent&)
 {
     hover = true;
     repaint();
+    AnimateAllBusJacks (true);
 
     if (dragging || platterOpen || animating || IsDisabled())
         return;
@@ -665,6 +674,8 @@ void ZephrinMultiJack::mouseEnter (const juce::MouseEvent&)
 
 void ZephrinMultiJack::mouseExit (const juce::MouseEvent& e)
 {
+    AnimateAllBusJacks (false);
+
     if (! IsDisabled())
     {
         if (! (platterOpen && getLocalBounds().contains (e.getPosition())))
@@ -814,12 +825,15 @@ juce::PopupMenu ZephrinMultiJack::CreateContextMenu (JackMenu& cableItems)
 {
     juce::PopupMenu menu;
     cableItems.addCableItems (menu, UNDO_DISCONNECT_CABLES);
+    menu.addSeparator();
+    AddBusMenuItems (menu);
     return menu;
 }
 
 void ZephrinMultiJack::OnContextMenuResult (int result, JackMenu& cableItems)
 {
-    cableItems.apply (result, UNDO_DISCONNECT_CABLES);
+    if (! HandleBusMenuResult (result))
+        cableItems.apply (result, UNDO_DISCONNECT_CABLES);
 }
 
 void ZephrinMultiJack::DoContextMenu (const juce::MouseEvent& e)
@@ -831,6 +845,7 @@ void ZephrinMultiJack::DoContextMenu (const juce::MouseEvent& e)
         if (auto* jack = ref.get(); jack != nullptr && jack->HasCable())
             cabled.add (jack->cableId);
 
+    AnimateAllBusJacks (false);
     JackMenu cableItems (zephrinObjects, cabled);
     const auto menu = CreateContextMenu (cableItems);
     juce::WeakReference<ZephrinMultiJack> self (this);
@@ -877,4 +892,278 @@ jlong ZephrinMultiJack::CreateMultiJackGUIObject (JNIEnv* env, jobject object, j
         multiJack->removeJackMethod = ids.removeJack;
         return multiJack;
     });
+}
+
+//==============================================================================
+void ZephrinMultiJack::SetBusAssignment (int channel, bool undoable)
+{
+    if (channel == busChannel)
+        return;
+
+    auto* host = BusHost::of (zephrinObjects);
+
+    if (host != nullptr)
+    {
+        if (busChannel > 0)
+            host->removeJackFromBus (this, busChannel);
+
+        if (channel > 0)
+            host->addJackToBus (this, channel);
+
+        if (undoable)
+            host->recordBusChange (*this, busChannel, channel);
+    }
+
+    busChannel = channel;
+
+    // The twin counts channels from 0; -1 is no bus.
+    if (auto* engine = JavaEngine::mEngine; engine != nullptr && assignBusMethod != nullptr && javaTwin != nullptr)
+        engine->Call (javaTwin, assignBusMethod, (jint) (channel - 1));
+
+    repaint();
+
+    if (host != nullptr)
+        host->refreshBusLayer();
+}
+
+void ZephrinMultiJack::AnimateAllBusJacks (bool grow)
+{
+    auto* host = BusHost::of (zephrinObjects);
+
+    if (busChannel <= 0 || host == nullptr)
+        return;
+
+    for (auto& ref : host->jacksOnBus (GetBusKind(), busChannel))
+    {
+        auto* other = ref.get();
+
+        if (other == nullptr || other == this)
+            continue;
+
+        other->highlightRising = grow;
+
+        if (! other->isTimerRunning (busMarkerTimerId))
+            other->busHighlight = grow ? 0.0f : 1.0f;
+
+        other->startTimer (busMarkerTimerId, busMarkerStepMs);
+    }
+}
+
+void ZephrinMultiJack::BlinkBusMarker()
+{
+    highlightRepeat = true;
+    highlightRising = true;
+
+    if (! isTimerRunning (busMarkerTimerId))
+        busHighlight = 0.0f;
+
+    startTimer (busMarkerTimerId, busMarkerStepMs);
+}
+
+void ZephrinMultiJack::stepBusMarker()
+{
+    if (highlightRising)
+    {
+        busHighlight += busMarkerStep;
+
+        if (busHighlight >= 1.0f)
+        {
+            busHighlight = 1.0f;
+            stopTimer (busMarkerTimerId);
+
+            if (highlightRepeat)
+            {
+                highlightRising = false;
+                startTimer (busMarkerTimerId, busMarkerStepMs);
+            }
+        }
+    }
+    else
+    {
+        busHighlight -= busMarkerStep;
+
+        if (busHighlight <= 0.0f)
+        {
+            busHighlight = 0.0f;
+            stopTimer (busMarkerTimerId);
+        }
+
+        highlightRepeat = false;
+    }
+
+    auto* cables = CableHost::of (zephrinObjects);
+    auto* host = BusHost::of (zephrinObjects);
+
+    if (cables != nullptr && host != nullptr)
+        if (auto* layer = cables->cableLayer())
+            host->invalidateBusLayer (layer->getLocalArea (this, getLocalBounds()).expanded (10));
+
+    repaint();
+}
+
+void ZephrinMultiJack::PaintBusAssignment (juce::Graphics& g)
+{
+    auto* cables = CableHost::of (zephrinObjects);
+    auto* host = BusHost::of (zephrinObjects);
+
+    if (busChannel <= 0 || cables == nullptr || host == nullptr || cables->cableLayer() == nullptr)
+        return;
+
+    juce::String busName;
+    juce::Colour colour (0x00000000);
+    host->findBus (GetBusKind(), busChannel, busName, colour);
+
+    const auto r = cables->cableLayer()->getLocalArea (this, getLocalBounds()).toFloat();
+    const auto* first = GetJack (0);
+    const auto s = (float) (first != nullptr ? first->plugOffset : ZephrinJack::defaultPlugOffset);
+    const auto d = (r.getWidth() - s) * busHighlight + s;
+    const auto x = (r.getWidth() - d) * 0.5f + r.getX();
+    const auto y = (r.getHeight() - d) * 0.5f + r.getY();
+
+    g.setColour (colour);
+    g.fillEllipse (x, y, d, d);
+
+    const auto red = colour.getFloatRed();
+    const auto green = colour.getFloatGreen();
+    const auto blue = colour.getFloatBlue();
+    const auto brightness = std::sqrt (0.241f * red * red + 0.691f * green * green + 0.068f * blue * blue);
+    g.setColour (brightness >= 0.5f ? juce::Colours::black : juce::Colours::white);
+
+    const auto t = s - 2.0f;
+    const juce::Rectangle<int> box (juce::roundToInt (x + (d - t) / 2.0f), juce::roundToInt (y + (d - t) / 2.0f),
+                                    juce::roundToInt (t), juce::roundToInt (t));
+    g.drawFittedText (juce::String (busChannel), box, juce::Justification::centred, 1, 0.1f);
+
+    g.setColour (juce::Colours::darkgrey);
+    g.drawEllipse (x, y, d, d, 1.0f);
+}
+
+juce::String ZephrinMultiJack::GetTooltipText()
+{
+    auto* host = BusHost::of (zephrinObjects);
+    juce::String busName;
+    juce::Colour colour;
+
+    if (host == nullptr || busChannel <= 0 || ! host->findBus (GetBusKind(), busChannel, busName, colour))
+        return {};
+
+    return BUS_TOOLTIP_PREFIX + juce::String (busChannel) + ") " + busName;
+}
+
+juce::String ZephrinMultiJack::BusAssignmentKey() const
+{
+    return name + BUS_ASSIGNMENT_KEY_SUFFIX;
+}
+
+void ZephrinMultiJack::SaveToPresetTree (juce::ValueTree& tree)
+{
+    auto* panel = module.get();
+    auto* host = BusHost::of (zephrinObjects);
+
+    if (panel == nullptr || panel->IsLoadingModulePreset() || (host != nullptr && ! host->saveBusAssignments())
+        || busChannel <= 0)
+        return;
+
+    tree.setProperty (BusAssignmentKey(), busChannel, nullptr);
+}
+
+void ZephrinMultiJack::LoadFromPresetTree (const juce::ValueTree& tree)
+{
+    auto* panel = module.get();
+
+    if (panel == nullptr || panel->IsLoadingModulePreset() || ! tree.hasProperty (BusAssignmentKey()))
+        return;
+
+    const auto channel = (int) tree[BusAssignmentKey()];
+
+    if (channel <= 0)
+        return;
+
+    // A preset is outside input: a channel the chooser never offers would reach Java as a bus.
+    if (channel > BusHost::numChannels)
+    {
+        juce::Logger::writeToLog ("Ignoring bus channel " + juce::String (channel) + " of " + name + ".");
+        return;
+    }
+
+    if (auto* host = BusHost::of (zephrinObjects))
+    {
+        juce::String busName;
+        juce::Colour colour;
+
+        if (! host->findBus (GetBusKind(), channel, busName, colour))
+            host->createBus (GetBusKind(), channel, name, juce::Colour (0xff008000));
+    }
+
+    SetBusAssignment (channel, false);
+}
+
+void ZephrinMultiJack::AddBusMenuItems (juce::PopupMenu& menu)
+{
+    auto* host = BusHost::of (zephrinObjects);
+
+    if (host == nullptr)
+        return;
+
+    const auto kind = GetBusKind();
+
+    if (jackType != 6)
+    {
+        juce::PopupMenu buses;
+        buses.addItem (busMenuBase, juce::translate (BUS_MENU_OFF), true, busChannel == 0);
+        buses.addSeparator();
+        bool anyBus = false;
+
+        for (int channel = 1; channel <= BusHost::numChannels; ++channel)
+        {
+            juce::String busName;
+            juce::Colour colour;
+
+            if (host->findBus (kind, channel, busName, colour))
+            {
+                buses.addItem (busMenuBase + channel, juce::translate (juce::String (channel) + " (" + busName + ")"),
+                               true, busChannel == channel);
+                anyBus = true;
+            }
+        }
+
+        if (anyBus)
+            buses.addSeparator();
+
+        buses.addItem (busMenuAddNew, juce::translate (BUS_MENU_ADD_NEW), host->numBuses (kind) < BusHost::numChannels, false);
+        menu.addSubMenu (juce::translate (BUS_MENU_ASSIGN_PREFIX + host->busTypeName (kind) + BUS_MENU_ASSIGN_SUFFIX), buses);
+    }
+
+    menu.addItem (busMenuConvert, juce::translate (BUS_MENU_CONVERT),
+                  busChannel > 0 && host->busHasInputAndOutputJacks (kind, busChannel), false);
+}
+
+bool ZephrinMultiJack::HandleBusMenuResult (int result)
+{
+    auto* host = BusHost::of (zephrinObjects);
+
+    if (host == nullptr)
+        return false;
+
+    if (result >= busMenuBase && result < busMenuAddNew)
+    {
+        host->beginBusTransaction (juce::translate (UNDO_SET_BUS));
+        host->setBus (this, result - busMenuBase, true);
+        return true;
+    }
+
+    if (result == busMenuAddNew)
+    {
+        host->beginBusTransaction (juce::translate (UNDO_SET_BUS));
+        host->showNewBusChooser (this);
+        return true;
+    }
+
+    if (result == busMenuConvert)
+    {
+        host->convertBusToCables (GetBusKind(), busChannel);
+        return true;
+    }
+
+    return false;
 }

@@ -16,7 +16,8 @@ class JackMenu;
 class ZephrinMultiJack : public juce::Component,
                          public ZephrinComponent,
                          private juce::MultiTimer,
-                         private juce::ComponentListener
+                         private juce::ComponentListener,
+                         public juce::SettableTooltipClient
 {
 public:
     ZephrinMultiJack (ZephrinObjects* objects, int type);
@@ -97,6 +98,50 @@ public:
     void moved() override;
     void enablementChanged() override                    { repaint(); }
 
+    //==============================================================================
+    // Bus side: membership, the marker the cable layer draws, the preset key and the menu items.
+
+    /** Joins bus channel of the multi-jack's kind (0: none), telling the bus manager and the Java
+        twin; nothing when it is already on that channel. */
+    void SetBusAssignment (int channel, bool undoable);
+
+    /** Grows (or shrinks) the markers of the other multi-jacks of this one's bus. */
+    void AnimateAllBusJacks (bool grow);
+
+    /** Grows this marker to full size and back once, so the user sees where it is. */
+    void BlinkBusMarker();
+
+    /** Draws the bus marker in the coordinates of the cable layer. */
+    void PaintBusAssignment (juce::Graphics& g);
+
+    /** The bus kind of this multi-jack: 0 mono, 1 poly, 2 MIDI. */
+    int GetBusKind() const                               { return BusKind (jackType); }
+
+    /** Appends the bus submenu (and the convert item) to the multi-jack's context menu. */
+    void AddBusMenuItems (juce::PopupMenu& menu);
+
+    /** Carries out a bus item of that menu; false for a result that is not one. */
+    bool HandleBusMenuResult (int result);
+
+    void LoadFromPresetTree (const juce::ValueTree& tree) override;
+    void SaveToPresetTree (juce::ValueTree& tree) override;
+    juce::String GetTooltipText() override;
+    bool WantsToShowToolTips() override                  { return busChannel > 0; }
+    juce::String getTooltip() override                   { return GetTooltipText(); }
+
+    /** The preset key of the bus channel: the multi-jack's name and a suffix. */
+    juce::String BusAssignmentKey() const;
+
+    /** Menu result ids of the bus items: off is busMenuBase, channel c is busMenuBase + c. */
+    static constexpr int busMenuBase = 1000;
+    static constexpr int busMenuAddNew = 1033;
+    static constexpr int busMenuConvert = 5;
+
+    /** Timer 15 steps the bus marker by a quarter every 70 ms. */
+    static constexpr int busMarkerTimerId = 15;
+    static constexpr int busMarkerStepMs = 70;
+    static constexpr float busMarkerStep = 0.25f;
+
     /** The bus kind of a jack type: 0 mono, 1 poly, 2 MIDI. */
     static int BusKind (int type);
     static juce::String SkinType (int type);
@@ -139,6 +184,9 @@ public:
     bool openedOnPress = false;
     juce::WeakReference<ZephrinJack> pressedJack;
     int busChannel = 0;
+    float busHighlight = 0.0f;
+    bool highlightRising = false;
+    bool highlightRepeat = false;
     jmethodID assignBusMethod = nullptr;
     jmethodID addJackMethod = nullptr;
     jmethodID removeJackMethod = nullptr;
@@ -149,6 +197,7 @@ private:
     void timerCallback (int timerId) override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void deletePending();
+    void stepBusMarker();
 
     /** The ring slot of every sub-jack, each cabled one on the side facing its cable's other end. */
     void placeSubJacks();

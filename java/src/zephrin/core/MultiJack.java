@@ -11,6 +11,10 @@ public class MultiJack extends ZephrinComponent
     protected final CopyOnWriteArrayList<Jack> jacks = new CopyOnWriteArrayList<>();
     protected volatile int busChannel = -1;
 
+    /** The multi-jacks on a bus, of every instance; the audio thread walks it without a lock.
+        Multi-jacks of one instance, one bus kind and one channel share their signal. */
+    private static final CopyOnWriteArrayList<MultiJack> onBus = new CopyOnWriteArrayList<>();
+
     public MultiJack()
     {
     }
@@ -75,6 +79,48 @@ public class MultiJack extends ZephrinComponent
     public void AssignBus (int channel)
     {
         busChannel = channel;
+
+        if (channel >= 0)
+            onBus.addIfAbsent (this);
+        else
+            onBus.remove (this);
+    }
+
+    /** The bus kind of the jack type: 0 mono, 1 poly, 2 MIDI. */
+    public int GetBusKind()
+    {
+        switch (jackType)
+        {
+            case AUDIO_INPUT:
+            case AUDIO_OUTPUT:
+                return 0;
+            case POLY_INPUT:
+            case POLY_OUTPUT:
+                return 1;
+            default:
+                return 2;
+        }
+    }
+
+    private boolean IsOutput()
+    {
+        return (jackType.ordinal() & 1) != 0;
+    }
+
+    /** The first sub-jack of other when other is an output multi-jack on this input one's bus,
+        its module having rendered the block; else null. Audio thread. */
+    private Jack busSource (MultiJack other, long block, int n)
+    {
+        int channel = busChannel;
+
+        if (other == this || channel < 0 || other.busChannel != channel || ! other.IsOutput() || IsOutput()
+            || other.zephrinObjects != zephrinObjects || other.GetBusKind() != GetBusKind() || other.jacks.isEmpty())
+            return null;
+
+        if (other.owner != null)
+            other.owner.Render (block, n);
+
+        return other.jacks.get (0);
     }
 
     public int GetBusChannel()
@@ -92,6 +138,22 @@ public class MultiJack extends ZephrinComponent
         for (Jack jack : jacks)
             any |= jack.MixInto (block, n, out);
 
+        if (busChannel >= 0)
+        {
+            for (MultiJack other : onBus)
+            {
+                Jack source = busSource (other, block, n);
+
+                if (source == null || source.samples.length < n)
+                    continue;
+
+                for (int i = 0; i < n; ++i)
+                    out[i] += source.samples[i];
+
+                any = true;
+            }
+        }
+
         return any;
     }
 
@@ -102,6 +164,24 @@ public class MultiJack extends ZephrinComponent
 
         for (Jack jack : jacks)
             count = jack.AppendEvents (block, n, out, count);
+
+        if (busChannel >= 0)
+        {
+            for (MultiJack other : onBus)
+            {
+                Jack source = busSource (other, block, n);
+
+                if (source == null)
+                    continue;
+
+                int take = Math.min (source.eventCount, out.length / 4 - count);
+
+                if (take > 0)
+                    System.arraycopy (source.events, 0, out, count * 4, take * 4);
+
+                count += Math.max (0, take);
+            }
+        }
 
         return count;
     }
