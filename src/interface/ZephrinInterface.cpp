@@ -6,8 +6,10 @@
 #include "performance/ControlMappingManager.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
+#include "rack/CabinetMgrViewport.h"
 #include "rack/ControlContextMenu.h"
 #include "routing/CableMgr.h"
+#include "settings/ZephrinPrefs.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
@@ -79,13 +81,38 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
 void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 {
-    if (mCabinetMgr != nullptr)
-        removeChildComponent (mCabinetMgr);
-
+    mCabinetMgrViewport.reset();
     mCabinetMgr = rack;
 
-    if (mCabinetMgr != nullptr)
-        addAndMakeVisible (mCabinetMgr);
+    if (mCabinetMgr == nullptr)
+        return;
+
+    mCabinetMgrViewport = std::make_unique<CabinetMgrViewport> (mCabinetMgr, mZephrinObjects);
+    mCabinetMgrViewport->menuParent = this;
+    mCabinetMgrViewport->addActionListener (this);
+    addAndMakeVisible (*mCabinetMgrViewport);
+    mCabinetMgrViewport->setBounds (getLocalBounds());
+
+    int stored = 100;
+    ZephrinPrefs::callIfAlive ([&stored] (ZephrinPrefs& prefs) { stored = prefs.settings.DefaultZoom; });
+    const int zoom = juce::jlimit (CabinetMgrViewport::kMinZoom, CabinetMgrViewport::kMaxZoom, stored);
+    mCabinetMgrViewport->zoomPercent = zoom;
+    mCabinetMgrViewport->ZoomBy ((float) zoom / 100.0f, {});
+
+    for (auto* box : getMessageBoxes())
+        box->toFront (false);
+}
+
+void ZephrinInterface::ShowActionWindow (TCatItem& item, CookieCrumb*, bool)
+{
+    actionItem = item;
+    ++shownActionItems;
+}
+
+void ZephrinInterface::actionListenerCallback (const juce::String& message)
+{
+    if (message == ZOOM_CHANGE && mCabinetMgrViewport != nullptr)
+        zoomTooltip = juce::String (mCabinetMgrViewport->zoomPercent) + "%";
 }
 
 ZephrinInterface::~ZephrinInterface()
@@ -93,8 +120,7 @@ ZephrinInterface::~ZephrinInterface()
     cancelPendingUpdate();
 
     // The rack belongs to the instance, which deletes it after the interface.
-    if (mCabinetMgr != nullptr)
-        removeChildComponent (mCabinetMgr);
+    mCabinetMgrViewport.reset();
 
     for (auto* box : getMessageBoxes())
         delete box;
@@ -224,8 +250,8 @@ void ZephrinInterface::resized()
         mLastHeight = getHeight();
     }
 
-    if (mCabinetMgr != nullptr)
-        mCabinetMgr->setBounds (getLocalBounds());
+    if (mCabinetMgrViewport != nullptr)
+        mCabinetMgrViewport->setBounds (getLocalBounds());
 
     for (auto* box : getMessageBoxes())
     {
