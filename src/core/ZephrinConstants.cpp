@@ -110,3 +110,10 @@ const juce::String UNDO_PUSH_CONTROL ("Push");
 
 const juce::String HOST_PROGRAM_NAME ("Default");
 const juce::String AUTO_PARAMETER_ID_PREFIX ("parameter");
+
+const juce::String DEFAULT_NOTE_TEXT ("Edit Me");
+const juce::String NOTE_UNDO_EDIT ("Edit Label");
+const juce::String NOTE_UNDO_ADD ("Add Label");
+const juce::String NOTE_UNDO_REMOVE ("Remove Label");
+const juce::String NOTE_UNDO_REMOVE_ALL ("Remove Labels");
+const juce::String MODULE_NOTES_NODE ("Module_Notes");

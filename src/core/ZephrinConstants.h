@@ -131,3 +131,11 @@ extern const juce::String UNDO_PUSH_CONTROL;
 // What hosts see of the plug-in
 extern const juce::String HOST_PROGRAM_NAME;
 extern const juce::String AUTO_PARAMETER_ID_PREFIX;
+
+// Note tapes on modules: the style and text of a new tape, and the names of their undo steps
+extern const juce::String DEFAULT_NOTE_TEXT;
+extern const juce::String NOTE_UNDO_EDIT;
+extern const juce::String NOTE_UNDO_ADD;
+extern const juce::String NOTE_UNDO_REMOVE;
+extern const juce::String NOTE_UNDO_REMOVE_ALL;
+extern const juce::String MODULE_NOTES_NODE;

@@ -184,6 +184,8 @@ public:
     std::unique_ptr<SnapshotHost> snapshotHost;
     /** The rack's variations; its flags tell modules that a variation is recalled or captured. */
     std::unique_ptr<SnapshotManager> snapshotManager;
+    /** The style new note tapes take: the one last chosen in a tape's menu; empty keeps the default. */
+    juce::String moduleNoteStyle;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 

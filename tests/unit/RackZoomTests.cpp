@@ -106,7 +106,7 @@ protected:
     const juce::ModifierKeys command { juce::ModifierKeys::commandModifier };
 };
 
-struct WheelCase
+struct ZoomWheelCase
 {
     const char* name;
     int start;
@@ -114,9 +114,9 @@ struct WheelCase
     int expected;
 };
 
-void PrintTo (const WheelCase& c, std::ostream* os)  { *os << c.name; }
+void PrintTo (const ZoomWheelCase& c, std::ostream* os)  { *os << c.name; }
 
-class RackZoomWheel : public RackZoom, public ::testing::WithParamInterface<WheelCase>
+class RackZoomWheel : public RackZoom, public ::testing::WithParamInterface<ZoomWheelCase>
 {
 };
 
@@ -134,11 +134,11 @@ TEST_P (RackZoomWheel, CommandWheelStepsByTenWithinLimitsStoresAndBroadcasts)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RackZoomWheel, ::testing::Values (
-    WheelCase { "DownAtThirtyStays", 30, -1.0f, 30 },
-    WheelCase { "UpAtHundredFiftyStays", 150, 1.0f, 150 },
-    WheelCase { "DownFromHundred", 100, -0.5f, 90 },
-    WheelCase { "UpFromHundred", 100, 0.5f, 110 },
-    WheelCase { "DownFromOffGrid", 104, -0.1f, 94 }), CaseName());
+    ZoomWheelCase { "DownAtThirtyStays", 30, -1.0f, 30 },
+    ZoomWheelCase { "UpAtHundredFiftyStays", 150, 1.0f, 150 },
+    ZoomWheelCase { "DownFromHundred", 100, -0.5f, 90 },
+    ZoomWheelCase { "UpFromHundred", 100, 0.5f, 110 },
+    ZoomWheelCase { "DownFromOffGrid", 104, -0.1f, 94 }), CaseName());
 
 TEST_F (RackZoom, CommandWheelKeepsTheRackPointUnderTheMouse)
 {
@@ -182,7 +182,7 @@ TEST_F (RackZoom, WheelFromOutsideTheViewIsIgnored)
     EXPECT_EQ (zoomChanges(), 0);
 }
 
-struct KeyCase
+struct ZoomKeyCase
 {
     const char* name;
     juce::KeyPress key;
@@ -190,9 +190,9 @@ struct KeyCase
     bool used;
 };
 
-void PrintTo (const KeyCase& c, std::ostream* os)  { *os << c.name; }
+void PrintTo (const ZoomKeyCase& c, std::ostream* os)  { *os << c.name; }
 
-class RackZoomKeys : public RackZoom, public ::testing::WithParamInterface<KeyCase>
+class RackZoomKeys : public RackZoom, public ::testing::WithParamInterface<ZoomKeyCase>
 {
 };
 
@@ -205,15 +205,15 @@ TEST_P (RackZoomKeys, CommandPlusEqualsZoomInMinusUnderscoreZoomOut)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RackZoomKeys, ::testing::Values (
-    KeyCase { "CommandPlus", juce::KeyPress ('+', juce::ModifierKeys::commandModifier, '+'), 110, true },
-    KeyCase { "CommandEquals", juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '='), 110, true },
-    KeyCase { "CommandMinus", juce::KeyPress ('-', juce::ModifierKeys::commandModifier, '-'), 90, true },
-    KeyCase { "CommandUnderscore", juce::KeyPress ('_', juce::ModifierKeys::commandModifier, '_'), 90, true },
-    KeyCase { "PlainMinus", juce::KeyPress ('-', juce::ModifierKeys(), '-'), 100, false },
-    KeyCase { "CommandOtherKey", juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'), 100, false }),
+    ZoomKeyCase { "CommandPlus", juce::KeyPress ('+', juce::ModifierKeys::commandModifier, '+'), 110, true },
+    ZoomKeyCase { "CommandEquals", juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '='), 110, true },
+    ZoomKeyCase { "CommandMinus", juce::KeyPress ('-', juce::ModifierKeys::commandModifier, '-'), 90, true },
+    ZoomKeyCase { "CommandUnderscore", juce::KeyPress ('_', juce::ModifierKeys::commandModifier, '_'), 90, true },
+    ZoomKeyCase { "PlainMinus", juce::KeyPress ('-', juce::ModifierKeys(), '-'), 100, false },
+    ZoomKeyCase { "CommandOtherKey", juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'), 100, false }),
     CaseName());
 
-struct FitCase
+struct ZoomFitCase
 {
     const char* name;
     int type;
@@ -221,9 +221,9 @@ struct FitCase
     int expected;
 };
 
-void PrintTo (const FitCase& c, std::ostream* os)  { *os << c.name; }
+void PrintTo (const ZoomFitCase& c, std::ostream* os)  { *os << c.name; }
 
-class RackZoomFit : public RackZoom, public ::testing::WithParamInterface<FitCase>
+class RackZoomFit : public RackZoom, public ::testing::WithParamInterface<ZoomFitCase>
 {
 };
 
@@ -250,11 +250,11 @@ TEST_P (RackZoomFit, FitTruncatesToTensWithinLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RackZoomFit, ::testing::Values (
-    FitCase { "FitAt087Gives80", CabinetMgrViewport::kFit, 0.87, 80 },
-    FitCase { "FitAt23Gives150", CabinetMgrViewport::kFit, 2.3, 150 },
-    FitCase { "FitAt02Gives30", CabinetMgrViewport::kFit, 0.2, 30 },
-    FitCase { "HorizontalAt064Gives60", CabinetMgrViewport::kFitHorizontal, 0.64, 60 },
-    FitCase { "VerticalAt051Gives50", CabinetMgrViewport::kFitVertical, 0.51, 50 }), CaseName());
+    ZoomFitCase { "FitAt087Gives80", CabinetMgrViewport::kFit, 0.87, 80 },
+    ZoomFitCase { "FitAt23Gives150", CabinetMgrViewport::kFit, 2.3, 150 },
+    ZoomFitCase { "FitAt02Gives30", CabinetMgrViewport::kFit, 0.2, 30 },
+    ZoomFitCase { "HorizontalAt064Gives60", CabinetMgrViewport::kFitHorizontal, 0.64, 60 },
+    ZoomFitCase { "VerticalAt051Gives50", CabinetMgrViewport::kFitVertical, 0.51, 50 }), CaseName());
 
 TEST_F (RackZoom, FittingAnEmptyRackGivesTheLargestZoom)
 {
@@ -306,16 +306,16 @@ TEST_F (RackZoom, PinchOfOneChangesNothing)
     EXPECT_EQ (viewport->zoomPercent, 150);
 }
 
-struct MenuCase
+struct ZoomMenuCase
 {
     const char* name;
     int result;
     int expected;
 };
 
-void PrintTo (const MenuCase& c, std::ostream* os)  { *os << c.name; }
+void PrintTo (const ZoomMenuCase& c, std::ostream* os)  { *os << c.name; }
 
-class RackZoomMenu : public RackZoom, public ::testing::WithParamInterface<MenuCase>
+class RackZoomMenu : public RackZoom, public ::testing::WithParamInterface<ZoomMenuCase>
 {
 };
 
@@ -335,12 +335,12 @@ TEST_P (RackZoomMenu, ChoiceSetsTheZoom)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RackZoomMenu, ::testing::Values (
-    MenuCase { "Dismissed", 0, 50 },
-    MenuCase { "Level120", 121, 120 },
-    MenuCase { "Level30", 31, 30 },
-    MenuCase { "Normal", CabinetMgrViewport::kCmdNormal, 100 },
-    MenuCase { "FitOnAHugeView", CabinetMgrViewport::kCmdFit, 150 },
-    MenuCase { "AboveTheCommands", CabinetMgrViewport::kCmdNormal + 1, 50 }), CaseName());
+    ZoomMenuCase { "Dismissed", 0, 50 },
+    ZoomMenuCase { "Level120", 121, 120 },
+    ZoomMenuCase { "Level30", 31, 30 },
+    ZoomMenuCase { "Normal", CabinetMgrViewport::kCmdNormal, 100 },
+    ZoomMenuCase { "FitOnAHugeView", CabinetMgrViewport::kCmdFit, 150 },
+    ZoomMenuCase { "AboveTheCommands", CabinetMgrViewport::kCmdNormal + 1, 50 }), CaseName());
 
 TEST_F (RackZoom, TheInterfaceShowsTheRackInAViewportAtTheStoredZoom)
 {

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-struct UrlCase
+struct UrlOpenCase
 {
     const char* name;
     const char* url;
     bool opened;
 };
 
-void PrintTo (const UrlCase& c, std::ostream* os)  { *os << c.name; }
+void PrintTo (const UrlOpenCase& c, std::ostream* os)  { *os << c.name; }
 
-class UrlOpening : public ::testing::TestWithParam<UrlCase>
+class UrlOpening : public ::testing::TestWithParam<UrlOpenCase>
 {
 };
 
@@ -37,19 +37,19 @@ TEST_P (UrlOpening, OnlyWellFormedWebAddressesReachTheOpenerAsOneArgument)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, UrlOpening, ::testing::Values (
-    UrlCase { "https page", "https://store.example.com/products/12?x=1&y=2", true },
-    UrlCase { "http page", "http://example.com", true },
-    UrlCase { "upper case scheme", "HTTPS://example.com/a", true },
-    UrlCase { "file address", "file:///etc/passwd", false },
-    UrlCase { "script address", "javascript:alert(1)", false },
-    UrlCase { "no scheme", "example.com/page", false },
-    UrlCase { "option lookalike", "--help", false },
-    UrlCase { "host starting with a dash", "https://-x.example.com/", false },
-    UrlCase { "no host", "https:///path", false },
-    UrlCase { "space inside", "https://example.com/a b", false },
-    UrlCase { "line break inside", "https://example.com/\nrm", false },
-    UrlCase { "shell text", "https://example.com/$(reboot)`id`;ls", true },
-    UrlCase { "empty", "", false }), CaseName());
+    UrlOpenCase { "https page", "https://store.example.com/products/12?x=1&y=2", true },
+    UrlOpenCase { "http page", "http://example.com", true },
+    UrlOpenCase { "upper case scheme", "HTTPS://example.com/a", true },
+    UrlOpenCase { "file address", "file:///etc/passwd", false },
+    UrlOpenCase { "script address", "javascript:alert(1)", false },
+    UrlOpenCase { "no scheme", "example.com/page", false },
+    UrlOpenCase { "option lookalike", "--help", false },
+    UrlOpenCase { "host starting with a dash", "https://-x.example.com/", false },
+    UrlOpenCase { "no host", "https:///path", false },
+    UrlOpenCase { "space inside", "https://example.com/a b", false },
+    UrlOpenCase { "line break inside", "https://example.com/\nrm", false },
+    UrlOpenCase { "shell text", "https://example.com/$(reboot)`id`;ls", true },
+    UrlOpenCase { "empty", "", false }), CaseName());
 
 class FileRevealing : public TempFoldersTest
 {
