@@ -81,6 +81,9 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
 void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 {
+    if (mCabinetMgr != nullptr)
+        mCabinetMgr->showActionWindow = nullptr;
+
     mCabinetMgrViewport.reset();
     mCabinetMgr = rack;
 
@@ -89,6 +92,7 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 
     mCabinetMgrViewport = std::make_unique<CabinetMgrViewport> (mCabinetMgr, mZephrinObjects);
     mCabinetMgrViewport->menuParent = this;
+    mCabinetMgr->showActionWindow = [this] (TCatItem& item) { ShowActionWindow (item, nullptr, true); };
     mCabinetMgrViewport->addActionListener (this);
     addAndMakeVisible (*mCabinetMgrViewport);
     mCabinetMgrViewport->setBounds (getLocalBounds());
@@ -120,6 +124,9 @@ ZephrinInterface::~ZephrinInterface()
     cancelPendingUpdate();
 
     // The rack belongs to the instance, which deletes it after the interface.
+    if (mCabinetMgr != nullptr)
+        mCabinetMgr->showActionWindow = nullptr;
+
     mCabinetMgrViewport.reset();
 
     for (auto* box : getMessageBoxes())
