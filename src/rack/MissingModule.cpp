@@ -97,12 +97,12 @@ bool MissingModule::Initialize (juce::ValueTree& missingInfo, bool owned)
         const int type = child.getProperty ("type", 0);
 
         auto multiJack = std::make_unique<ZephrinMultiJack> (zephrinObjects, type);
+        std::vector<std::unique_ptr<ZephrinJack>> subJacks;
 
         for (int j = 0; j < kSubJacks; ++j)
         {
-            auto jack = std::make_unique<ZephrinJack> (this, type);
-            multiJack->AddJack (jack.get());
-            AddZephrinComponent (jack.release());
+            subJacks.push_back (std::make_unique<ZephrinJack> (this, type));
+            multiJack->AddJack (subJacks.back().get());
         }
 
         multiJack->SetName (jackName);
@@ -121,6 +121,11 @@ bool MissingModule::Initialize (juce::ValueTree& missingInfo, bool owned)
         addAndMakeVisible (*multiJack);
         multiJack->setTopLeftPosition (x, y);
         AddZephrinComponent (multiJack.release());
+
+        // Listed after their multi-jack, so a look-up by name finds the multi-jack; the module
+        // deletes listed widgets.
+        for (auto& jack : subJacks)
+            AddZephrinComponent (jack.release());
     }
 
     if (owned)
