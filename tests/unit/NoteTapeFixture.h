@@ -5,22 +5,7 @@
 #include "core/ZephrinConstants.h"
 #include "rack/ModuleNoteTape.h"
 #include "support/DisplayWidgetTestSupport.h"
-#include "ui/foundation/MenuPresenter.h"
-
-/** Answers every menu with a scripted result and keeps what it was shown. */
-struct ScriptedTapeMenus : public MenuPresenter
-{
-    int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
-    {
-        shown.push_back (menu);
-        return answer;
-    }
-
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override {}
-
-    int answer = 0;
-    std::vector<juce::PopupMenu> shown;
-};
+#include "ScriptedMenus.h"
 
 /** A rack with one cabinet and a module on which the tests stick tapes. */
 class NoteTapeTest : public RackTest
@@ -49,7 +34,7 @@ protected:
     }
 
     /** A right click on the tape answered with the menu choice. */
-    static void chooseFromMenu (ModuleNoteTape& tape, int choice, ScriptedTapeMenus& menus)
+    static void chooseFromMenu (ModuleNoteTape& tape, int choice, ScriptedMenus& menus)
     {
         menus.answer = choice;
         const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);

@@ -132,7 +132,7 @@ class NoteTapeMenu : public NoteTapeTest, public ::testing::WithParamInterface<T
 TEST_P (NoteTapeMenu, EachChoiceIsUndoneAndRedone)
 {
     const auto c = GetParam();
-    ScriptedTapeMenus menus;
+    ScriptedMenus menus;
     ScopedMenuPresenter scoped (menus);
 
     auto* first = module->AddModuleNote ("one", { 0, 0 }, false, false);
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, NoteTapeMenu, ::testing::Values (
 
 TEST_F (NoteTapeTest, TheColorMenuTicksTheStyleAndSetsTheRackStyle)
 {
-    ScriptedTapeMenus menus;
+    ScriptedMenus menus;
     ScopedMenuPresenter scoped (menus);
     auto* tape = module->AddModuleNote ("x", { 0, 0 }, false, false);
 
@@ -215,7 +215,7 @@ TEST_F (NoteTapeTest, TheColorMenuTicksTheStyleAndSetsTheRackStyle)
 
 TEST_F (NoteTapeTest, EditFromTheMenuOpensTheEditor)
 {
-    ScriptedTapeMenus menus;
+    ScriptedMenus menus;
     ScopedMenuPresenter scoped (menus);
     auto* tape = module->AddModuleNote ("x", { 0, 0 }, false, false);
 
@@ -226,7 +226,7 @@ TEST_F (NoteTapeTest, EditFromTheMenuOpensTheEditor)
 TEST_F (NoteTapeTest, RemovingFromItsOwnMenuTouchesNothingOfTheDeletedTape)
 {
     // Built with AddressSanitizer, any touch of the deleted tape after its menu fails here.
-    ScriptedTapeMenus menus;
+    ScriptedMenus menus;
     ScopedMenuPresenter scoped (menus);
 
     auto* one = module->AddModuleNote ("one", { 0, 0 }, false, false);

@@ -1,4 +1,5 @@
 #include "RackFixture.h"
+#include "ScriptedMenus.h"
 
 #include "core/ZephrinConstants.h"
 #include "interface/ZephrinInterface.h"
@@ -22,21 +23,6 @@ struct MessageCounter : public juce::ActionListener
 {
     void actionListenerCallback (const juce::String& message) override  { messages.add (message); }
     juce::StringArray messages;
-};
-
-/** Answers every menu with one result and keeps the menus it was shown. */
-struct ScriptedMenus : public MenuPresenter
-{
-    int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
-    {
-        shown.push_back (menu);
-        return answer;
-    }
-
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override {}
-
-    int answer = 0;
-    std::vector<juce::PopupMenu> shown;
 };
 
 juce::Array<int> tickedIds (const juce::PopupMenu& menu)
