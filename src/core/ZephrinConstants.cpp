@@ -162,3 +162,10 @@ const juce::String SEARCH_HINT_NAME ("Search Label");
 const juce::String SEARCH_CLEAR_NAME ("Stop Search");
 const juce::String SEARCH_HINT_TEXT ("Search...");
 const juce::String SEARCH_CLEAR_TOOLTIP ("Clear Search");
+
+const juce::String DEFAULT_NOTE_TEXT ("Edit Me");
+const juce::String NOTE_UNDO_EDIT ("Edit Label");
+const juce::String NOTE_UNDO_ADD ("Add Label");
+const juce::String NOTE_UNDO_REMOVE ("Remove Label");
+const juce::String NOTE_UNDO_REMOVE_ALL ("Remove Labels");
+const juce::String MODULE_NOTES_NODE ("Module_Notes");

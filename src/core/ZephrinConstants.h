@@ -192,3 +192,11 @@ extern const juce::String SEARCH_HINT_NAME;
 extern const juce::String SEARCH_CLEAR_NAME;
 extern const juce::String SEARCH_HINT_TEXT;
 extern const juce::String SEARCH_CLEAR_TOOLTIP;
+
+// Note tapes on modules: the style and text of a new tape, and the names of their undo steps
+extern const juce::String DEFAULT_NOTE_TEXT;
+extern const juce::String NOTE_UNDO_EDIT;
+extern const juce::String NOTE_UNDO_ADD;
+extern const juce::String NOTE_UNDO_REMOVE;
+extern const juce::String NOTE_UNDO_REMOVE_ALL;
+extern const juce::String MODULE_NOTES_NODE;

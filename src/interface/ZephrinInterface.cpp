@@ -6,8 +6,10 @@
 #include "performance/ControlMappingManager.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
+#include "rack/CabinetMgrViewport.h"
 #include "rack/ControlContextMenu.h"
 #include "routing/CableMgr.h"
+#include "settings/ZephrinPrefs.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
@@ -82,12 +84,43 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 {
     if (mCabinetMgr != nullptr)
-        removeChildComponent (mCabinetMgr);
+        mCabinetMgr->showActionWindow = nullptr;
 
+    mCabinetMgrViewport.reset();
     mCabinetMgr = rack;
 
-    if (mCabinetMgr != nullptr)
-        addAndMakeVisible (mCabinetMgr);
+    if (mCabinetMgr == nullptr)
+        return;
+
+    mCabinetMgrViewport = std::make_unique<CabinetMgrViewport> (mCabinetMgr, mZephrinObjects);
+    mCabinetMgrViewport->menuParent = this;
+    mCabinetMgr->showActionWindow = [this] (TCatItem& item) { ShowActionWindow (item, nullptr, true); };
+    mCabinetMgrViewport->addActionListener (this);
+    addAndMakeVisible (*mCabinetMgrViewport);
+    mCabinetMgrViewport->setBounds (getLocalBounds());
+
+    int stored = 100;
+    ZephrinPrefs::callIfAlive ([&stored] (ZephrinPrefs& prefs) { stored = prefs.settings.DefaultZoom; });
+    const int zoom = juce::jlimit (CabinetMgrViewport::kMinZoom, CabinetMgrViewport::kMaxZoom, stored);
+    mCabinetMgrViewport->zoomPercent = zoom;
+    mCabinetMgrViewport->ZoomBy ((float) zoom / 100.0f, {});
+
+    // Dialogs already shown stay above the rack.
+    for (auto* child : getChildren())
+        if (dynamic_cast<SafeDialog*> (child) != nullptr)
+            child->toFront (false);
+}
+
+void ZephrinInterface::ShowActionWindow (TCatItem& item, CookieCrumb*, bool)
+{
+    actionItem = item;
+    ++shownActionItems;
+}
+
+void ZephrinInterface::actionListenerCallback (const juce::String& message)
+{
+    if (message == ZOOM_CHANGE && mCabinetMgrViewport != nullptr)
+        zoomTooltip = juce::String (mCabinetMgrViewport->zoomPercent) + "%";
 }
 
 ZephrinInterface::~ZephrinInterface()
@@ -98,7 +131,9 @@ ZephrinInterface::~ZephrinInterface()
 
     // The rack belongs to the instance, which deletes it after the interface.
     if (mCabinetMgr != nullptr)
-        removeChildComponent (mCabinetMgr);
+        mCabinetMgr->showActionWindow = nullptr;
+
+    mCabinetMgrViewport.reset();
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
         mZephrinObjects->mainInterface = nullptr;
@@ -219,6 +254,6 @@ void ZephrinInterface::resized()
         mLastHeight = getHeight();
     }
 
-    if (mCabinetMgr != nullptr)
-        mCabinetMgr->setBounds (getLocalBounds());
+    if (mCabinetMgrViewport != nullptr)
+        mCabinetMgrViewport->setBounds (getLocalBounds());
 }

@@ -7,14 +7,21 @@
 #include "ui/foundation/InWindowParent.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
+#include "store/TCatItem.h"
+
+#include <memory>
+
 struct ZephrinObjects;
 class CabinetMgr;
+class CabinetMgrViewport;
+class CookieCrumb;
 
 /** The main component of an instance: it outlives the editors that show it, and it reads and
     writes the host state. */
 class ZephrinInterface : public juce::Component,
                          public InWindowParent,
                          public SafeDialogListener,
+                         public juce::ActionListener,
                          private juce::AsyncUpdater
 {
 public:
@@ -48,8 +55,25 @@ public:
     /** The rack the interface shows: the instance's. */
     CabinetMgr* GetCabinetMgr() const noexcept  { return mCabinetMgr; }
 
-    /** Shows this rack in place of the one shown before; the instance keeps owning both. */
+    /** Shows this rack in place of the one shown before, in a new rack viewport at the zoom of
+        "DefaultZoom"; the instance keeps owning both racks. */
     void SetCabinetMgr (CabinetMgr* rack);
+
+    /** The viewport that shows and zooms the rack; null without a rack. */
+    CabinetMgrViewport* GetCabinetMgrViewport() const noexcept  { return mCabinetMgrViewport.get(); }
+
+    /** Opens the store page of a catalog item. The store window is not part of this program
+        yet: the item is kept as the page to open, and shownActionItems counts the requests. */
+    void ShowActionWindow (TCatItem& item, CookieCrumb* crumbs, bool defer);
+
+    /** The item of the last ShowActionWindow. */
+    TCatItem actionItem;
+    int shownActionItems = 0;
+
+    /** The zoom control's tooltip, kept up to date from the viewport's "Zoom_Change". */
+    juce::String zoomTooltip;
+
+    void actionListenerCallback (const juce::String& message) override;
 
     /** The size the interface had when it was last laid out, which a new editor takes on. */
     int getLastWidth() const noexcept   { return mLastWidth; }
@@ -72,6 +96,7 @@ private:
     void handleAsyncUpdate() override;
 
     CabinetMgr* mCabinetMgr = nullptr;
+    std::unique_ptr<CabinetMgrViewport> mCabinetMgrViewport;
     int mLastWidth = 1200;
     int mLastHeight = 800;
     juce::MemoryBlock mPendingState;

@@ -46,6 +46,35 @@ void ControlMappingManager::UnlearnControlsForModule (Module*, bool)
 {
 }
 
+void ControlMappingManager::MoveMappings (ModulePanel* from, ModulePanel* to)
+{
+    if (from == nullptr || to == nullptr || from == to)
+        return;
+
+    const auto targets = to->ListedWidgets();
+
+    auto counterpart = [from, &targets] (ZephrinComponent* widget) -> ZephrinComponent*
+    {
+        if (widget == nullptr || widget->module.get() != from)
+            return nullptr;
+
+        for (auto* target : targets)
+            if (target != nullptr && target->name == widget->name)
+                return target;
+
+        return nullptr;
+    };
+
+    for (auto& mapping : performMappings)
+        if (auto* moved = counterpart (mapping.control.get()))
+            mapping.control = moved;
+
+    for (auto& parameter : autoParameters)
+        if (auto* p = parameter.get())
+            if (auto* moved = counterpart (p->boundControl.get()))
+                p->boundControl = moved;
+}
+
 namespace
 {
 void repaintControl (ZephrinComponent* widget)

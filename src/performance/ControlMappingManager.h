@@ -8,6 +8,7 @@
 
 struct ZephrinObjects;
 class Module;
+class ModulePanel;
 class ZephrinComponent;
 class ZephrinPluginAudioProcessor;
 
@@ -20,6 +21,10 @@ public:
 
     /** Removes every mapping of the module's controls. */
     void UnlearnControlsForModule (Module* module, bool undoable);
+
+    /** Rebinds every mapping of a control of one module to the other module's control of the
+        same name; a mapping whose control has no namesake there is left as it was. */
+    void MoveMappings (ModulePanel* from, ModulePanel* to);
 
     //==============================================================================
     // Learn mode and the control context menu's calls; message thread.

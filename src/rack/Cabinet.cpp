@@ -3,9 +3,11 @@
 #include "core/JavaModule.h"
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/SnapshotManager.h"
 #include "rack/CabinetMgr.h"
 #include "rack/CaseSkinImages.h"
 #include "rack/DragModContainer.h"
+#include "rack/MissingModule.h"
 #include "rack/Module.h"
 #include "rack/ModuleAddDelUndo.h"
 #include "rack/ModulePosition.h"
@@ -267,8 +269,26 @@ void Cabinet::SaveToPresetTree (juce::ValueTree& node)
 {
     node.setProperty ("auto-align", autoAlign, nullptr);
 
+    auto* rack = rackOf (zephrinObjects);
+    const bool savingVariation = rack != nullptr && rack->snapshotManager != nullptr && rack->snapshotManager->bSaving;
+
     for (int i = 0; i < modules.size(); ++i)
     {
+        // A placeholder keeps the node it was read from: written back at its current place, so
+        // the missing module's state, notes and cable ends survive the save.
+        if (auto* placeholder = dynamic_cast<MissingModule*> (modules[i]))
+        {
+            if (! savingVariation && placeholder->savedNode.isValid())
+            {
+                auto kept = placeholder->savedNode.createCopy();
+                kept.setProperty ("module-id", placeholder->uuid.toString(), nullptr);
+                kept.setProperty ("module-locationX", placeholder->getX(), nullptr);
+                node.appendChild (kept, nullptr);
+            }
+
+            continue;
+        }
+
         auto* javaModule = dynamic_cast<JavaModule*> (modules[i]);
 
         if (javaModule == nullptr || ! javaModule->ShouldSaveToPresetTree())
@@ -427,6 +447,9 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
 
     if (module == nullptr)
     {
+        if (auto missingInfo = node.getChildWithName ("missingInfo"); missingInfo.isValid() && ! undoable)
+            return addPlaceholder (node, missingInfo, id, x, known && product.bOwnedByUser);
+
         juce::Logger::writeToLog ("FAILED To load module :" + type + " ID:" + id + "\r\n");
         return nullptr;
     }
@@ -440,6 +463,28 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
     juce::Logger::writeToLog ("Load module success :" + type + " ID:" + id + " Build="
                               + juce::String (known ? product.revisionNumber : 0) + "\r\n");
     return module;
+}
+
+Module* Cabinet::addPlaceholder (const juce::ValueTree& node, juce::ValueTree missingInfo, const juce::String& id, int x, bool owned)
+{
+    juce::Logger::writeToLog ("Missing module - but preset has missing info...showing missing module.");
+    auto placeholder = std::make_unique<MissingModule> (zephrinObjects);
+    placeholder->uuid = ModuleAddDelUndo::UuidFromText (id);
+
+    if (! placeholder->Initialize (missingInfo, owned))
+    {
+        juce::Logger::writeToLog ("Missing module info was bad -> deleting.");
+        return nullptr;
+    }
+
+    auto* added = Add (std::move (placeholder), { x, 0 }, true);
+
+    if (added == nullptr)
+        return nullptr;
+
+    added->SetOriginalPosition();
+    added->savedNode = node.createCopy();
+    return added;
 }
 
 //==============================================================================

@@ -120,6 +120,10 @@ public:
 
 private:
     void initialise (int width);
+
+    /** The placeholder for a module whose class cannot be loaded, at x; null when its saved
+        information is unusable. */
+    Module* addPlaceholder (const juce::ValueTree& node, juce::ValueTree missingInfo, const juce::String& id, int x, bool owned);
     void placeNearby (Module* module, int x);
     juce::Rectangle<int> restBounds (Module* module) const;
     juce::Rectangle<int> boundsFor (Module* module, bool useRest) const;

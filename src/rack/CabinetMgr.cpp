@@ -12,6 +12,7 @@
 #include "rack/CabinetSnapshotHost.h"
 #include "rack/CaseSkinImages.h"
 #include "rack/ControlContextMenu.h"
+#include "rack/MissingModule.h"
 #include "rack/Module.h"
 #include "rack/ModuleAddDelUndo.h"
 #include "rack/ModulePosition.h"
@@ -21,11 +22,14 @@
 #include "rack/ZephrinToolTipManager.h"
 #include "settings/ZephrinPrefs.h"
 #include "routing/BusManager.h"
+#include "routing/Cable.h"
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
 #include "store/ColorComponent.h"
 #include "store/ZephrinWeb.h"
+#include "widgets/ZephrinJack.h"
+#include "widgets/ZephrinMultiJack.h"
 #include "ui/foundation/StateImage.h"
 
 #include <map>
@@ -1041,4 +1045,161 @@ void CabinetMgr::PrepareForNewTip (ZephrinComponent* control)
 
     if (allowed)
         toolTipManager->PrepareForNewTip (control);
+}
+
+//==============================================================================
+bool CabinetMgr::HasMissingModules()
+{
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i])
+            for (int m = 0; m < cabinet->getNumModules(); ++m)
+                if (dynamic_cast<MissingModule*> (cabinet->getModule (m)) != nullptr)
+                    return true;
+
+    return false;
+}
+
+namespace
+{
+/** The new module's jack that stands for an old placeholder jack: the sub-jack at the same
+    index of the multi-jack of the same name; null when there is none. */
+ZephrinJack* counterpartOf (ZephrinJack* oldJack, Module& replacement)
+{
+    auto* oldMulti = oldJack != nullptr ? oldJack->GetMultiJack() : nullptr;
+
+    if (oldMulti == nullptr)
+        return nullptr;
+
+    auto* found = replacement.GetZephrinComponentByName (oldMulti->name);
+
+    if (auto* jack = dynamic_cast<ZephrinJack*> (found))
+        return jack;
+
+    if (auto* multi = dynamic_cast<ZephrinMultiJack*> (found))
+        return multi->GetJack (oldMulti->IndexOf (oldJack));
+
+    return nullptr;
+}
+
+CableType cableTypeOf (int jackType)
+{
+    if (jackType == ZephrinJack::midiInput || jackType == ZephrinJack::midiOutput)
+        return CableType::midi;
+
+    if (jackType == ZephrinJack::polyInput || jackType == ZephrinJack::polyOutput)
+        return CableType::poly;
+
+    return CableType::audio;
+}
+}
+
+void CabinetMgr::SwapAnyMissingModules()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if ((cableMgr != nullptr && cableMgr->draggedCable != nullptr) || bDraggingModules || bDraggingCabinets
+        || cabinetList.isEmpty())
+        return;
+
+    bool attempted = false;
+    auto* catalog = ZephrinWeb::getInstance()->catalog.get();
+
+    for (int c = 0; c < cabinetList.size(); ++c)
+    {
+        auto* cabinet = cabinetList[c];
+
+        if (cabinet == nullptr)
+            continue;
+
+        const int count = cabinet->getNumModules();
+
+        for (int m = 0; m < count; ++m)
+        {
+            auto* placeholder = dynamic_cast<MissingModule*> (cabinet->getModule (m));
+
+            if (placeholder == nullptr)
+                continue;
+
+            TCatItem item;
+
+            if (catalog->GetItemByFullyQualifiedPackageName (placeholder->ModuleClassName (false), item) < 0)
+                continue;
+
+            const juce::File file (item.filePath);
+
+            if (item.filePath.isEmpty() || ! file.existsAsFile())
+                continue;
+
+            attempted = true;
+            auto replacement = std::make_unique<JavaModule> (objects);
+
+            if (! replacement->Load (item.filePath))
+                continue;
+
+            replacement->uuid = placeholder->uuid;
+
+            for (int i = 0; i < placeholder->jacks.size(); ++i)
+            {
+                auto* oldJack = placeholder->jacks[i];
+
+                if (i >= replacement->jacks.size() || oldJack == nullptr || oldJack->cableId == 0 || cableMgr == nullptr)
+                    continue;
+
+                auto* cable = cableMgr->GetCable (oldJack->cableId);
+
+                if (cable == nullptr)
+                    continue;
+
+                const auto colour = cable->GetColor();
+                auto* first = cableMgr->GetJack (cable->jack1Id);
+                auto* second = cableMgr->GetJack (cable->jack2Id);
+                cableMgr->DeleteCable (cable->zephrinID, false);
+
+                auto newEnd = [&] (ZephrinJack* end) -> ZephrinJack*
+                {
+                    if (end == nullptr)
+                        return nullptr;
+
+                    return placeholder->jacks.contains (end) ? counterpartOf (end, *replacement) : end;
+                };
+
+                auto* newFirst = newEnd (first);
+                auto* newSecond = newEnd (second);
+
+                if (newFirst == nullptr || newSecond == nullptr)
+                    continue;
+
+                if (auto* rebuilt = cableMgr->AddCable (cableTypeOf (newFirst->jackType)))
+                {
+                    rebuilt->setJacks (newFirst->zephrinID, newSecond->zephrinID, false);
+                    rebuilt->SetColor (colour);
+                }
+            }
+
+            if (controlMappingManager != nullptr)
+                controlMappingManager->MoveMappings (placeholder, replacement.get());
+
+            const auto state = placeholder->savedNode;
+            const auto position = placeholder->getPosition();
+            cabinet->Remove (placeholder, true, false);
+
+            auto* added = cabinet->Add (std::move (replacement), position, true);
+
+            if (added == nullptr)
+                continue;
+
+            added->SetOriginalPosition();
+            added->setAlpha (0.0f);
+            added->setVisible (true);
+            juce::Desktop::getInstance().getAnimator().animateComponent (added, added->getBounds(), 1.0f, kSwapFadeInMs, false, 1.0, 1.0);
+
+            if (state.isValid())
+                added->LoadFromPresetTree (state);
+
+            added->UpdateCablesAfterMove (true);
+        }
+    }
+
+    if (attempted)
+        FixModulesAfterLoad();
 }

@@ -97,6 +97,17 @@ public:
     void RemoveSelectedModules();
     JavaModule* DuplicateSelectedModules (bool undoable, bool selectCopies, Module* tracked, bool recordMoves);
     void FixModulesAfterLoad();
+
+    /** Replaces every placeholder whose product's module file is now installed by the real
+        module: same cabinet, place, Uuid, state, cables (by jack name) and mappings. Not undoable;
+        does nothing during drags. */
+    void SwapAnyMissingModules();
+
+    /** Whether any cabinet holds a placeholder. */
+    bool HasMissingModules();
+
+    /** How long a swapped-in module takes to fade in. */
+    static constexpr int kSwapFadeInMs = 1000;
     ZephrinComponent* GetZephrinComponent (unsigned int zephrinID);
     void ResetAllCachedImagesForAllControls();
 
@@ -188,6 +199,10 @@ public:
     std::unique_ptr<SnapshotHost> snapshotHost;
     /** The rack's variations; its flags tell modules that a variation is recalled or captured. */
     std::unique_ptr<SnapshotManager> snapshotManager;
+    /** The style new note tapes take: the one last chosen in a tape's menu; empty keeps the default. */
+    juce::String moduleNoteStyle;
+    /** Set by the main interface: opens a catalog item's store page. */
+    std::function<void (TCatItem&)> showActionWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 

@@ -1,9 +1,12 @@
 #include "rack/Module.h"
 
+#include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/SnapshotManager.h"
 #include "rack/CabinetMgr.h"
+#include "rack/ModuleNoteTape.h"
+#include "rack/ModuleTapeUndo.h"
 #include "rack/ZephrinComponentUndo.h"
 #include "routing/CableMgr.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
@@ -81,6 +84,7 @@ Module::~Module()
     }
 
     components.clear();
+    noteTapes.clear();
 
     if (rack != nullptr)
         rack->UnregisterModule (this);
@@ -146,8 +150,12 @@ void Module::LoadFromPresetTree (const juce::ValueTree& node)
     auto* rack = rackOf (zephrinObjects);
 
     if (rack == nullptr || ! rack->snapshotManager->bRecalling)
+    {
+        restoreModuleNotes (node.getChildWithName (MODULE_NOTES_NODE));
+
         if (IsAllowedToSaveLoadVariations())
             variationsAffectThisModule = node.getProperty ("bVariationsAffectThisModule", true);
+    }
 
     Bypass (node.getProperty ("bypassed", false), false);
 }
@@ -162,9 +170,154 @@ void Module::SaveToPresetTree (juce::ValueTree& node)
     auto* rack = rackOf (zephrinObjects);
 
     if (rack == nullptr || ! rack->snapshotManager->bSaving)
+    {
+        if (! noteTapes.isEmpty())
+        {
+            juce::ValueTree notes (MODULE_NOTES_NODE);
+
+            for (int i = 0; i < noteTapes.size(); ++i)
+            {
+                juce::ValueTree note ("note" + juce::String (i));
+                noteTapes.getUnchecked (i)->SaveToPresetTree (note);
+                notes.appendChild (note, nullptr);
+            }
+
+            node.appendChild (notes, nullptr);
+        }
+
         node.setProperty ("bVariationsAffectThisModule", variationsAffectThisModule, nullptr);
+    }
 
     node.setProperty ("bypassed", bypassed, nullptr);
+}
+
+void Module::restoreModuleNotes (const juce::ValueTree& notes)
+{
+    juce::Array<ModuleNoteTape*> kept;
+
+    for (int i = 0; i < notes.getNumChildren(); ++i)
+    {
+        auto child = notes.getChild (i);
+        auto probe = std::make_unique<ModuleNoteTape> (this, juce::String());
+        probe->LoadFromPresetTree (child);
+        const auto stored = probe->GetTapeStuff();
+        ModuleNoteTape* match = nullptr;
+
+        for (auto* tape : noteTapes)
+        {
+            if (! kept.contains (tape) && tape->GetTapeStuff() == stored)
+            {
+                match = tape;
+                break;
+            }
+        }
+
+        if (match == nullptr)
+        {
+            match = probe.get();
+            addAndMakeVisible (*probe);
+            noteTapes.add (probe.release());
+        }
+
+        kept.add (match);
+    }
+
+    for (int i = noteTapes.size(); --i >= 0;)
+        if (! kept.contains (noteTapes.getUnchecked (i)))
+            noteTapes.remove (i);
+
+    // The stored order is the saved order.
+    for (int i = 0; i < kept.size(); ++i)
+        noteTapes.move (noteTapes.indexOf (kept.getUnchecked (i)), i);
+}
+
+ModuleNoteTape* Module::AddModuleNote (juce::String text, juce::Point<int> position, bool withUndo, bool showEditor)
+{
+    auto tape = std::make_unique<ModuleNoteTape> (this, text);
+    addAndMakeVisible (*tape);
+
+    const int w = juce::jmin (tape->getWidth(), getWidth());
+    const int h = juce::jmin (tape->getHeight(), getHeight());
+    const int x = juce::jlimit (0, juce::jmax (getWidth() - w, 0), position.x);
+    const int y = juce::jlimit (0, juce::jmax (getHeight() - h, 0), position.y);
+    tape->setBounds (x, y, w, h);
+
+    auto* added = noteTapes.add (tape.release());
+
+    if (withUndo)
+    {
+        auto* rack = rackOf (zephrinObjects);
+
+        if (rack != nullptr)
+        {
+            added->SetStyle (rack->moduleNoteStyle, false);
+            const auto state = added->GetTapeStuff();
+            rack->undoManager.beginNewTransaction (NOTE_UNDO_ADD);
+            rack->PerformUndoable (std::make_unique<ModuleTapeUndo> (zephrinObjects, true, ModuleTapeUndo::kAdd,
+                                                                     uuid.toString(), added->tapeID, state, state));
+        }
+
+        if (showEditor)
+            added->ShowEditor();
+    }
+
+    return added;
+}
+
+void Module::recordTapeRemoval (ModuleNoteTape& tape)
+{
+    if (auto* rack = rackOf (zephrinObjects))
+    {
+        const auto state = tape.GetTapeStuff();
+        rack->PerformUndoable (std::make_unique<ModuleTapeUndo> (zephrinObjects, true, ModuleTapeUndo::kRemove,
+                                                                 uuid.toString(), tape.tapeID, state, state));
+    }
+}
+
+void Module::RemoveModuleNote (ModuleNoteTape* tape, bool withUndo)
+{
+    if (tape == nullptr || ! noteTapes.contains (tape))
+        return;
+
+    if (withUndo)
+    {
+        if (auto* rack = rackOf (zephrinObjects))
+            rack->undoManager.beginNewTransaction (NOTE_UNDO_REMOVE);
+
+        recordTapeRemoval (*tape);
+    }
+
+    noteTapes.removeObject (tape);
+}
+
+void Module::RemoveAllModuleNotes (bool withUndo)
+{
+    if (withUndo && ! noteTapes.isEmpty())
+    {
+        if (auto* rack = rackOf (zephrinObjects))
+            rack->undoManager.beginNewTransaction (NOTE_UNDO_REMOVE_ALL);
+
+        for (auto* tape : noteTapes)
+            recordTapeRemoval (*tape);
+    }
+
+    for (int i = noteTapes.size(); --i >= 0;)
+        noteTapes.remove (i);
+}
+
+ModuleNoteTape* Module::FindModuleNote (int tapeID) const
+{
+    for (auto* tape : noteTapes)
+        if (tape->tapeID == tapeID)
+            return tape;
+
+    return nullptr;
+}
+
+void Module::DeleteModuleNote (int tapeID)
+{
+    if (auto* tape = FindModuleNote (tapeID))
+        noteTapes.removeObject (tape);
 }
 
 void Module::RegisterFileTypes (juce::String types)

@@ -11,6 +11,7 @@ struct ZephrinObjects;
 class Cabinet;
 class ZephrinJack;
 class ZephrinMultiJack;
+class ModuleNoteTape;
 
 /** The native panel of one module instance in the rack, and the base of every module panel.
     It lives in one cabinet, is listed in the rack manager's registry for its whole life and
@@ -91,6 +92,22 @@ public:
     /** Fills both resource tables from a module file's "resourceLookup" child; true when any entry was read. */
     bool LoadResourceLookup (const juce::ValueTree& lookup);
 
+    /** A new note tape at the position, kept inside the panel. With undo it takes the rack's
+        note style, is recorded as "Add Label" and, when asked, opens its editor. */
+    ModuleNoteTape* AddModuleNote (juce::String text, juce::Point<int> position, bool withUndo, bool showEditor);
+
+    /** Deletes one of the module's tapes; with undo as "Remove Label". */
+    void RemoveModuleNote (ModuleNoteTape* tape, bool withUndo);
+
+    /** Deletes every tape; with undo as one "Remove Labels" step. */
+    void RemoveAllModuleNotes (bool withUndo);
+
+    /** The module's tape with that id, or null. */
+    ModuleNoteTape* FindModuleNote (int tapeID) const;
+
+    /** Deletes the tape with that id, if the module has it; no undo. */
+    void DeleteModuleNote (int tapeID);
+
     juce::Array<ZephrinComponent*> ListedWidgets() override;
     juce::Uuid GetRezID (juce::String name, juce::String kind) override;
     bool IsLoadingModulePreset() const override  { return loadingModulePreset; }
@@ -118,11 +135,19 @@ public:
     bool filesOver = false;
     bool loadingModulePreset = false;
     juce::MouseCursor cursor;
+    /** The note tapes on the panel, in the order they are saved. */
+    juce::OwnedArray<ModuleNoteTape> noteTapes;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Module)
 
 private:
     void initialise();
+
+    /** Makes the tapes those of the node: tapes that match a stored one are kept with their ids,
+        the others deleted, and the missing ones made, in the stored order. */
+    void restoreModuleNotes (const juce::ValueTree& notes);
+
+    void recordTapeRemoval (ModuleNoteTape& tape);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Module)
 };

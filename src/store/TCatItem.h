@@ -14,4 +14,11 @@ struct TCatItem
     juce::String filePath;              // the installed product file; empty when not installed
     bool bOwnedByUser = false;
     int revisionNumber = 0;             // installed revision; above 0 when installed
+    juce::String description;           // the store's description text
+    juce::String url;                   // the product's page at the store
+    juce::String imageID;               // the product's picture in the image cache
+    juce::String placeholder_id;        // the product's placeholder picture in the image cache
+    bool not_sold_individually = false; // sold only as part of a bundle
+    bool bHideProduct = false;          // the store hides it from its listings
+    juce::StringArray relatedProducts;  // product ids a bundle contains, or that a product requires
 };

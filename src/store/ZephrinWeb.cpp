@@ -30,3 +30,33 @@ void ZephrinWeb::deleteInstance()
     delete mInstance;
     mInstance = nullptr;
 }
+
+bool ZephrinWeb::IsCurrentlyDownloading (juce::String productId)
+{
+    const juce::ScopedLock sl (requestLock);
+    return downloadPool.contains (productId) || activeDownloads.contains (productId);
+}
+
+int ZephrinWeb::PercentDownloaded (juce::String productId)
+{
+    const juce::ScopedLock sl (requestLock);
+    return activeDownloads.contains (productId) ? juce::jlimit (0, 100, activeDownloads[productId]) : 100;
+}
+
+void ZephrinWeb::DownloadImage (juce::String imageId, TCatItem&)
+{
+    if (! Catalog::IsPlainImageId (imageId))
+        return;
+
+    const juce::ScopedLock sl (requestLock);
+    requestedImages.addIfNotAlreadyThere (imageId);
+}
+
+void ZephrinWeb::MoveDownloadToFront (juce::String productId)
+{
+    const juce::ScopedLock sl (requestLock);
+    const auto index = downloadPool.indexOf (productId);
+
+    if (index > 0)
+        downloadPool.move (index, 0);
+}

@@ -26,6 +26,28 @@ public:
 
     std::unique_ptr<Catalog> catalog;
 
+    /** Whether the product waits in the download pool or occupies an active download slot. */
+    bool IsCurrentlyDownloading (juce::String productId);
+
+    /** The progress, 0 to 100, of the active slot holding the product; 100 when none holds it. */
+    int PercentDownloaded (juce::String productId);
+
+    /** Queues a picture download. The store transfers are not part of this program yet: the
+        request is recorded in requestedImages, and the sender of the finished download
+        broadcasts ZM_IMAGE_DOWNLOADED followed by the id. */
+    void DownloadImage (juce::String imageId, TCatItem& item);
+
+    /** Moves the product's waiting download to the front of the pool. */
+    void MoveDownloadToFront (juce::String productId);
+
+    /** Guards the download pool, the active slots and the recorded requests. */
+    juce::CriticalSection requestLock;
+    /** Product ids waiting for a download slot, first served first. */
+    juce::StringArray downloadPool;
+    /** Product ids in active download slots, with their progress in percent. */
+    juce::HashMap<juce::String, int> activeDownloads;
+    juce::StringArray requestedImages;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinWeb)
 };
