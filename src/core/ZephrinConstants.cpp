@@ -110,3 +110,12 @@ const juce::String UNDO_PUSH_CONTROL ("Push");
 
 const juce::String HOST_PROGRAM_NAME ("Default");
 const juce::String AUTO_PARAMETER_ID_PREFIX ("parameter");
+
+const juce::String LIBRARY_MODULE_DRAG_PREFIX = "library-module ";
+const juce::String CABINET_DRAG_PREFIX = "cabinet ";
+const juce::String CATALOG_LOCAL_UPDATE = "catalogLocalUpdate";
+const juce::String SAVED_CABINET_EXTENSION = ".cabinet";
+const juce::String SAVE_CABINET_FAILED_DIALOG_ID = "savecabinetfailed";
+const juce::String SAVE_CABINET_FAILED_TITLE = "Save Cabinet";
+const juce::String SAVE_CABINET_NAME_REFUSED = "This name cannot be used for a saved cabinet. Please choose another name.";
+const juce::String SAVE_CABINET_WRITE_FAILED = "The cabinet could not be saved. The saved cabinet of that name, if any, is unchanged.";

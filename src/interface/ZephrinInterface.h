@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "library/LibraryDragSource.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
 #include "ui/foundation/SafeMsgDialog.h"
@@ -14,6 +15,8 @@ class CabinetMgr;
     writes the host state. */
 class ZephrinInterface : public juce::Component,
                          public InWindowParent,
+                         public juce::DragAndDropContainer,
+                         public juce::DragAndDropTarget,
                          private juce::AsyncUpdater
 {
 public:
@@ -58,6 +61,15 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    /** Takes saved-cabinet drags ("cabinet " and the product id) of a listed product. */
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+
+    /** Adds the dropped saved cabinet to the rack. */
+    void itemDropped (const SourceDetails& details) override;
+
+    /** Starts library drags from the window. */
+    LibraryDragSource libraryDragSource;
 
     /** The process's one tooltip window, made by the first interface and deleted with the last. */
     juce::SharedResourcePointer<ModifiedTooltipWindow> tooltipWindow;

@@ -2,10 +2,12 @@
 
 #include "store/TCatItem.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
-/** The local database of store, owned and local products. */
-class Catalog
+/** The local database of store, owned and local products. It sends "catalogLocalUpdate" when the
+    user's own products change. */
+class Catalog : public juce::ActionBroadcaster
 {
 public:
     Catalog() = default;
@@ -19,10 +21,53 @@ public:
     /** Copies the first item whose module package equals the text exactly and returns its index, or -1. */
     int GetItemByPackage (juce::String package, TCatItem& out);
 
+    /** Copies the item whose file path equals the path and returns its index, or -1. */
+    int GetItemByFilePath (juce::String path, TCatItem& out);
+
+    /** Removes the item with that product id; false when there is none. */
+    bool RemoveItem (juce::String productID, bool deleteFiles);
+
+    /** Inserts a copy at its place in the numeric product-id order, after items of equal value. */
+    void InsertItem (const TCatItem& item);
+
+    /** Adds the category unless the list holds it already. */
+    void AddCategory (const juce::String& category);
+
+    /** The user's (or the machine's) product folder with that subfolder, ending in a separator;
+        creates nothing. */
+    juce::String GetLocalProductFolder (juce::String subfolder, bool machineLevel);
+
+    /** The user's product cache folder, or a subfolder of it, ending in a separator; creates nothing. */
+    juce::String GetProductCacheFolder (juce::String subfolder);
+
+    /** Where product pictures lie, named by image id plus ".png". */
+    juce::File GetImageFolder();
+
+    /** The catalog file of the user area (false) or of the machine-level area (true). */
+    juce::String GetProductCatalogCacheFile (bool machineLevel);
+
+    /** Replaces the catalog file with the items held now, through a temporary file that is
+        renamed, so a failed write leaves the old file whole; false when it failed. */
+    bool WriteCatalog();
+
+    /** Recursive: the store client's thread and the message thread both work on the catalog. */
     juce::CriticalSection lock;
 
     /** Kept sorted by numeric product id. */
     juce::Array<TCatItem> items;
+
+    /** Product categories in the catalog's order. */
+    juce::StringArray categories;
+
+    juce::String catalogUpdateDate;
+    juce::String catalogEmail;
+
+    /** The folder name under the application-data areas for everything of the catalog. */
+    juce::String productBaseFolderName { "Zephrin" };
+
+    /** Writes the bytes to a temporary sibling of the file and renames it over the file; on
+        failure the old file stays as it was. */
+    static bool writeFileAtomically (const juce::File& file, const void* data, size_t size);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Catalog)

@@ -14,4 +14,13 @@ struct TCatItem
     juce::String filePath;              // the installed product file; empty when not installed
     bool bOwnedByUser = false;
     int revisionNumber = 0;             // installed revision; above 0 when installed
+    juce::String category;
+    int priceInUSCents = 0;             // 0 for free products
+    bool bIsFavorite = false;
+    bool localProduct = false;          // made by the user, such as a saved cabinet
+    juce::String imageID;               // the picture is imageID + ".png" in the image folder
+    bool isNewProduct = false;
+    juce::Time acquiredDate;
+    juce::String help_url;
+    juce::String url;
 };
