@@ -71,8 +71,6 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
         setLookAndFeel (ZephrinLookAndFeel::Init());
     }
 
-    addAndMakeVisible (libraryDragSource);
-
     if (mZephrinObjects == nullptr)
         return;
 

@@ -3,7 +3,6 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "library/LibraryDragSource.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
 #include "ui/foundation/SafeMsgDialog.h"
@@ -67,9 +66,6 @@ public:
 
     /** Adds the dropped saved cabinet to the rack. */
     void itemDropped (const SourceDetails& details) override;
-
-    /** Starts library drags from the window. */
-    LibraryDragSource libraryDragSource;
 
     /** The process's one tooltip window, made by the first interface and deleted with the last. */
     juce::SharedResourcePointer<ModifiedTooltipWindow> tooltipWindow;

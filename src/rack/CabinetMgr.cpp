@@ -1047,6 +1047,25 @@ void CabinetMgr::PrepareForNewTip (ZephrinComponent* control)
 }
 
 //==============================================================================
+juce::Array<Module*> CabinetMgr::modulesOf (Cabinet& cabinet)
+{
+    // A copy, so that no lock is held across calls into the modules.
+    const juce::ScopedLock sl (cabinet.modules.getLock());
+    juce::Array<Module*> copy;
+
+    for (auto* module : cabinet.modules)
+        copy.add (module);
+
+    return copy;
+}
+
+void CabinetMgr::updateAllOriginalLocations()
+{
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i])
+            cabinet->UpdateOriginalLocations();
+}
+
 void CabinetMgr::startDragTimers()
 {
     juce::Component::beginDragAutoRepeat (50);
@@ -1166,9 +1185,7 @@ void CabinetMgr::itemDragEnter (const SourceDetails& details)
     refreshCables (! hideCablesDuringDrag(), true);
     unselectAllModules();
 
-    for (int i = 0; i < cabinetList.size(); ++i)
-        if (auto* cabinet = cabinetList[i])
-            cabinet->UpdateOriginalLocations();
+    updateAllOriginalLocations();
 
     modulePositionRecord->PrepareForMove();
     bDraggingModules = true;
@@ -1367,9 +1384,7 @@ void CabinetMgr::AfterModuleDrag (bool recordMove)
     stopDragTimers();
     bDraggingModules = false;
 
-    for (int i = 0; i < cabinetList.size(); ++i)
-        if (auto* cabinet = cabinetList[i])
-            cabinet->UpdateOriginalLocations();
+    updateAllOriginalLocations();
 
     if (recordMove)
     {
@@ -1413,9 +1428,7 @@ void CabinetMgr::OnStartDrag_Module (Module* grabbed, juce::Point<int> grabInMod
 
     bDraggingModules = true;
 
-    for (int i = 0; i < cabinetList.size(); ++i)
-        if (auto* cabinet = cabinetList[i])
-            cabinet->UpdateOriginalLocations();
+    updateAllOriginalLocations();
 
     modulePositionRecord->PrepareForMove();
 
@@ -1437,14 +1450,7 @@ void CabinetMgr::OnStartDrag_Module (Module* grabbed, juce::Point<int> grabInMod
         if (cabinet == nullptr || ! cabinet->acceptsUserModules)
             continue;
 
-        juce::Array<Module*> inOrder;
-
-        {
-            const juce::ScopedLock sl (cabinet->modules.getLock());
-
-            for (auto* module : cabinet->modules)
-                inOrder.add (module);
-        }
+        const auto inOrder = modulesOf (*cabinet);
 
         for (auto* module : inOrder)
             module->SetOriginalPosition();
@@ -1676,9 +1682,7 @@ void CabinetMgr::OnEndDrag_Module (juce::Point<int> pointer)
     if (target != nullptr && target->autoAlign)
         target->AlignModules (Cabinet::left, true);
 
-    for (int i = 0; i < cabinetList.size(); ++i)
-        if (auto* cabinet = cabinetList[i])
-            cabinet->UpdateOriginalLocations();
+    updateAllOriginalLocations();
 
     refreshCables (false, true);
     modulePositionRecord->MoveIsFinished();
@@ -1945,14 +1949,7 @@ void CabinetMgr::DrawSelectionRect (int sourceIndex, juce::Point<int> downInRack
         if (cabinet == nullptr || ! cabinet->isUserCabinet)
             continue;
 
-        juce::Array<Module*> inOrder;
-
-        {
-            const juce::ScopedLock sl (cabinet->modules.getLock());
-
-            for (auto* module : cabinet->modules)
-                inOrder.add (module);
-        }
+        const auto inOrder = modulesOf (*cabinet);
 
         for (auto* module : inOrder)
         {

@@ -263,6 +263,8 @@ public:
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 
 private:
+    static juce::Array<Module*> modulesOf (Cabinet& cabinet);
+    void updateAllOriginalLocations();
     void startDragTimers();
     void stopDragTimers();
     bool hideCablesDuringDrag() const;

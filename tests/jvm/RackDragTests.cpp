@@ -257,10 +257,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE (RackDrags::SetUp());
-        first = load ("SourceModule");
-        second = load ("GainModule");
-        ASSERT_NE (connect (subJack (first, "Out"), subJack (second, "In")), nullptr);
-        ASSERT_NE (connect (subJack (second, "Out"), subJack (io, "Output 2L")), nullptr);
+        ASSERT_NO_FATAL_FAILURE (loadHalfRampPatch (first, second));
         Cabinet::MoveModuleToPosition (first, 0);
         Cabinet::MoveModuleToPosition (second, 200);
         rack->undoManager.clearUndoHistory();
