@@ -1,6 +1,7 @@
 #include "jvm/support/PatchTest.h"
 
 #include "core/ZephrinConstants.h"
+#include "interface/ZephrinInterface.h"
 #include "rack/Module.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
@@ -350,5 +351,35 @@ TEST_F (SavedCabinets, ThePictureIsAHundredPixelsHighAtTheCabinetsLeastWidth)
     EXPECT_EQ (picture.getHeight(), 100);
     EXPECT_EQ (picture.getWidth(), 225);
     EXPECT_EQ (cabinet->getWidth(), widthBefore) << "set back at once";
+}
+} // namespace
+
+namespace
+{
+TEST_F (SavedCabinets, TheWindowTakesSavedCabinetDropsAndAddsThem)
+{
+    ASSERT_TRUE (rack->SaveCabinetToCatalog (cabinet, "Dropped", "", true));
+    const auto item = cabinetItems()[0];
+    auto ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
+    juce::Component source;
+
+    struct Case
+    {
+        juce::String description;
+        bool taken;
+    };
+
+    const Case cases[] = { { "cabinet " + item.productID, true },
+                           { "cabinet unknown", false },
+                           { "library-module " + item.productID, false } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ui->isInterestedInDragSource ({ c.description, &source, {} }), c.taken) << c.description;
+
+    const int cabinetsBefore = rack->cabinetList.size();
+    ui->itemDropped ({ "cabinet " + item.productID, &source, {} });
+    EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore + 1);
+    EXPECT_EQ (rack->undoManager.getUndoDescription(), "Add Saved Cabinet");
+    ui.reset();
 }
 } // namespace
