@@ -241,3 +241,28 @@ static void BM_CablesMouseMoveLogic (benchmark::State& state)
     state.counters["cables"] = (double) manager.cables.size();
 }
 BENCHMARK (BM_CablesMouseMoveLogic)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+
+// One step of a module drag carrying the first cabinet's first three modules (the first with 20
+// cables). Arguments: 1 with 500 cables, 0 without; 1 with "HideCablesDuringModuleDrag" on, 0 off.
+static void BM_ModuleDragStepCarrying3 (benchmark::State& state)
+{
+    CableRack bench (state.range (0) != 0);
+    auto& rack = *bench.rack;
+    rack.cableMgr->localCableSettings.HideCablesDuringModuleDrag = state.range (1) != 0;
+
+    for (size_t m = 0; m < 3; ++m)
+        rack.SelectModule (bench.modules[m]->zephrinID, true, false);
+
+    auto* grabbed = bench.modules.front();
+    const auto down = rack.getLocalPoint (grabbed, juce::Point<int> (10, 10));
+    rack.OnStartDrag_Module (grabbed, { 10, 10 }, down);
+    int step = 0;
+
+    for (auto _ : state)
+        rack.OnContinueDrag_Module (down + juce::Point<int> ((step = 1 - step) * 40 + 20, 0));
+
+    rack.OnEndDrag_Module (down);
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
+    state.counters["cables"] = (double) rack.cableMgr->cables.size();
+}
+BENCHMARK (BM_ModuleDragStepCarrying3)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);

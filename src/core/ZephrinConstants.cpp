@@ -169,3 +169,12 @@ const juce::String NOTE_UNDO_ADD ("Add Label");
 const juce::String NOTE_UNDO_REMOVE ("Remove Label");
 const juce::String NOTE_UNDO_REMOVE_ALL ("Remove Labels");
 const juce::String MODULE_NOTES_NODE ("Module_Notes");
+
+const juce::String LIBRARY_MODULE_DRAG_PREFIX = "library-module ";
+const juce::String CABINET_DRAG_PREFIX = "cabinet ";
+const juce::String CATALOG_LOCAL_UPDATE = "catalogLocalUpdate";
+const juce::String SAVED_CABINET_EXTENSION = ".cabinet";
+const juce::String SAVE_CABINET_FAILED_DIALOG_ID = "savecabinetfailed";
+const juce::String SAVE_CABINET_FAILED_TITLE = "Save Cabinet";
+const juce::String SAVE_CABINET_NAME_REFUSED = "This name cannot be used for a saved cabinet. Please choose another name.";
+const juce::String SAVE_CABINET_WRITE_FAILED = "The cabinet could not be saved. The saved cabinet of that name, if any, is unchanged.";

@@ -200,3 +200,15 @@ extern const juce::String NOTE_UNDO_ADD;
 extern const juce::String NOTE_UNDO_REMOVE;
 extern const juce::String NOTE_UNDO_REMOVE_ALL;
 extern const juce::String MODULE_NOTES_NODE;
+
+// Drags in the rack and saved cabinets
+extern const juce::String LIBRARY_MODULE_DRAG_PREFIX;
+extern const juce::String CABINET_DRAG_PREFIX;
+extern const juce::String CATALOG_LOCAL_UPDATE;
+extern const juce::String SAVED_CABINET_EXTENSION;
+extern const juce::String SAVE_CABINET_FAILED_DIALOG_ID;
+extern const juce::String SAVE_CABINET_FAILED_TITLE;
+extern const juce::String SAVE_CABINET_NAME_REFUSED;
+extern const juce::String SAVE_CABINET_WRITE_FAILED;
+/** ext4 and most Linux file systems end a file name at this many bytes. */
+constexpr int MAX_FILE_NAME_BYTES = 255;

@@ -10,6 +10,10 @@
 #include "rack/ControlContextMenu.h"
 #include "routing/CableMgr.h"
 #include "settings/ZephrinPrefs.h"
+
+#include "store/Catalog.h"
+#include "store/TCatItem.h"
+#include "store/ZephrinWeb.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
@@ -256,4 +260,33 @@ void ZephrinInterface::resized()
 
     if (mCabinetMgrViewport != nullptr)
         mCabinetMgrViewport->setBounds (getLocalBounds());
+}
+
+namespace
+{
+/** The listed product of a saved-cabinet drag, or false. */
+bool savedCabinetOf (const juce::DragAndDropTarget::SourceDetails& details, TCatItem& item)
+{
+    const auto description = details.description.toString();
+
+    if (! description.startsWith (CABINET_DRAG_PREFIX))
+        return false;
+
+    const auto productID = description.fromFirstOccurrenceOf (CABINET_DRAG_PREFIX, false, false).trim();
+    return ZephrinWeb::getInstance()->catalog->GetItemByID (productID, item) >= 0;
+}
+}
+
+bool ZephrinInterface::isInterestedInDragSource (const SourceDetails& details)
+{
+    TCatItem item;
+    return savedCabinetOf (details, item);
+}
+
+void ZephrinInterface::itemDropped (const SourceDetails& details)
+{
+    TCatItem item;
+
+    if (mCabinetMgr != nullptr && savedCabinetOf (details, item))
+        mCabinetMgr->AddCabinetFromCatalog (item);
 }

@@ -22,6 +22,8 @@ class ZephrinInterface : public juce::Component,
                          public InWindowParent,
                          public SafeDialogListener,
                          public juce::ActionListener,
+                         public juce::DragAndDropContainer,
+                         public juce::DragAndDropTarget,
                          private juce::AsyncUpdater
 {
 public:
@@ -84,6 +86,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    /** Takes saved-cabinet drags ("cabinet " and the product id) of a listed product. */
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+
+    /** Adds the dropped saved cabinet to the rack. */
+    void itemDropped (const SourceDetails& details) override;
 
     /** The process's one tooltip window, made by the first interface and deleted with the last. */
     juce::SharedResourcePointer<ModifiedTooltipWindow> tooltipWindow;

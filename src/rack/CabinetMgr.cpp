@@ -30,6 +30,9 @@
 #include "store/ZephrinWeb.h"
 #include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinMultiJack.h"
+#include "store/Catalog.h"
+#include "store/TCatItem.h"
+#include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/StateImage.h"
 
 #include <map>
@@ -86,6 +89,9 @@ CabinetMgr::~CabinetMgr()
 {
     SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
+    stopDragTimers();
+    putDraggedModulesBack();
+    lassoComponent.reset();
     toolTipManager.reset();
     DeleteAll (false);
     // Its chooser's frame sits on this component: it goes while the component is whole.
@@ -1202,4 +1208,1145 @@ void CabinetMgr::SwapAnyMissingModules()
 
     if (attempted)
         FixModulesAfterLoad();
+}
+
+//==============================================================================
+juce::Array<Module*> CabinetMgr::modulesOf (Cabinet& cabinet)
+{
+    // A copy, so that no lock is held across calls into the modules.
+    const juce::ScopedLock sl (cabinet.modules.getLock());
+    juce::Array<Module*> copy;
+
+    for (auto* module : cabinet.modules)
+        copy.add (module);
+
+    return copy;
+}
+
+void CabinetMgr::updateAllOriginalLocations()
+{
+    for (int i = 0; i < cabinetList.size(); ++i)
+        if (auto* cabinet = cabinetList[i])
+            cabinet->UpdateOriginalLocations();
+}
+
+void CabinetMgr::startDragTimers()
+{
+    juce::Component::beginDragAutoRepeat (50);
+    startTimer (50);
+}
+
+void CabinetMgr::stopDragTimers()
+{
+    juce::Component::beginDragAutoRepeat (0);
+    stopTimer();
+}
+
+bool CabinetMgr::hideCablesDuringDrag() const
+{
+    return cableMgr == nullptr || cableMgr->GetCableSettings().HideCablesDuringModuleDrag;
+}
+
+void CabinetMgr::refreshCables (bool onlySelected, bool flag)
+{
+    if (cableMgr != nullptr)
+        cableMgr->UpdateOtherCablesIfNecessary (onlySelected, flag);
+}
+
+juce::Rectangle<int> CabinetMgr::boundsInRack (juce::Component& c)
+{
+    return getLocalArea (&c, c.getLocalBounds());
+}
+
+Cabinet* CabinetMgr::referenceCabinet()
+{
+    if (auto* io = ioModule.get())
+        if (auto* cabinet = io->GetCabinet())
+            return cabinet;
+
+    // Without the I/O panel the first cabinet gives the margin, for library and rack drags alike.
+    return cabinetList[0];
+}
+
+void CabinetMgr::clearDropState (Cabinet* cabinet)
+{
+    cabinet->dropContainer = nullptr;
+
+    if (cabinet->showDropRects)
+    {
+        cabinet->dropRects.clear();
+        cabinet->showDropRects = false;
+        cabinet->repaint();
+        cabinet->background.repaint();
+    }
+}
+
+void CabinetMgr::giveUpDrop (Cabinet* cabinet, bool animate)
+{
+    cabinet->ResetModules (animate, 0, -1);
+    clearDropState (cabinet);
+}
+
+void CabinetMgr::markDropTarget (Cabinet* cabinet, DragModContainer* container)
+{
+    // An impossible step, so that the next one is worked out afresh.
+    cabinet->dragCacheRect = { -1, -1, 0, 0 };
+    cabinet->showDropRects = true;
+    cabinet->dropContainer = container;
+}
+
+void CabinetMgr::hideNewCabinetRects (bool wholeRack)
+{
+    if (bShowNewCabinetRects && ! newCabinetRects.isEmpty())
+    {
+        if (wholeRack)
+            repaint();
+        else
+            repaint (newCabinetRects.getReference (0).getIntersection (getLocalBounds()));
+    }
+
+    bShowNewCabinetRects = false;
+    newCabinetRects.clear();
+}
+
+//==============================================================================
+juce::String CabinetMgr::libraryProductID (const SourceDetails& details, TCatItem& item)
+{
+    const auto description = details.description.toString();
+
+    if (! description.contains (LIBRARY_MODULE_DRAG_PREFIX.trim()))
+        return {};
+
+    const auto productID = description.replace (LIBRARY_MODULE_DRAG_PREFIX, {}).trim();
+
+    if (ZephrinWeb::getInstance()->catalog->GetItemByID (productID, item) < 0)
+        return {};
+
+    return productID;
+}
+
+juce::Rectangle<int> CabinetMgr::libraryDragRect (juce::Point<int> pointer) const
+{
+    // The module hangs down and to the left of the pointer.
+    return { pointer.x - libraryDragSize.x, pointer.y, libraryDragSize.x, libraryDragSize.y };
+}
+
+bool CabinetMgr::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* source = details.sourceComponent.get();
+
+    if (source == nullptr || source->getTopLevelComponent() != getTopLevelComponent())
+        return false;
+
+    TCatItem item;
+    return libraryProductID (details, item).isNotEmpty() && item.revisionNumber > 0;
+}
+
+void CabinetMgr::itemDragEnter (const SourceDetails& details)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    refreshCables (! hideCablesDuringDrag(), true);
+    unselectAllModules();
+
+    updateAllOriginalLocations();
+
+    modulePositionRecord->PrepareForMove();
+    bDraggingModules = true;
+    startDragTimers();
+
+    TCatItem item;
+    const auto path = libraryProductID (details, item).isNotEmpty() ? item.filePath : juce::String();
+    int width = 0;
+    int height = 0;
+
+    if (juce::File::isAbsolutePath (path))
+    {
+        juce::FileInputStream stream { juce::File (path) };
+
+        if (stream.openedOk())
+        {
+            // Module files come from disk and from the store: their tree is checked before it is read.
+            const auto info = JavaModule::ReadCheckedTree (stream).getChildWithName ("info");
+
+            if (info.isValid())
+            {
+                height = info.getProperty ("height", 0);
+                width = info.getProperty ("width", 0);
+
+                if (height == 0)
+                    height = 360;
+            }
+        }
+    }
+
+    libraryDragSize = { width, height };
+    const auto r = libraryDragRect (details.localPosition);
+
+    if (auto* cabinet = GetClosestCabinetForDrag (r))
+        OnDragModuleToCabinetDestination (cabinet, cabinet->getLocalArea (this, r), details.localPosition);
+}
+
+void CabinetMgr::itemDragMove (const SourceDetails& details)
+{
+    const auto r = libraryDragRect (details.localPosition);
+    auto* cabinet = GetClosestCabinetForDrag (r);
+    OnDragModuleToCabinetDestination (cabinet, cabinet != nullptr ? cabinet->getLocalArea (this, r) : r, details.localPosition);
+    refreshCables (false, true);
+}
+
+void CabinetMgr::itemDragExit (const SourceDetails& details)
+{
+    OnDragModuleToCabinetDestination (nullptr, {}, details.localPosition);
+    AfterModuleDrag (false);
+}
+
+void CabinetMgr::itemDropped (const SourceDetails& details)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    TCatItem item;
+    const auto productID = libraryProductID (details, item);
+    juce::String path;
+
+    if (productID.isNotEmpty())
+    {
+        path = item.filePath;
+        juce::Logger::writeToLog ("CabinetMgr::itemDropped :" + item.name + " ID:" + productID
+                                  + " Build=" + juce::String (item.revisionNumber) + "\r\n");
+    }
+
+    const auto pointer = details.localPosition;
+    const auto r = libraryDragRect (pointer);
+    auto* cabinet = GetClosestCabinetForDrag (r);
+    const bool newCabinet = cabinet == nullptr;
+
+    if (path.isNotEmpty())
+    {
+        undoManager.beginNewTransaction (juce::translate ("Add") + " " + item.name);
+        int x = 0;
+
+        if (cabinet != nullptr)
+        {
+            x = cabinet->dropX;
+        }
+        else
+        {
+            auto* reference = referenceCabinet();
+            const int margin = reference != nullptr ? reference->background.getX() : 0;
+            x = (newCabinetRects.isEmpty() ? 0 : newCabinetRects.getReference (0).getX()) - margin;
+            cabinet = Add (-1, true);
+        }
+
+        OnDragModuleToCabinetDestination (cabinet, cabinet->getLocalArea (this, r), pointer);
+
+        auto record = std::make_unique<ModuleAddDelUndo> (objects, item.fullyQualifiedPackage, cabinet->zephrinID, x, true, true);
+        auto* added = record.get();
+
+        // The undo manager keeps a step that succeeded, so added stays valid then.
+        if (PerformUndoable (std::move (record)))
+            if (auto* module = findModuleByUuid (added->moduleUuid))
+                SelectModule (module->zephrinID, true, false);
+    }
+
+    if (cabinet != nullptr)
+    {
+        cabinet->SetWidth (MinCabinetWidth (true));
+        SelectCabinet (cabinet->zephrinID, true, true, false);
+    }
+
+    AfterModuleDrag (true);
+
+    if (auto* target = dynamic_cast<Cabinet*> (libraryDropCabinet.get()))
+        clearDropState (target);
+
+    libraryDropCabinet = nullptr;
+
+    if (newCabinet)
+        updateLayoutAndCables();
+
+    if (cabinet != nullptr && cabinet->autoAlign)
+        cabinet->AlignModules (Cabinet::left, false);
+
+    UpdateCabinetSizes (true);
+    refreshCables (false, true);
+}
+
+Cabinet* CabinetMgr::GetClosestCabinetForDrag (juce::Rectangle<int> r)
+{
+    Cabinet* closest = nullptr;
+    bool anyCandidate = false;
+    int greatest = 0;
+    const int count = cabinetList.size();
+    const juce::Rectangle<int> band (0, r.getY(), getWidth(), r.getHeight());
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr || ! cabinet->acceptsUserModules)
+            continue;
+
+        const auto bounds = boundsInRack (*cabinet);
+        const int overlap = bounds.getIntersection (band).getHeight();
+
+        // Ties keep the upper cabinet.
+        if (! anyCandidate || overlap > greatest)
+        {
+            closest = cabinet;
+            greatest = overlap;
+            anyCandidate = true;
+        }
+
+        if (i == count - 1 && r.getY() > bounds.getY() && overlap < bounds.getHeight() / 3)
+            closest = nullptr;
+    }
+
+    return closest;
+}
+
+void CabinetMgr::OnDragModuleToCabinetDestination (Cabinet* cabinet, juce::Rectangle<int> r, juce::Point<int> pointer)
+{
+    auto* current = dynamic_cast<Cabinet*> (libraryDropCabinet.get());
+
+    if (current != nullptr && current != cabinet)
+        giveUpDrop (current, true);
+
+    if (cabinet != nullptr && current != cabinet)
+    {
+        markDropTarget (cabinet, nullptr);
+        hideNewCabinetRects (false);
+        libraryDropCabinet = cabinet;
+    }
+
+    if (cabinet == nullptr)
+        libraryDropCabinet = nullptr;
+
+    auto* reference = referenceCabinet();
+    const int margin = reference != nullptr ? reference->background.getX() : 0;
+
+    if (auto* target = dynamic_cast<Cabinet*> (libraryDropCabinet.get()))
+    {
+        const int shifted = r.getX() - margin;
+        const int x = shifted < 0 ? 0 : juce::jmin (shifted, getWidth() - r.getWidth() - 2 * margin);
+        target->OnModuleDrag4 (r.withX (x), target->background.getLocalPoint (this, pointer));
+        return;
+    }
+
+    if (bShowNewCabinetRects && ! newCabinetRects.isEmpty())
+        repaint (newCabinetRects.getReference (0).getIntersection (getLocalBounds()));
+
+    bShowNewCabinetRects = true;
+    const int x = r.getX() < margin ? margin : juce::jmin (r.getX(), getWidth() - margin - r.getWidth());
+    newCabinetRects.clear();
+    newCabinetRects.add ({ x, contentHeight + 1, r.getWidth(), r.getHeight() });
+    repaint (newCabinetRects.getReference (0).getIntersection (getLocalBounds()));
+}
+
+void CabinetMgr::AfterModuleDrag (bool recordMove)
+{
+    stopDragTimers();
+    bDraggingModules = false;
+
+    updateAllOriginalLocations();
+
+    if (recordMove)
+    {
+        modulePositionRecord->MoveIsFinished();
+
+        if (modulePositionRecord->GetNumMoves() > 0)
+            PerformUndoable (std::make_unique<ModulePosition> (*modulePositionRecord));
+    }
+
+    if (bShowNewCabinetRects)
+        hideNewCabinetRects (true);
+}
+
+void CabinetMgr::EnableAutoScroll (bool on)
+{
+    if (on)
+        startDragTimers();
+    else
+        stopDragTimers();
+}
+
+void CabinetMgr::timerCallback()
+{
+    if (! KeyPredicates::anyMouseButtonDown())
+        return;
+
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+
+    if (viewport == nullptr)
+        return;
+
+    // The pointer relative to the viewport: the rack's zoom and the view position are in the conversion.
+    const auto pointer = viewport->getLocalPoint (nullptr, juce::Desktop::getMousePosition());
+    viewport->autoScroll (pointer.x, pointer.y, 30, 80);
+}
+
+//==============================================================================
+void CabinetMgr::OnStartDrag_Module (Module* grabbed, juce::Point<int> grabInModule, juce::Point<int> grabInRack)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    bDraggingModules = true;
+
+    updateAllOriginalLocations();
+
+    modulePositionRecord->PrepareForMove();
+
+    if (hideCablesDuringDrag() && cableMgr != nullptr)
+        cableMgr->EnableCableDrawingCacheMode (false);
+
+    refreshCables (! hideCablesDuringDrag(), true);
+
+    auto& entries = dragModContainer.draggedModules;
+    dragModContainer.setBounds (dragModContainer.getX(), dragModContainer.getY(), 0, 0);
+    entries.clear();
+    addAndMakeVisible (dragModContainer);
+    int grabX = grabInModule.x;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr || ! cabinet->acceptsUserModules)
+            continue;
+
+        const auto inOrder = modulesOf (*cabinet);
+
+        for (auto* module : inOrder)
+            module->SetOriginalPosition();
+
+        for (auto* module : inOrder)
+        {
+            if (! module->selected || module->UsesEntireCabinet())
+                continue;
+
+            entries.add ({ module->cabinet, module, {} });
+
+            if (! module->dragging)
+            {
+                module->dragCabinet = module->cabinet;
+                module->setVisible (false);
+                module->dragging = true;
+                module->originalPosition = module->getPosition();
+            }
+
+            const int oldWidth = dragModContainer.getWidth();
+            const int oldHeight = dragModContainer.getHeight();
+            dragModContainer.setSize (oldWidth + module->getWidth() + (entries.size() > 1 ? 1 : 0),
+                                      oldHeight == 0 ? module->getHeight() : oldHeight);
+
+            juce::Desktop::getInstance().getAnimator().cancelAnimation (module, false);
+            cabinet->Remove (module, false, false);
+            module->setVisible (true);
+            dragModContainer.addAndMakeVisible (module);
+            module->setBounds (entries.size() == 1 ? 0 : oldWidth + 1, 0, module->getWidth(), module->getHeight());
+
+            if (module == grabbed)
+                grabX += module->getX();
+        }
+    }
+
+    if (entries.isEmpty())
+    {
+        bDraggingModules = false;
+    }
+    else
+    {
+        startDragTimers();
+        moduleDragGrab = { grabX, grabInModule.y };
+
+        if (cableMgr != nullptr)
+            cableMgr->SetDragMode (true, &dragModContainer);
+
+        // A drag may start where the last one ended; the container is placed all the same.
+        lastModuleDragPoint = { std::numeric_limits<int>::min(), std::numeric_limits<int>::min() };
+        OnContinueDrag_Module (grabInRack);
+    }
+
+    lastModuleDragPoint = grabInRack;
+}
+
+void CabinetMgr::OnContinueDrag_Module (juce::Point<int> pointer)
+{
+    if (pointer == lastModuleDragPoint)
+        return;
+
+    lastModuleDragPoint = pointer;
+    auto& entries = dragModContainer.draggedModules;
+
+    if (entries.isEmpty())
+        return;
+
+    const int px = juce::jmax (pointer.x, 0);
+    const int py = juce::jmax (pointer.y, 0);
+    const int x0 = px - moduleDragGrab.x;
+    const int y0 = py - moduleDragGrab.y;
+    const int w = dragModContainer.getWidth();
+    const int h = dragModContainer.getHeight();
+    auto* cabinet = GetClosestCabinetForDrag ({ x0, y0, w, h });
+    int x = 0;
+    int y = 0;
+
+    if (cabinet != nullptr)
+    {
+        hideNewCabinetRects (true);
+        const auto area = getLocalPoint (&cabinet->background, juce::Point<int>());
+        y = std::abs (area.y - y0) < 20 ? area.y : y0;
+        x = x0 < area.x ? area.x : juce::jmin (x0, cabinet->getWidth() - cabinet->background.getX() - w);
+    }
+    else
+    {
+        bShowNewCabinetRects = true;
+        newCabinetRects.clear();
+        auto* reference = referenceCabinet();
+        const int margin = reference != nullptr ? reference->background.getX() : 0;
+        const int referenceWidth = reference != nullptr ? reference->getWidth() : 0;
+        int offset = x0 < 0 ? 0 : juce::jmin (x0, referenceWidth - w - 2 * margin);
+        const int firstOffset = offset;
+
+        for (auto& entry : entries)
+        {
+            if (! entry.dropRect.isEmpty())
+                repaint (entry.dropRect.getIntersection (getLocalBounds()));
+
+            // A container that never passed over a cabinet has no sizes yet: the modules' own.
+            if (entry.module != nullptr)
+                entry.dropRect.setSize (entry.module->getWidth(), entry.module->getHeight());
+
+            entry.dropRect.setPosition (offset + margin, contentHeight + 1);
+            repaint (entry.dropRect.getIntersection (getLocalBounds()));
+            newCabinetRects.add (entry.dropRect);
+            offset += entry.dropRect.getWidth() + 1;
+        }
+
+        x = margin + firstOffset;
+        y = y0;
+    }
+
+    dragModContainer.setTopLeftPosition (juce::jlimit (0, getWidth(), x), y);
+
+    if (cabinet != nullptr)
+    {
+        const auto local = cabinet->background.getLocalPoint (this, juce::Point<int> (x, y));
+        const auto localPointer = cabinet->background.getLocalPoint (this, juce::Point<int> (px, py));
+
+        if (moduleDragTarget != nullptr && moduleDragTarget != cabinet)
+            giveUpDrop (moduleDragTarget, false);
+
+        if (moduleDragTarget != cabinet)
+            markDropTarget (cabinet, &dragModContainer);
+
+        cabinet->OnModuleDrag4 ({ local.x, local.y, w, h }, localPointer);
+        moduleDragTarget = cabinet;
+    }
+    else
+    {
+        if (moduleDragTarget != nullptr)
+            giveUpDrop (moduleDragTarget, false);
+
+        moduleDragTarget = nullptr;
+    }
+
+    refreshCables (false, false);
+}
+
+void CabinetMgr::OnEndDrag_Module (juce::Point<int> pointer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    bDraggingModules = false;
+    stopDragTimers();
+
+    auto& entries = dragModContainer.draggedModules;
+    Cabinet* target = nullptr;
+    bool madeCabinet = false;
+
+    if (! entries.isEmpty())
+    {
+        const int x0 = pointer.x - moduleDragGrab.x;
+        const int y0 = pointer.y - moduleDragGrab.y;
+        const int w = dragModContainer.getWidth();
+        int x = 0;
+        int y = 0;
+
+        if (auto* cabinet = GetClosestCabinetForDrag ({ x0, y0, w, dragModContainer.getHeight() }))
+        {
+            target = cabinet;
+            const auto origin = getLocalPoint (cabinet, juce::Point<int>());
+            const int left = origin.x + cabinet->background.getX();
+            const int top = origin.y + cabinet->background.getY();
+            y = std::abs (top - y0) < 20 ? top : y0;
+            x = left > x0 ? left : juce::jmin (x0, cabinet->getWidth() - cabinet->background.getX() - w);
+        }
+        else
+        {
+            undoManager.beginNewTransaction ("Add Cabinet");
+            auto* reference = referenceCabinet();
+            const int margin = reference != nullptr ? reference->background.getX() : 0;
+            target = Add (-1, true);
+            madeCabinet = true;
+
+            for (auto& entry : entries)
+                entry.dropRect.translate (-margin, 0);
+
+            x = entries.getReference (0).dropRect.getX();
+            y = y0;
+        }
+
+        dragModContainer.setTopLeftPosition (juce::jlimit (0, getWidth(), x), y);
+    }
+
+    if (moduleDragTarget != nullptr && moduleDragTarget != target)
+        giveUpDrop (moduleDragTarget, false);
+
+    moduleDragTarget = nullptr;
+
+    if (target != nullptr)
+    {
+        juce::Array<Cabinet*> toAlign;
+
+        for (auto& entry : entries)
+        {
+            auto* module = entry.module;
+
+            if (module == nullptr)
+                continue;
+
+            if (entry.cabinet != nullptr && entry.cabinet->autoAlign)
+                toAlign.add (entry.cabinet);
+
+            if (module->dragging)
+            {
+                module->dragCabinet = nullptr;
+                module->setVisible (true);
+                module->dragging = false;
+            }
+
+            target->Add (module, entry.dropRect.getPosition(), true);
+        }
+
+        for (auto* cabinet : toAlign)
+            cabinet->AlignModules (Cabinet::left, false);
+
+        SelectCabinet (target->zephrinID, true, true, false);
+    }
+
+    entries.clear();
+
+    if (target != nullptr)
+        clearDropState (target);
+
+    if (cableMgr != nullptr)
+        cableMgr->SetDragMode (false, &dragModContainer);
+
+    if (target != nullptr && target->autoAlign)
+        target->AlignModules (Cabinet::left, true);
+
+    updateAllOriginalLocations();
+
+    refreshCables (false, true);
+    modulePositionRecord->MoveIsFinished();
+    const int moves = modulePositionRecord->GetNumMoves();
+
+    if (moves > 0)
+    {
+        if (! madeCabinet)
+            undoManager.beginNewTransaction (juce::translate (moves == 1 ? "Move Module" : "Move Modules"));
+
+        PerformUndoable (std::make_unique<ModulePosition> (*modulePositionRecord));
+    }
+
+    if (bShowNewCabinetRects)
+        repaint();
+
+    bShowNewCabinetRects = false;
+    newCabinetRects.clear();
+
+    if (dragModContainer.getParentComponent() != nullptr)
+        dragModContainer.getParentComponent()->removeChildComponent (&dragModContainer);
+
+    if (cableMgr != nullptr)
+        cableMgr->EnableCableDrawingCacheMode (true);
+}
+
+void CabinetMgr::putDraggedModulesBack()
+{
+    // Modules in the container belong to no cabinet: give each back to the one it came from.
+    for (auto& entry : dragModContainer.draggedModules)
+    {
+        if (entry.module == nullptr)
+            continue;
+
+        entry.module->dragging = false;
+        entry.module->dragCabinet = nullptr;
+
+        if (entry.cabinet != nullptr && cabinetList.contains (entry.cabinet))
+            entry.cabinet->Add (entry.module, entry.module->originalPosition, true);
+        else
+            delete entry.module;
+    }
+
+    dragModContainer.draggedModules.clear();
+}
+
+//==============================================================================
+int CabinetMgr::cabinetInsertionIndex (juce::Point<int> pointer, const juce::MouseEvent& e)
+{
+    // Dragging down, the block's bottom edge decides; dragging up, its top edge.
+    int reference = pointer.y - cabinetDragGrab.y;
+
+    if (e.y > juce::roundToInt (e.mouseDownPosition.y))
+        reference += dragCabinetContainer.getHeight();
+
+    int sum = 0;
+    int counted = 0;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr || cabinet->selected || cabinet->getParentComponent() == nullptr)
+            continue;
+
+        sum += cabinet->getHeight();
+
+        if (sum > reference)
+            break;
+
+        ++counted;
+    }
+
+    return counted;
+}
+
+void CabinetMgr::OnStartDrag_Cabinet (Cabinet*, juce::Point<int> grabInCabinet, juce::Point<int> downInRack, const juce::MouseEvent& e)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    cabinetPositionRecord->PrepareForMove();
+    refreshCables (! hideCablesDuringDrag(), true);
+    bDraggingCabinets = true;
+    cabinetDragGrab = grabInCabinet;
+
+    dragCabinetContainer.setBounds (dragCabinetContainer.getX(), dragCabinetContainer.getY(), 0, 0);
+    dragCabinetContainer.cabinets.clear();
+
+    if (cableMgr != nullptr)
+        cableMgr->SetDragMode (true, &dragCabinetContainer);
+    else
+        addAndMakeVisible (dragCabinetContainer);
+
+    startDragTimers();
+
+    // The block keeps the cabinets in rack order, whatever order they were selected in.
+    auto& moved = dragCabinetContainer.cabinets;
+
+    for (auto id : selectedCabinetIDs)
+    {
+        auto* cabinet = GetCabinet (id);
+
+        if (cabinet == nullptr || moved.contains (cabinet))
+            continue;
+
+        int at = 0;
+
+        while (at < moved.size() && cabinetList.indexOf (moved[at]) < cabinetList.indexOf (cabinet))
+            ++at;
+
+        moved.insert (at, cabinet);
+    }
+
+    int height = 0;
+
+    for (auto* cabinet : moved)
+    {
+        cabinet->setVisible (true);
+        dragCabinetContainer.addAndMakeVisible (cabinet);
+
+        if (dragCabinetContainer.getWidth() == 0)
+            dragCabinetContainer.setSize (cabinet->getWidth(), 0);
+
+        cabinet->setTopLeftPosition (0, height);
+        height += cabinet->getHeight();
+        dragCabinetContainer.setSize (dragCabinetContainer.getWidth(), height);
+    }
+
+    OnContinueDrag_Cabinet (downInRack, e);
+}
+
+void CabinetMgr::OnContinueDrag_Cabinet (juce::Point<int> pointer, const juce::MouseEvent& e)
+{
+    dragCabinetContainer.setTopLeftPosition (0, juce::jmax (0, pointer.y - cabinetDragGrab.y));
+    const int index = cabinetInsertionIndex (pointer, e);
+    int y = 0;
+    int placed = 0;
+    bool gapMade = false;
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr)
+            continue;
+
+        if (placed == index && ! gapMade)
+        {
+            y += dragCabinetContainer.getHeight();
+            gapMade = true;
+        }
+
+        if (cabinet->selected)
+            continue;
+
+        cabinet->setTopLeftPosition (0, y);
+        y += cabinet->getHeight();
+        ++placed;
+    }
+
+    refreshCables (false, true);
+}
+
+void CabinetMgr::OnEndDrag_Cabinet (juce::Point<int> pointer, const juce::MouseEvent& e)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const auto viewPosition = viewport != nullptr ? viewport->getViewPosition() : juce::Point<int>();
+
+    stopDragTimers();
+    const int index = cabinetInsertionIndex (pointer, e);
+    const auto moved = dragCabinetContainer.cabinets;
+
+    for (auto* cabinet : moved)
+    {
+        dragCabinetContainer.removeChildComponent (cabinet);
+        cabinetHolder->addAndMakeVisible (cabinet);
+        Remove (cabinet, false, false);
+    }
+
+    // One block at the insertion index, in the container's order.
+    int at = juce::jmin (index, cabinetList.size());
+
+    for (auto* cabinet : moved)
+    {
+        cabinetList.insert (at++, cabinet);
+        cabinet->setVisible (true);
+        cabinetHolder->addAndMakeVisible (cabinet);
+        UpdateCabinetSizes (true);
+        refreshCables (false, true);
+        UpdateCabinetSizes (true);
+        SelectCabinet (cabinet->zephrinID, true, true, false);
+    }
+
+    if (cableMgr != nullptr)
+        cableMgr->SetDragMode (false, &dragCabinetContainer);
+    else
+        removeChildComponent (&dragCabinetContainer);
+
+    bDraggingCabinets = false;
+    stackCabinets (nullptr);
+    refreshCables (false, true);
+
+    if (cableMgr != nullptr)
+        cableMgr->toFront (false);
+
+    cabinetPositionRecord->MoveIsFinished();
+    const int moves = cabinetPositionRecord->GetNumMoves();
+
+    if (moves > 0)
+    {
+        undoManager.beginNewTransaction (juce::translate (moves == 1 ? "Move Cabinet" : "Move Cabinets"));
+        PerformUndoable (std::make_unique<CabinetPosition> (*cabinetPositionRecord));
+    }
+
+    dragCabinetContainer.setSize (0, 0);
+    dragCabinetContainer.cabinets.clear();
+
+    if (viewport != nullptr)
+        viewport->setViewPosition (viewPosition);
+}
+
+//==============================================================================
+void CabinetMgr::DrawSelectionRect (const juce::MouseEvent& e)
+{
+    DrawSelectionRect (e.source.getIndex(), getLocalPoint (e.eventComponent, e.mouseDownPosition.roundToInt()),
+                       getLocalPoint (e.eventComponent, e.getPosition()), e.mods);
+}
+
+void CabinetMgr::HideSelectionRect (const juce::MouseEvent& e)
+{
+    HideSelectionRect (e.source.getIndex());
+}
+
+void CabinetMgr::DrawSelectionRect (int sourceIndex, juce::Point<int> downInRack, juce::Point<int> nowInRack, juce::ModifierKeys mods)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (lassoComponent == nullptr)
+    {
+        lassoModules.clear();
+        lassoComponent = std::make_unique<ColorComponent> (juce::Colour (0x96fee600));
+        addAndMakeVisible (*lassoComponent);
+        startDragTimers();
+        lassoMouseSource = sourceIndex;
+
+        if (! mods.isCtrlDown())
+            unselectAllModules();
+    }
+
+    if (sourceIndex != lassoMouseSource)
+        return;
+
+    const juce::Rectangle<int> band (juce::jmin (downInRack.x, nowInRack.x), juce::jmin (downInRack.y, nowInRack.y),
+                                     juce::jmax (1, std::abs (nowInRack.x - downInRack.x)),
+                                     juce::jmax (1, std::abs (nowInRack.y - downInRack.y)));
+    lassoComponent->setBounds (band);
+
+    for (int i = 0; i < cabinetList.size(); ++i)
+    {
+        auto* cabinet = cabinetList[i];
+
+        if (cabinet == nullptr || ! cabinet->isUserCabinet)
+            continue;
+
+        const auto inOrder = modulesOf (*cabinet);
+
+        for (auto* module : inOrder)
+        {
+            const auto bounds = boundsInRack (*module);
+            const bool touched = ! bounds.isEmpty() && bounds.intersects (band);
+
+            if (! module->selected && touched)
+            {
+                SelectModule (module->zephrinID, true, false);
+                lassoModules.add (module);
+            }
+            else if (module->selected && ! touched && lassoModules.contains (module))
+            {
+                SelectModule (module->zephrinID, false, false);
+                lassoModules.removeFirstMatchingValue (module);
+            }
+        }
+    }
+}
+
+void CabinetMgr::HideSelectionRect (int sourceIndex)
+{
+    if (sourceIndex != lassoMouseSource)
+        return;
+
+    lassoModules.clear();
+
+    if (lassoComponent != nullptr)
+    {
+        stopDragTimers();
+        lassoComponent.reset();
+    }
+
+    lassoMouseSource = -1;
+}
+
+//==============================================================================
+juce::File CabinetMgr::SavedCabinetFile (const juce::String& name)
+{
+    const juce::File folder (ZephrinWeb::getInstance()->catalog->GetLocalProductFolder ("cabinets", false));
+    const auto legal = juce::File::createLegalFileName (name + SAVED_CABINET_EXTENSION);
+
+    if (! legal.endsWith (SAVED_CABINET_EXTENSION))
+        return {};
+
+    // JUCE counts characters; the file system counts the bytes of the name.
+    auto stem = legal.dropLastCharacters (SAVED_CABINET_EXTENSION.length());
+    const auto extensionBytes = (int) SAVED_CABINET_EXTENSION.getNumBytesAsUTF8();
+
+    while (stem.isNotEmpty() && (int) stem.getNumBytesAsUTF8() + extensionBytes > MAX_FILE_NAME_BYTES)
+        stem = stem.dropLastCharacters (1);
+
+    if (stem.trim().isEmpty())
+        return {};
+
+    const auto file = folder.getChildFile (stem + SAVED_CABINET_EXTENSION);
+
+    if (file.getParentDirectory() != folder || file.getFileName() != stem + SAVED_CABINET_EXTENSION)
+        return {};
+
+    return file;
+}
+
+juce::Image CabinetMgr::SavedCabinetPicture (Cabinet* cabinet)
+{
+    const int height = cabinet->getHeight();
+    const int width = cabinet->getWidth();
+    const int least = cabinet->GetMinWidth (true);
+
+    if (height <= 0 || least <= 0)
+        return {};
+
+    if (least != width)
+        cabinet->setSize (least, height);
+
+    auto picture = cabinet->createComponentSnapshot (cabinet->getLocalBounds(), true, 100.0f / (float) height);
+
+    if (least != width)
+        cabinet->setSize (width, height);
+
+    return picture;
+}
+
+juce::ValueTree CabinetMgr::savedCabinetTree (Cabinet* cabinet, bool withCables)
+{
+    juce::ValueTree saved ("SavedCabinet");
+    juce::ValueTree node ("cabinet");
+    cabinet->SaveToPresetTree (node);
+    saved.appendChild (node, nullptr);
+
+    if (withCables && cableMgr != nullptr)
+    {
+        juce::ValueTree cables ("cables");
+        cableMgr->SaveToPresetTree (cables, cabinet, nullptr);
+        saved.appendChild (cables, nullptr);
+    }
+
+    return saved;
+}
+
+void CabinetMgr::saveFailed (const juce::String& message)
+{
+    DoMsgBox (SAVE_CABINET_FAILED_DIALOG_ID, juce::translate (SAVE_CABINET_FAILED_TITLE), juce::translate (message),
+              SafeMsgDialog::WarningIcon, false);
+}
+
+bool CabinetMgr::SaveCabinetToCatalog (Cabinet* cabinet, juce::String name, juce::String category, bool withCables)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (cabinet == nullptr)
+        return false;
+
+    const auto file = SavedCabinetFile (name);
+
+    if (file == juce::File())
+    {
+        saveFailed (SAVE_CABINET_NAME_REFUSED);
+        return false;
+    }
+
+    juce::ValueTree saved;
+
+    {
+        // Multi-jacks leave out their bus while the cabinet is written.
+        const juce::ScopedValueSetter<bool> noBuses (bSaveBusAssignments, false);
+        saved = savedCabinetTree (cabinet, withCables);
+    }
+
+    const auto picture = SavedCabinetPicture (cabinet);
+    juce::MemoryOutputStream data;
+    saved.writeToStream (data);
+
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    const juce::ScopedLock sl (catalog.lock);
+
+    juce::MemoryOutputStream png;
+    const bool pictureEncoded = picture.isValid() && juce::PNGImageFormat().writeImageToStream (picture, png);
+
+    juce::ValueTree product ("localProduct");
+    product.setProperty ("data", data.getMemoryBlock(), nullptr);
+    product.setProperty ("category", category, nullptr);
+    product.setProperty ("name", name, nullptr);
+    product.setProperty ("productType", "cabinets", nullptr);
+
+    if (pictureEncoded)
+        product.setProperty ("image", png.getMemoryBlock(), nullptr);
+
+    juce::MemoryOutputStream bytes;
+    product.writeToStream (bytes);
+
+    // The old file and its catalog item stay until the new file is whole.
+    if (data.getDataSize() == 0 || ! file.getParentDirectory().createDirectory()
+        || ! Catalog::writeFileAtomically (file, bytes.getData(), bytes.getDataSize()))
+    {
+        catalog.WriteCatalog();
+        saveFailed (SAVE_CABINET_WRITE_FAILED);
+        return false;
+    }
+
+    TCatItem old;
+
+    while (catalog.GetItemByFilePath (file.getFullPathName(), old) >= 0)
+        if (! catalog.RemoveItem (old.productID, false))
+            break;
+
+    TCatItem item;
+    item.productID = juce::Uuid().toString();
+    item.name = name;
+    item.productType = "cabinets";
+    item.category = category;
+    item.filePath = file.getFullPathName();
+    item.isNewProduct = true;
+    item.bOwnedByUser = true;
+    item.localProduct = true;
+    item.acquiredDate = juce::Time::getCurrentTime();
+
+    if (pictureEncoded)
+    {
+        item.imageID = juce::Uuid().toString();
+        const auto folder = catalog.GetImageFolder();
+
+        if (! folder.createDirectory()
+            || ! Catalog::writeFileAtomically (folder.getChildFile (item.imageID + ".png"), png.getData(), png.getDataSize()))
+            item.imageID = {};
+    }
+
+    if (category.isNotEmpty())
+        catalog.AddCategory (category);
+
+    catalog.InsertItem (item);
+    catalog.sendActionMessage (CATALOG_LOCAL_UPDATE);
+    catalog.WriteCatalog();
+    return true;
+}
+
+void CabinetMgr::AddCabinetFromCatalog (TCatItem& item)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! juce::File::isAbsolutePath (item.filePath))
+        return;
+
+    juce::FileInputStream stream { juce::File (item.filePath) };
+
+    if (! stream.openedOk())
+        return;
+
+    // Saved cabinets come from disk: the file and its data are checked before they are read.
+    const auto product = JavaModule::ReadCheckedTree (stream);
+
+    if (! product.hasType ("localProduct"))
+        return;
+
+    const auto* data = product.getProperty ("data").getBinaryData();
+
+    if (data == nullptr || data->getSize() == 0)
+        return;
+
+    juce::MemoryInputStream dataStream (*data, false);
+    const auto saved = JavaModule::ReadCheckedTree (dataStream);
+    const auto cabinetNode = saved.getChildWithName ("cabinet");
+
+    if (! cabinetNode.isValid())
+        return;
+
+    undoManager.beginNewTransaction ("Add Saved Cabinet");
+    auto* cabinet = Add (-1, true);
+    juce::StringPairArray idMap (true);
+    cabinet->LoadFromPresetTree (cabinetNode, &idMap, true);
+
+    const auto cables = saved.getChildWithName ("cables");
+
+    if (cables.isValid() && cableMgr != nullptr)
+        cableMgr->LoadFromPresetTree (cables, &idMap, true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rack/DragCabinetContainer.h"
+#include "rack/DragModContainer.h"
 #include "ui/foundation/SafeMsgDialog.h"
 #include "widgets/ControlRack.h"
 
@@ -33,7 +35,9 @@ class CabinetMgr : public juce::Viewport,
                    public juce::AsyncUpdater,
                    public juce::ActionBroadcaster,
                    public ControlRack,
-                   public SafeDialogListener
+                   public SafeDialogListener,
+                   public juce::DragAndDropTarget,
+                   public juce::Timer
 {
 public:
     /** With addDefaultObjects the two built-in cabinets are made at once. */
@@ -147,6 +151,64 @@ public:
     void SetUndoStepName (juce::String name);
 
     //==============================================================================
+    // Drags inside the rack, library drops, rubber band and auto-scroll.
+
+    /** Takes module drags from the library of the same window whose module is installed. */
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+    bool shouldDrawDragImageWhenOver() override   { return true; }
+
+    /** The auto-scroll step: while a button is down, the enclosing viewport scrolls towards the pointer. */
+    void timerCallback() override;
+
+    /** Starts or stops the drag timers for a cable drag. */
+    void EnableAutoScroll (bool on);
+
+    /** Positions in rack coordinates, except grabInModule (the grabbed module's). */
+    void OnStartDrag_Module (Module* grabbed, juce::Point<int> grabInModule, juce::Point<int> grabInRack);
+    void OnContinueDrag_Module (juce::Point<int> pointer);
+    void OnEndDrag_Module (juce::Point<int> pointer);
+
+    /** The cabinet that takes user modules and overlaps the rectangle most (rack coordinates);
+        null when the rectangle aims below the last cabinet. */
+    Cabinet* GetClosestCabinetForDrag (juce::Rectangle<int> r);
+
+    /** r is in the cabinet's coordinates, or the rack's when cabinet is null. */
+    void OnDragModuleToCabinetDestination (Cabinet* cabinet, juce::Rectangle<int> r, juce::Point<int> pointer);
+    void AfterModuleDrag (bool recordMove);
+
+    void OnStartDrag_Cabinet (Cabinet* grabbed, juce::Point<int> grabInCabinet, juce::Point<int> downInRack, const juce::MouseEvent& e);
+    void OnContinueDrag_Cabinet (juce::Point<int> pointer, const juce::MouseEvent& e);
+    void OnEndDrag_Cabinet (juce::Point<int> pointer, const juce::MouseEvent& e);
+    void DrawSelectionRect (const juce::MouseEvent& e);
+    void HideSelectionRect (const juce::MouseEvent& e);
+
+    /** The rubber band of one mouse source, from the press to the pointer, both in rack coordinates. */
+    void DrawSelectionRect (int sourceIndex, juce::Point<int> downInRack, juce::Point<int> nowInRack, juce::ModifierKeys mods);
+    void HideSelectionRect (int sourceIndex);
+
+    //==============================================================================
+    // Saved cabinets.
+
+    /** Writes the cabinet (with the cables inside it when asked) as a local product and lists it
+        in the catalog. A refused name or a failed write keeps the old file and item and is told
+        in the rack's message box; false then. */
+    bool SaveCabinetToCatalog (Cabinet* cabinet, juce::String name, juce::String category, bool withCables);
+
+    /** Appends the saved cabinet of the item's file as one undo step. */
+    void AddCabinetFromCatalog (TCatItem& item);
+
+    /** The file a saved cabinet of that name goes to, or none when the name cannot make a legal
+        file name directly inside the "cabinets" folder. */
+    static juce::File SavedCabinetFile (const juce::String& name);
+
+    /** The picture of a saved cabinet: 100 pixels high, at the cabinet's least width. */
+    juce::Image SavedCabinetPicture (Cabinet* cabinet);
+
+    //==============================================================================
     ZephrinObjects* objects = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
     /** Declared before the cabinets, so that multi-jacks leave their buses while it exists. */
@@ -204,9 +266,41 @@ public:
     /** Set by the main interface: opens a catalog item's store page. */
     std::function<void (TCatItem&)> showActionWindow;
 
+    juce::Point<int> libraryDragSize;
+    juce::WeakReference<juce::Component> libraryDropCabinet;
+    DragModContainer dragModContainer;
+    Cabinet* moduleDragTarget = nullptr;
+    juce::Point<int> moduleDragGrab;
+    juce::Point<int> lastModuleDragPoint;
+    DragCabinetContainer dragCabinetContainer;
+    juce::Point<int> cabinetDragGrab;
+    /** The visible rubber band while one is drawn. */
+    std::unique_ptr<ColorComponent> lassoComponent;
+    juce::Array<Module*> lassoModules;
+    int lassoMouseSource = -1;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 
 private:
+    static juce::Array<Module*> modulesOf (Cabinet& cabinet);
+    void updateAllOriginalLocations();
+    void startDragTimers();
+    void stopDragTimers();
+    bool hideCablesDuringDrag() const;
+    void refreshCables (bool onlySelected, bool flag);
+    juce::Rectangle<int> boundsInRack (juce::Component& c);
+    Cabinet* referenceCabinet();
+    juce::String libraryProductID (const SourceDetails& details, TCatItem& item);
+    juce::Rectangle<int> libraryDragRect (juce::Point<int> pointer) const;
+    static void giveUpDrop (Cabinet* cabinet, bool animate);
+    static void clearDropState (Cabinet* cabinet);
+    static void markDropTarget (Cabinet* cabinet, DragModContainer* container);
+    void putDraggedModulesBack();
+    void hideNewCabinetRects (bool wholeRack);
+    int cabinetInsertionIndex (juce::Point<int> pointer, const juce::MouseEvent& e);
+    juce::ValueTree savedCabinetTree (Cabinet* cabinet, bool withCables);
+    void saveFailed (const juce::String& message);
+
     Module* moduleWithID (unsigned int id);
     void setCabinetSelected (Cabinet* cabinet, bool select);
     void setModuleSelected (Module* module, bool select);

@@ -3,6 +3,11 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
 
+#include "store/CatItemSortByIDNumericallyLowToHigh.h"
+#include "ui/foundation/UtilityFunctions.h"
+
+#include <cstdio>
+
 int Catalog::GetItemByID (juce::String productID, TCatItem& out)
 {
     const juce::ScopedLock sl (lock);
@@ -134,4 +139,148 @@ void Catalog::BumpProduct (juce::String productId)
     auto* web = ZephrinWeb::getInstance();
     web->DownloadImage (item.imageID, item);
     web->MoveDownloadToFront (productId);
+}
+
+int Catalog::GetItemByFilePath (juce::String path, TCatItem& out)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        if (items.getReference (i).filePath == path)
+        {
+            out = items.getReference (i);
+            return i;
+        }
+    }
+
+    return -1;
+}
+
+bool Catalog::RemoveItem (juce::String productID, bool deleteFiles)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        if (items.getReference (i).productID != productID)
+            continue;
+
+        if (deleteFiles && items.getReference (i).filePath.isNotEmpty())
+            juce::File (items.getReference (i).filePath).deleteFile();
+
+        items.remove (i);
+        return true;
+    }
+
+    return false;
+}
+
+void Catalog::InsertItem (const TCatItem& item)
+{
+    const juce::ScopedLock sl (lock);
+    CatItemSortByIDNumericallyLowToHigh comparator;
+    items.addSorted (comparator, item);
+}
+
+void Catalog::AddCategory (const juce::String& category)
+{
+    const juce::ScopedLock sl (lock);
+    categories.addIfNotAlreadyThere (category);
+}
+
+juce::String Catalog::GetLocalProductFolder (juce::String subfolder, bool machineLevel)
+{
+    return GetUserFolder (machineLevel) + "/" + productBaseFolderName + "/" + subfolder + "/";
+}
+
+juce::String Catalog::GetProductCacheFolder (juce::String subfolder)
+{
+    auto path = GetUserFolder (false) + "/" + productBaseFolderName + "/Cache/";
+
+    if (subfolder.isNotEmpty())
+        path += subfolder + "/";
+
+    return path;
+}
+
+juce::File Catalog::GetImageFolder()
+{
+    return juce::File (GetProductCacheFolder ("Images"));
+}
+
+juce::String Catalog::GetProductCatalogCacheFile (bool machineLevel)
+{
+    if (machineLevel)
+        return GetUserFolder (true) + "/" + productBaseFolderName + "/Cache/ZephrinCatalog.db";
+
+    return GetProductCacheFolder ({}) + "ZephrinCatalog.db";
+}
+
+bool Catalog::WriteCatalog()
+{
+    const juce::ScopedLock sl (lock);
+
+    juce::ValueTree root ("catalog");
+    root.setProperty ("catalog_update_date", catalogUpdateDate, nullptr);
+    root.setProperty ("catalog_email", catalogEmail, nullptr);
+    juce::ValueTree data ("data");
+    root.appendChild (data, nullptr);
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        const auto& item = items.getReference (i);
+        juce::ValueTree child ("i" + juce::String (i));
+        child.setProperty ("productID", item.productID, nullptr);
+        child.setProperty ("name", item.name, nullptr);
+        child.setProperty ("productType", item.productType, nullptr);
+        child.setProperty ("fullyQualifiedPackage", item.fullyQualifiedPackage, nullptr);
+        child.setProperty ("modulePackageName", item.modulePackageName, nullptr);
+        child.setProperty ("manufacturer", item.manufacturer, nullptr);
+        child.setProperty ("filePath", item.filePath, nullptr);
+        child.setProperty ("bOwnedByUser", item.bOwnedByUser, nullptr);
+        child.setProperty ("revisionNumber", item.revisionNumber, nullptr);
+        child.setProperty ("category", item.category, nullptr);
+        child.setProperty ("priceInUSCents", item.priceInUSCents, nullptr);
+        child.setProperty ("localProduct", item.localProduct, nullptr);
+        child.setProperty ("imageID", item.imageID, nullptr);
+        child.setProperty ("isNewProduct", item.isNewProduct, nullptr);
+        child.setProperty ("acquiredDate", item.acquiredDate.toISO8601 (true), nullptr);
+        child.setProperty ("help_url", item.help_url, nullptr);
+        child.setProperty ("url", item.url, nullptr);
+        data.appendChild (child, nullptr);
+    }
+
+    const juce::File file (GetProductCatalogCacheFile (false));
+
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::MemoryOutputStream bytes;
+    root.writeToStream (bytes);
+    return writeFileAtomically (file, bytes.getData(), bytes.getDataSize());
+}
+
+bool Catalog::writeFileAtomically (const juce::File& file, const void* data, size_t size)
+{
+    // A short hidden sibling, so that a name near the file system's limit still has room; it is
+    // renamed over the file once whole, so a failure at any step leaves the old file as it was.
+    const auto temporary = file.getSiblingFile (".zt" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    bool written = false;
+
+    {
+        juce::FileOutputStream out (temporary);
+
+        if (out.openedOk() && out.write (data, size))
+        {
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
+    }
+
+    if (written && std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    temporary.deleteFile();
+    return false;
 }

@@ -4,8 +4,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The local database of store, owned and local products. */
-class Catalog
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+/** The local database of store, owned and local products. It sends "catalogLocalUpdate" when the
+    user's own products change. */
+class Catalog : public juce::ActionBroadcaster
 {
 public:
     Catalog() = default;
@@ -38,10 +42,53 @@ public:
     /** Whether the id can name a file in the picture folder: a plain name, no path. */
     static bool IsPlainImageId (const juce::String& imageId);
 
+    /** Copies the item whose file path equals the path and returns its index, or -1. */
+    int GetItemByFilePath (juce::String path, TCatItem& out);
+
+    /** Removes the item with that product id; false when there is none. */
+    bool RemoveItem (juce::String productID, bool deleteFiles);
+
+    /** Inserts a copy at its place in the numeric product-id order, after items of equal value. */
+    void InsertItem (const TCatItem& item);
+
+    /** Adds the category unless the list holds it already. */
+    void AddCategory (const juce::String& category);
+
+    /** The user's (or the machine's) product folder with that subfolder, ending in a separator;
+        creates nothing. */
+    juce::String GetLocalProductFolder (juce::String subfolder, bool machineLevel);
+
+    /** The user's product cache folder, or a subfolder of it, ending in a separator; creates nothing. */
+    juce::String GetProductCacheFolder (juce::String subfolder);
+
+    /** Where product pictures lie, named by image id plus ".png". */
+    juce::File GetImageFolder();
+
+    /** The catalog file of the user area (false) or of the machine-level area (true). */
+    juce::String GetProductCatalogCacheFile (bool machineLevel);
+
+    /** Replaces the catalog file with the items held now, through a temporary file that is
+        renamed, so a failed write leaves the old file whole; false when it failed. */
+    bool WriteCatalog();
+
+    /** Recursive: the store client's thread and the message thread both work on the catalog. */
     juce::CriticalSection lock;
 
     /** Kept sorted by numeric product id. */
     juce::Array<TCatItem> items;
+
+    /** Product categories in the catalog's order. */
+    juce::StringArray categories;
+
+    juce::String catalogUpdateDate;
+    juce::String catalogEmail;
+
+    /** The folder name under the application-data areas for everything of the catalog. */
+    juce::String productBaseFolderName { "Zephrin" };
+
+    /** Writes the bytes to a temporary sibling of the file and renames it over the file; on
+        failure the old file stays as it was. */
+    static bool writeFileAtomically (const juce::File& file, const void* data, size_t size);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Catalog)

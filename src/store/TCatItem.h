@@ -21,4 +21,11 @@ struct TCatItem
     bool not_sold_individually = false; // sold only as part of a bundle
     bool bHideProduct = false;          // the store hides it from its listings
     juce::StringArray relatedProducts;  // product ids a bundle contains, or that a product requires
+    juce::String category;
+    int priceInUSCents = 0;             // 0 for free products
+    bool bIsFavorite = false;
+    bool localProduct = false;          // made by the user, such as a saved cabinet
+    bool isNewProduct = false;
+    juce::Time acquiredDate;
+    juce::String help_url;
 };

@@ -10,11 +10,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE (PatchTest::SetUp());
-        source = load ("SourceModule");
-        gain = load ("GainModule");
-        ASSERT_NE (connect (subJack (source, "Out"), subJack (gain, "In")), nullptr);
-        ASSERT_NE (connect (subJack (gain, "Out"), subJack (io, "Output 2L")), nullptr);
-        rack->undoManager.clearUndoHistory();
+        ASSERT_NO_FATAL_FAILURE (loadHalfRampPatch (source, gain));
     }
 
     /** Every cable's ends lie at the centres of its jacks. */

@@ -35,3 +35,17 @@ bool KeyPredicates::isRightPress (const juce::MouseEvent& event)
     const int moved = juce::roundToInt (event.position.getDistanceFrom (event.mouseDownPosition));
     return isRightPress (event.mods.getRawFlags(), touch, moved, event.getLengthOfMousePress());
 }
+
+std::function<bool()> KeyPredicates::mouseButtonDownAnswer;
+
+bool KeyPredicates::anyMouseButtonDown()
+{
+    if (mouseButtonDownAnswer)
+        return mouseButtonDownAnswer();
+
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            return true;
+
+    return false;
+}

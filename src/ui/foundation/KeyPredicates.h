@@ -39,4 +39,10 @@ public:
     /** The click that opens a control's context menu: the right button alone. Ctrl-click on
         this platform is a left press carrying the ctrl flag. */
     static bool isContextMenuClick (const juce::ModifierKeys& mods)   { return mods.isPopupMenu(); }
+
+    /** Some mouse source of the desktop has a button down; answered by mouseButtonDownAnswer when set. */
+    static bool anyMouseButtonDown();
+
+    /** Tests script the pressed state with it; empty in production. */
+    static std::function<bool()> mouseButtonDownAnswer;
 };

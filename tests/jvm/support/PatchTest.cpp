@@ -79,6 +79,15 @@ JavaModule* PatchTest::load (const juce::String& name)
     return raw;
 }
 
+void PatchTest::loadHalfRampPatch (JavaModule*& source, JavaModule*& gain)
+{
+    source = load ("SourceModule");
+    gain = load ("GainModule");
+    ASSERT_NE (connect (subJack (source, "Out"), subJack (gain, "In")), nullptr);
+    ASSERT_NE (connect (subJack (gain, "Out"), subJack (io, "Output 2L")), nullptr);
+    rack->undoManager.clearUndoHistory();
+}
+
 juce::String PatchTest::takeModuleLog (JavaModule* module)
 {
     auto* env = this->env();

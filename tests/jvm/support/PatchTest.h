@@ -27,6 +27,10 @@ protected:
     /** A module loaded from a test module file and put into the user cabinet. */
     JavaModule* load (const juce::String& name);
 
+    /** Loads a source and a gain module into the user cabinet, cables source to gain and gain to
+        the I/O panel's output 2 left, and clears the undo history; the patch carries half the ramp. */
+    void loadHalfRampPatch (JavaModule*& source, JavaModule*& gain);
+
     /** What the module's class logged since the last call: its static takeLog(). */
     juce::String takeModuleLog (JavaModule* module);
 

@@ -1,0 +1,8 @@
+#include "rack/DragCabinetContainer.h"
+
+DragCabinetContainer::DragCabinetContainer()
+{
+    setOpaque (false);
+}
+
+DragCabinetContainer::~DragCabinetContainer() = default;
