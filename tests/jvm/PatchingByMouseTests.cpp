@@ -2,6 +2,7 @@
 #include "jvm/support/PatchTest.h"
 
 #include "rack/Module.h"
+#include "routing/BusManager.h"
 #include "routing/CableMgrCableDrawer.h"
 #include "support/MessageLoop.h"
 #include "ui/foundation/KeyPredicates.h"
@@ -530,15 +531,38 @@ TEST_F (PatchingByMouse, JackMenusOfferColourAndDisconnectionByCables)
     Gesture (*rack, *sub, centreOf (in), right).releaseAt (centreOf (in));
     EXPECT_EQ (presenter.shown, "Set Global Cable Color-{}, Disconnect Cable-");
 
+    // A multi-jack's menu goes on with its bus items.
+    const juce::String busItems (", ---, Assign To Mono Bus{Off*, ---, Add New Bus...}, Convert Bus To Cables-");
     Gesture (*rack, *in, centreOf (in), right).releaseAt (centreOf (in));
-    EXPECT_EQ (presenter.shown, "Set Global Cable Color-{}, Disconnect Cables-");
+    EXPECT_EQ (presenter.shown, "Set Global Cable Color-{}, Disconnect Cables-" + busItems);
 
     ASSERT_NE (connect (multiJack (source, "Out")->GetJack (0), sub), nullptr);
     Gesture (*rack, *sub, centreOf (in), right).releaseAt (centreOf (in));
     EXPECT_EQ (presenter.shown, "Set Cable Color{}, Disconnect Cable");
 
     Gesture (*rack, *in, centreOf (in), right).releaseAt (centreOf (in));
-    EXPECT_EQ (presenter.shown, "Set Cable Color{}, Disconnect Cables");
+    EXPECT_EQ (presenter.shown, "Set Cable Color{}, Disconnect Cables" + busItems);
+}
+
+TEST_F (PatchingByMouse, AMultiJackMenuJoinsABusAsOneStep)
+{
+    BusManager::_TBusInfo lead;
+    lead.channel = 3;
+    lead.name = "Lead";
+    lead.busType = 0;
+    ASSERT_TRUE (rack->busManager->EditBus (0, 3, lead, false));
+
+    auto* in = multiJack (gain, "In");
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    presenter.choice = ZephrinMultiJack::busMenuBase + 3;
+
+    Gesture (*rack, *in, centreOf (in), right).releaseAt (centreOf (in));
+    EXPECT_TRUE (presenter.shown.contains ("3 (Lead)")) << presenter.shown;
+    EXPECT_EQ (in->busChannel, 3);
+    EXPECT_EQ (rack->undoManager.getUndoDescription(), "Set Bus");
+
+    ASSERT_TRUE (rack->undoManager.undo());
+    EXPECT_EQ (in->busChannel, 0);
 }
 
 TEST_F (PatchingByMouse, ARecolourIsOneStepAndTheGlobalColourOnlyReachesNewCables)

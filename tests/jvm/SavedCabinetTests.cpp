@@ -24,6 +24,18 @@ protected:
 
     Catalog& catalog() { return *ZephrinWeb::getInstance()->catalog; }
 
+    /** Whether the rack's message box is showing; answers it so the next message shows anew. */
+    bool toldAndAnswered()
+    {
+        auto* box = rack->messageDialog.get();
+
+        if (box == nullptr || ! box->isOpen())
+            return false;
+
+        box->buttonClicked (box->getButton (1));
+        return true;
+    }
+
     juce::Array<TCatItem> cabinetItems()
     {
         juce::Array<TCatItem> found;
@@ -159,13 +171,12 @@ TEST_F (SavedCabinets, NamesAreCleanedAndKeptWithinTheFileSystemsBytes)
         for (auto& known : cabinetItems())
             idsBefore.add (known.productID);
 
-        const int boxes = rack->getMessageBoxes().size();
         EXPECT_EQ (rack->SaveCabinetToCatalog (cabinet, c.name, "", false), c.saved) << c.name;
 
         if (! c.saved)
         {
             EXPECT_EQ (cabinetItems().size(), before);
-            EXPECT_EQ (rack->getMessageBoxes().size(), boxes + 1) << "the refusal is told";
+            EXPECT_TRUE (toldAndAnswered()) << "the refusal is told";
             continue;
         }
 
@@ -205,13 +216,13 @@ TEST_F (SavedCabinets, AFailedWriteKeepsTheOldFileAndItemAndSaysSo)
     ASSERT_EQ (cabinetItems().size(), 1);
     EXPECT_EQ (cabinetItems()[0].productID, old.productID);
     EXPECT_EQ (cabinetsFolder().findChildFiles (juce::File::findFiles, true, "*").size(), 1) << "no temporary file left";
-    ASSERT_EQ (rack->getMessageBoxes().size(), 1);
+    ASSERT_TRUE (toldAndAnswered());
 
     // A folder in the file's place: the write cannot replace it either.
     cabinetsFolder().getChildFile ("Blocked.cabinet").getChildFile ("inside").create();
     EXPECT_FALSE (rack->SaveCabinetToCatalog (cabinet, "Blocked", "", false));
     EXPECT_EQ (cabinetItems().size(), 1);
-    EXPECT_EQ (rack->getMessageBoxes().size(), 2);
+    EXPECT_TRUE (toldAndAnswered());
 }
 
 TEST_F (SavedCabinets, AddedTwiceGivesNewModulesWithTheirOwnCablesAndOneUndoStep)
