@@ -886,7 +886,10 @@ void CableMgr::OnCableDrag_Start (ZephrinJack* jack, juce::Point<float> point, b
     multiJacksAutoSizeOn = false;
 
     if (cabinetMgr != nullptr)
+    {
         cabinetMgr->undoManager.beginNewTransaction (juce::translate (UNDO_CONNECT_CABLE));
+        cabinetMgr->EnableAutoScroll (true);
+    }
 
     EnableCableDrawingCacheMode (false);
     auto* cable = GetCable (jack->cableId);
@@ -983,6 +986,9 @@ void CableMgr::OnCableDrag_Continue (juce::Point<float> point, const juce::Mouse
 void CableMgr::OnCableDrag_End (juce::Point<float> point)
 {
     multiJacksAutoSizeOn = true;
+
+    if (cabinetMgr != nullptr)
+        cabinetMgr->EnableAutoScroll (false);
 
     for (auto& ref : juce::Array<juce::WeakReference<Cable>> (dragCableDrawer.draggedCables))
     {

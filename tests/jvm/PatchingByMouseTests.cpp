@@ -170,6 +170,19 @@ TEST_F (PatchingByMouse, DragFromAFreeOutputToAFreeInputIsOneConnectStep)
     EXPECT_TRUE (isSilent (mix (128)));
 }
 
+TEST_F (PatchingByMouse, TheRackScrollsItselfOnlyWhileACableIsDragged)
+{
+    auto* from = multiJack (source, "Out");
+    Gesture gesture (*rack, *from, centreOf (from), {});
+    EXPECT_FALSE (rack->isTimerRunning());
+
+    gesture.dragTo (centreOf (from) + juce::Point<float> (20.0f, 0.0f));
+    EXPECT_TRUE (rack->isTimerRunning());
+
+    gesture.releaseAt (emptySpace());
+    EXPECT_FALSE (rack->isTimerRunning());
+}
+
 TEST_F (PatchingByMouse, ADragIntoEmptySpaceLeavesNoCableAndNoStep)
 {
     dragBetween (multiJack (source, "Out"), emptySpace());
