@@ -8,6 +8,7 @@
 #include "performance/SnapshotManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetAddRemoveUndo.h"
+#include "rack/CabinetMgrViewport.h"
 #include "rack/CabinetPosition.h"
 #include "rack/CabinetSnapshotHost.h"
 #include "rack/CaseSkinImages.h"
@@ -319,10 +320,40 @@ void CabinetMgr::UpdateCabinetSizes (bool atLeastDefaultWidth)
         return;
 
     const int least = MinCabinetWidth (atLeastDefaultWidth);
-    const int viewWidth = least;
+    int viewWidth = least;
+    int viewHeight = 0;
+
+    // The rack fills the visible part of the rack view, measured in rack coordinates.
+    auto* view = objects != nullptr && objects->mainInterface != nullptr ? findParentComponentOfClass<CabinetMgrViewport>() : nullptr;
+    const bool fit = bFitToView && view != nullptr;
+
+    if (fit)
+    {
+        auto visible = juce::Rectangle<float> ((float) view->getWidth(), (float) view->getHeight());
+
+        if (! getTransform().isIdentity())
+            visible = visible.transformedBy (getTransform().inverted());
+
+        viewWidth = (int) visible.getWidth();
+        viewHeight = (int) visible.getHeight();
+    }
+
     const int y = stackCabinets ([least] (Cabinet& cabinet) { cabinet.SetWidth (least); });
     contentHeight = y + 2 * railHeight;
-    const int rackHeight = contentHeight;
+    int rackHeight = contentHeight;
+
+    if (fit)
+    {
+        // The bars as they stand now, not whether they may show.
+        if (view->getHorizontalScrollBar().isVisible())
+            viewHeight -= view->getScrollBarThickness();
+
+        if (view->getVerticalScrollBar().isVisible())
+            viewWidth -= view->getScrollBarThickness();
+
+        rackHeight = juce::jmax (contentHeight, viewHeight);
+    }
+
     const int rackWidth = juce::jmax (least, viewWidth);
 
     for (int i = 0; i < cabinetList.size(); ++i)
@@ -331,7 +362,12 @@ void CabinetMgr::UpdateCabinetSizes (bool atLeastDefaultWidth)
 
     if (rackWidth != getWidth() || rackHeight != getHeight())
     {
+        const auto position = view != nullptr ? view->getViewPosition() : juce::Point<int>();
         setBounds (getX(), getY(), rackWidth, rackHeight);
+
+        if (view != nullptr)
+            view->setViewPosition (position);
+
         return;
     }
 

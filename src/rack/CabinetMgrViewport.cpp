@@ -114,8 +114,8 @@ void CabinetMgrViewport::SetZoomByType (int type)
         return;
 
     const int thickness = getScrollBarThickness();
-    const int availableWidth = getWidth() - (isVerticalScrollBarShown() ? thickness : 0);
-    const int availableHeight = getHeight() - (isHorizontalScrollBarShown() ? thickness : 0);
+    const int availableWidth = getWidth() - (getVerticalScrollBar().isVisible() ? thickness : 0);
+    const int availableHeight = getHeight() - (getHorizontalScrollBar().isVisible() ? thickness : 0);
     const int contentWidth = rackManager != nullptr ? rackManager->MinCabinetWidth (false) : 0;
     const int contentHeight = rackManager != nullptr && rackManager->cabinetHolder != nullptr
                                   ? rackManager->cabinetHolder->getHeight() + 2 * rackManager->railHeight

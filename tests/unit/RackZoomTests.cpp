@@ -352,6 +352,35 @@ TEST_F (RackZoom, TheInterfaceShowsTheRackInAViewportAtTheStoredZoom)
     EXPECT_EQ (rack->getParentComponent(), nullptr);
 }
 
+TEST_F (RackZoom, TheRackFillsTheVisibleViewInRackCoordinates)
+{
+    viewport.reset();
+    ZephrinPrefs::get()->settings.DefaultZoom = 100;
+    objects.cabinetMgr = rack.get();
+
+    ZephrinInterface mainInterface (&objects, "test", nullptr, {});
+    objects.mainInterface = &mainInterface;
+    mainInterface.setSize (1200, 800);
+    auto* shown = mainInterface.GetCabinetMgrViewport();
+    ASSERT_NE (shown, nullptr);
+
+    // Taller than the view at 100 %: the vertical bar takes its room from the width.
+    shown->resized();
+    ASSERT_GT (rack->contentHeight, 800);
+    EXPECT_TRUE (shown->getVerticalScrollBar().isVisible());
+    EXPECT_EQ (rack->getWidth(), 1200 - shown->getScrollBarThickness());
+    EXPECT_EQ (rack->getHeight(), rack->contentHeight);
+
+    // At 50 % it fits: no bar, and the rack covers the whole view in its own coordinates.
+    ASSERT_LT (rack->contentHeight, 1600);
+    shown->ZoomBy (0.5f, {});
+    EXPECT_FALSE (shown->getVerticalScrollBar().isVisible());
+    EXPECT_EQ (rack->getWidth(), 2400) << "no room kept for a bar that is not shown";
+    EXPECT_EQ (rack->getHeight(), 1600);
+
+    objects.mainInterface = nullptr;
+}
+
 TEST_F (RackZoom, RackAtSeventyPercentIsPainted)
 {
     viewport->setSize (500, 400);
