@@ -63,6 +63,14 @@ endforeach()
 
 set_target_properties (zephrin_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# JUCE's GIF reader indexes its code buffer at -2 on the first block (its built-in dragging-hand
+# cursor is a GIF), which the bounds check stops. Only that one check is left out, only for JUCE.
+if (ZEPHRIN_SANITIZE)
+    get_target_property (zephrinGraphicsSources juce::juce_graphics INTERFACE_SOURCES)
+    set_source_files_properties (${zephrinGraphicsSources}
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=bounds)
+endif()
+
 # juce_add_binary_data, but regenerated only when an input changes: JUCE's version rewrites its
 # list of inputs at every configure, and its generator leaves unchanged outputs alone, so Make
 # would rerun it at every build. Same arguments, same generated names.

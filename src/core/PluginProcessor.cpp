@@ -173,8 +173,8 @@ ZephrinPluginAudioProcessor::~ZephrinPluginAudioProcessor()
     // case it never answers.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
-        || messageManager->currentThreadHasLockedMessageManager())
+    // True on the message thread too.
+    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
     {
         takeApart();
         return;

@@ -215,6 +215,9 @@ TEST_F (OnScreenInterface, WithoutABorderEnteringAndLeavingRepaintsNothing)
         square.setBounds (100, 100, 30, 30);
         iface->addAndMakeVisible (square);
         moveTo (*iface, { 10, 10 });
+
+        // The paint that shows the new square may come late on a busy machine: count from after it.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return square.paints > 0; }));
         pumpMessages (150);
         square.paints = 0;
 
