@@ -12,8 +12,14 @@
 
 namespace
 {
-juce::File layOutFolders()
+// Children of the benchmark program share their parent's folders.
+constexpr const char* sharedRootVariable = "ZEPHRIN_BENCH_ROOT";
+
+juce::File makeFolders()
 {
+    if (const char* shared = std::getenv (sharedRootVariable))
+        return juce::File (juce::String (shared));
+
     auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                     .getChildFile ("zephrin-bench-" + juce::String (juce::Time::getMillisecondCounter()));
     auto product = root.getChildFile ("common/Zephrin");
@@ -25,6 +31,7 @@ juce::File layOutFolders()
 
     ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     ::setenv ("ZEPHRIN_COMMON_ROOT", root.getChildFile ("common").getFullPathName().toRawUTF8(), 1);
+    ::setenv (sharedRootVariable, root.getFullPathName().toRawUTF8(), 1);
     return root;
 }
 
@@ -34,13 +41,18 @@ std::unique_ptr<ZephrinPluginAudioProcessor> processor;
 std::unique_ptr<juce::AudioPluginInstance> hosted;
 }
 
-void BenchInstance::prepareProcess()
+void BenchInstance::layOutFolders()
 {
     if (! foldersLaidOut)
     {
-        layOutFolders();
+        makeFolders();
         foldersLaidOut = true;
     }
+}
+
+void BenchInstance::prepareProcess()
+{
+    layOutFolders();
 
     if (gui == nullptr)
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();

@@ -15,6 +15,10 @@ class JavaModule;
 class BenchInstance
 {
 public:
+    /** Lays out the private home and common root once per process (a child of the benchmark
+        program takes its parent's) and points HOME and ZEPHRIN_COMMON_ROOT at them. */
+    static void layOutFolders();
+
     /** Lays out the folders and starts JUCE, once per process. */
     static void prepareProcess();
 

@@ -5,6 +5,7 @@
 #include "core/HostSignalGuard.h"
 #include "core/JavaCallIds.h"
 #include "core/JavaHelpers.h"
+#include "core/JavaStartOptions.h"
 #include "core/NativeRegistration.h"
 #include "core/ZephrinObjects.h"
 #include "ui/foundation/MenuPresenter.h"
@@ -136,29 +137,7 @@ JavaEngine::JavaEngine()
 
 void JavaEngine::startUp()
 {
-    const auto classPathOption = "-Djava.class.path=" + GetLibraryPath() + "zephrin.jar";
-    Log (classPathOption);
-
-    Log ("Selecting G1GC.");
-
-    // Inside someone else's process: the host keeps its shutdown signals, and a crash report
-    // goes to the log folder instead of the host's working folder.
-    const auto logFolder = GetLogFolder();
-    logFolder.createDirectory();
-    const auto errorFileOption = "-XX:ErrorFile=" + logFolder.getFullPathName().replace ("%", "%%") + "/hs_err_pid%p.log";
-
-    const juce::StringArray optionTexts { classPathOption, "-XX:+UseG1GC", "-XX:+UseStringDeduplication", "-Djava.awt.headless=true",
-                                          "-Xrs", errorFileOption };
-    std::vector<JavaVMOption> options;
-
-    for (auto& text : optionTexts)
-        options.push_back ({ const_cast<char*> (text.toRawUTF8()), nullptr });
-
-    JavaVMInitArgs startArguments {};
-    startArguments.version = JNI_VERSION_10;
-    startArguments.nOptions = (jint) options.size();
-    startArguments.options = options.data();
-    startArguments.ignoreUnrecognized = JNI_FALSE;
+    JavaStartOptions startOptions;
 
     Log ("Creating Java Virtual Machine (JVM).");
 
@@ -249,7 +228,7 @@ void JavaEngine::startUp()
         const HostSignalGuard hostSignals;
 
         // Only a successful result counts: a failed start may still leave a pointer behind.
-        if (createJavaVM (&created, &env, &startArguments) == JNI_OK && created != nullptr)
+        if (createJavaVM (&created, &env, startOptions.getArguments()) == JNI_OK && created != nullptr)
             jvm = created;
     }
 

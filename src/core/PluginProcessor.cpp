@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/ChildProcessGuard.h"
 #include "core/ExitThread.h"
 #include "core/ZephrinConstants.h"
 #include "core/InstanceParts.h"
@@ -51,6 +52,10 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
     : juce::AudioProcessor (getBusesProperties()),
       mBundle (bundle)
 {
+    // The first user of JUCE's desktop in an instance makes it, so its display probes start no
+    // child process.
+    ChildProcessGuard::makeDesktop();
+
     mParts = std::make_unique<InstanceParts> ([this] (ZephrinObjects& objects) { destroyJavaTwin (objects); });
     auto* context = &mParts->getObjects();
     mZephrinObjects = context;
@@ -298,6 +303,42 @@ void ZephrinPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
 
     if (auto* sounds = mZephrinObjects != nullptr ? mZephrinObjects->soundManager : nullptr)
         sounds->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+
+    prepareBlockPath (maximumExpectedSamplesPerBlock);
+}
+
+void ZephrinPluginAudioProcessor::prepareBlockPath (int maximumBlock)
+{
+    const bool converting = mSampleRate != internalRate;
+    const int longest48 = converting ? (int) std::ceil (maximumBlock * mRateRatio) : maximumBlock;
+
+    if (converting)
+        growScratch (longest48);
+
+    auto* io = mZephrinObjects != nullptr && mZephrinObjects->cabinetMgr != nullptr
+                   ? mZephrinObjects->cabinetMgr->ioModule.get() : nullptr;
+
+    if (io == nullptr)
+        return;
+
+    // Channel 2 reaches the panel from the scratch arrays, or from the host when it gives more
+    // than two channels.
+    const int hostChannels = mChannelMap.isDirect() ? juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels())
+                                                    : HostChannelMap::outputRoles;
+    io->PrepareExchange (longest48, converting || hostChannels > 2);
+}
+
+void ZephrinPluginAudioProcessor::growScratch (int count48)
+{
+    if (count48 <= mScratchSize)
+        return;
+
+    // Grows only for a block longer than any before. Zeroed, since outputs 3 and 4 are read
+    // back even when no patch wrote them.
+    for (auto& scratch : mScratch)
+        scratch.calloc ((size_t) count48 + 1);
+
+    mScratchSize = count48;
 }
 
 void ZephrinPluginAudioProcessor::releaseResources()
@@ -495,15 +536,7 @@ void ZephrinPluginAudioProcessor::mixAtInternalRate (IOModule& io, int numSample
 {
     const int count48 = internalBlockLength (numSamples, mRateRatio, mFractionCarry);
 
-    if (count48 > mScratchSize)
-    {
-        // Grows only when a block is longer than any before. Zeroed, since outputs 3 and 4
-        // are read back even when no patch wrote them.
-        for (auto& scratch : mScratch)
-            scratch.calloc ((size_t) count48 + 1);
-
-        mScratchSize = count48;
-    }
+    growScratch (count48);
 
     // The host gives its channels from the first on.
     int liveChannels = 0;

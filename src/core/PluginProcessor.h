@@ -85,6 +85,10 @@ private:
     void showEngineError (int errorCode);
     void destroyJavaTwin (ZephrinObjects& context);
     void takeApart();
+    /** What the first blocks would otherwise pay for: the scratch arrays and the panel's exchange
+        with Java, sized for the longest block. */
+    void prepareBlockPath (int maximumBlock);
+    void growScratch (int count48);
 
     // Audio thread.
     void passTransport (IOModule& io);

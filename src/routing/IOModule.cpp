@@ -198,9 +198,7 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
 
     const bool withChannel2 = c2L != nullptr;
 
-    // The views grow only for a longer block than any before, or when channel 2 comes or goes.
-    if (numSamples > exchangeLength || withChannel2 != exchangeHasChannel2)
-        rebuildAudioExchange (env, juce::jmax (numSamples, exchangeLength), withChannel2);
+    ensureAudioExchange (env, numSamples, withChannel2);
 
     const int length = exchangeLength;
     auto slice = [this, length] (int k) { return samples.get() + (size_t) k * (size_t) length; };
@@ -297,6 +295,24 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
         const int size = juce::jlimit (1, 3, juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]));
         midi.addEvent (bytes, size, juce::jlimit (0, numSamples - 1, (int) message[3]));
     }
+}
+
+void IOModule::PrepareExchange (int numSamples, bool withChannel2)
+{
+    auto* engine = JavaEngine::mEngine;
+
+    if (numSamples <= 0 || mixSamplesMethod == nullptr || engine == nullptr || ! engine->IsEngineOK())
+        return;
+
+    if (auto* env = engine->GetJNIEnv())
+        ensureAudioExchange (env, numSamples, withChannel2);
+}
+
+void IOModule::ensureAudioExchange (JNIEnv* env, int numSamples, bool withChannel2)
+{
+    // The views grow only for a longer block than any before, or when channel 2 comes or goes.
+    if (numSamples > exchangeLength || withChannel2 != exchangeHasChannel2)
+        rebuildAudioExchange (env, juce::jmax (numSamples, exchangeLength), withChannel2);
 }
 
 void IOModule::PauseMixing (bool pause, bool asynchronous)

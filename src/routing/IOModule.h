@@ -32,6 +32,11 @@ public:
     void MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, float* c2R,
                      float* c3L, float* c3R, float* c4L, float* c4R, juce::MidiBuffer& midi);
 
+    /** Before the first block (the processor's prepareToPlay): the exchange buffers and their
+        Java views for blocks of up to numSamples at 48000 Hz, so that no block pays for them.
+        Java is not called with audio. */
+    void PrepareExchange (int numSamples, bool withChannel2);
+
     /** Stops (true) or resumes (false) the exchange; asynchronous requests take effect on the
         message thread. */
     void PauseMixing (bool pause, bool asynchronous);
@@ -61,6 +66,7 @@ private:
 
     jobject makeView (JNIEnv* env, void* data, int bytes, bool doubles);
     void deleteView (JNIEnv* env, jobject& view);
+    void ensureAudioExchange (JNIEnv* env, int numSamples, bool withChannel2);
     void rebuildAudioExchange (JNIEnv* env, int numSamples, bool withChannel2);
     void growMidiExchange (JNIEnv* env, int messages);
 

@@ -78,15 +78,14 @@ void TimeStampLogger::logMessage (const juce::String& message)
     if (stream == nullptr || ! getLogFile().existsAsFile())
     {
         stream.reset();
-        stream = std::make_unique<juce::FileOutputStream> (getLogFile(), 256);
+        // Unbuffered: each line reaches the system in one write of its own.
+        stream = std::make_unique<juce::FileOutputStream> (getLogFile(), 0);
     }
 
-    // Written through at once, as a line opened and closed on its own would be.
+    // Handed to the system at once, so a crash of the process loses no line; not forced to the
+    // disk, which costs milliseconds a line where the instance starts and on any logging thread.
     if (stream->openedOk())
-    {
-        *stream << line << juce::newLine;
-        stream->flush();
-    }
+        *stream << (line + juce::newLine);
     else
     {
         stream.reset();

@@ -13,6 +13,8 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+
 // Plug-in instances built in this process with the real Java runtime: start-up, shutdown and
 // the block path with the stand-in I/O panel.
 
@@ -239,6 +241,42 @@ TEST_F (ProcessorLifecycleTest, SteadyBlocksWithoutSoundsTakeNoLock)
         names += name + "; ";
 
     EXPECT_EQ (count, 0) << "locked from: " << names;
+}
+
+namespace
+{
+/** Child processes this process has started so far: at least one when any has ended and been
+    waited for (the system then counts its resources), plus those still running. */
+int childProcessesStarted()
+{
+    rusage ended {};
+    getrusage (RUSAGE_CHILDREN, &ended);
+    int count = ended.ru_maxrss > 0 ? 1 : 0;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        count += juce::StringArray::fromTokens (task.getChildFile ("children").loadFileAsString(), true).size();
+
+    return count;
+}
+}
+
+// The virtual screen has no settings daemon: made carelessly, JUCE's desktop asks `gsettings`
+// for the theme and the scale, in processes of their own.
+TEST_F (ProcessorLifecycleTest, StartingAnInstanceAndMakingItsEditorStartsNoChildProcess)
+{
+    layOut (juce::File (ZEPHRIN_JAR));
+    ASSERT_EQ (childProcessesStarted(), 0) << "the check needs a process that has started no child yet";
+
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
+    EXPECT_EQ (childProcessesStarted(), 0) << "while the instance started";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    pumpMessages (300);
+
+    EXPECT_EQ (childProcessesStarted(), 0) << "while its editor was made";
+    editor.reset();
 }
 
 TEST (LockCounter, CountsTheProgramsOwnLocksWhileArmed)

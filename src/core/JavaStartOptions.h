@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <jni.h>
+
+#include <vector>
+
+/** The options the Java virtual machine starts with, in one place for the engine and for the
+    start-up benchmark, which starts a bare runtime with the very same ones. */
+class JavaStartOptions
+{
+public:
+    /** Logs the lines that announce the options and makes the log folder, where the runtime's
+        error file goes. */
+    JavaStartOptions();
+
+    /** The arguments of JNI_CreateJavaVM; they point into this object. */
+    JavaVMInitArgs* getArguments() noexcept  { return &arguments; }
+
+private:
+    juce::StringArray texts;
+    std::vector<JavaVMOption> options;
+    JavaVMInitArgs arguments {};
+};
