@@ -178,3 +178,14 @@ const juce::String SAVE_CABINET_FAILED_DIALOG_ID = "savecabinetfailed";
 const juce::String SAVE_CABINET_FAILED_TITLE = "Save Cabinet";
 const juce::String SAVE_CABINET_NAME_REFUSED = "This name cannot be used for a saved cabinet. Please choose another name.";
 const juce::String SAVE_CABINET_WRITE_FAILED = "The cabinet could not be saved. The saved cabinet of that name, if any, is unchanged.";
+
+const juce::String ABOUT_MODULE_DIALOG_ID ("aboutDlg");
+const juce::String ABOUT_NAME_CAPTION ("Name:");
+const juce::String ABOUT_BUILD_CAPTION ("Build:");
+const juce::String ABOUT_AUTHOR_CAPTION ("Author:");
+const juce::String ABOUT_COPYRIGHT_CAPTION ("Copyright:");
+const juce::String ABOUT_DESCRIPTION_CAPTION ("Description:");
+const juce::String ABOUT_WEB_PAGE_LINK ("Web Page");
+const juce::String ABOUT_WEB_PAGE_TOOLTIP ("Opens the product's page in your web browser");
+const juce::String ABOUT_UNKNOWN_BUILD ("Unknown");
+const juce::String ABOUT_VALUE_PLACEHOLDER ("-");

@@ -212,3 +212,15 @@ extern const juce::String SAVE_CABINET_NAME_REFUSED;
 extern const juce::String SAVE_CABINET_WRITE_FAILED;
 /** ext4 and most Linux file systems end a file name at this many bytes. */
 constexpr int MAX_FILE_NAME_BYTES = 255;
+
+// The module info box: its dialog id, captions and fixed texts (translated when shown)
+extern const juce::String ABOUT_MODULE_DIALOG_ID;
+extern const juce::String ABOUT_NAME_CAPTION;
+extern const juce::String ABOUT_BUILD_CAPTION;
+extern const juce::String ABOUT_AUTHOR_CAPTION;
+extern const juce::String ABOUT_COPYRIGHT_CAPTION;
+extern const juce::String ABOUT_DESCRIPTION_CAPTION;
+extern const juce::String ABOUT_WEB_PAGE_LINK;
+extern const juce::String ABOUT_WEB_PAGE_TOOLTIP;
+extern const juce::String ABOUT_UNKNOWN_BUILD;
+extern const juce::String ABOUT_VALUE_PLACEHOLDER;

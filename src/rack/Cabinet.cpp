@@ -447,8 +447,17 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
 
     if (module == nullptr)
     {
+        Module* placeholder = nullptr;
+
         if (auto missingInfo = node.getChildWithName ("missingInfo"); missingInfo.isValid() && ! undoable)
-            return addPlaceholder (node, missingInfo, id, x, known && product.bOwnedByUser);
+            placeholder = addPlaceholder (node, missingInfo, id, x, known && product.bOwnedByUser);
+
+        // A known product is fetched ahead of the others, so that the module soon takes its place.
+        if (known)
+            ZephrinWeb::getInstance()->catalog->BumpProduct (product.productID);
+
+        if (placeholder != nullptr)
+            return placeholder;
 
         juce::Logger::writeToLog ("FAILED To load module :" + type + " ID:" + id + "\r\n");
         return nullptr;

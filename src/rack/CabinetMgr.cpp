@@ -6,6 +6,7 @@
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/SnapshotManager.h"
+#include "rack/AboutModuleBox.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetAddRemoveUndo.h"
 #include "rack/CabinetMgrViewport.h"
@@ -57,6 +58,7 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
     ControlRack::rackOf = [] (const ZephrinObjects& o) -> ControlRack* { return o.cabinetMgr; };
     remoteControlManager = std::make_unique<RemoteControlManager> (objects);
     toolTipManager = std::make_unique<ZephrinToolTipManager> (this);
+    aboutModuleBox = std::make_unique<AboutModuleBox>();
 
     cabinetHolder = std::make_unique<ColorComponent> (juce::Colour (0xff404040));
     modulePositionRecord = std::make_unique<ModulePosition> (objects);
@@ -94,6 +96,8 @@ CabinetMgr::~CabinetMgr()
     putDraggedModulesBack();
     lassoComponent.reset();
     toolTipManager.reset();
+    // Its dialog may sit on this component: it goes while the component is whole.
+    aboutModuleBox.reset();
     DeleteAll (false);
     // Its chooser's frame sits on this component: it goes while the component is whole.
     busManager.reset();

@@ -27,6 +27,7 @@ class SnapshotHost;
 class SnapshotManager;
 class RemoteControlManager;
 class ZephrinToolTipManager;
+class AboutModuleBox;
 
 /** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
     of the modules, and the owner of the instance's undo manager and per-instance managers.
@@ -261,6 +262,8 @@ public:
     std::unique_ptr<SnapshotHost> snapshotHost;
     /** The rack's variations; its flags tell modules that a variation is recalled or captured. */
     std::unique_ptr<SnapshotManager> snapshotManager;
+    /** The module info box, shown for one module at a time. */
+    std::unique_ptr<AboutModuleBox> aboutModuleBox;
     /** The style new note tapes take: the one last chosen in a tape's menu; empty keeps the default. */
     juce::String moduleNoteStyle;
     /** Set by the main interface: opens a catalog item's store page. */

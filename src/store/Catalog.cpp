@@ -133,12 +133,19 @@ void Catalog::BumpProduct (juce::String productId)
 {
     TCatItem item;
 
-    if (GetItemByID (productId, item) < 0)
+    if (GetItemByID (productId, item) < 0 || item.localProduct)
         return;
 
     auto* web = ZephrinWeb::getInstance();
-    web->DownloadImage (item.imageID, item);
-    web->MoveDownloadToFront (productId);
+    const auto folder = GetImageCacheFolder();
+
+    for (const auto& imageId : { item.imageID, item.placeholder_id })
+        if (IsPlainImageId (imageId) && ! folder.getChildFile (imageId + ".png").existsAsFile())
+            web->DownloadImage (imageId, item);
+
+    // Only an owned product's file is fetched; a download already waiting goes first.
+    if (item.bOwnedByUser)
+        web->MoveDownloadToFront (productId);
 }
 
 int Catalog::GetItemByFilePath (juce::String path, TCatItem& out)

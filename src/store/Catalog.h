@@ -33,7 +33,8 @@ public:
         bundles when asked; whether any was found. */
     bool GetBundlesContainingProduct (juce::String productId, juce::Array<TCatItem>& out, bool excludeOwned);
 
-    /** Asks for the product's picture again and puts its download first in the waiting queue. */
+    /** Asks for the product's pictures that are not cached and, for an owned product, puts its
+        waiting download first; local products are left alone. */
     void BumpProduct (juce::String productId);
 
     /** The folder of cached product pictures. */

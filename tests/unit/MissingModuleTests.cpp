@@ -374,6 +374,18 @@ TEST_F (Placeholder, TheReaderPlacesItAndTheWriterKeepsItsNodeAtItsCurrentPlace)
     EXPECT_TRUE (again->savedNode.isEquivalentTo (node));
 }
 
+TEST_F (Placeholder, ReadingItFetchesItsProductFirst)
+{
+    auto& item = ZephrinWeb::getInstance()->catalog->items.getReference (0);
+    item.bOwnedByUser = true;
+    ZephrinWeb::getInstance()->downloadPool = juce::StringArray ({ "9", "501" });
+
+    ASSERT_NE (readPlaceholder (0), nullptr);
+    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.contains ("img501")) << "the product picture";
+    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.contains ("ph501")) << "the placeholder picture";
+    EXPECT_EQ (ZephrinWeb::getInstance()->downloadPool, juce::StringArray ({ "501", "9" }));
+}
+
 TEST_F (Placeholder, AVariationSkipsIt)
 {
     ASSERT_NE (readPlaceholder (0), nullptr);

@@ -40,6 +40,8 @@ TEST_P (NoteTapeDrag, MovesAndStretchesInsideTheModule)
     const auto c = GetParam();
     auto* tape = module->AddModuleNote ("x", { 0, 0 }, false, false);
     tape->setBounds (c.start);
+    // Undo re-creates the tape: after it only the id finds it.
+    const int id = tape->tapeID;
     const int stepsBefore = rack->undoManager.getNumActionsInCurrentTransaction() + (rack->undoManager.canUndo() ? 1 : 0);
 
     drag (*tape, c.grab, c.offset);
@@ -52,7 +54,9 @@ TEST_P (NoteTapeDrag, MovesAndStretchesInsideTheModule)
     {
         EXPECT_EQ (rack->undoManager.getUndoDescription(), "Edit Label");
         rack->undoManager.undo();
-        EXPECT_EQ (module->FindModuleNote (tape->tapeID)->getBounds(), c.start);
+        auto* restored = module->FindModuleNote (id);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getBounds(), c.start);
     }
 }
 
@@ -88,11 +92,14 @@ TEST_F (NoteTapeTest, TypingWidensTheTapeAndACommitIsOneUndoStep)
     tape->ShowEditor();
     auto* editor = tape->label.getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);
+    // Without keyboard focus the label commits the typed text at once and deletes its editor:
+    // the editor is not touched after typing.
+    const auto editorFont = editor->getFont();
 
     const juce::String longText ("a much longer note than before");
     editor->setText (longText, true);
     pumpMessages (30);
-    const int expectedWidth = (int) std::ceil (editor->getFont().getStringWidthFloat (longText)) + 20;
+    const int expectedWidth = (int) std::ceil (editorFont.getStringWidthFloat (longText)) + 20;
     EXPECT_EQ (tape->getWidth(), juce::jmin (expectedWidth, 200 - 10));
 
     tape->label.hideEditor (false);
