@@ -1,6 +1,8 @@
 #include "core/ZephrinCommonImpl.h"
 
 #include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
+#include "rack/CabinetMgrViewport.h"
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
 #include "routing/Cable.h"
@@ -43,4 +45,10 @@ void ZephrinCommonImpl::hideCablesOver (juce::Rectangle<int> screenArea, bool hi
             cable->Invalidate();
         }
     }
+}
+
+juce::Viewport* ZephrinCommonImpl::rackViewport() const
+{
+    auto* ui = objects != nullptr ? objects->mainInterface : nullptr;
+    return ui != nullptr ? ui->GetCabinetMgrViewport() : nullptr;
 }

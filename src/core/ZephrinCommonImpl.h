@@ -24,6 +24,7 @@ public:
     ModulePanel* findModule (jlong moduleID) const override;
     bool fileDialogOpen() const override;
     void hideCablesOver (juce::Rectangle<int> screenArea, bool hide) override;
+    juce::Viewport* rackViewport() const override;
 
     ZephrinObjects* const objects;
 

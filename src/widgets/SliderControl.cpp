@@ -175,12 +175,7 @@ void SliderControl::stoppedDragging()
 
 bool SliderControl::IsContextMenuRelease (const juce::MouseEvent& event)
 {
-    if (KeyPredicates::isContextMenuClick (event.mods))
-        return true;
-
-    return event.source.isTouch()
-        && event.getLengthOfMousePress() >= (int) KeyPredicates::touchHoldMs
-        && juce::roundToInt (event.getDistanceFromDragStart()) == 0;
+    return KeyPredicates::isContextMenuRelease (event);
 }
 
 bool SliderControl::OpenMenuOnContextRelease (const juce::MouseEvent& event)

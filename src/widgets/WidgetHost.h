@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <jni.h>
 
@@ -28,6 +28,10 @@ public:
     /** Hides (or shows again) the cables that cross an area given in screen coordinates, so
         that an inline editor is not covered; hosts without cables do nothing. */
     virtual void hideCablesOver (juce::Rectangle<int> screenArea, bool hide)  { juce::ignoreUnused (screenArea, hide); }
+
+    /** The viewport that scrolls the instance's rack in its main interface, or null when there is
+        no interface. Message thread. */
+    virtual juce::Viewport* rackViewport() const  { return nullptr; }
 
     /** The host of an instance: its natives object when that is one, else null. */
     static WidgetHost* of (const ZephrinObjects* objects);

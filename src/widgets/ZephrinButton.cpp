@@ -216,11 +216,7 @@ void ZephrinButton::mouseUp (const juce::MouseEvent& event)
 
 void ZephrinButton::OpenMenuOnRelease (const juce::MouseEvent& event)
 {
-    const bool menuClick = KeyPredicates::isContextMenuClick (event.mods)
-                        || (event.source.isTouch() && event.getLengthOfMousePress() >= (int) KeyPredicates::touchHoldMs
-                            && juce::roundToInt (event.getDistanceFromDragStart()) == 0);
-
-    if (menuClick && ! event.mouseWasDraggedSinceMouseDown())
+    if (KeyPredicates::isContextMenuRelease (event) && ! event.mouseWasDraggedSinceMouseDown())
     {
         DoContextPopupMenu (event.getScreenPosition(), false, false);
         repaint();
@@ -258,6 +254,11 @@ void ZephrinButton::clicked()
     }
 
     pressed = false;
+}
+
+void ZephrinButton::SetAutoRepeat (bool on)
+{
+    setRepeatSpeed (on ? firstRepeatMs : 0, on ? repeatMs : 0);
 }
 
 void ZephrinButton::SetComponentValue (double newValue, bool update, bool notifyJava)
@@ -482,7 +483,7 @@ void ZephrinButton::_SetAutoRepeat (JNIEnv* env, jobject object, jboolean autoRe
 {
     WidgetNativeFrame::applyOrPost<ZephrinButton> (env, object, [on = autoRepeat != JNI_FALSE] (ZephrinButton& b)
     {
-        b.setRepeatSpeed (on ? firstRepeatMs : 0, on ? repeatMs : 0);
+        b.SetAutoRepeat (on);
     });
 }
 

@@ -30,6 +30,8 @@ public:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
     virtual void SetDragButtonMode (bool on)  { dragButtonMode = on; }
+    /** While held, a first repeat after firstRepeatMs and then one every repeatMs; off: none. */
+    void SetAutoRepeat (bool on);
     void OnLoadSkin (SkinObj& skinToLoad) override;
     juce::String WantsSkinType() override  { return "button"; }
     void SetComponentValue (double newValue, bool update, bool notifyJava) override;

@@ -4,6 +4,7 @@
 #include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
 #include "core/ZephrinConstants.h"
+#include "widgets/WidgetHost.h"
 #include "widgets/WidgetNativeArgs.h"
 #include "widgets/WidgetNativeFrame.h"
 
@@ -188,6 +189,14 @@ void ZephrinCanvas::mouseExit (const juce::MouseEvent& e)         { ProcessMouse
 void ZephrinCanvas::mouseDown (const juce::MouseEvent& e)         { ProcessMouseDownForNotifications (e); }
 void ZephrinCanvas::mouseUp (const juce::MouseEvent& e)           { ProcessMouseUpForNotifications (e); }
 void ZephrinCanvas::mouseDoubleClick (const juce::MouseEvent& e)  { ProcessMouseDoubleClickForNotifications (e); }
+
+void ZephrinCanvas::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    auto* host = WidgetHost::of (zephrinObjects);
+
+    if (auto* viewport = host != nullptr ? host->rackViewport() : nullptr)
+        viewport->mouseWheelMove (e, wheel);
+}
 
 jlong ZephrinCanvas::CreateImageGUIObject (JNIEnv* env, jobject object, jlong moduleID, jint width, jint height)
 {

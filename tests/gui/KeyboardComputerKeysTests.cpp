@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "XTestDisplay.h"
+
 #include <X11/keysym.h>
 
 namespace
@@ -36,12 +36,8 @@ class KeyboardComputerKeys : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Without a window manager some window hints name missing atoms, which Xlib would make fatal.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-        display = XOpenDisplay (nullptr);
-        ASSERT_NE (display, nullptr);
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE (XTestQueryExtension (display, &event, &error, &major, &minor));
+        ASSERT_TRUE (x.usable);
+        display = x.display;
 
         keys = std::make_unique<ZephrinKeyboard> (&objects, juce::KeyboardComponentBase::horizontalKeyboard);
         keys->midiMessageListener = &recorder;
@@ -64,9 +60,6 @@ protected:
         window.removeAllChildren();
         window.removeFromDesktop();
         keys.reset();
-
-        if (display != nullptr)
-            XCloseDisplay (display);
     }
 
     void send (KeySym symbol, bool down)
@@ -87,6 +80,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
+    XTestDisplay x;
     Display* display = nullptr;
     ZephrinObjects objects;
     MidiRecorder recorder;

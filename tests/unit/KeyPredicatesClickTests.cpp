@@ -62,3 +62,39 @@ INSTANTIATE_TEST_SUITE_P (Cases, ContextMenuClick, ::testing::Values (
     PopupCase { "right button", juce::ModifierKeys::rightButtonModifier, true },
     PopupCase { "left button", juce::ModifierKeys::leftButtonModifier, false },
     PopupCase { "ctrl left click", juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, false }), CaseName());
+
+namespace
+{
+struct MenuReleaseCase
+{
+    const char* name;
+    int flags;
+    bool touch;
+    int moved;
+    juce::int64 heldMs;
+    bool opensMenu;
+};
+
+void PrintTo (const MenuReleaseCase& c, std::ostream* os)  { *os << c.name; }
+
+class ContextMenuRelease : public ::testing::TestWithParam<MenuReleaseCase>
+{
+};
+}
+
+TEST_P (ContextMenuRelease, TheRightButtonOrATouchRestingASecondOpensTheMenu)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (KeyPredicates::isContextMenuRelease (juce::ModifierKeys (c.flags), c.touch, c.moved, c.heldMs), c.opensMenu);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, ContextMenuRelease, ::testing::Values (
+    MenuReleaseCase { "right button", juce::ModifierKeys::rightButtonModifier, false, 0, 0, true },
+    MenuReleaseCase { "right button after a move", juce::ModifierKeys::rightButtonModifier, false, 5, 0, true },
+    MenuReleaseCase { "left button", juce::ModifierKeys::leftButtonModifier, false, 0, 0, false },
+    MenuReleaseCase { "ctrl left click", juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, false, 0, 0, false },
+    MenuReleaseCase { "mouse held a second", juce::ModifierKeys::leftButtonModifier, false, 0, 1000, false },
+    MenuReleaseCase { "touch held 900 ms", juce::ModifierKeys::leftButtonModifier, true, 0, 900, false },
+    MenuReleaseCase { "touch held 999 ms", juce::ModifierKeys::leftButtonModifier, true, 0, 999, false },
+    MenuReleaseCase { "touch held a second", juce::ModifierKeys::leftButtonModifier, true, 0, 1000, true },
+    MenuReleaseCase { "touch held a second but moved", juce::ModifierKeys::leftButtonModifier, true, 1, 1000, false }), CaseName());

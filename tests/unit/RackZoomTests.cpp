@@ -1,6 +1,7 @@
 #include "RackFixture.h"
 #include "ScriptedMenus.h"
 
+#include "core/ZephrinCommonImpl.h"
 #include "core/ZephrinConstants.h"
 #include "interface/ZephrinInterface.h"
 #include "rack/CabinetMgrViewport.h"
@@ -11,6 +12,7 @@
 #include "support/MessageLoop.h"
 #include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
+#include "widgets/ZephrinCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,10 @@ protected:
         for (int i = 0; i < 4; ++i)
         {
             auto* cabinet = addCabinet();
+
+            if (firstCabinet == nullptr)
+                firstCabinet = cabinet;
+
             put (cabinet, 0, 200);
             put (cabinet, 300, 200);
         }
@@ -88,6 +94,7 @@ protected:
     }
 
     std::unique_ptr<CabinetMgrViewport> viewport;
+    Cabinet* firstCabinet = nullptr;
     MessageCounter heard;
     const juce::ModifierKeys command { juce::ModifierKeys::commandModifier };
 };
@@ -396,4 +403,55 @@ TEST_F (RackZoom, RackAtSeventyPercentIsPainted)
     // At 70 % the 600-pixel rack ends 420 pixels in: the viewport's own background shows beyond.
     EXPECT_EQ (rack->getBoundsInParent().getWidth(), 420);
     EXPECT_NE (image.getPixelAt (100, 100), image.getPixelAt (460, 100));
+}
+
+TEST_F (RackZoom, AWheelOverACanvasScrollsTheRackOnlyWhenTheInstanceHasAnInterface)
+{
+    viewport.reset();
+    ZephrinPrefs::get()->settings.DefaultZoom = 100;
+    objects.cabinetMgr = rack.get();
+
+    ZephrinCommonImpl common (&objects);
+    objects.commonInterface = &common;
+    ZephrinInterface mainInterface (&objects, "test", nullptr, {});
+    mainInterface.setSize (1200, 800);
+    auto* shown = mainInterface.GetCabinetMgrViewport();
+    ASSERT_NE (shown, nullptr);
+    shown->resized();
+    ASSERT_GT (rack->contentHeight, 800) << "the rack must be able to scroll down";
+
+    auto* panel = put (firstCabinet, 200, 100);
+    ASSERT_NE (panel, nullptr);
+    ZephrinCanvas canvas (&objects, 64, 64);
+    panel->addAndMakeVisible (canvas);
+
+    juce::MouseWheelDetails down {};
+    down.deltaY = -0.5f;
+    const juce::Point<float> at { 10.0f, 10.0f };
+
+    struct Case
+    {
+        const char* name;
+        ZephrinInterface* ui;
+        ZephrinCommon* host;
+        bool scrolls;
+    };
+
+    for (const auto& c : { Case { "NoHost", &mainInterface, nullptr, false },
+                           Case { "NoInterface", nullptr, &common, false },
+                           Case { "Interface", &mainInterface, &common, true } })
+    {
+        SCOPED_TRACE (c.name);
+        objects.mainInterface = c.ui;
+        objects.commonInterface = c.host;
+        shown->setViewPosition (0, 0);
+
+        canvas.mouseWheelMove (mouseEvent (canvas, at, {}, at), down);
+
+        EXPECT_EQ (shown->getViewPositionY() > 0, c.scrolls);
+        EXPECT_EQ (shown->getViewPositionX(), 0);
+    }
+
+    objects.mainInterface = nullptr;
+    objects.commonInterface = nullptr;
 }

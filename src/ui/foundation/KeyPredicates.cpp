@@ -36,6 +36,20 @@ bool KeyPredicates::isRightPress (const juce::MouseEvent& event)
     return isRightPress (event.mods.getRawFlags(), touch, moved, event.getLengthOfMousePress());
 }
 
+bool KeyPredicates::isContextMenuRelease (const juce::ModifierKeys& mods, bool fromTouch, int movedDistance, juce::int64 heldMs)
+{
+    if (isContextMenuClick (mods))
+        return true;
+
+    return fromTouch && movedDistance == 0 && heldMs >= touchHoldMs;
+}
+
+bool KeyPredicates::isContextMenuRelease (const juce::MouseEvent& event)
+{
+    return isContextMenuRelease (event.mods, event.source.isTouch(), juce::roundToInt (event.getDistanceFromDragStart()),
+                                 event.getLengthOfMousePress());
+}
+
 std::function<bool()> KeyPredicates::mouseButtonDownAnswer;
 
 bool KeyPredicates::anyMouseButtonDown()

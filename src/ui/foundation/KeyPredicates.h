@@ -40,6 +40,13 @@ public:
         this platform is a left press carrying the ctrl flag. */
     static bool isContextMenuClick (const juce::ModifierKeys& mods)   { return mods.isPopupMenu(); }
 
+    /** The release that opens a control's context menu: one of the right button alone, or the end
+        of a touch that rested unmoved for at least touchHoldMs. */
+    static bool isContextMenuRelease (const juce::ModifierKeys& mods, bool fromTouch, int movedDistance, juce::int64 heldMs);
+
+    /** The same test on a JUCE release event. */
+    static bool isContextMenuRelease (const juce::MouseEvent& event);
+
     /** Some mouse source of the desktop has a button down; answered by mouseButtonDownAnswer when set. */
     static bool anyMouseButtonDown();
 
