@@ -212,3 +212,21 @@ extern const juce::String SAVE_CABINET_NAME_REFUSED;
 extern const juce::String SAVE_CABINET_WRITE_FAILED;
 /** ext4 and most Linux file systems end a file name at this many bytes. */
 constexpr int MAX_FILE_NAME_BYTES = 255;
+
+// Cabinet and module menus: undo step names, dialogs and module presets
+extern const juce::String UNDO_ADD_EMPTY_CABINET;
+extern const juce::String UNDO_DUPLICATE_CABINET;
+extern const juce::String UNDO_REMOVE_CABINET;
+extern const juce::String UNDO_CHANGE_BYPASS;
+extern const juce::String UNDO_LOAD_MODULE_PRESET;
+extern const juce::String SAVE_CABINET_DIALOG_ID;
+extern const juce::String SAVE_CABINET_DIALOG_TITLE;
+extern const juce::String SAVE_OVER_EXISTING_DIALOG_ID;
+extern const juce::String SAVE_OVER_EXISTING_TITLE;
+extern const juce::String SAVE_OVER_EXISTING_MESSAGE;
+extern const juce::String SAVE_MODULE_PRESET_DIALOG_ID;
+extern const juce::String SAVE_MODULE_PRESET_TITLE;
+extern const juce::String SAVE_MODULE_PRESET_MESSAGE;
+extern const juce::String SAVE_MODULE_PRESET_BUTTON;
+extern const juce::String MODULE_PRESET_EXTENSION;
+extern const juce::String MODULE_PRESET_TREE_TYPE;
