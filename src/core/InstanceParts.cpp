@@ -5,6 +5,7 @@
 #include "interface/ZephrinInterface.h"
 #include "media/ZephSoundManager.h"
 #include "presets/PresetManager.h"
+#include "presets/SaveCabinetDialog.h"
 #include "rack/CabinetMgr.h"
 
 InstanceParts::InstanceParts (std::function<void (ZephrinObjects&)> releaseJavaTwin)
@@ -33,4 +34,5 @@ void InstanceParts::createParts (const juce::String& interfaceVersion)
     const juce::MessageManagerLock lock;
     shown->SetCabinetMgr (cabinetMgr.set (std::make_unique<CabinetMgr> (objects.get(), true)));
     presetManager.set (std::make_unique<PresetManager> (objects.get()));
+    SaveCabinetDialog::installAsSaveCabinetWindow();
 }

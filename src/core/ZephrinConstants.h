@@ -224,3 +224,21 @@ extern const juce::String ABOUT_WEB_PAGE_LINK;
 extern const juce::String ABOUT_WEB_PAGE_TOOLTIP;
 extern const juce::String ABOUT_UNKNOWN_BUILD;
 extern const juce::String ABOUT_VALUE_PLACEHOLDER;
+
+// Cabinet and module menus: undo step names, dialogs and module presets
+extern const juce::String UNDO_ADD_EMPTY_CABINET;
+extern const juce::String UNDO_DUPLICATE_CABINET;
+extern const juce::String UNDO_REMOVE_CABINET;
+extern const juce::String UNDO_CHANGE_BYPASS;
+extern const juce::String UNDO_LOAD_MODULE_PRESET;
+extern const juce::String SAVE_CABINET_DIALOG_ID;
+extern const juce::String SAVE_CABINET_DIALOG_TITLE;
+extern const juce::String SAVE_OVER_EXISTING_DIALOG_ID;
+extern const juce::String SAVE_OVER_EXISTING_TITLE;
+extern const juce::String SAVE_OVER_EXISTING_MESSAGE;
+extern const juce::String SAVE_MODULE_PRESET_DIALOG_ID;
+extern const juce::String SAVE_MODULE_PRESET_TITLE;
+extern const juce::String SAVE_MODULE_PRESET_MESSAGE;
+extern const juce::String SAVE_MODULE_PRESET_BUTTON;
+extern const juce::String MODULE_PRESET_EXTENSION;
+extern const juce::String MODULE_PRESET_TREE_TYPE;

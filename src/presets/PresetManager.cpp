@@ -1,5 +1,7 @@
 #include "presets/PresetManager.h"
 
+#include "presets/PresetDB.h"
+
 #include "core/ZephrinObjects.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
@@ -9,7 +11,8 @@
 #include "routing/IOModule.h"
 
 PresetManager::PresetManager (ZephrinObjects* objects)
-    : mZephrinObjects (objects)
+    : mZephrinObjects (objects),
+      presetDB (PresetDB::getInstance())
 {
     fxFilterButton.setClickingTogglesState (true);
 }

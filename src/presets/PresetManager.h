@@ -5,6 +5,7 @@
 #include "presets/TPresetStruct.h"
 
 struct ZephrinObjects;
+class PresetDB;
 
 /** The instance's preset manager: the kind of preset the save window offers, the browser's "FX"
     filter, and the loading of a whole patch. */
@@ -25,6 +26,9 @@ public:
     juce::TextButton fxFilterButton { "FX" };
 
     ZephrinObjects* mZephrinObjects = nullptr;
+
+    /** The process-wide preset database, made by the first preset manager. */
+    PresetDB* presetDB = nullptr;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

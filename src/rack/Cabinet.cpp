@@ -14,6 +14,12 @@
 #include "rack/ModulePositionComparator.h"
 #include "routing/CableMgr.h"
 #include "store/ZephrinWeb.h"
+#include "rack/SaveCabinetWindow.h"
+#include "core/ZephrinConstants.h"
+#include "ui/foundation/InWindowParent.h"
+#include "ui/foundation/KeyPredicates.h"
+#include "ui/foundation/MenuPresenter.h"
+#include "ui/foundation/ZephrinOpenGLImageRegistry.h"
 #include "widgets/ZephrinMultiJack.h"
 
 #include <algorithm>
@@ -59,6 +65,13 @@ void Cabinet::initialise (int width)
 
 Cabinet::~Cabinet()
 {
+    // The registry must not keep pictures that go with the cabinet.
+    for (auto* picture : { &leftImage, &rightImage, &leftSelectedImage, &rightSelectedImage })
+        ZEPHGL_REMOVE_IMG (zephrinObjects, picture);
+
+    ZEPHGL_REMOVE_IMG (zephrinObjects, &background.image);
+    ZEPHGL_REMOVE_IMG (zephrinObjects, &background.selectedImage);
+
     removeAllChildren();
 
     for (;;)
@@ -99,17 +112,36 @@ int Cabinet::indexOfModule (Module* module) const
 //==============================================================================
 void Cabinet::SetCaseSkin (juce::String skinName)
 {
+    // The instance's image registry lists each picture once: withdraw before replacing.
+    ZEPHGL_REMOVE_IMG (zephrinObjects, &leftImage);
+    ZEPHGL_REMOVE_IMG (zephrinObjects, &rightImage);
+    ZEPHGL_REMOVE_IMG (zephrinObjects, &leftSelectedImage);
+    ZEPHGL_REMOVE_IMG (zephrinObjects, &rightSelectedImage);
+
     leftImage = CaseSkinImages::GetSideImage (skinName, false, false);
     rightImage = CaseSkinImages::GetSideImage (skinName, true, false);
     leftSelectedImage = CaseSkinImages::GetSideImage (skinName, false, true);
     rightSelectedImage = CaseSkinImages::GetSideImage (skinName, true, true);
 
+    leftWidth = 0;
+    rightWidth = 0;
+    railHeight = 1;
     leftWidth = leftImage.isValid() ? leftImage.getWidth() : 0;
     rightWidth = rightImage.isValid() ? rightImage.getWidth() : 0;
 
+    auto* backgroundContext = background.cabinet != nullptr ? background.cabinet->zephrinObjects : nullptr;
+    ZEPHGL_REMOVE_IMG (backgroundContext, &background.image);
+    ZEPHGL_REMOVE_IMG (backgroundContext, &background.selectedImage);
     background.image = CaseSkinImages::GetBackgroundImage (skinName, false);
     background.selectedImage = CaseSkinImages::GetBackgroundImage (skinName, true);
+    ZEPHGL_CREATE_IMG (backgroundContext, &background.image);
+    ZEPHGL_CREATE_IMG (backgroundContext, &background.selectedImage);
     background.repaint();
+
+    ZEPHGL_CREATE_IMG (zephrinObjects, &leftImage);
+    ZEPHGL_CREATE_IMG (zephrinObjects, &rightImage);
+    ZEPHGL_CREATE_IMG (zephrinObjects, &leftSelectedImage);
+    ZEPHGL_CREATE_IMG (zephrinObjects, &rightSelectedImage);
 
     resized();
     repaint();
@@ -1038,5 +1070,211 @@ void Cabinet::SetModLocationsForDropDest (int x, DragModContainer* container)
         dropRects.add (entry.dropRect);
         background.repaint (entry.dropRect);
         x += w + 1;
+    }
+}
+
+//==============================================================================
+void Cabinet::mouseMove (const juce::MouseEvent& e)
+{
+    if (auto* rack = rackOf (zephrinObjects))
+        if (rack->cableMgr != nullptr)
+            rack->cableMgr->HandleMouseMoveCableLogic (e);
+}
+
+void Cabinet::mouseDown (const juce::MouseEvent&)
+{
+    draggingCabinet = false;
+    selectingByRect = false;
+    selectionRectShown = false;
+}
+
+void Cabinet::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr || ! e.mods.isLeftButtonDown())
+        return;
+
+    if (draggingCabinet)
+    {
+        rack->OnContinueDrag_Cabinet (rack->getLocalPoint (this, e.getPosition()), e);
+        return;
+    }
+
+    if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) < 2)
+        return;
+
+    if (selectingByRect)
+    {
+        rack->DrawSelectionRect (e);
+        selectionRectShown = true;
+        return;
+    }
+
+    const auto down = e.mouseDownPosition.roundToInt();
+
+    if (down.x < leftWidth)
+    {
+        if (std::abs (e.getDistanceFromDragStartY()) > 4)
+        {
+            draggingCabinet = true;
+
+            if (! selected)
+                rack->SelectCabinet (zephrinID, true, ! e.mods.isCommandDown(), false);
+
+            rack->OnStartDrag_Cabinet (this, down, rack->getLocalPoint (this, down), e);
+            return;
+        }
+
+        if (std::abs (e.getDistanceFromDragStartX()) <= 4)
+            return;
+    }
+
+    selectingByRect = true;
+    selectionRectShown = true;
+    rack->DrawSelectionRect (e);
+}
+
+void Cabinet::mouseUp (const juce::MouseEvent& e)
+{
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack != nullptr)
+    {
+        if (selectionRectShown)
+        {
+            rack->HideSelectionRect (e);
+        }
+        else if (draggingCabinet)
+        {
+            rack->OnEndDrag_Cabinet (rack->getLocalPoint (this, e.getPosition()), e);
+        }
+        else
+        {
+            const bool command = e.mods.isCommandDown();
+            rack->lastClickedModuleID = 0;
+            rack->lastClickPoint = {};
+            rack->SelectCabinet (zephrinID, ! selected || ! command, ! command, true);
+
+            if (KeyPredicates::isRightPress (e) && rack->bCabinetMenusEnabled)
+            {
+                juce::Component::SafePointer<Cabinet> self (this);
+                ShowContextMenu (e.mouseDownPosition.roundToInt());
+
+                if (self == nullptr)
+                    return;
+            }
+        }
+    }
+
+    draggingCabinet = false;
+    selectingByRect = false;
+}
+
+void Cabinet::ShowContextMenu (juce::Point<int> position)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr)
+        return;
+
+    const bool hasInterface = zephrinObjects->mainInterface != nullptr;
+    const bool hasModules = getNumModules() > 0;
+
+    juce::PopupMenu menu;
+    // The catalog's modules, by category, arrive with the rack's add-module menu.
+    menu.addSubMenu (juce::translate ("Add Module..."), juce::PopupMenu(), true);
+    menu.addItem (addEmptyCabinetItem, juce::translate ("Add Empty Cabinet"), true);
+    menu.addItem (saveCabinetItem, juce::translate ("Save Cabinet"), isUserCabinet && hasModules);
+
+    if (isUserCabinet)
+        menu.addItem (duplicateCabinetItem, juce::translate ("Duplicate Cabinet"), hasModules);
+
+    menu.addItem (duplicateWithCablesItem, juce::translate ("Duplicate Cabinet With External Cables"), isUserCabinet && hasModules);
+    menu.addSeparator();
+    menu.addItem (removeCabinetItem, juce::translate ("Remove Cabinet"), isUserCabinet);
+    menu.addSeparator();
+
+    if (! hasInterface)
+    {
+        menu.addItem (alignModulesItem, juce::translate ("Align Modules"), true);
+    }
+    else if (acceptsUserModules)
+    {
+        juce::PopupMenu align;
+        align.addItem (alignLeftItem, juce::translate ("Left"), hasModules && ! autoAlign);
+        align.addItem (alignRightItem, juce::translate ("Right"), hasModules && ! autoAlign);
+        align.addSeparator();
+        align.addItem (autoAlignLeftItem, juce::translate ("Auto Align Left"), true, autoAlign);
+        menu.addSubMenu (juce::translate ("Align Modules"), align, hasModules);
+    }
+
+    menu.addItem (selectModulesInCabinetItem, juce::translate ("Select All Modules In Cabinet"),
+                  ! hasInterface || (hasModules && acceptsUserModules));
+    menu.addItem (selectAllModulesItem, juce::translate ("Select All Modules"), ! hasInterface || rack->NumModules (false) > 0);
+
+    const auto screen = localPointToGlobal (position);
+    auto options = juce::PopupMenu::Options().withTargetScreenArea ({ screen.x, screen.y, 0, 0 });
+
+    if (hasInterface)
+        options = options.withParentComponent (InWindowParent::find (this));
+
+    juce::Component::SafePointer<Cabinet> self (this);
+    juce::WeakReference<CabinetMgr> rackRef (rack);
+    const int result = MenuPresenter::get().showMenu (menu, options);
+
+    // Work that ran while the menu was open may have deleted the cabinet or the whole rack.
+    if (self == nullptr || rackRef == nullptr)
+        return;
+
+    switch (result)
+    {
+        case addEmptyCabinetItem:
+        {
+            rack->undoManager.beginNewTransaction (juce::translate (UNDO_ADD_EMPTY_CABINET));
+            const int index = rack->cabinetList.indexOf (rack->GetSelectedCabinet (0));
+            rack->Add (index, true);
+            break;
+        }
+        case saveCabinetItem:
+            if (rack->saveCabinetDialog == nullptr && SaveCabinetWindow::create)
+                rack->saveCabinetDialog = SaveCabinetWindow::create (zephrinObjects);
+
+            if (rack->saveCabinetDialog != nullptr)
+                rack->saveCabinetDialog->DoSaveWindow (this, rack, { getX() + 20, getY() });
+            break;
+        case duplicateCabinetItem:
+        case duplicateWithCablesItem:
+            rack->undoManager.beginNewTransaction (juce::translate (UNDO_DUPLICATE_CABINET));
+            rack->Duplicate (this, true, result == duplicateWithCablesItem);
+            break;
+        case removeCabinetItem:
+            rack->undoManager.beginNewTransaction (juce::translate (UNDO_REMOVE_CABINET));
+            rack->Remove (this, true, true);
+            break;
+        case selectModulesInCabinetItem:
+            rack->SelectAllModules (this);
+            break;
+        case selectAllModulesItem:
+            rack->SelectAllModules (nullptr);
+            break;
+        case alignLeftItem:
+            AlignModules (left, true);
+            break;
+        case alignRightItem:
+            AlignModules (right, true);
+            break;
+        case autoAlignLeftItem:
+            autoAlign = ! autoAlign;
+
+            if (autoAlign)
+                AlignModules (left, true);
+            break;
+        default:
+            if (result >= addModuleItemBase)
+                rack->AddModule (juce::String (result - addModuleItemBase));
+            break;
     }
 }

@@ -94,6 +94,37 @@ public:
 
     void SetCaseSkin (juce::String skinName);
 
+    //==============================================================================
+    // Mouse and context menu. A click selects the cabinet, a drag on the left side strip moves
+    // it, a drag over the empty area draws the selection rectangle, a popup click opens the menu.
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    /** Shows the cabinet's menu at the point (cabinet coordinates) and carries out the choice;
+        returns when the menu has closed. */
+    void ShowContextMenu (juce::Point<int> position);
+
+    /** The cabinet menu's item ids. */
+    enum MenuItemID
+    {
+        addModuleMenuItem = 1,
+        addEmptyCabinetItem = 2,
+        saveCabinetItem = 3,
+        duplicateCabinetItem = 4,
+        duplicateWithCablesItem = 5,
+        removeCabinetItem = 7,
+        alignModulesItem = 9,
+        selectModulesInCabinetItem = 10,
+        selectAllModulesItem = 11,
+        alignLeftItem = 13,
+        alignRightItem = 14,
+        autoAlignLeftItem = 15,
+        addModuleItemBase = 1000
+    };
+
     juce::OwnedArray<Module, juce::CriticalSection> modules;
     CabinetBackground background { this };
     juce::Rectangle<int> dragCacheRect;

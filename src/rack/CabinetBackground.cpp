@@ -2,6 +2,9 @@
 
 #include "rack/Cabinet.h"
 #include "rack/CaseSkinImages.h"
+#include "core/ZephrinObjects.h"
+#include "rack/CabinetMgr.h"
+#include "ui/foundation/KeyPredicates.h"
 
 CabinetBackground::CabinetBackground (Cabinet* owner)
     : image (CaseSkinImages::GetBackgroundImage ("Mahogany Wood", false)),
@@ -35,4 +38,14 @@ void CabinetBackground::paint (juce::Graphics& g)
             g.drawRect (shown, 1);
         }
     }
+}
+
+void CabinetBackground::mouseUp (const juce::MouseEvent& e)
+{
+    if (cabinet == nullptr || ! KeyPredicates::isRightPress (e))
+        return;
+
+    if (auto* objects = cabinet->zephrinObjects; objects != nullptr && objects->cabinetMgr != nullptr
+                                                  && objects->cabinetMgr->bCabinetMenusEnabled)
+        cabinet->ShowContextMenu (e.mouseDownPosition.roundToInt());
 }

@@ -11,6 +11,7 @@ class CabinetBackground : public juce::Component
 public:
     explicit CabinetBackground (Cabinet* owner);
 
+    void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
     bool selected = false;

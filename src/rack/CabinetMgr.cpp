@@ -20,6 +20,8 @@
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
 #include "rack/RemoteControlManager.h"
+#include "rack/SaveCabinetWindow.h"
+#include "rack/ModulePresetHost.h"
 #include "rack/ZephrinComponentUndo.h"
 #include "rack/ZephrinToolTipManager.h"
 #include "settings/ZephrinPrefs.h"
@@ -103,6 +105,7 @@ CabinetMgr::~CabinetMgr()
     busManager.reset();
 
     messageDialog.reset();
+    saveCabinetDialog.reset();
 
     snapshotManager.reset();
 
@@ -2389,4 +2392,31 @@ void CabinetMgr::AddCabinetFromCatalog (TCatItem& item)
 
     if (cables.isValid() && cableMgr != nullptr)
         cableMgr->LoadFromPresetTree (cables, &idMap, true);
+}
+
+//==============================================================================
+void CabinetMgr::DoMsgBoxWithEdit (juce::String id, juce::String title, juce::String text,
+                                   SafeMsgDialog::AlertIconType icon, juce::var userData, juce::String buttonText)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    messageDialog->showGetTextBox (id, icon, title, text, {}, userData, buttonText);
+}
+
+bool CabinetMgr::OnSafeMsgButtonClicked (juce::String id, int button)
+{
+    if (button == 0 || id != SAVE_MODULE_PRESET_DIALOG_ID)
+        return true;
+
+    const auto name = messageDialog->GetTextResult();
+
+    if (name.isEmpty())
+        return false;
+
+    // The module may have gone while the box was open: it is found again by its Uuid.
+    if (auto* module = dynamic_cast<JavaModule*> (findModuleByUuid (messageDialog->userData.toString())))
+        if (auto* presets = ModulePresetHost::get())
+            presets->SaveModulePreset (module, name);
+
+    return true;
 }

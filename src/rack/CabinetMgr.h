@@ -28,6 +28,7 @@ class SnapshotManager;
 class RemoteControlManager;
 class ZephrinToolTipManager;
 class AboutModuleBox;
+class SaveCabinetWindow;
 
 /** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
     of the modules, and the owner of the instance's undo manager and per-instance managers.
@@ -281,6 +282,28 @@ public:
     std::unique_ptr<ColorComponent> lassoComponent;
     juce::Array<Module*> lassoModules;
     int lassoMouseSource = -1;
+
+    //==============================================================================
+    // Cabinet and module menus.
+
+    /** The module on which a mouse button was last released (0 none), and where, in the
+        module's coordinates; written by the module panel's release. */
+    unsigned int lastClickedModuleID = 0;
+    juce::Point<int> lastClickPoint;
+
+    /** The save-cabinet dialog, made by the cabinet menu on first use. */
+    std::unique_ptr<SaveCabinetWindow> saveCabinetDialog;
+
+    //==============================================================================
+    // The rack's text-entry box and its answers.
+
+    /** Shows a text-entry box in the rack's message dialog: button 0 "Cancel", button 1 carries
+        buttonText; the answer is reported under the dialog id. Message thread. */
+    void DoMsgBoxWithEdit (juce::String id, juce::String title, juce::String text,
+                           SafeMsgDialog::AlertIconType icon, juce::var userData, juce::String buttonText);
+
+    /** Saves the module preset named in the text-entry box; an empty name keeps the box open. */
+    bool OnSafeMsgButtonClicked (juce::String id, int button) override;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 

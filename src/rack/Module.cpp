@@ -4,11 +4,24 @@
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/SnapshotManager.h"
+#include "core/JavaModule.h"
+#include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
+#include "rack/ModulePresetHost.h"
+#include "rack/ModuleStateUndo.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
+#include "ui/foundation/InWindowParent.h"
+#include "ui/foundation/KeyPredicates.h"
+#include "ui/foundation/MenuPresenter.h"
+#include "ui/foundation/SkinObj.h"
+#include "ui/foundation/UrlOpener.h"
 #include "rack/ModuleNoteTape.h"
 #include "rack/ModuleTapeUndo.h"
 #include "rack/ZephrinComponentUndo.h"
 #include "routing/CableMgr.h"
+#include "routing/IOModule.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 #include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinLabel.h"
@@ -359,6 +372,8 @@ void Module::paint (juce::Graphics& g)
 {
     if (art.backType == 2)
         g.fillAll (art.backColour);
+    else
+        art.back.Paint (g, StateImage::normal);
 }
 
 void Module::paintOverChildren (juce::Graphics& g)
@@ -567,4 +582,464 @@ juce::Array<ZephrinComponent*> Module::ListedWidgets()
             listed.add (widget);
 
     return listed;
+}
+
+//==============================================================================
+void Module::UpdateModuleForMouseLocation (const juce::MouseEvent& e)
+{
+    if (! CanBeMoved() || dragging)
+        return;
+
+    const auto where = getLocalPoint (e.eventComponent, e.mouseDownPosition).roundToInt();
+    auto* prefs = ZephrinPrefs::get();
+    const bool anySpot = prefs != nullptr && prefs->settings.bAllowDraggingOfModulesFromAnySpot;
+    const int zone = (anySpot || where.y <= dragAreaHeight) ? 1 : 0;
+
+    if (zone == mouseZone)
+        return;
+
+    mouseZone = zone;
+    const juce::Rectangle<int> strip (0, 0, getWidth(), juce::jmin (dragAreaHeight, getHeight()));
+
+    if (! strip.isEmpty())
+        repaint (strip);
+
+    SetMouseBasedOnLocation();
+}
+
+void Module::SetMouseBasedOnLocation()
+{
+    const auto shown = mouseZone == 1 ? juce::MouseCursor (juce::MouseCursor::DraggingHandCursor) : cursor;
+    setMouseCursor (shown);
+
+    for (auto& ref : components)
+        if (auto* widget = ref.get())
+            if (widget->wrappedComponent != nullptr)
+                widget->wrappedComponent->setMouseCursor (shown);
+}
+
+void Module::mouseMove (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this)
+        return;
+
+    UpdateModuleForMouseLocation (e);
+
+    if (auto* rack = rackOf (zephrinObjects))
+        if (rack->cableMgr != nullptr)
+            rack->cableMgr->HandleMouseMoveCableLogic (e);
+}
+
+void Module::mouseEnter (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == this)
+        UpdateModuleForMouseLocation (e);
+}
+
+void Module::mouseExit (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this || ! CanBeMoved() || mouseZone == 0)
+        return;
+
+    const juce::Rectangle<int> strip (0, 0, getWidth(), juce::jmin (dragAreaHeight, getHeight()));
+
+    if (! strip.isEmpty())
+        repaint (strip);
+
+    mouseZone = 0;
+    SetMouseBasedOnLocation();
+}
+
+void Module::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this && ! selected)
+        if (auto* rack = rackOf (zephrinObjects))
+            rack->SelectModule (zephrinID, true, true);
+
+    dragging = false;
+}
+
+void Module::mouseDrag (const juce::MouseEvent& e)
+{
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr || e.eventComponent != this || ! e.mods.isLeftButtonDown() || ! CanBeMoved())
+        return;
+
+    if (! dragging && juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) < 1)
+        return;
+
+    if (mouseZone != 1 || UsesEntireCabinet())
+        return;
+
+    if (dragging)
+    {
+        rack->OnContinueDrag_Module (rack->getLocalPoint (this, e.getPosition()));
+        return;
+    }
+
+    if (! selected)
+        rack->SelectModule (zephrinID, true, ! e.mods.isCommandDown());
+
+    Module* dragged = this;
+
+    if (e.mods.isAltDown())
+        if (auto* duplicate = rack->DuplicateSelectedModules (true, true, this, true))
+            dragged = duplicate;
+
+    const auto press = e.mouseDownPosition.roundToInt();
+    const auto pressInDragged = dragged->getLocalPoint (this, press);
+    rack->OnStartDrag_Module (dragged, press, rack->getLocalPoint (dragged, pressInDragged));
+
+    if (dragCabinet == nullptr)
+        dragCabinet = cabinet;
+
+    dragging = true;
+}
+
+void Module::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this)
+        return;
+
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr)
+        return;
+
+    rack->lastClickedModuleID = zephrinID;
+    rack->lastClickPoint = e.getPosition();
+
+    if (dragging)
+    {
+        rack->OnEndDrag_Module (rack->getLocalPoint (this, e.getPosition()));
+        dragging = false;
+        return;
+    }
+
+    if (cabinet == nullptr)
+        return;
+
+    const bool inSelection = rack->selectedModuleIDs.contains (zephrinID);
+    const bool command = e.mods.isCommandDown();
+
+    if (KeyPredicates::isRightPress (e))
+    {
+        rack->SelectModule (zephrinID, ! inSelection || ! command, ! inSelection);
+        ShowContextMenu (e.mouseDownPosition.roundToInt());
+        return;
+    }
+
+    rack->SelectModule (zephrinID, ! inSelection || ! command, ! command);
+}
+
+//==============================================================================
+void Module::OnLoadSkin (SkinObj& skin)
+{
+    for (auto* image : { &art.back, &art.left, &art.right })
+    {
+        for (auto& slot : image->mainSlots)
+            image->ClearState (&slot);
+
+        image->hasMain = false;
+    }
+
+    art.backType = 2;
+    art.backColour = juce::Colour (0xff696969);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        art.edgeType[i] = 3;
+        art.edgeColour[i] = juce::Colour (0xff555555);
+        art.edgeOpacity[i] = 1.0f;
+        art.edgeWidth[i] = 0;
+        art.edgeOverlaps[i] = false;
+    }
+
+    const juce::String section ("background");
+
+    auto modeOf = [&skin, &section] (const juce::String& item)
+    {
+        return skin.GetItemProp (section, item, "Mode").toString().toLowerCase() == "tiled" ? 0 : 1;
+    };
+
+    auto loadInto = [this, &skin, &section] (StateImage& image, const juce::String& item)
+    {
+        image.LoadItem (skin, section, item, StateImage::normal);
+        image.component = this;
+        image.scaleToFit = false;
+    };
+
+    for (auto item : { "back", "back hi-res" })
+    {
+        const int type = skin.GetItemType (section, item);
+
+        if (type == 2)
+        {
+            art.backType = 2;
+            art.backColour = juce::Colour::fromString (skin.GetItemData (section, item).toString());
+        }
+        else if (type == 1)
+        {
+            loadInto (art.back, item);
+            art.backType = modeOf (item);
+        }
+    }
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const juce::String item (i == 0 ? "left" : "right");
+
+        if (skin.GetItemType (section, item) == 2)
+        {
+            art.edgeType[i] = 2;
+            art.edgeColour[i] = juce::Colour::fromString (skin.GetItemData (section, item).toString());
+        }
+        else
+        {
+            loadInto (i == 0 ? art.left : art.right, item);
+            art.edgeType[i] = modeOf (item);
+        }
+
+        if (const auto opacity = skin.GetItemProp (section, item, "Opacity").toString(); opacity.isNotEmpty())
+            art.edgeOpacity[i] = opacity.getFloatValue();
+
+        if (const auto width = skin.GetItemProp (section, item, "Width").toString(); width.isNotEmpty())
+            art.edgeWidth[i] = width.getIntValue();
+
+        art.edgeOverlaps[i] = (bool) skin.GetItemProp (section, item, "Overlaps");
+    }
+
+    repaint();
+}
+
+void Module::DoHelp()
+{
+    auto* javaModule = dynamic_cast<JavaModule*> (this);
+
+    if (javaModule == nullptr)
+        return;
+
+    TCatItem item;
+
+    if (ZephrinWeb::getInstance()->catalog->GetItemByFullyQualifiedPackageName (javaModule->ModuleClassName (false), item) < 0)
+        return;
+
+    UrlOpener::OpenUrl (item.help_url.isNotEmpty() ? item.help_url : item.url);
+}
+
+//==============================================================================
+void Module::ShowContextMenu (juce::Point<int> position)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr)
+        return;
+
+    auto* javaModule = dynamic_cast<JavaModule*> (this);
+    const auto packageName = javaModule != nullptr ? javaModule->GetPackageName() : juce::String();
+    auto* presetStore = ModulePresetHost::get();
+
+    juce::Logger::writeToLog ("Module::ShowContextMenu - enter");
+    juce::Logger::writeToLog ("Module::ShowContextMenu -  modulePackageName = " + packageName);
+    juce::Logger::writeToLog ("Module::ShowContextMenu -  mZephrinObjects->presetManager = "
+                              + juce::String ((juce::pointer_sized_uint) (zephrinObjects != nullptr ? zephrinObjects->presetManager : nullptr)));
+    juce::Logger::writeToLog ("Module::ShowContextMenu -  Before GetModulePresets()");
+    auto presets = presetStore != nullptr ? presetStore->GetModulePresets (packageName) : juce::StringArray();
+    juce::Logger::writeToLog ("Module::ShowContextMenu -  After GetModulePresets()");
+    presets.sortNatural();
+
+    juce::PopupMenu presetMenu;
+    presetMenu.addItem (savePresetAsItem, juce::translate ("Save As..."), true);
+
+    if (! presets.isEmpty())
+    {
+        presetMenu.addItem (managePresetsItem, juce::translate ("Manage..."), true);
+        presetMenu.addSeparator();
+
+        for (int i = 0; i < presets.size(); ++i)
+            presetMenu.addItem (firstPresetItem + i, presets[i], true);
+    }
+
+    bool anyCable = false;
+
+    for (auto* jack : jacks)
+        anyCable = anyCable || (jack != nullptr && jack->cableId != 0);
+
+    auto* moduleCabinet = GetCabinet();
+    auto* io = rack->ioModule.get();
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Module Preset", presetMenu, true);
+    menu.addItem (addLabelCommand, "Add Label", true);
+    menu.addSeparator();
+
+    if (CanBeDeletedByUser())
+        menu.addItem (duplicateItem, juce::translate ("Duplicate"), true);
+
+    menu.addSeparator();
+    menu.addItem (randomizeModuleCommand, "Randomize Controls", true);
+    menu.addItem (resetControlsItem, juce::translate ("Reset Controls"), true);
+    menu.addSeparator();
+
+    if (CanBeBypassed())
+        menu.addItem (bypassItem, juce::translate ("Bypass Module"), true, bypassed);
+
+    if (io == nullptr || static_cast<Module*> (io) != this)
+        menu.addItem (enableVariationsItem, juce::translate ("Enable Variations"), true, variationsAffectThisModule);
+
+    menu.addItem (disconnectCablesItem, juce::translate ("Disconnect Cables"), anyCable);
+
+    if (CanBeDeletedByUser())
+        menu.addItem (removeSelectedModulesCommand, "Remove", ! rack->selectedModuleIDs.isEmpty());
+
+    menu.addSeparator();
+
+    if (moduleCabinet != nullptr && moduleCabinet->acceptsUserModules)
+    {
+        const bool hasModules = moduleCabinet->getNumModules() > 0;
+        juce::PopupMenu align;
+        align.addItem (alignLeftItem, juce::translate ("Left"), hasModules && ! moduleCabinet->autoAlign);
+        align.addItem (alignRightItem, juce::translate ("Right"), hasModules && ! moduleCabinet->autoAlign);
+        align.addSeparator();
+        align.addItem (autoAlignLeftItem, juce::translate ("Auto Align Left"), true, moduleCabinet->autoAlign);
+        menu.addSubMenu ("Align Modules", align, hasModules);
+    }
+
+    menu.addSeparator();
+    menu.addItem (moduleHelpItem, juce::translate ("Module Help"), true);
+    menu.addItem (aboutItem, juce::translate ("About..."), ! IsBuiltInModule());
+
+    const auto screen = localPointToGlobal (position);
+    auto options = juce::PopupMenu::Options().withTargetScreenArea ({ screen.x, screen.y, 0, 0 })
+                                             .withParentComponent (InWindowParent::find (this));
+
+    juce::WeakReference<Module> self (this);
+    juce::WeakReference<CabinetMgr> rackRef (rack);
+    const int result = MenuPresenter::get().showMenu (menu, options);
+
+    // Work that ran while the menu was open may have deleted the module or the whole rack.
+    if (self == nullptr || rackRef == nullptr)
+        return;
+
+    performMenuChoice (result, presets);
+}
+
+void Module::performMenuChoice (int result, const juce::StringArray& presets)
+{
+    auto* rack = rackOf (zephrinObjects);
+    auto* javaModule = dynamic_cast<JavaModule*> (this);
+    auto* moduleCabinet = GetCabinet();
+
+    switch (result)
+    {
+        case duplicateItem:
+            rack->DuplicateSelectedModules (true, false, nullptr, true);
+            break;
+        case resetControlsItem:
+            ResetModule();
+            break;
+        case bypassItem:
+            rack->undoManager.beginNewTransaction (UNDO_CHANGE_BYPASS);
+            Bypass (! bypassed, true);
+            break;
+        case enableVariationsItem:
+            variationsAffectThisModule = ! variationsAffectThisModule;
+            break;
+        case disconnectCablesItem:
+            disconnectCables();
+            break;
+        case moduleHelpItem:
+            DoHelp();
+            break;
+        case alignLeftItem:
+        case alignRightItem:
+            if (moduleCabinet != nullptr)
+                moduleCabinet->AlignModules (result == alignLeftItem ? Cabinet::left : Cabinet::right, true);
+            break;
+        case autoAlignLeftItem:
+            if (moduleCabinet != nullptr)
+            {
+                moduleCabinet->autoAlign = ! moduleCabinet->autoAlign;
+
+                if (moduleCabinet->autoAlign)
+                    moduleCabinet->AlignModules (Cabinet::left, true);
+            }
+            break;
+        case savePresetAsItem:
+            rack->DoMsgBoxWithEdit (SAVE_MODULE_PRESET_DIALOG_ID, SAVE_MODULE_PRESET_TITLE, SAVE_MODULE_PRESET_MESSAGE,
+                                    SafeMsgDialog::NoIcon, uuid.toString(), SAVE_MODULE_PRESET_BUTTON);
+            break;
+        case managePresetsItem:
+            if (javaModule != nullptr)
+                revealModulePresets (javaModule->GetPackageName());
+            break;
+        default:
+        {
+            const int index = result - firstPresetItem;
+
+            if (javaModule == nullptr || result < firstPresetItem || index >= presets.size())
+                break;
+
+            auto* presetStore = ModulePresetHost::get();
+
+            if (presetStore == nullptr)
+                break;
+
+            juce::ValueTree before ("before");
+            SaveToPresetTree (before);
+
+            if (! presetStore->LoadModulePreset (javaModule, presets[index]))
+                break;
+
+            juce::ValueTree after ("after");
+            SaveToPresetTree (after);
+            rack->undoManager.beginNewTransaction (UNDO_LOAD_MODULE_PRESET);
+            rack->PerformUndoable (std::make_unique<ModuleStateUndo> (zephrinObjects, uuid.toString(), before, after));
+            break;
+        }
+    }
+}
+
+void Module::disconnectCables()
+{
+    auto* rack = rackOf (zephrinObjects);
+
+    if (rack == nullptr || rack->cableMgr == nullptr)
+        return;
+
+    rack->undoManager.beginNewTransaction (UNDO_DISCONNECT_CABLES);
+
+    auto disconnect = [rack] (Module& module)
+    {
+        for (auto* jack : juce::Array<ZephrinJack*> (module.jacks))
+            if (jack != nullptr && jack->cableId != 0)
+                rack->cableMgr->DeleteCable (jack->cableId, true);
+    };
+
+    for (auto id : juce::Array<unsigned int> (rack->selectedModuleIDs))
+        for (auto* module : rack->registeredModules)
+            if (module != nullptr && module->zephrinID == id)
+                disconnect (*module);
+
+    if (! rack->selectedModuleIDs.contains (zephrinID))
+        disconnect (*this);
+}
+
+void Module::revealModulePresets (const juce::String& packageName)
+{
+    auto* presetStore = ModulePresetHost::get();
+
+    if (presetStore == nullptr)
+        return;
+
+    const auto folder = presetStore->GetModulePresetFolder();
+    const auto files = presetStore->GetModulePresetFiles (packageName);
+
+    if (! files.isEmpty())
+        UrlOpener::RevealFile (files.getFirst());
+    else if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+        UrlOpener::RevealFile (folder.getChildFile (juce::File::createLegalFileName (packageName)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/foundation/StateImage.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/ZephrinComponent.h"
 
@@ -24,7 +25,10 @@ public:
     struct ModArtStuff
     {
         int backType = 2;  // 0 tiled image, 1 image, 2 plain colour
+        StateImage back;
         juce::Colour backColour { 0xff696969 };
+        StateImage left;
+        StateImage right;
         int edgeType[2] { 3, 3 };
         juce::Colour edgeColour[2] { juce::Colour (0xff555555), juce::Colour (0xff555555) };
         float edgeOpacity[2] { 1.0f, 1.0f };
@@ -72,6 +76,56 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void moved() override;
+
+    //==============================================================================
+    // Mouse, skin, help and context menu. The panel hears its widgets' mouse events too; most
+    // gestures count only on the panel itself.
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    /** Reads the background art of the skin's "background" section. */
+    void OnLoadSkin (SkinObj& skin) override;
+
+    /** Opens the module's help page, else its product page, through the desktop's opener. */
+    virtual void DoHelp();
+
+    /** Moves the mouse zone to where the event's press (or the pointer) is. */
+    void UpdateModuleForMouseLocation (const juce::MouseEvent& e);
+
+    /** The dragging hand over the drag strip, else the module's cursor, on the panel and its widgets. */
+    void SetMouseBasedOnLocation();
+
+    /** Shows the module's menu at the point (panel coordinates) and carries out the choice;
+        returns when the menu has closed. */
+    void ShowContextMenu (juce::Point<int> position);
+
+    /** The module menu's item ids; the command items carry the rack commands' ids. */
+    enum MenuItemID
+    {
+        modulePresetMenuItem = 1,
+        duplicateItem = 4,
+        resetControlsItem = 7,
+        bypassItem = 9,
+        enableVariationsItem = 10,
+        disconnectCablesItem = 11,
+        alignModulesMenuItem = 14,
+        moduleHelpItem = 17,
+        aboutItem = 18,
+        alignLeftItem = 20,
+        alignRightItem = 21,
+        autoAlignLeftItem = 22,
+        savePresetAsItem = 1000,
+        managePresetsItem = 1001,
+        firstPresetItem = 1003,
+        removeSelectedModulesCommand = 0x8002,
+        addLabelCommand = 0x8003,
+        randomizeModuleCommand = 0x8004
+    };
 
     void AddZephrinComponent (ZephrinComponent* widget) override;
     void RemoveZephrinComponent (ZephrinComponent* widget) override;
@@ -142,6 +196,15 @@ public:
 
 private:
     void initialise();
+
+    /** The chosen entry of the module menu; presets are the names the menu listed. */
+    void performMenuChoice (int result, const juce::StringArray& presets);
+
+    /** Deletes the cables on the module's jacks, each as an undo record. */
+    void disconnectCables();
+
+    /** Reveals this package's module presets, or their folder, in the file manager. */
+    void revealModulePresets (const juce::String& packageName);
 
     /** Makes the tapes those of the node: tapes that match a stored one are kept with their ids,
         the others deleted, and the missing ones made, in the stored order. */

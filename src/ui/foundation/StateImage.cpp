@@ -125,50 +125,57 @@ bool StateImage::Load (SkinObj& skin, const juce::String& section, bool)
 
             const auto id = skin.GetItemRezID (sectionName, item);
 
-            if (id.isNull())
-                continue;
-
-            auto* resource = ResourceManager::FindResource (id, true);
-
-            if (resource == nullptr)
-            {
-                const auto path = skin.GetItemData (sectionName, item).toString();
-
-                if (path.isEmpty())
-                    continue;
-
-                resource = ResourceManager::AddResource (path, id);
-
-                if (resource == nullptr)
-                    continue;
-            }
-
-            const auto* data = resource->data.getData();
-            const auto size = (int) resource->data.getSize();
-            bool loaded = false;
-
-            // Bytes that only mention "svg" early may still be a bitmap, so a failed parse falls through.
-            if (IsSVG (data, size))
-            {
-                if (auto* drawing = SVNCache::getFromMemory (data, size))
-                {
-                    useCachedDrawing (mainSlots[state], drawing, id);
-                    loaded = true;
-                }
-            }
-
-            if (! loaded && resource->type == ZephResource::typeFileData)
-                loaded = LoadImageToState (data, size, (ImageState) state, mainPass, 1.0f, id);
-
-            // The reference belongs to a slot only when one shows the picture.
-            if (loaded)
+            if (! id.isNull() && loadResource (id, skin.GetItemData (sectionName, item).toString(), (ImageState) state, mainPass))
                 loadedAny = true;
-            else
-                ResourceManager::UnloadResource (id);
         }
     }
 
     return loadedAny;
+}
+
+bool StateImage::loadResource (const juce::Uuid& id, const juce::String& path, ImageState state, bool mainSlot)
+{
+    auto* resource = ResourceManager::FindResource (id, true);
+
+    if (resource == nullptr)
+    {
+        if (path.isEmpty())
+            return false;
+
+        resource = ResourceManager::AddResource (path, id);
+
+        if (resource == nullptr)
+            return false;
+    }
+
+    const auto* data = resource->data.getData();
+    const auto size = (int) resource->data.getSize();
+    bool loaded = false;
+
+    // Bytes that only mention "svg" early may still be a bitmap, so a failed parse falls through.
+    if (IsSVG (data, size))
+    {
+        if (auto* drawing = SVNCache::getFromMemory (data, size))
+        {
+            useCachedDrawing (mainSlots[state], drawing, id);
+            loaded = true;
+        }
+    }
+
+    if (! loaded && resource->type == ZephResource::typeFileData)
+        loaded = LoadImageToState (data, size, state, mainSlot, 1.0f, id);
+
+    // The reference belongs to a slot only when one shows the picture.
+    if (! loaded)
+        ResourceManager::UnloadResource (id);
+
+    return loaded;
+}
+
+bool StateImage::LoadItem (SkinObj& skin, const juce::String& section, const juce::String& item, ImageState state)
+{
+    const auto id = skin.GetItemRezID (section, item);
+    return ! id.isNull() && loadResource (id, skin.GetItemData (section, item).toString(), state, true);
 }
 
 void StateImage::useCachedDrawing (ImageDrawing& slot, juce::DrawableComposite* drawing, const juce::Uuid& id)

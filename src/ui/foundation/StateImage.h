@@ -52,6 +52,10 @@ public:
         picture was loaded. The flag has no effect. */
     bool Load (SkinObj& skin, const juce::String& section, bool flag = false);
 
+    /** Loads one item of a skin section, SVG or bitmap, into the main slot of a state; true when
+        it shows a picture. */
+    bool LoadItem (SkinObj& skin, const juce::String& section, const juce::String& item, ImageState state);
+
     /** Loads bitmap bytes into the main or low-quality slot of a state. The flag has no effect. */
     bool LoadImageToState (const void* data, int size, ImageState state, bool mainSlot,
                            float opacity, const juce::Uuid& id, bool flag = false);
@@ -121,6 +125,7 @@ public:
 private:
     ZephrinObjects* getContext() const;
     void clearAll();
+    bool loadResource (const juce::Uuid& id, const juce::String& path, ImageState state, bool mainSlot);
     void useCachedDrawing (ImageDrawing& slot, juce::DrawableComposite* drawing, const juce::Uuid& id);
     void dropRendering (ImageDrawing& slot);
     void drawRendering (juce::Graphics& g, const juce::Image& rendering, float ax, float ay, float tw, float th) const;
