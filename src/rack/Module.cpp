@@ -6,6 +6,7 @@
 #include "performance/SnapshotManager.h"
 #include "core/JavaModule.h"
 #include "rack/Cabinet.h"
+#include "rack/AboutModuleBox.h"
 #include "rack/CabinetMgr.h"
 #include "rack/ModulePresetHost.h"
 #include "rack/ModuleStateUndo.h"
@@ -954,6 +955,10 @@ void Module::performMenuChoice (int result, const juce::StringArray& presets)
         case moduleHelpItem:
             DoHelp();
             break;
+        case aboutItem:
+            if (javaModule != nullptr && rack->aboutModuleBox != nullptr)
+                rack->aboutModuleBox->Show (aboutBoxParent (*rack), javaModule);
+            break;
         case alignLeftItem:
         case alignRightItem:
             if (moduleCabinet != nullptr)
@@ -1001,6 +1006,15 @@ void Module::performMenuChoice (int result, const juce::StringArray& presets)
             break;
         }
     }
+}
+
+juce::Component* Module::aboutBoxParent (CabinetMgr& rack)
+{
+    for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<InWindowParent*> (c) != nullptr)
+            return c;
+
+    return &rack;
 }
 
 void Module::disconnectCables()

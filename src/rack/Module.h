@@ -203,6 +203,9 @@ private:
     /** Deletes the cables on the module's jacks, each as an undo record. */
     void disconnectCables();
 
+    /** The main interface the module sits in, else the rack: where the info box shows. */
+    juce::Component* aboutBoxParent (CabinetMgr& rack);
+
     /** Reveals this package's module presets, or their folder, in the file manager. */
     void revealModulePresets (const juce::String& packageName);
 

@@ -5,6 +5,7 @@
 #include "core/ZephrinConstants.h"
 #include "presets/PresetDB.h"
 #include "presets/SaveCabinetDialog.h"
+#include "rack/AboutModuleBox.h"
 #include "rack/Module.h"
 #include "rack/SaveCabinetWindow.h"
 #include "settings/ZephrinPrefs.h"
@@ -880,6 +881,22 @@ TEST_F (RackMenus, ModuleHelpOpensTheHelpPageElseTheProductPageOverHttpOnly)
     opener.launched.clear();
     gain->ShowContextMenu ({ 20, 20 });
     EXPECT_TRUE (opener.launched.isEmpty()) << "a class missing from the catalog opens nothing";
+}
+
+TEST_F (RackMenus, AboutShowsTheRacksOneInfoBoxForTheClickedModule)
+{
+    auto* gain = loadAt ("GainModule", 0);
+    auto* box = rack->aboutModuleBox.get();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->dialog.get(), nullptr);
+
+    presenter.choice = Module::aboutItem;
+    gain->ShowContextMenu ({ 20, 20 });
+
+    ASSERT_NE (box->dialog.get(), nullptr) << "About... opens the rack's box";
+    EXPECT_TRUE (box->dialog->isVisible());
+    EXPECT_EQ (box->nameValue.getText(), box->catItem.name);
+    EXPECT_EQ (box->catItem.fullyQualifiedPackage, "zephrintest/GainModule");
 }
 
 TEST_F (RackMenus, ManageRevealsTheFirstPresetOrThePackageFolder)
