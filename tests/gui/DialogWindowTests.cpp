@@ -106,9 +106,14 @@ protected:
     {
         const auto code = XKeysymToKeycode (display, symbol);
         ASSERT_NE (code, 0);
+        // Other tests on the same screen may take the server's focus meanwhile: both halves of the
+        // key go to this window.
+        const auto handle = (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+        XSetInputFocus (display, handle, RevertToParent, CurrentTime);
         XTestFakeKeyEvent (display, code, True, CurrentTime);
         XSync (display, False);
         pumpMessages (30);
+        XSetInputFocus (display, handle, RevertToParent, CurrentTime);
         XTestFakeKeyEvent (display, code, False, CurrentTime);
         XSync (display, False);
     }
@@ -318,6 +323,25 @@ TEST_P (DialogKeys, AKeyPressedOnTheKeyboardAnswersTheBox)
     pumpMessages (50);
     EXPECT_EQ (client.answers.joinIntoString (", "), juce::String (c.answer));
     EXPECT_EQ (box.isOpen(), c.staysOpen);
+}
+
+TEST_F (DialogWindow, TheKeyboardFocusReturnsToItsPriorOwnerWhenTheBoxCloses)
+{
+    juce::TextEditor owner ("owner");
+    owner.setBounds (20, 20, 200, 24);
+    window->addAndMakeVisible (owner);
+    owner.grabKeyboardFocus();
+    ASSERT_TRUE (owner.hasKeyboardFocus (false));
+
+    AnsweringClient client;
+    SafeMsgDialog box (&client, window.get());
+    box.showYesNoBox ("id", SafeMsgDialog::QuestionIcon, "T", "Leave?", {}, {}, {});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getDefaultFocus() != nullptr && box.getDefaultFocus()->hasKeyboardFocus (false); }, 3000));
+
+    press (XK_n);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! box.isOpen(); }, 3000));
+    pumpMessages (50);
+    EXPECT_TRUE (owner.hasKeyboardFocus (false));
 }
 
 INSTANTIATE_TEST_SUITE_P (Keys, DialogKeys, ::testing::Values (
