@@ -33,7 +33,7 @@ public:
 
     juce::Image render() const
     {
-        constexpr int columns = 4, cell = 560, captionHeight = 20, pad = 10;
+        constexpr int columns = 4, cell = 640, captionHeight = 20, pad = 10;
         std::vector<int> rowHeights;
 
         for (size_t i = 0; i < entries.size(); ++i)
@@ -86,7 +86,7 @@ protected:
     {
         TempFoldersTest::SetUp();
         juce::LookAndFeel::setDefaultLookAndFeel (ZephrinLookAndFeel::Init());
-        window.setSize (540, 330);
+        window.setSize (620, 330);
     }
 
     void TearDown() override

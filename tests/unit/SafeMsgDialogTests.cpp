@@ -1,8 +1,10 @@
 #include "support/CapturingLogger.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
+#include "support/TestFolders.h"
 #include "ui/foundation/SafeBackground.h"
 #include "ui/foundation/SafeMsgDialog.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -353,3 +355,147 @@ TEST_F (SafeMsgDialogTest, TheNextBoxShownFromAnAnswerStaysOpen)
         EXPECT_FALSE (box->isOpen());
     }
 }
+
+namespace
+{
+/** Text rows of a painted component: bands of rows holding ink, apart by at least one empty row. */
+int inkBands (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (c.getWidth(), 1), juce::jmax (c.getHeight(), 1), true);
+
+    {
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, false);
+    }
+
+    int bands = 0;
+    bool inBand = false;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        bool ink = false;
+
+        for (int x = 0; x < image.getWidth() && ! ink; ++x)
+            ink = image.getPixelAt (x, y).getAlpha() > 96;
+
+        if (ink && ! inBand)
+            ++bands;
+
+        inBand = ink;
+    }
+
+    return bands;
+}
+
+/** Boxes drawn by the product's look and feel, whose multi-line labels wrap at their text area. */
+class SafeMsgDialogLayout : public TempFoldersTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFoldersTest::SetUp();
+        juce::LookAndFeel::setDefaultLookAndFeel (ZephrinLookAndFeel::Init());
+        window.setSize (900, 700);
+        box = std::make_unique<SafeMsgDialog> (nullptr, &window);
+    }
+
+    void TearDown() override
+    {
+        box.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        ZephrinLookAndFeel::deleteInstance();
+        TempFoldersTest::TearDown();
+    }
+
+    juce::Component window;
+    std::unique_ptr<SafeMsgDialog> box;
+};
+
+struct LinesCase
+{
+    const char* name;
+    const char* message;
+    SafeMsgDialog::AlertIconType icon;
+    int lines;
+};
+
+void PrintTo (const LinesCase& c, std::ostream* os)  { *os << c.name; }
+
+class SafeMsgDialogLines : public SafeMsgDialogLayout, public ::testing::WithParamInterface<LinesCase>
+{
+};
+
+struct ListRowsCase
+{
+    const char* name;
+    int items;
+    int rows;
+};
+
+void PrintTo (const ListRowsCase& c, std::ostream* os)  { *os << c.name; }
+
+class SafeMsgDialogListRows : public SafeMsgDialogLayout, public ::testing::WithParamInterface<ListRowsCase>
+{
+};
+
+const char* const sixHundredPixels = "Some of the modules in this patch are not installed on this computer, so the patch "
+                                     "opens with placeholders in their place.";
+const char* const twelveHundredPixels = "Some of the modules in this patch are not installed on this computer, so the patch "
+                                        "opens with placeholders in their place.  Each placeholder keeps the settings and "
+                                        "the cables of its module, and the module takes them back when it is installed.";
+}
+
+TEST_P (SafeMsgDialogLines, AMessageDrawsAsManyLinesAsItsBalancedLayout)
+{
+    const auto& c = GetParam();
+    box->showMessageBox ("m", c.icon, "T", c.message, {}, {});
+    ASSERT_TRUE (box->isOpen());
+
+    juce::Label* message = nullptr;
+
+    for (auto* child : box->getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child); l != nullptr && l->getText() == juce::String (c.message))
+            message = l;
+
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (inkBands (*message), c.lines) << "width " << message->getWidth();
+    EXPECT_LE (message->getWidth(), 500) << "lines at most 500 pixels";
+    EXPECT_EQ (box->getWidth(), juce::jmax (message->getRight() + 10, 120)) << "the box fits the text";
+}
+
+INSTANTIATE_TEST_SUITE_P (Messages, SafeMsgDialogLines, ::testing::Values (
+    LinesCase { "a short note", "A short note.", SafeMsgDialog::NoIcon, 1 },
+    LinesCase { "a short note beside an icon", "Pick one of these.", SafeMsgDialog::QuestionIcon, 1 },
+    LinesCase { "two sentences", "The patch has been modified.  Save it first?", SafeMsgDialog::NoIcon, 1 },
+    LinesCase { "one word", "Done", SafeMsgDialog::InfoIcon, 1 },
+    LinesCase { "a line break", "First line\nsecond line", SafeMsgDialog::NoIcon, 2 },
+    LinesCase { "six hundred pixels", sixHundredPixels, SafeMsgDialog::WarningIcon, 2 },
+    LinesCase { "twelve hundred pixels", twelveHundredPixels, SafeMsgDialog::NoIcon, 3 }), CaseName());
+
+TEST_P (SafeMsgDialogListRows, AListChoiceOpensAtItsFirstRowShowingWholeRows)
+{
+    const auto& c = GetParam();
+    juce::StringArray items;
+
+    for (int i = 0; i < c.items; ++i)
+        items.add ("item " + juce::String (i));
+
+    box->showListChoice ("l", SafeMsgDialog::QuestionIcon, "T", "Pick one of these.", items, {}, {});
+    pumpMessages (30);
+    auto& list = *box->getListBox();
+    const auto rowHeight = list.getRowHeight();
+
+    EXPECT_EQ (list.getViewport()->getViewPositionY(), 0) << "opens at the top";
+    EXPECT_EQ (list.getRowContainingPosition (5, 1), 0);
+    EXPECT_EQ (list.getSelectedRow(), 0);
+    EXPECT_EQ (list.getHeight(), 24 * c.rows);
+    EXPECT_EQ (list.getViewport()->getMaximumVisibleHeight() / rowHeight, c.rows) << "whole rows of space";
+    EXPECT_EQ (list.getViewport()->getMaximumVisibleHeight() % rowHeight, 0) << "no part row";
+    EXPECT_EQ (list.getVerticalScrollBar().isVisible(), c.items > c.rows) << "scrolls only when the items overflow";
+}
+
+INSTANTIATE_TEST_SUITE_P (Lists, SafeMsgDialogListRows, ::testing::Values (
+    ListRowsCase { "1 item has 2 rows", 1, 2 },
+    ListRowsCase { "4 items have 4 rows", 4, 4 },
+    ListRowsCase { "6 items have 6 rows", 6, 6 },
+    ListRowsCase { "10 items have 6 rows and scroll", 10, 6 }), CaseName());

@@ -6,12 +6,15 @@
 
 #include "LookAndFeelData.h"
 
+#include <cmath>
 #include <iostream>
 #include <vector>
 
 namespace
 {
 constexpr int iconSize = 46;
+/** The list's height is counted in rows of this height, so it shows whole rows. */
+constexpr int listRowHeight = 24;
 
 juce::Image iconImage (SafeMsgDialog::AlertIconType type)
 {
@@ -57,6 +60,8 @@ SafeMsgDialog::SafeMsgDialog (SafeDialogListener* listenerClient, juce::Componen
     }
 
     messageLabel.setJustificationType (juce::Justification::topLeft);
+    // The label is sized to the measured text: a border would narrow its text area and wrap it early.
+    messageLabel.setBorderSize ({});
     messageLabel.getProperties().set ("multiLine", "on");
     messageLabel.setWantsKeyboardFocus (false);
     addAndMakeVisible (messageLabel);
@@ -207,6 +212,12 @@ void SafeMsgDialog::prepareTextField (const juce::String& initialText)
 void SafeMsgDialog::prepareList (const juce::StringArray& items)
 {
     auto model = std::make_unique<StringListModel> (items);
+    // Return in the list answers as the OK button does.
+    model->onReturnKey = [this]
+    {
+        if (auto* ok = getButton (OKButton))
+            ok->triggerClick();
+    };
 
     if (listBox != nullptr)
         listBox->setModel (model.get());
@@ -214,9 +225,11 @@ void SafeMsgDialog::prepareList (const juce::StringArray& items)
         listBox = std::make_unique<juce::ListBox> (MSGDLG_LIST_NAME, model.get());
 
     listModel = std::move (model);
+    listBox->setRowHeight (listRowHeight);
     listBox->updateContent();
-    listBox->selectRow (0, false, true);
-    listBox->scrollToEnsureRowIsOnscreen (0);
+    // Not laid out yet: scrolling to show row 0 in no height would leave it scrolled past.
+    listBox->selectRow (0, true, true);
+    listBox->setVerticalPosition (0.0);
     listBox->setVisible (true);
     addChildComponent (*listBox);
 }
@@ -239,7 +252,8 @@ void SafeMsgDialog::UpdateCommonStuff()
     text.append (messageLabel.getText(), getLookAndFeel().getLabelFont (messageLabel));
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths (text, dialogWidth);
-    const auto tw = (int) layout.getWidth();
+    // Rounded up: a width cut below the text's own wraps its last word.
+    const auto tw = (int) std::ceil (layout.getWidth());
     const auto th = (int) layout.getHeight();
 
     messageLabel.setSize (tw, juce::jmax (th + 3 * margin, 40));
@@ -260,7 +274,7 @@ void SafeMsgDialog::UpdateCommonStuff()
     {
         w = juce::jmax (w, 250);
         listBox->setBounds (icon.getRight() + margin, y, w - 3 * margin - icon.getRight(),
-                            24 * juce::jlimit (2, 6, listModel->strings.size()));
+                            listRowHeight * juce::jlimit (2, 6, listModel->strings.size()));
         y += listBox->getHeight();
     }
 

@@ -20,3 +20,9 @@ void StringListModel::paintListBoxItem (int row, juce::Graphics& g, int width, i
     g.drawText (strings[row], juce::Rectangle<int> (2, 2, juce::jmax (width - 4, 0), juce::jmax (height - 4, 0)),
                 juce::Justification::centredLeft, true);
 }
+
+void StringListModel::returnKeyPressed (int)
+{
+    if (onReturnKey)
+        onReturnKey();
+}
