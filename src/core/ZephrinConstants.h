@@ -212,3 +212,37 @@ extern const juce::String SAVE_CABINET_NAME_REFUSED;
 extern const juce::String SAVE_CABINET_WRITE_FAILED;
 /** ext4 and most Linux file systems end a file name at this many bytes. */
 constexpr int MAX_FILE_NAME_BYTES = 255;
+
+// The I/O and perform panels' own controls: widget names, menu and dialog texts, help pages
+extern const juce::String DOCUMENTATION_HOST;
+extern const juce::String IO_PANEL_HELP_PATH;
+extern const juce::String PERFORM_PANEL_HELP_PATH;
+extern const juce::String IO_SAVE_VARIATION_BUTTON;
+extern const juce::String IO_VARIATION_SELECTOR_BUTTON;
+extern const juce::String IO_RECORD_FOLDER_BUTTON;
+extern const juce::String VARIATION_MENU_MANAGE;
+extern const juce::String RECORDING_FOLDER_CHOOSER_TITLE;
+extern const juce::String RECORDING_FOLDER_TOO_LONG_DIALOG_ID;
+extern const juce::String RECORDING_FOLDER_TOO_LONG_TITLE;
+extern const juce::String RECORDING_FOLDER_TOO_LONG;
+extern const juce::String VARIATIONS_DIALOG_ID;
+extern const juce::String VARIATIONS_DIALOG_TITLE;
+extern const juce::String SAVE_VARIATION_DIALOG_ID;
+extern const juce::String SAVE_VARIATION_TITLE;
+extern const juce::String SAVE_VARIATION_MESSAGE;
+extern const juce::String SAVE_VARIATION_DEFAULT_NAME;
+extern const juce::String OVERWRITE_VARIATION_DIALOG_ID;
+extern const juce::String OVERWRITE_VARIATION_MESSAGE;
+extern const juce::String PERFORM_KNOB_PREFIX;
+extern const juce::String PERFORM_BUTTON_PREFIX;
+extern const juce::String PERFORM_KNOB_LABEL_PREFIX;
+extern const juce::String PERFORM_BUTTON_LABEL_PREFIX;
+extern const juce::String PERFORM_VALUE_SUFFIX;
+extern const juce::String UNDO_EDIT_PERFORM_NAME;
+extern const juce::String VARIATION_RENAME_DIALOG_ID;
+extern const juce::String VARIATION_RENAME_TITLE;
+extern const juce::String VARIATION_DELETE_DIALOG_ID;
+extern const juce::String VARIATION_DELETE_MESSAGE;
+extern const juce::String VARIATION_LEARN_TEXT;
+extern const juce::String VARIATION_STOP_TEXT;
+extern const juce::String DIALOG_OK_TEXT;

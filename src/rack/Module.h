@@ -140,12 +140,16 @@ public:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Module)
 
-private:
-    void initialise();
-
+protected:
     /** Makes the tapes those of the node: tapes that match a stored one are kept with their ids,
         the others deleted, and the missing ones made, in the stored order. */
     void restoreModuleNotes (const juce::ValueTree& notes);
+
+    /** Adds the child "Module_Notes" with one "note" + index child per tape; none without tapes. */
+    void saveModuleNotes (juce::ValueTree& node);
+
+private:
+    void initialise();
 
     void recordTapeRemoval (ModuleNoteTape& tape);
 
