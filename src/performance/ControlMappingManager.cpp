@@ -245,6 +245,35 @@ bool ControlMappingManager::OnSoftwarePerformanceControl (const juce::String& pe
     return used;
 }
 
+ControlMappingManager::PerformMapping* ControlMappingManager::GetMappingForPerformanceControl (const juce::String& performControlName)
+{
+    const int index = performParameters.indexOf (performControlName);
+
+    if (index < 0)
+        return nullptr;
+
+    for (auto& mapping : performMappings)
+        if (mapping.parameter == index && mapping.control.get() != nullptr)
+            return &mapping;
+
+    return nullptr;
+}
+
+bool ControlMappingManager::IsPerformanceControlControllingAnything (const juce::String& performControlName)
+{
+    return GetMappingForPerformanceControl (performControlName) != nullptr;
+}
+
+// Unbinding is not recorded as a step yet: the automation menu's own binding records none either.
+void ControlMappingManager::ClearAutomationParamsForModule (unsigned int moduleId, bool)
+{
+    for (auto& entry : autoParameters)
+        if (auto* parameter = entry.get())
+            if (auto* control = parameter->boundControl.get())
+                if (control->module != nullptr && control->module->zephrinID == moduleId)
+                    unbindHostParameter (control);
+}
+
 void ControlMappingManager::CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId)
 {
     auto* bound = widget != nullptr ? widget->hostParameter.get() : nullptr;

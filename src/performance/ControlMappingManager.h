@@ -16,6 +16,13 @@ class ZephrinPluginAudioProcessor;
 class ControlMappingManager
 {
 public:
+    /** One control driven by a perform control, which it names by index into performParameters. */
+    struct PerformMapping
+    {
+        juce::WeakReference<ZephrinComponent> control;
+        int parameter = -1;
+    };
+
     explicit ControlMappingManager (ZephrinObjects* objects);
     ~ControlMappingManager();
 
@@ -54,6 +61,16 @@ public:
         it. Message thread. */
     bool OnSoftwarePerformanceControl (const juce::String& performControlName, double value);
 
+    /** The mapping that uses the perform control of that internal name, or null. Message thread;
+        the pointer is good until the mappings change. */
+    PerformMapping* GetMappingForPerformanceControl (const juce::String& performControlName);
+
+    /** True when some mapping to a control that still exists uses that perform control. */
+    bool IsPerformanceControlControllingAnything (const juce::String& performControlName);
+
+    /** Unbinds the host-automation parameters of every control of the module with that id. */
+    void ClearAutomationParamsForModule (unsigned int moduleId, bool undoable);
+
     /** Fills the automation submenu: "None" at firstId, then parameter i at firstId + 1 + i,
         the one bound to the control ticked. */
     void CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId);
@@ -73,12 +90,6 @@ public:
     /** The perform controls that controls are mapped to, by internal name; a mapping refers to its
         entry by index. */
     juce::StringArray performParameters;
-
-    struct PerformMapping
-    {
-        juce::WeakReference<ZephrinComponent> control;
-        int parameter = -1;
-    };
 
     juce::Array<PerformMapping> performMappings;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
@@ -29,4 +29,7 @@ public:
 
     /** Performs the step into the rack's undo manager, which keeps it. */
     virtual void performUndoable (std::unique_ptr<juce::UndoableAction> step) = 0;
+
+    /** The component the variations' dialogs are shown over; null when there is none. */
+    virtual juce::Component* dialogParent()  { return nullptr; }
 };

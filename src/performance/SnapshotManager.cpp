@@ -2,7 +2,9 @@
 
 #include "core/ZephrinConstants.h"
 #include "performance/SnapshotHost.h"
+#include "performance/SnapshotManageDlg.h"
 #include "performance/SnapshotUndo.h"
+#include "ui/foundation/SafeMsgDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +25,9 @@ SnapshotManager::SnapshotManager (SnapshotHost& hostToUse)
 SnapshotManager::~SnapshotManager()
 {
     cancelPendingUpdate();
+    masterReference.clear();
+    saveDialog.reset();
+    manageDialog.reset();
 }
 
 bool SnapshotManager::inRange (int index) const
@@ -263,4 +268,78 @@ bool SnapshotManager::removeAt (int index, bool recordStep, bool beginTransactio
 void SnapshotManager::OnSnapshotListChanged()
 {
     host.notifyModules();
+}
+
+void SnapshotManager::DoSaveDialog()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (saveDialog == nullptr)
+        saveDialog = std::make_unique<SafeMsgDialog> (this, host.dialogParent());
+
+    saveDialog->showGetTextBox (SAVE_VARIATION_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (SAVE_VARIATION_TITLE),
+                                juce::translate (SAVE_VARIATION_MESSAGE), SAVE_VARIATION_DEFAULT_NAME + juce::String (GetNumSnapshots() + 1),
+                                {}, juce::translate (DIALOG_OK_TEXT));
+}
+
+bool SnapshotManager::OnSafeMsgButtonClicked (juce::String dialogId, int button)
+{
+    if (dialogId == SAVE_VARIATION_DIALOG_ID && button == SafeMsgDialog::OKButton)
+    {
+        auto name = saveDialog->GetTextResult().trim();
+
+        if (name.isEmpty())
+            return false;
+
+        if (IndexOfSnapshot (name) >= 0)
+        {
+            nameToReplace = name;
+            saveDialog->showYesNoBox (OVERWRITE_VARIATION_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (SAVE_VARIATION_TITLE),
+                                      juce::translate (OVERWRITE_VARIATION_MESSAGE), juce::translate ("Yes"), juce::translate ("No"), {});
+            return true;
+        }
+
+        SaveCurrentSetUpAsSnapShot (name);
+    }
+    else if (dialogId == OVERWRITE_VARIATION_DIALOG_ID && button == SafeMsgDialog::YesButton)
+    {
+        auto name = nameToReplace;
+        SaveCurrentSetUpAsSnapShot (name);
+    }
+
+    return true;
+}
+
+bool SnapshotManager::MoveSnapshot (int from, int to)
+{
+    {
+        const juce::ScopedLock sl (listLock);
+
+        if (from < 0 || from >= list.size() || to < 0 || to >= list.size() || from == to)
+            return false;
+
+        const auto active = activeIndex >= 0 && activeIndex < list.size() ? list.getReference (activeIndex).data : juce::ValueTree();
+        list.move (from, to);
+
+        for (int i = 0; i < list.size(); ++i)
+            if (active.isValid() && list.getReference (i).data == active)
+                activeIndex = i;
+    }
+
+    OnSnapshotListChanged();
+    return true;
+}
+
+void SnapshotManager::RenameSnapshot (int index, const juce::String& name)
+{
+    {
+        const juce::ScopedLock sl (listLock);
+
+        if (index < 0 || index >= list.size())
+            return;
+
+        list.getReference (index).name = name;
+    }
+
+    OnSnapshotListChanged();
 }

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "ui/foundation/SafeDialogListener.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <memory>
 
+class SafeMsgDialog;
 class SnapshotHost;
+class SnapshotManageDlg;
 
 /** The variations of one rack: named captures of every module's settings, recalled in one step.
 
     The list changes on the message thread only; readers on other threads take listLock, which
     the message thread holds while it changes the list (never while it calls into the rack). */
-class SnapshotManager : public juce::AsyncUpdater
+class SnapshotManager : public juce::AsyncUpdater,
+                        public SafeDialogListener
 {
 public:
     /** One variation; copies share the data tree. */
@@ -65,7 +71,26 @@ public:
     /** The current variation's name, read with the index in one step; empty when none. Any thread. */
     juce::String GetActiveName() const;
 
+    /** Asks for a name ("Variation " and the next number offered) and saves the current set-up
+        under it, asking first before it replaces a variation of that name. Message thread. */
+    void DoSaveDialog();
+
+    bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
+
+    /** Moves a variation to another place in the list; the current one stays current. False when
+        either index is out of range. Message thread. */
+    bool MoveSnapshot (int from, int to);
+
+    /** Gives the variation at the index a new name. Message thread. */
+    void RenameSnapshot (int index, const juce::String& name);
+
     void handleAsyncUpdate() override;
+
+    /** The Variations dialog, once the I/O panel has made it; kept for the life of the rack. */
+    std::unique_ptr<SnapshotManageDlg> manageDialog;
+
+    /** The box that asks for a new variation's name. */
+    std::unique_ptr<SafeMsgDialog> saveDialog;
 
     /** Raised while a variation is handed to the modules, and while one is captured from them. */
     bool bRecalling = false;
@@ -81,6 +106,7 @@ private:
     juce::Array<_snapShotStruct> list;
     int activeIndex = -1;
     std::atomic<int> pendingRecall { -1 };
+    juce::String nameToReplace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotManager)
 };

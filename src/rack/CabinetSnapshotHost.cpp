@@ -53,3 +53,8 @@ void CabinetSnapshotHost::performUndoable (std::unique_ptr<juce::UndoableAction>
 {
     rack.PerformUndoable (std::move (step));
 }
+
+juce::Component* CabinetSnapshotHost::dialogParent()
+{
+    return &rack;
+}

@@ -16,6 +16,7 @@ public:
     void notifyModules() override;
     void beginTransaction (const juce::String& name) override;
     void performUndoable (std::unique_ptr<juce::UndoableAction> step) override;
+    juce::Component* dialogParent() override;
 
 private:
     CabinetMgr& rack;

@@ -185,24 +185,28 @@ void Module::SaveToPresetTree (juce::ValueTree& node)
 
     if (rack == nullptr || ! rack->snapshotManager->bSaving)
     {
-        if (! noteTapes.isEmpty())
-        {
-            juce::ValueTree notes (MODULE_NOTES_NODE);
-
-            for (int i = 0; i < noteTapes.size(); ++i)
-            {
-                juce::ValueTree note ("note" + juce::String (i));
-                noteTapes.getUnchecked (i)->SaveToPresetTree (note);
-                notes.appendChild (note, nullptr);
-            }
-
-            node.appendChild (notes, nullptr);
-        }
-
+        saveModuleNotes (node);
         node.setProperty ("bVariationsAffectThisModule", variationsAffectThisModule, nullptr);
     }
 
     node.setProperty ("bypassed", bypassed, nullptr);
+}
+
+void Module::saveModuleNotes (juce::ValueTree& node)
+{
+    if (noteTapes.isEmpty())
+        return;
+
+    juce::ValueTree notes (MODULE_NOTES_NODE);
+
+    for (int i = 0; i < noteTapes.size(); ++i)
+    {
+        juce::ValueTree note ("note" + juce::String (i));
+        noteTapes.getUnchecked (i)->SaveToPresetTree (note);
+        notes.appendChild (note, nullptr);
+    }
+
+    node.appendChild (notes, nullptr);
 }
 
 void Module::restoreModuleNotes (const juce::ValueTree& notes)

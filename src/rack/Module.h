@@ -195,8 +195,6 @@ public:
     JUCE_DECLARE_WEAK_REFERENCEABLE (Module)
 
 private:
-    void initialise();
-
     /** The chosen entry of the module menu; presets are the names the menu listed. */
     void performMenuChoice (int result, const juce::StringArray& presets);
 
@@ -209,9 +207,16 @@ private:
     /** Reveals this package's module presets, or their folder, in the file manager. */
     void revealModulePresets (const juce::String& packageName);
 
+protected:
     /** Makes the tapes those of the node: tapes that match a stored one are kept with their ids,
         the others deleted, and the missing ones made, in the stored order. */
     void restoreModuleNotes (const juce::ValueTree& notes);
+
+    /** Adds the child "Module_Notes" with one "note" + index child per tape; none without tapes. */
+    void saveModuleNotes (juce::ValueTree& node);
+
+private:
+    void initialise();
 
     void recordTapeRemoval (ModuleNoteTape& tape);
 

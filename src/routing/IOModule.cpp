@@ -5,7 +5,21 @@
 #include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
+#include "common-library/ZephrinCommonLibrary.h"
+#include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
+#include "performance/ControlMappingManager.h"
+#include "performance/SnapListView.h"
+#include "performance/SnapshotManageDlg.h"
+#include "performance/SnapshotManager.h"
+#include "rack/CabinetMgr.h"
+#include "rack/ModuleNoteTape.h"
 #include "settings/ZephrinPrefs.h"
+#include "ui/foundation/InWindowParent.h"
+#include "ui/foundation/MenuPresenter.h"
+#include "ui/foundation/UrlOpener.h"
+#include "widgets/ZephrinJack.h"
+#include "widgets/ZephrinMultiJack.h"
 
 #include <dlfcn.h>
 
@@ -71,17 +85,171 @@ IOModule::IOModule (ZephrinObjects* objects)
     if (infoHeight <= 0)
         setSize (getWidth(), 127);
 
+    handRecordingFolderToLibrary (ZephrinPrefs::get()->settings.RecordingFolder);
+
+    auto listenTo = [this] (const juce::String& name)
+    {
+        auto* widget = GetZephrinComponentByName (name);
+
+        if (auto* button = dynamic_cast<juce::Button*> (widget))
+            button->addListener (this);
+
+        return juce::WeakReference<ZephrinComponent> (widget);
+    };
+
+    saveVariationButton = listenTo (IO_SAVE_VARIATION_BUTTON);
+    variationSelectorButton = listenTo (IO_VARIATION_SELECTOR_BUTTON);
+    recordFolderButton = listenTo (IO_RECORD_FOLDER_BUTTON);
+
+    art = std::make_unique<BuiltInPanelArt> (*this, PanelModuleFiles::IOPanelTexture_png, PanelModuleFiles::IOPanelTexture_pngSize);
+    SaveToPresetTree (blankState);
+}
+
+void IOModule::handRecordingFolderToLibrary (const juce::String& folder)
+{
     // The recording folder lives in the entry library, where the Java side reads it.
     using SetRecordingFolder = void (*) (const char*);
 
     if (JavaEngine::commonLibrary.handle != nullptr)
         if (auto setRecordingFolder = reinterpret_cast<SetRecordingFolder> (dlsym (JavaEngine::commonLibrary.handle, "SetRecordingFolder")))
-            setRecordingFolder (ZephrinPrefs::get()->settings.RecordingFolder.toRawUTF8());
+            setRecordingFolder (folder.toRawUTF8());
+}
+
+bool IOModule::ControllerMappingsSavedWithAppPreferences (ZephrinComponent* control)
+{
+    return control == nullptr || ! control->name.contains (SNAP_PREFIX);
+}
+
+void IOModule::SetDefaultSetup()
+{
+    LoadFromPresetTree (blankState);
+
+    for (int i = noteTapes.size(); --i >= 0;)
+        noteTapes.remove (i);
+
+    for (auto* jack : jacks)
+        if (auto* multiJack = jack != nullptr ? dynamic_cast<ZephrinMultiJack*> (jack->getParentComponent()) : nullptr)
+            if (multiJack->busChannel > 0)
+                multiJack->SetBusAssignment (0, false);
+}
+
+void IOModule::paint (juce::Graphics& g)
+{
+    if (art != nullptr)
+        art->paint (g, g.getClipBounds());
+}
+
+void IOModule::DoHelp()
+{
+    UrlOpener::OpenUrl (DOCUMENTATION_HOST + IO_PANEL_HELP_PATH);
+}
+
+void IOModule::buttonClicked (juce::Button* button)
+{
+    auto* rack = zephrinObjects != nullptr ? zephrinObjects->cabinetMgr : nullptr;
+
+    if (button == nullptr || rack == nullptr)
+        return;
+
+    auto wraps = [button] (const juce::WeakReference<ZephrinComponent>& widget)
+    {
+        return widget != nullptr && widget->wrappedComponent == button;
+    };
+
+    if (wraps (saveVariationButton))
+        rack->snapshotManager->DoSaveDialog();
+    else if (wraps (variationSelectorButton))
+        ShowVariationMenu (*button);
+    else if (wraps (recordFolderButton))
+        ChooseRecordingFolder();
+}
+
+void IOModule::ShowVariationMenu (juce::Button& below)
+{
+    auto& variations = *zephrinObjects->cabinetMgr->snapshotManager;
+    const auto names = variations.GetSnapshotList();
+    const int count = names.size();
+
+    if (count == 0)
+        return;
+
+    const int current = variations.GetActiveIndex();
+    juce::PopupMenu menu;
+
+    for (int i = 0; i < count; ++i)
+        menu.addItem (i + 1, juce::String (i + 1) + ": " + names[i], true, i == current);
+
+    menu.addSeparator();
+    menu.addItem (count + 1, juce::translate (VARIATION_MENU_MANAGE), count > 0);
+
+    const auto corner = below.getScreenPosition().translated (0, below.getHeight());
+    auto options = juce::PopupMenu::Options().withTargetScreenArea ({ corner.x, corner.y, 0, 0 });
+
+    if (zephrinObjects->mainInterface != nullptr)
+        options = options.withParentComponent (InWindowParent::find (&below));
+
+    const int result = MenuPresenter::get().showMenu (menu, options);
+
+    if (result <= 0)
+        return;
+
+    if (result <= count)
+        variations.SetSnapshot (result - 1);
+    else
+        ShowVariationsDialog();
+}
+
+void IOModule::ShowVariationsDialog()
+{
+    auto* rack = zephrinObjects->cabinetMgr;
+    auto& variations = *rack->snapshotManager;
+
+    if (variations.manageDialog == nullptr)
+        variations.manageDialog = std::make_unique<SnapshotManageDlg> (variations);
+
+    auto* mappings = rack->controlMappingManager.get();
+    variations.manageDialog->Show (rack, mappings != nullptr && mappings->learnMode);
+}
+
+void IOModule::ChooseRecordingFolder()
+{
+    juce::WeakReference<CabinetMgr> rack (zephrinObjects->cabinetMgr);
+    auto& settings = ZephrinPrefs::get()->settings;
+
+    rack->bModalDialogShowing = true;
+    const auto chosen = MenuPresenter::get().chooseFolder (juce::translate (RECORDING_FOLDER_CHOOSER_TITLE),
+                                                           juce::File::isAbsolutePath (settings.RecordingFolder) ? juce::File (settings.RecordingFolder) : juce::File());
+
+    if (rack != nullptr)
+        rack->bModalDialogShowing = false;
+
+    if (chosen == juce::File() || chosen.getFullPathName().isEmpty() || ! chosen.isDirectory())
+        return;
+
+    const auto path = chosen.getFullPathName();
+
+    // The entry library keeps the path with its terminator in a fixed buffer: a longer one would
+    // be refused there while the setting changed, so neither changes.
+    if ((int) path.getNumBytesAsUTF8() >= zephrinCommonPathCapacity)
+    {
+        if (rack != nullptr)
+            rack->DoMsgBox (RECORDING_FOLDER_TOO_LONG_DIALOG_ID, juce::translate (RECORDING_FOLDER_TOO_LONG_TITLE),
+                            juce::translate (RECORDING_FOLDER_TOO_LONG), SafeMsgDialog::WarningIcon, false);
+
+        return;
+    }
+
+    settings.RecordingFolder = path;
+    handRecordingFolderToLibrary (path);
 }
 
 IOModule::~IOModule()
 {
     cancelPendingUpdate();
+
+    for (auto* widget : { saveVariationButton.get(), variationSelectorButton.get(), recordFolderButton.get() })
+        if (auto* button = dynamic_cast<juce::Button*> (widget))
+            button->removeListener (this);
 
     if (JavaEngine::mEngine != nullptr)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JavaModule.h"
+#include "routing/BuiltInPanelArt.h"
 #include "routing/ZM_MidiMessageListener.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,6 +14,7 @@
     host's audio and MIDI into the Java patch and back. */
 class IOModule : public JavaModule,
                  public ZM_MidiMessageListener,
+                 public juce::Button::Listener,
                  private juce::AsyncUpdater
 {
 public:
@@ -27,6 +29,32 @@ public:
     bool ShouldDoUndoRedoForControls() override       { return false; }
     bool IsBuiltInModule() override                   { return true; }
     bool IsAllowedToSaveLoadVariations() override     { return false; }
+
+    /** Mappings of the panel's controls live with the application preferences, except those of
+        its variation controls (names holding "Snap-"), which presets carry. */
+    bool ControllerMappingsSavedWithAppPreferences (ZephrinComponent* control) override;
+
+    /** Back to the state right after construction: controls and Java state, no notes, no
+        multi-jack on a bus; nothing of it can be undone. */
+    void SetDefaultSetup() override;
+
+    void paint (juce::Graphics& g) override;
+
+    /** Opens the panel's page of the online user guide. */
+    void DoHelp();
+
+    /** "Save Variation", "Variation Name Selector" and "Select Record Folder". */
+    void buttonClicked (juce::Button* button) override;
+
+    /** The variation menu below the selector button: recalls a variation or opens the dialog. */
+    void ShowVariationMenu (juce::Button& below);
+
+    /** Builds the Variations dialog on first use and shows it. */
+    void ShowVariationsDialog();
+
+    /** Asks for the folder recordings go to; an existing folder whose path the entry library can
+        hold becomes the setting "RecordingFolder" and the library's recording path. */
+    void ChooseRecordingFolder();
 
     // Audio thread: one host block at 48000 Hz, channels in place, MIDI in and out.
     void MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, float* c2R,
@@ -59,10 +87,22 @@ public:
     /** The tempo last sent to Java. */
     double lastTempo = 120.0;
 
+    /** The panel's own state right after construction. */
+    juce::ValueTree blankState { "blankState" };
+
+    juce::WeakReference<ZephrinComponent> saveVariationButton;
+    juce::WeakReference<ZephrinComponent> variationSelectorButton;
+    juce::WeakReference<ZephrinComponent> recordFolderButton;
+
+    std::unique_ptr<BuiltInPanelArt> art;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (IOModule)
 
 private:
     void handleAsyncUpdate() override;
+
+    /** Hands the folder to the entry library's SetRecordingFolder, when the library has it. */
+    static void handRecordingFolderToLibrary (const juce::String& folder);
 
     jobject makeView (JNIEnv* env, void* data, int bytes, bool doubles);
     void deleteView (JNIEnv* env, jobject& view);

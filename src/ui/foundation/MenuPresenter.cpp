@@ -40,6 +40,12 @@ juce::File MenuPresenter::chooseFileToSave (const juce::String& title, const juc
     return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
 }
 
+juce::File MenuPresenter::chooseFolder (const juce::String& title, const juce::File& initial)
+{
+    juce::FileChooser chooser (title, initial, {}, true, false, nullptr);
+    return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+}
+
 MenuPresenter& MenuPresenter::get()
 {
     if (auto* presenter = currentOrNull())

@@ -27,6 +27,9 @@ public:
     /** The same for saving one file; the file need not exist. */
     virtual juce::File chooseFileToSave (const juce::String& title, const juce::File& initial, const juce::String& patterns);
 
+    /** Runs the system's folder dialog modally; the chosen folder, or a default File when cancelled. */
+    virtual juce::File chooseFolder (const juce::String& title, const juce::File& initial);
+
     /** The presenter in use: the installed one, or JUCE's. */
     static MenuPresenter& get();
 

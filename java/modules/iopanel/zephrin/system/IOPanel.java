@@ -5,6 +5,9 @@ import java.nio.IntBuffer;
 
 import zephrin.core.Jack;
 import zephrin.core.MultiJack;
+import zephrin.core.ZephrinButton;
+import zephrin.core.ZephrinComponent;
+import zephrin.core.ZephrinKnob;
 import zephrin.core.ZephrinModule;
 import zephrin.core.ZephrinObjects;
 
@@ -56,6 +59,42 @@ public class IOPanel extends ZephrinModule
 
         midiIn = new MultiJack (this, Jack.JackType.MIDI_OUTPUT, "MIDI In", 6);
         midiOut = new MultiJack (this, Jack.JackType.MIDI_INPUT, "MIDI Out", 6);
+
+        // The native panel finds these three by name and carries out their actions itself.
+        button ("Save Variation", "Save", 690, 18, 90);
+        button ("Variation Name Selector", "Variations", 690, 50, 140);
+        button ("Select Record Folder", "Record Folder", 690, 82, 140);
+
+        Knob level = new Knob (this, "Monitor Level");
+        level.CreateKnobGUIObject (moduleID, 0.0, 1.0, 0.8);
+        place (level, 850, 40, 44, 44);
+    }
+
+    private void button (String name, String text, int x, int y, int w)
+    {
+        Button button = new Button (this, name);
+        button.CreateButtonGUIObject (moduleID);
+        place (button, x, y, w, 24);
+        button._SetOverlayText (text);
+        button._SetOverlayTextColor (230, 230, 230, 255);
+        button._ShowOverlay (true);
+    }
+
+    private static void place (ZephrinComponent widget, int x, int y, int w, int h)
+    {
+        widget._SetPosition (x, y);
+        widget._SetSize (w, h);
+    }
+
+    // The widgets' names are fields of the API's classes that only their subclasses may set.
+    static class Button extends ZephrinButton
+    {
+        Button (IOPanel o, String name)  { moduleID = o.moduleID; zephrinObjects = o.zephrinObjects; componentName = name; displayName = name; }
+    }
+
+    static class Knob extends ZephrinKnob
+    {
+        Knob (IOPanel o, String name)    { moduleID = o.moduleID; zephrinObjects = o.zephrinObjects; componentName = name; displayName = name; }
     }
 
     public void Destroy()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/foundation/SafeDialog.h"
+#include "ui/foundation/SafeDialogListener.h"
+#include "ui/foundation/SafeMsgDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class SnapListModel;
+class SnapListView;
+class SnapshotManager;
+
+/** The Variations dialog: the table of a rack's variations and six buttons to order, rename,
+    delete and learn them and to close. Built on first use, then kept by the variations manager.
+    Message thread only. */
+class SnapshotManageDlg : public juce::Component,
+                          public SafeDialogListener,
+                          public juce::Button::Listener
+{
+public:
+    explicit SnapshotManageDlg (SnapshotManager& manager);
+    ~SnapshotManageDlg() override;
+
+    void paint (juce::Graphics& g) override;
+    void buttonClicked (juce::Button* button) override;
+    bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
+
+    /** Makes the frame and message box on first showing, shows the dialog centred over parent
+        and refreshes the table. learnMode chooses "Stop" or "Learn" for the learn button. */
+    void Show (juce::Component* parent, bool learnMode);
+
+    /** The learn button's text: "Stop" while learn mode is on, else "Learn". */
+    void SetLearnButtonText (bool learnMode);
+
+    SnapshotManager& manager;
+    std::unique_ptr<SnapListModel> model;
+    std::unique_ptr<SnapListView> table;
+    juce::TextButton moveUpButton { "Move Up" };
+    juce::TextButton moveDownButton { "Move Down" };
+    juce::TextButton renameButton { "Rename" };
+    juce::TextButton deleteButton { "Delete" };
+    juce::TextButton learnButton { "Learn" };
+    juce::TextButton okButton { "Ok" };
+    std::unique_ptr<SafeDialog> frame;
+    std::unique_ptr<SafeMsgDialog> msgDialog;
+
+private:
+    int selectedRow() const;
+    void move (int by);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotManageDlg)
+};
