@@ -1022,3 +1022,29 @@ juce::Colour JH_GetColor (JNIEnv* env, jobject color)
     return juce::Colour ((juce::uint8) values[0], (juce::uint8) values[1], (juce::uint8) values[2],
                          (juce::uint8) values[3]);
 }
+
+bool JavaEngine::ReleaseModuleDescription (const juce::String& className)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    bool known = false;
+
+    for (auto* entry : moduleDescriptions)
+    {
+        if (entry->bBuiltIn)
+            continue;
+
+        // Every class is defined in the one shared loader, which cannot define a name twice: the
+        // class can be dropped only together with the loader, so only when no user module lives.
+        if (entry->liveCount > 0)
+            return false;
+
+        known = known || entry->moduleClassName == className;
+    }
+
+    if (! known)
+        return false;
+
+    ResetClassLoader();
+    return true;
+}

@@ -186,6 +186,11 @@ public:
         library's table of live contexts, through which every native finds its instance. */
     void CreateJavaZephrinObjects (ZephrinObjects* objects);
 
+    /** Drops the cached description of the class, releasing its Java references, so that the
+        next module of the class is defined from its file again; only when no user module of any
+        instance lives, as the shared loader that defined it goes with it. True when dropped. */
+    bool ReleaseModuleDescription (const juce::String& className);
+
     /** Removes the context from the entry library's table of live contexts; natives that still
         name it then get the empty result. Call before the context is deleted. */
     static void ForgetZephrinObjects (ZephrinObjects* objects);

@@ -239,3 +239,45 @@ const juce::String VARIATION_DELETE_MESSAGE ("Delete this variation?");
 const juce::String VARIATION_LEARN_TEXT ("Learn");
 const juce::String VARIATION_STOP_TEXT ("Stop");
 const juce::String DIALOG_OK_TEXT ("OK");
+
+const juce::String CMD_ADD_EMPTY_CABINET_NAME ("Add Empty Cabinet");
+const juce::String CMD_ADD_EMPTY_CABINET_DESCRIPTION ("Adds a new cabinet to place modules in.");
+const juce::String CMD_SELECT_ALL_MODULES_NAME ("Select All Modules");
+const juce::String CMD_SELECT_ALL_MODULES_DESCRIPTION ("Select all modules in cabinet");
+const juce::String CMD_REMOVE_SELECTED_MODULES_NAME ("Remove Selected Modules");
+const juce::String CMD_REMOVE_SELECTED_MODULES_DESCRIPTION ("Removes all selected modules");
+const juce::String CMD_ADD_LABEL_NAME ("Add Label");
+const juce::String CMD_ADD_LABEL_DESCRIPTION ("Adds a label to the current module");
+const juce::String CMD_RANDOMIZE_MODULE_NAME ("Randomize Module");
+const juce::String CMD_RANDOMIZE_MODULE_DESCRIPTION ("Randomizes controls on current module");
+const juce::String CMD_CATEGORY_CABINETS ("Cabinets");
+const juce::String CMD_CATEGORY_MODULES ("Modules");
+const juce::String UNDO_ADD_CABINET ("Add Cabinet");
+
+const juce::String ADD_MODULE_MENU_FAVORITES ("Favorites");
+
+const juce::StringPairArray& ModuleCategoryPlurals()
+{
+    static const juce::StringPairArray plurals = []
+    {
+        juce::StringPairArray table (true);
+        table.set ("Source", "Sources");
+        table.set ("Processor", "Processors");
+        table.set ("Effect", "Effects");
+        table.set ("Controller", "Controllers");
+        table.set ("Utility", "Utilities");
+        table.set ("Cv Processors", "CV Processors");
+        return table;
+    }();
+
+    return plurals;
+}
+
+const juce::String SHOPPING_CART_TITLE ("Shopping Cart");
+const juce::String MTK_TITLE ("QWERTY Keyboard");
+const juce::String MTK_RECT_KEY ("MTK_Rect");
+const juce::String MTK_SUSTAIN_KEY ("MTK_Sustain");
+const juce::String SHOPPING_CART_KEY ("ShoppingCart");
+const juce::String SHOWING_CART_KEY ("ShowingCart");
+const juce::String CART_RECT_KEY ("CartRect");
+const juce::String MODULE_NOTE_STYLE_KEY ("ModuleNoteStyle");

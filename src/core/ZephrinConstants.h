@@ -276,3 +276,30 @@ extern const juce::String VARIATION_DELETE_MESSAGE;
 extern const juce::String VARIATION_LEARN_TEXT;
 extern const juce::String VARIATION_STOP_TEXT;
 extern const juce::String DIALOG_OK_TEXT;
+
+// Rack commands: names, descriptions and categories
+extern const juce::String CMD_ADD_EMPTY_CABINET_NAME;
+extern const juce::String CMD_ADD_EMPTY_CABINET_DESCRIPTION;
+extern const juce::String CMD_SELECT_ALL_MODULES_NAME;
+extern const juce::String CMD_SELECT_ALL_MODULES_DESCRIPTION;
+extern const juce::String CMD_REMOVE_SELECTED_MODULES_NAME;
+extern const juce::String CMD_REMOVE_SELECTED_MODULES_DESCRIPTION;
+extern const juce::String CMD_ADD_LABEL_NAME;
+extern const juce::String CMD_ADD_LABEL_DESCRIPTION;
+extern const juce::String CMD_RANDOMIZE_MODULE_NAME;
+extern const juce::String CMD_RANDOMIZE_MODULE_DESCRIPTION;
+extern const juce::String CMD_CATEGORY_CABINETS;
+extern const juce::String CMD_CATEGORY_MODULES;
+extern const juce::String UNDO_ADD_CABINET;
+
+// The add-module menu, the cart and the keyboard window
+extern const juce::String ADD_MODULE_MENU_FAVORITES;
+extern const juce::StringPairArray& ModuleCategoryPlurals();
+extern const juce::String SHOPPING_CART_TITLE;
+extern const juce::String MTK_TITLE;
+extern const juce::String MTK_RECT_KEY;
+extern const juce::String MTK_SUSTAIN_KEY;
+extern const juce::String SHOPPING_CART_KEY;
+extern const juce::String SHOWING_CART_KEY;
+extern const juce::String CART_RECT_KEY;
+extern const juce::String MODULE_NOTE_STYLE_KEY;

@@ -75,6 +75,7 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     }
 
     messageDialog = std::make_unique<SafeMsgDialog> (this, this);
+    addKeyListener (commandManager.getKeyMappings());
 
     if (mZephrinObjects == nullptr)
         return;
@@ -88,13 +89,20 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 {
     if (mCabinetMgr != nullptr)
+    {
         mCabinetMgr->showActionWindow = nullptr;
+        mCabinetMgr->nextCommandTarget = nullptr;
+    }
 
+    commandManager.setFirstCommandTarget (nullptr);
     mCabinetMgrViewport.reset();
     mCabinetMgr = rack;
 
     if (mCabinetMgr == nullptr)
         return;
+
+    mCabinetMgr->nextCommandTarget = this;
+    mCabinetMgr->RegisterCommands (commandManager);
 
     mCabinetMgrViewport = std::make_unique<CabinetMgrViewport> (mCabinetMgr, mZephrinObjects);
     mCabinetMgrViewport->menuParent = this;
@@ -133,9 +141,15 @@ ZephrinInterface::~ZephrinInterface()
     cancelPendingUpdate();
     messageDialog.reset();
 
+    removeKeyListener (commandManager.getKeyMappings());
+    commandManager.setFirstCommandTarget (nullptr);
+
     // The rack belongs to the instance, which deletes it after the interface.
     if (mCabinetMgr != nullptr)
+    {
         mCabinetMgr->showActionWindow = nullptr;
+        mCabinetMgr->nextCommandTarget = nullptr;
+    }
 
     mCabinetMgrViewport.reset();
 

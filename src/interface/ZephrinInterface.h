@@ -24,6 +24,7 @@ class ZephrinInterface : public juce::Component,
                          public juce::ActionListener,
                          public juce::DragAndDropContainer,
                          public juce::DragAndDropTarget,
+                         public juce::ApplicationCommandTarget,
                          private juce::AsyncUpdater
 {
 public:
@@ -95,6 +96,16 @@ public:
 
     /** The process's one tooltip window, made by the first interface and deleted with the last. */
     juce::SharedResourcePointer<ModifiedTooltipWindow> tooltipWindow;
+
+    /** The instance's one command manager: the rack registers its commands here, and key presses
+        reaching the interface go to its key mappings. */
+    juce::ApplicationCommandManager commandManager;
+
+    /** The interface has no commands of its own yet; it ends the chain after the rack. */
+    juce::ApplicationCommandTarget* getNextCommandTarget() override          { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override              {}
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override { return false; }
 
 protected:
     ZephrinObjects* mZephrinObjects = nullptr;

@@ -336,31 +336,7 @@ void Cabinet::SaveToPresetTree (juce::ValueTree& node)
         if (javaModule->CanBeMoved())
         {
             // A placeholder for a module that is missing later rebuilds these jacks, so its cables stay.
-            juce::ValueTree missingInfo ("missingInfo");
-            int written = 0;
-            juce::Point<int> last;
-
-            for (auto* multiJack : javaModule->multiJacks)
-            {
-                if (multiJack == nullptr || (written > 0 && multiJack->getPosition() == last))
-                    continue;
-
-                juce::ValueTree jack ("Jack" + juce::String (written++));
-                jack.setProperty ("x", multiJack->getX(), nullptr);
-                jack.setProperty ("y", multiJack->getY(), nullptr);
-                jack.setProperty ("w", multiJack->getWidth(), nullptr);
-                jack.setProperty ("h", multiJack->getHeight(), nullptr);
-                jack.setProperty ("name", multiJack->name, nullptr);
-                jack.setProperty ("type", multiJack->jackType, nullptr);
-                missingInfo.appendChild (jack, nullptr);
-                last = multiJack->getPosition();
-            }
-
-            missingInfo.setProperty ("NumJacks", written, nullptr);
-            missingInfo.setProperty ("packageName", className, nullptr);
-            missingInfo.setProperty ("width", javaModule->getWidth(), nullptr);
-            missingInfo.setProperty ("height", javaModule->getHeight(), nullptr);
-            child.appendChild (missingInfo, nullptr);
+            child.appendChild (MissingInfoOf (*javaModule), nullptr);
         }
 
         javaModule->SaveToPresetTree (child);
@@ -1277,4 +1253,38 @@ void Cabinet::ShowContextMenu (juce::Point<int> position)
                 rack->AddModule (juce::String (result - addModuleItemBase));
             break;
     }
+}
+
+juce::ValueTree Cabinet::MissingInfoOf (JavaModule& module)
+{
+    juce::ValueTree missingInfo ("missingInfo");
+    int written = 0;
+    juce::Point<int> last;
+
+    for (auto* multiJack : module.multiJacks)
+    {
+        if (multiJack == nullptr || (written > 0 && multiJack->getPosition() == last))
+            continue;
+
+        juce::ValueTree jack ("Jack" + juce::String (written++));
+        jack.setProperty ("x", multiJack->getX(), nullptr);
+        jack.setProperty ("y", multiJack->getY(), nullptr);
+        jack.setProperty ("w", multiJack->getWidth(), nullptr);
+        jack.setProperty ("h", multiJack->getHeight(), nullptr);
+        jack.setProperty ("name", multiJack->name, nullptr);
+        jack.setProperty ("type", multiJack->jackType, nullptr);
+        missingInfo.appendChild (jack, nullptr);
+        last = multiJack->getPosition();
+    }
+
+    missingInfo.setProperty ("NumJacks", written, nullptr);
+    missingInfo.setProperty ("packageName", module.ModuleClassName (false), nullptr);
+    missingInfo.setProperty ("width", module.getWidth(), nullptr);
+    missingInfo.setProperty ("height", module.getHeight(), nullptr);
+    return missingInfo;
+}
+
+Module* Cabinet::AddMissingModule (const juce::ValueTree& node, int x, bool owned)
+{
+    return addPlaceholder (node, node.getChildWithName ("missingInfo"), node.getProperty ("module-id").toString(), x, owned);
 }

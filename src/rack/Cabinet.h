@@ -9,6 +9,7 @@ struct ZephrinObjects;
 struct TCatItem;
 class Module;
 class DragModContainer;
+class JavaModule;
 
 /** One full-width row of the rack. It owns the modules that sit side by side in it, keeps them
     sorted by x, draws the case around them and writes and reads its part of a preset. All of it
@@ -146,6 +147,13 @@ public:
     DragModContainer* dropContainer = nullptr;
     juce::Array<juce::Rectangle<int>> dropRects;
     bool autoAlign = false;
+
+    /** What a placeholder needs to stand in for the module: its jacks, class and size. */
+    static juce::ValueTree MissingInfoOf (JavaModule& module);
+
+    /** A placeholder made from a module node as the cabinet writes it, at x; null when its
+        "missingInfo" is unusable. */
+    Module* AddMissingModule (const juce::ValueTree& node, int x, bool owned);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Cabinet)
 

@@ -1,10 +1,12 @@
 #include "rack/CabinetMgr.h"
 
+#include "core/JavaEngine.h"
 #include "core/JavaModule.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/MTK.h"
 #include "performance/SnapshotManager.h"
 #include "rack/AboutModuleBox.h"
 #include "rack/Cabinet.h"
@@ -30,6 +32,7 @@
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
+#include "store/CartWindow.h"
 #include "store/ColorComponent.h"
 #include "store/ZephrinWeb.h"
 #include "widgets/ZephrinJack.h"
@@ -40,6 +43,7 @@
 #include "ui/foundation/StateImage.h"
 
 #include <map>
+#include <vector>
 
 CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
     : juce::Viewport (juce::String()),
@@ -88,12 +92,22 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
 
     setComponentID (RACK_VIEW_COMPONENT_ID);
     messageDialog = std::make_unique<SafeMsgDialog> (this, this);
+
+    cartWindow = std::make_unique<CartWindow> (objects);
+    cartWindow->parentHint = this;
+    ZephrinWeb::getInstance()->addActionListener (this);
 }
 
 CabinetMgr::~CabinetMgr()
 {
     SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
+
+    if (ZephrinWeb::mInstance != nullptr)
+        ZephrinWeb::mInstance->removeActionListener (this);
+
+    mtk.reset();
+    cartWindow.reset();
     stopDragTimers();
     putDraggedModulesBack();
     lassoComponent.reset();
@@ -961,8 +975,13 @@ void CabinetMgr::ResetAllCachedImagesForAllControls()
 
 void CabinetMgr::handleAsyncUpdate()
 {
+    // Both run in one pass: a restore left for a later update might never get one, and the next
+    // save would write an empty cart.
     if (imageResetPending)
         ResetAllCachedImagesForAllControls();
+
+    if (cartRestorePending)
+        restorePendingCart();
 }
 
 void CabinetMgr::DoContextPopupMenu (ZephrinComponent& control, juce::Point<int> screenPos, bool learnOnly, bool valueOnly)
@@ -2395,6 +2414,251 @@ void CabinetMgr::AddCabinetFromCatalog (TCatItem& item)
 }
 
 //==============================================================================
+void CabinetMgr::RegisterCommands (juce::ApplicationCommandManager& manager)
+{
+    manager.registerAllCommandsForTarget (this);
+    manager.setFirstCommandTarget (this);
+}
+
+juce::ApplicationCommandTarget* CabinetMgr::getNextCommandTarget()
+{
+    return objects != nullptr && objects->mainInterface != nullptr ? nextCommandTarget : nullptr;
+}
+
+void CabinetMgr::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ addEmptyCabinet, selectAllModules, removeSelectedModules, addLabel, randomizeModule });
+}
+
+bool CabinetMgr::CanSelectAllModules()
+{
+    return NumModules (true) >= 3;
+}
+
+void CabinetMgr::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    const bool hasInterface = objects != nullptr && objects->mainInterface != nullptr;
+    const juce::ModifierKeys command (juce::ModifierKeys::commandModifier);
+
+    switch (commandID)
+    {
+        case addEmptyCabinet:
+            result.setInfo (juce::translate (CMD_ADD_EMPTY_CABINET_NAME), juce::translate (CMD_ADD_EMPTY_CABINET_DESCRIPTION), CMD_CATEGORY_CABINETS, 0);
+            result.addDefaultKeypress ('b', command);
+            break;
+
+        case selectAllModules:
+            result.setInfo (juce::translate (CMD_SELECT_ALL_MODULES_NAME), juce::translate (CMD_SELECT_ALL_MODULES_DESCRIPTION), CMD_CATEGORY_CABINETS, 0);
+            result.setActive (CanSelectAllModules());
+            result.addDefaultKeypress ('a', command);
+            break;
+
+        case removeSelectedModules:
+            result.setInfo (juce::translate (CMD_REMOVE_SELECTED_MODULES_NAME), juce::translate (CMD_REMOVE_SELECTED_MODULES_DESCRIPTION), CMD_CATEGORY_CABINETS, 0);
+           #if JUCE_MAC
+            result.addDefaultKeypress (0x7f, juce::ModifierKeys::noModifiers);
+           #else
+            result.addDefaultKeypress (juce::KeyPress::deleteKey, juce::ModifierKeys::noModifiers);
+           #endif
+            break;
+
+        case addLabel:
+            result.setInfo (juce::translate (CMD_ADD_LABEL_NAME), juce::translate (CMD_ADD_LABEL_DESCRIPTION), CMD_CATEGORY_MODULES, 0);
+            result.setActive (hasInterface);
+            result.addDefaultKeypress ('l', command);
+            break;
+
+        case randomizeModule:
+            result.setInfo (juce::translate (CMD_RANDOMIZE_MODULE_NAME), juce::translate (CMD_RANDOMIZE_MODULE_DESCRIPTION), CMD_CATEGORY_MODULES, 0);
+            result.setActive (hasInterface);
+            result.addDefaultKeypress ('r', command);
+            break;
+
+        default:
+            break;
+    }
+}
+
+bool CabinetMgr::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case addEmptyCabinet:
+            undoManager.beginNewTransaction (juce::translate (UNDO_ADD_CABINET));
+            Add (-1, true);
+            return true;
+
+        case selectAllModules:
+            SelectAllModules (nullptr);
+            return true;
+
+        case removeSelectedModules:
+            RemoveSelectedModules();
+            return true;
+
+        case addLabel:
+            if (auto* module = lastClickedModuleID != 0 ? moduleWithID (lastClickedModuleID) : nullptr)
+            {
+                const juce::Point<int> at (juce::jlimit (0, juce::jmax (0, module->getWidth()), lastClickPoint.x - 45),
+                                           juce::jlimit (0, juce::jmax (0, module->getHeight()), lastClickPoint.y));
+                module->AddModuleNote ({}, at, true, true);
+            }
+
+            return true;
+
+        case randomizeModule:
+            if (auto* module = lastClickedModuleID != 0 ? moduleWithID (lastClickedModuleID) : nullptr)
+                module->RandomizeModule();
+
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+//==============================================================================
+void CabinetMgr::actionListenerCallback (const juce::String& message)
+{
+    if (! message.contains (ZM_PRODUCT_DOWNLOADED))
+        return;
+
+    const auto productID = message.replace (ZM_PRODUCT_DOWNLOADED, {}).trim();
+    TCatItem item;
+
+    if (ZephrinWeb::getInstance()->catalog->GetItemByID (productID, item) < 0 || item.productType != "modules")
+        return;
+
+    SwapUpdatedModule (item);
+}
+
+void CabinetMgr::SwapUpdatedModule (TCatItem& item)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    struct TModSwapStuff
+    {
+        juce::ValueTree state { "state" };
+        juce::ValueTree cables { "cables" };
+        /** The module as the cabinet writer writes it, for a placeholder should the new file fail. */
+        juce::ValueTree written;
+        juce::WeakReference<Cabinet> cabinet;
+        Module* module = nullptr;
+        int position = 0;
+        juce::String uuid;
+        unsigned int id = 0;
+        bool selected = false;
+    };
+
+    const auto className = item.fullyQualifiedPackage;
+    std::vector<TModSwapStuff> records;
+
+    for (int index = 0; index < NumModules (true); ++index)
+    {
+        auto* javaModule = dynamic_cast<JavaModule*> (GetModuleByIndex (index));
+
+        if (javaModule == nullptr || dynamic_cast<MissingModule*> (javaModule) != nullptr || javaModule->IsBuiltInModule()
+            || javaModule->ModuleClassName (false) != className)
+            continue;
+
+        TModSwapStuff record;
+        javaModule->SaveToPresetTree (record.state);
+
+        if (cableMgr != nullptr)
+            cableMgr->SaveToPresetTree (record.cables, nullptr, javaModule);
+
+        record.cabinet = javaModule->GetCabinet();
+        record.module = javaModule;
+        record.position = javaModule->originalPosition.x;
+        record.uuid = javaModule->uuid.toString();
+        record.id = javaModule->zephrinID;
+        record.selected = javaModule->selected;
+
+        record.written = juce::ValueTree ("module_0");
+        record.written.copyPropertiesAndChildrenFrom (record.state, nullptr);
+        record.written.setProperty ("module-type", className, nullptr);
+        record.written.setProperty ("module-id", record.uuid, nullptr);
+        record.written.setProperty ("module-locationX", record.position, nullptr);
+        record.written.setProperty ("module-width", javaModule->getWidth(), nullptr);
+        record.written.appendChild (Cabinet::MissingInfoOf (*javaModule), nullptr);
+        records.push_back (std::move (record));
+    }
+
+    if (records.empty() || ! IsModuleFileOfClass (item.filePath, className))
+        return;
+
+    for (auto& record : records)
+    {
+        if (record.selected)
+            SelectModule (record.id, false, false);
+
+        if (auto* cabinet = record.cabinet.get())
+            cabinet->Remove (record.module, true, false);
+
+        record.module = nullptr;
+    }
+
+    if (JavaEngine::mEngine != nullptr)
+        JavaEngine::mEngine->ReleaseModuleDescription (className);
+
+    for (auto& record : records)
+    {
+        auto* cabinet = record.cabinet.get();
+
+        if (cabinet == nullptr)
+            continue;
+
+        auto fresh = std::make_unique<JavaModule> (objects);
+        fresh->setSize (MissingModule::kDefaultWidth, MissingModule::kDefaultHeight);
+        fresh->SetID (record.id, false);
+
+        Module* added = nullptr;
+
+        if (fresh->Load (item.filePath))
+        {
+            fresh->uuid = ModuleAddDelUndo::UuidFromText (record.uuid);
+            fresh->LoadFromPresetTree (record.state);
+            added = cabinet->Add (std::move (fresh), { record.position, 0 }, true);
+        }
+        else
+        {
+            fresh.reset();
+            added = cabinet->AddMissingModule (record.written, record.position, item.bOwnedByUser);
+        }
+
+        if (added == nullptr)
+            continue;
+
+        added->SetOriginalPosition();
+
+        if (record.selected)
+            SelectModule (added->zephrinID, true, false);
+    }
+
+    if (cableMgr == nullptr)
+        return;
+
+    for (auto& record : records)
+        cableMgr->LoadFromPresetTree (record.cables, nullptr, false);
+
+    cableMgr->UpdateOtherCablesIfNecessary (false, true);
+}
+
+bool CabinetMgr::IsModuleFileOfClass (const juce::String& path, const juce::String& className)
+{
+    if (path.isEmpty() || className.isEmpty())
+        return false;
+
+    juce::FileInputStream stream { juce::File (path) };
+
+    if (! stream.openedOk())
+        return false;
+
+    const auto root = JavaModule::ReadCheckedTree (stream);
+    return root.isValid() && root.getChildWithName ("info").getProperty ("class").toString() == className;
+}
+
+//==============================================================================
 void CabinetMgr::DoMsgBoxWithEdit (juce::String id, juce::String title, juce::String text,
                                    SafeMsgDialog::AlertIconType icon, juce::var userData, juce::String buttonText)
 {
@@ -2405,7 +2669,7 @@ void CabinetMgr::DoMsgBoxWithEdit (juce::String id, juce::String title, juce::St
 
 bool CabinetMgr::OnSafeMsgButtonClicked (juce::String id, int button)
 {
-    if (button == 0 || id != SAVE_MODULE_PRESET_DIALOG_ID)
+    if (button == SafeMsgDialog::CancelButton || id != SAVE_MODULE_PRESET_DIALOG_ID)
         return true;
 
     const auto name = messageDialog->GetTextResult();
@@ -2419,4 +2683,231 @@ bool CabinetMgr::OnSafeMsgButtonClicked (juce::String id, int button)
             presets->SaveModulePreset (module, name);
 
     return true;
+}
+
+bool CabinetMgr::OnDialogClose (juce::String)
+{
+    return true;
+}
+
+//==============================================================================
+juce::PopupMenu CabinetMgr::CreateModulePopupMenu (int idBase)
+{
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    const auto& plurals = ModuleCategoryPlurals();
+
+    TCatItemFilter filter;
+    filter.wantProductType = "modules";
+    filter.useOwned = true;
+    filter.wantOwned = true;
+    filter.useLocal = true;
+    filter.wantLocal = false;
+
+    auto subMenuOf = [idBase] (const juce::Array<TCatItem>& list)
+    {
+        std::map<juce::String, int> namesUsed;
+
+        for (const auto& item : list)
+            ++namesUsed[item.name.toLowerCase()];
+
+        juce::PopupMenu menu;
+
+        for (const auto& item : list)
+        {
+            auto text = item.name;
+
+            if (namesUsed[item.name.toLowerCase()] > 1)
+                text << " (" << item.manufacturer << ")";
+
+            menu.addItem (ProductMenuID (item.productID) + idBase, text, item.filePath.isNotEmpty(), false);
+        }
+
+        return menu;
+    };
+
+    juce::PopupMenu result;
+    juce::Array<TCatItem> list;
+
+    auto favourites = filter;
+    favourites.useFavorite = true;
+    favourites.wantFavorite = true;
+
+    if (catalog.GetItemsSorted (list, catSortNameAtoZ, &favourites, {}) > 0)
+        result.addSubMenu (juce::translate (ADD_MODULE_MENU_FAVORITES), subMenuOf (list), true);
+
+    juce::StringArray categories;
+
+    {
+        const juce::ScopedLock sl (catalog.lock);
+        categories = catalog.categories;
+    }
+
+    for (const auto& category : categories)
+    {
+        auto inCategory = filter;
+        inCategory.useCategory = true;
+        inCategory.wantCategory = category;
+
+        if (catalog.GetItemsSorted (list, catSortNameAtoZ, &inCategory, {}) > 0)
+            result.addSubMenu (plurals.getValue (category, category), subMenuOf (list), true);
+    }
+
+    return result;
+}
+
+int CabinetMgr::ProductMenuID (const juce::String& productID)
+{
+    return productID.initialSectionContainingOnly ("0123456789").getIntValue();
+}
+
+void CabinetMgr::AddToCart (TCatItem& item, bool sendToServer)
+{
+    if (item.priceInUSCents == 0)
+    {
+        ZephrinWeb::getInstance()->AddFreeItemToLibrary (item);
+        return;
+    }
+
+    if (cartWindow != nullptr)
+        cartWindow->AddItem (item, true);
+
+    if (sendToServer)
+        ZephrinWeb::getInstance()->RequestCart (ZephrinWeb::cartAddIDs, juce::StringArray (item.productID));
+}
+
+void CabinetMgr::RemoveFromCart (TCatItem& item, bool sendToServer)
+{
+    if (cartWindow != nullptr)
+        cartWindow->RemoveItem (item);
+
+    if (sendToServer)
+        ZephrinWeb::getInstance()->RequestCart (ZephrinWeb::cartRemoveIDs, juce::StringArray (item.productID));
+}
+
+void CabinetMgr::RemoveOwnedProductsFromCart()
+{
+    if (cartWindow == nullptr)
+        return;
+
+    const auto held = cartWindow->items;
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    int removed = 0;
+
+    for (auto cartItem : held)
+    {
+        TCatItem found;
+
+        if (catalog.GetItemByID (cartItem.productID, found) < 0)
+        {
+            RemoveFromCart (cartItem, true);
+            ++removed;
+        }
+        else if (found.bOwnedByUser)
+        {
+            RemoveFromCart (found, true);
+            ++removed;
+        }
+    }
+
+    if (removed == held.size())
+        if (auto* dialog = cartWindow->GetDialog())
+            dialog->CloseDialog();
+}
+
+void CabinetMgr::restorePendingCart()
+{
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+
+    for (const auto& id : juce::StringArray::fromTokens (pendingCartIDs, ",", {}))
+    {
+        TCatItem item;
+
+        if (id.isNotEmpty() && catalog.GetItemByID (id, item) >= 0 && item.priceInUSCents != 0 && cartWindow != nullptr)
+            cartWindow->AddItem (item, false);
+    }
+
+    cartRestorePending = false;
+    pendingCartIDs.clear();
+
+    if (showingCart && cartWindow != nullptr)
+        cartWindow->ShowCart();
+}
+
+void CabinetMgr::SaveAppProps (juce::PropertiesFile* file)
+{
+    if (file == nullptr)
+        return;
+
+    if (cartWindow != nullptr)
+    {
+        juce::StringArray ids;
+
+        for (const auto& item : cartWindow->items)
+            ids.add (item.productID);
+
+        auto* dialog = cartWindow->GetDialog();
+
+        if (dialog != nullptr)
+            cartWindow->dialogBounds = dialog->getBounds();
+
+        file->setValue (SHOPPING_CART_KEY, ids.joinIntoString (","));
+        file->setValue (SHOWING_CART_KEY, dialog != nullptr);
+        file->setValue (CART_RECT_KEY, cartWindow->dialogBounds.toString());
+    }
+
+    file->setValue (MODULE_NOTE_STYLE_KEY, moduleNoteStyle);
+
+    if (mtk != nullptr)
+        mtk->SaveAppProps (file);
+}
+
+void CabinetMgr::LoadAppProps (juce::PropertiesFile* file)
+{
+    if (file == nullptr)
+        return;
+
+    if (cartWindow != nullptr)
+    {
+        if (const auto ids = file->getValue (SHOPPING_CART_KEY); ids.isNotEmpty())
+        {
+            pendingCartIDs = ids;
+            cartRestorePending = true;
+            triggerAsyncUpdate();
+        }
+
+        if (const auto rect = file->getValue (CART_RECT_KEY); rect.isNotEmpty())
+            cartWindow->dialogBounds = juce::Rectangle<int>::fromString (rect);
+
+        showingCart = file->getBoolValue (SHOWING_CART_KEY, false);
+    }
+
+    moduleNoteStyle = file->getValue (MODULE_NOTE_STYLE_KEY);
+
+    if (mtk == nullptr)
+        makeMTK();
+
+    mtk->LoadAppProps (file);
+}
+
+void CabinetMgr::makeMTK()
+{
+    mtk = std::make_unique<MTK> (objects);
+    mtk->parentHint = this;
+}
+
+void CabinetMgr::ShowMTK (bool show, ZM_MidiMessageListener* listener)
+{
+    if (mtk == nullptr)
+        makeMTK();
+
+    if (show)
+    {
+        mtk->Show();
+        mtk->SetMidiMessageListener (listener);
+    }
+    else
+    {
+        mtk->Hide();
+        mtk->SetMidiMessageListener (nullptr);
+    }
 }

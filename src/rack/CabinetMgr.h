@@ -29,6 +29,9 @@ class RemoteControlManager;
 class ZephrinToolTipManager;
 class AboutModuleBox;
 class SaveCabinetWindow;
+class CartWindow;
+class MTK;
+class ZM_MidiMessageListener;
 
 /** The rack of one plug-in instance: the cabinets stacked from the top, the registry and selection
     of the modules, and the owner of the instance's undo manager and per-instance managers.
@@ -39,7 +42,9 @@ class CabinetMgr : public juce::Viewport,
                    public ControlRack,
                    public SafeDialogListener,
                    public juce::DragAndDropTarget,
-                   public juce::Timer
+                   public juce::Timer,
+                   public juce::ApplicationCommandTarget,
+                   public juce::ActionListener
 {
 public:
     /** With addDefaultObjects the two built-in cabinets are made at once. */
@@ -211,6 +216,88 @@ public:
     juce::Image SavedCabinetPicture (Cabinet* cabinet);
 
     //==============================================================================
+    // Commands, web messages and the rack's message dialog.
+
+    /** The rack's commands, consecutive from 0x8000. */
+    enum RackCommandID
+    {
+        addEmptyCabinet = 0x8000,
+        selectAllModules,
+        removeSelectedModules,
+        addLabel,
+        randomizeModule
+    };
+
+    /** Registers the commands with the interface's command manager and makes the rack its first target. */
+    void RegisterCommands (juce::ApplicationCommandManager& manager);
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info) override;
+
+    /** "downloaded_file_" and a product id: a re-downloaded module replaces its instances. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    /** Replaces every instance of the item's module by one of the item's file, keeping id, Uuid,
+        place, selection, state and cables. Nothing is removed unless the file reads as a module
+        file of that class; a module that still fails to load stays as a placeholder. Not undoable. */
+    void SwapUpdatedModule (TCatItem& item);
+
+    /** Asks for a line of text in the rack's message dialog; button 0 is "Cancel", button 1
+        carries buttonText. The answer comes back under the dialog id. */
+    void DoMsgBoxWithEdit (juce::String id, juce::String title, juce::String text,
+                           SafeMsgDialog::AlertIconType icon, juce::var userData, juce::String buttonText);
+
+    bool OnDialogClose (juce::String id) override;
+
+    /** Saves the module preset named in the text-entry box; an empty name keeps the box open. */
+    bool OnSafeMsgButtonClicked (juce::String id, int button) override;
+
+    /** Whether the rack's cabinets hold enough modules for "Select All Modules": the two built-in
+        panels and at least one more. */
+    bool CanSelectAllModules();
+
+    /** Whether the file reads as a module file whose class is className. */
+    static bool IsModuleFileOfClass (const juce::String& path, const juce::String& className);
+
+    /** The menu id of a product: its leading decimal digits, 0 when it starts with none. */
+    static int ProductMenuID (const juce::String& productID);
+
+    /** The interface's own command target, set when it registers the rack's commands. */
+    juce::ApplicationCommandTarget* nextCommandTarget = nullptr;
+
+    /** The module the last mouse button was released on (0 none), and where, in its coordinates. */
+    unsigned int lastClickedModuleID = 0;
+    juce::Point<int> lastClickPoint;
+
+    //==============================================================================
+    // The add-module menu, the cart, the keyboard window and the application properties.
+
+    /** The owned, installed-or-not, non-local module products by category (favourites first);
+        an item's id is its product id plus idBase. */
+    static juce::PopupMenu CreateModulePopupMenu (int idBase);
+
+    void AddToCart (TCatItem& item, bool sendToServer);
+    void RemoveFromCart (TCatItem& item, bool sendToServer);
+
+    /** Takes out what the user now owns or the catalog no longer holds; a cart left empty closes. */
+    void RemoveOwnedProductsFromCart();
+
+    void SaveAppProps (juce::PropertiesFile* file);
+    void LoadAppProps (juce::PropertiesFile* file);
+
+    /** Shows the keyboard window with listener as its MIDI receiver, or hides it and clears that. */
+    void ShowMTK (bool show, ZM_MidiMessageListener* listener);
+
+    std::unique_ptr<CartWindow> cartWindow;
+    std::unique_ptr<MTK> mtk;
+    /** Product ids, separated by ",", waiting to be put into the cart on the message thread. */
+    juce::String pendingCartIDs;
+    bool cartRestorePending = false;
+    bool showingCart = false;
+
+    //==============================================================================
     ZephrinObjects* objects = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
     /** Declared before the cabinets, so that multi-jacks leave their buses while it exists. */
@@ -286,24 +373,8 @@ public:
     //==============================================================================
     // Cabinet and module menus.
 
-    /** The module on which a mouse button was last released (0 none), and where, in the
-        module's coordinates; written by the module panel's release. */
-    unsigned int lastClickedModuleID = 0;
-    juce::Point<int> lastClickPoint;
-
     /** The save-cabinet dialog, made by the cabinet menu on first use. */
     std::unique_ptr<SaveCabinetWindow> saveCabinetDialog;
-
-    //==============================================================================
-    // The rack's text-entry box and its answers.
-
-    /** Shows a text-entry box in the rack's message dialog: button 0 "Cancel", button 1 carries
-        buttonText; the answer is reported under the dialog id. Message thread. */
-    void DoMsgBoxWithEdit (juce::String id, juce::String title, juce::String text,
-                           SafeMsgDialog::AlertIconType icon, juce::var userData, juce::String buttonText);
-
-    /** Saves the module preset named in the text-entry box; an empty name keeps the box open. */
-    bool OnSafeMsgButtonClicked (juce::String id, int button) override;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 
@@ -328,6 +399,9 @@ private:
     void saveFailed (const juce::String& message);
 
     Module* moduleWithID (unsigned int id);
+    /** Puts the products of pendingCartIDs into the cart, then shows it when it was showing. */
+    void restorePendingCart();
+    void makeMTK();
     void setCabinetSelected (Cabinet* cabinet, bool select);
     void setModuleSelected (Module* module, bool select);
     void updateLayoutAndCables();

@@ -4,6 +4,7 @@
 #include "store/ZephrinWeb.h"
 
 #include "store/CatItemSortByIDNumericallyLowToHigh.h"
+#include "store/CatItemSortByNameAtoZ.h"
 #include "ui/foundation/UtilityFunctions.h"
 
 #include <cstdio>
@@ -290,4 +291,77 @@ bool Catalog::writeFileAtomically (const juce::File& file, const void* data, siz
 
     temporary.deleteFile();
     return false;
+}
+
+//==============================================================================
+bool Catalog::FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& item)
+{
+    if (filter.useFavorite && item.bIsFavorite != filter.wantFavorite)
+        return false;
+
+    if (filter.useLocal && item.localProduct != filter.wantLocal)
+        return false;
+
+    if (filter.useOwned && item.bOwnedByUser != filter.wantOwned)
+        return false;
+
+    if (filter.wantProductType.isNotEmpty() && item.productType != filter.wantProductType)
+        return false;
+
+    return ! filter.useCategory || item.category.equalsIgnoreCase (filter.wantCategory);
+}
+
+bool Catalog::MatchesSearch (const TCatItem& item, juce::StringArray terms)
+{
+    if (terms.isEmpty())
+        return true;
+
+    for (const auto& text : { item.category, item.name, item.manufacturer })
+    {
+        if (text.trim().isEmpty())
+            continue;
+
+        bool all = true;
+
+        for (const auto& term : terms)
+            all = all && text.containsIgnoreCase (term);
+
+        if (all)
+            return true;
+    }
+
+    return false;
+}
+
+int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search)
+{
+    const juce::ScopedLock sl (lock);
+    out.clear();
+
+    juce::StringArray terms;
+
+    if (search.isNotEmpty())
+    {
+        terms.addTokens (search, " ", {});
+        terms.trim();
+        terms.removeEmptyStrings (true);
+    }
+
+    CatItemSortByNameAtoZ byName;
+
+    for (const auto& item : items)
+    {
+        if (filter != nullptr && ! FilterAllowsItem (*filter, item))
+            continue;
+
+        if (search.isNotEmpty() && ! MatchesSearch (item, terms))
+            continue;
+
+        if (sort == catSortNameAtoZ)
+            out.addSorted (byName, item);
+        else
+            out.add (item);
+    }
+
+    return out.size();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/TCatItem.h"
+#include "store/TCatItemFilter.h"
+#include "store/TCatSortType.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -71,6 +73,17 @@ public:
     /** Replaces the catalog file with the items held now, through a temporary file that is
         renamed, so a failed write leaves the old file whole; false when it failed. */
     bool WriteCatalog();
+
+    /** Whether the item meets every condition the filter uses. */
+    static bool FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& item);
+
+    /** Whether one of the item's texts (category, name, manufacturer) holds every term, without
+        regard to case; no terms match every item. */
+    static bool MatchesSearch (const TCatItem& item, juce::StringArray terms);
+
+    /** Fills out with copies of the items that pass the filter (null: all) and the search text
+        (empty: no search), in the order of the sort type; returns their count. */
+    int GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search);
 
     /** Recursive: the store client's thread and the message thread both work on the catalog. */
     juce::CriticalSection lock;

@@ -60,3 +60,27 @@ void ZephrinWeb::MoveDownloadToFront (juce::String productId)
     if (index > 0)
         downloadPool.move (index, 0);
 }
+
+void ZephrinWeb::RequestCart (TCartRequestType kind, juce::StringArray ids)
+{
+    const juce::ScopedLock sl (requestLock);
+
+    if (accessToken.isEmpty())
+        return;
+
+    cartRequests.add ({ kind, ids });
+}
+
+void ZephrinWeb::AddFreeItemToLibrary (TCatItem& item)
+{
+    if (item.priceInUSCents != 0)
+        return;
+
+    const juce::ScopedLock sl (requestLock);
+
+    if (accessToken.isEmpty())
+        return;
+
+    juce::Logger::writeToLog ("Adding Free Item " + item.name);
+    orderRequests.add (juce::StringArray (item.productID));
+}

@@ -40,6 +40,36 @@ public:
     /** Moves the product's waiting download to the front of the pool. */
     void MoveDownloadToFront (juce::String productId);
 
+    /** The kinds of cart calls. */
+    enum TCartRequestType : int
+    {
+        cartPrice = 0,
+        cartGet = 1,
+        cartAddIDs = 2,
+        cartRemoveIDs = 3
+    };
+
+    /** One queued cart call for the client's thread. */
+    struct TCartCall
+    {
+        TCartRequestType type = cartGet;
+        juce::StringArray ids;
+    };
+
+    /** Queues a cart call; nothing without an access token. */
+    void RequestCart (TCartRequestType kind, juce::StringArray ids);
+
+    /** Queues an order of a free product into the user's library, as a one-click purchase of its
+        one id; nothing for a priced product or without an access token. */
+    void AddFreeItemToLibrary (TCatItem& item);
+
+    /** The session's access token; empty when nobody is logged in. Never logged. */
+    juce::String accessToken;
+    /** Cart calls waiting for the client's thread, under requestLock. */
+    juce::Array<TCartCall> cartRequests;
+    /** Orders waiting for the client's thread, each its product ids, under requestLock. */
+    juce::Array<juce::StringArray> orderRequests;
+
     /** Guards the download pool, the active slots and the recorded requests. */
     juce::CriticalSection requestLock;
     /** Product ids waiting for a download slot, first served first. */
