@@ -1160,8 +1160,7 @@ void Cabinet::ShowContextMenu (juce::Point<int> position)
     const bool hasModules = getNumModules() > 0;
 
     juce::PopupMenu menu;
-    // The catalog's modules, by category, arrive with the rack's add-module menu.
-    menu.addSubMenu (juce::translate ("Add Module..."), juce::PopupMenu(), true);
+    menu.addSubMenu (juce::translate ("Add Module..."), CabinetMgr::CreateModulePopupMenu (addModuleItemBase), true);
     menu.addItem (addEmptyCabinetItem, juce::translate ("Add Empty Cabinet"), true);
     menu.addItem (saveCabinetItem, juce::translate ("Save Cabinet"), isUserCabinet && hasModules);
 

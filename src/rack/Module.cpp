@@ -959,6 +959,11 @@ void Module::performMenuChoice (int result, const juce::StringArray& presets)
         case moduleHelpItem:
             DoHelp();
             break;
+        case removeSelectedModulesCommand:
+        case addLabelCommand:
+        case randomizeModuleCommand:
+            rack->invokeDirectly (result, false);
+            break;
         case aboutItem:
             if (javaModule != nullptr && rack->aboutModuleBox != nullptr)
                 rack->aboutModuleBox->Show (aboutBoxParent (*rack), javaModule);
