@@ -10,6 +10,7 @@
 
 struct ZephrinObjects;
 class Cabinet;
+class CabinetMgr;
 class ZephrinJack;
 class ZephrinMultiJack;
 class ModuleNoteTape;
