@@ -3,6 +3,7 @@
 #include "core/ZephrinConstants.h"
 #include "interface/ZephrinInterface.h"
 #include "rack/Module.h"
+#include "routing/BusManager.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
 #include "store/ZephrinWeb.h"
@@ -392,5 +393,60 @@ TEST_F (SavedCabinets, TheWindowTakesSavedCabinetDropsAndAddsThem)
     EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore + 1);
     EXPECT_EQ (rack->undoManager.getUndoDescription(), "Add Saved Cabinet");
     ui.reset();
+}
+} // namespace
+
+namespace
+{
+/** Whether any node of the tree has a property whose name ends so. */
+bool holdsPropertyEndingWith (const juce::ValueTree& tree, const juce::String& suffix)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (tree.getPropertyName (i).toString().endsWith (suffix))
+            return true;
+
+    for (const auto& child : tree)
+        if (holdsPropertyEndingWith (child, suffix))
+            return true;
+
+    return false;
+}
+
+TEST_F (SavedCabinets, ASavedCabinetCarriesNoBusAssignmentAndComesBackUnassigned)
+{
+    BusManager::_TBusInfo bus;
+    bus.channel = 3;
+    bus.name = "Three";
+    bus.color = juce::Colour (0xff193866);
+    ASSERT_TRUE (rack->busManager->EditBus (BusManager::Mono, 3, bus, false));
+    auto* input = multiJack (gain, "In");
+    ASSERT_NE (input, nullptr);
+    input->SetBusAssignment (3, false);
+    ASSERT_EQ (input->busChannel, 3);
+
+    // A preset of the same cabinet carries the assignment; the saved cabinet must not.
+    juce::ValueTree preset ("cabinet_0");
+    cabinet->SaveToPresetTree (preset);
+    ASSERT_TRUE (holdsPropertyEndingWith (preset, BUS_ASSIGNMENT_KEY_SUFFIX));
+
+    ASSERT_TRUE (rack->SaveCabinetToCatalog (cabinet, "Bussed", "", true));
+    EXPECT_TRUE (rack->bSaveBusAssignments) << "set again after the save";
+    const auto saved = savedTree (readTree (cabinetsFolder().getChildFile ("Bussed.cabinet")));
+    ASSERT_TRUE (saved.getChildWithName ("cabinet").isValid());
+    EXPECT_FALSE (holdsPropertyEndingWith (saved, BUS_ASSIGNMENT_KEY_SUFFIX));
+
+    auto item = cabinetItems()[0];
+    rack->AddCabinetFromCatalog (item);
+    auto* added = rack->cabinetList.getLast();
+    ASSERT_NE (added, cabinet);
+    ZephrinMultiJack* addedInput = nullptr;
+
+    for (int m = 0; m < added->getNumModules(); ++m)
+        if (auto* found = multiJack (added->getModule (m), "In"))
+            addedInput = found;
+
+    ASSERT_NE (addedInput, nullptr);
+    EXPECT_EQ (addedInput->busChannel, 0) << "the added jack comes back unassigned";
+    EXPECT_EQ (input->busChannel, 3) << "the rack's own jack keeps its bus";
 }
 } // namespace
