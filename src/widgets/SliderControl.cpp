@@ -183,7 +183,10 @@ bool SliderControl::OpenMenuOnContextRelease (const juce::MouseEvent& event)
     if (! IsContextMenuRelease (event))
         return false;
 
-    if (zephrinObjects != nullptr && ! event.mouseWasDraggedSinceMouseDown())
+    // JUCE counts any press longer than 300 ms as dragged; only real movement cancels the menu.
+    const bool moved = event.mouseWasDraggedSinceMouseDown() && event.getDistanceFromDragStart() > 0;
+
+    if (zephrinObjects != nullptr && ! moved)
     {
         mouseIsDown = false;
         DoContextPopupMenu (event.getScreenPosition(), false, zephrinObjects->mainInterface == nullptr);

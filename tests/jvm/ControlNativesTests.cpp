@@ -537,3 +537,97 @@ TEST_F (ControlNatives, ARadioMemberSwitchedOffTellsJavaWithOrWithoutUndo)
         second->setRadioGroupId (0);
     }
 }
+
+TEST_F (ControlNatives, AToggleFlipsAtThePressButTellsJavaAtTheRelease)
+{
+    auto [object, toggle] = makeToggle ("power", false, 0);
+    ASSERT_NE (toggle, nullptr);
+    toggle->setBounds (10, 10, 40, 20);
+    const juce::Point<float> at (5, 5);
+
+    toggle->mouseDown (mouseEvent (*toggle, at, juce::ModifierKeys::leftButtonModifier, at));
+    EXPECT_TRUE (toggle->getToggleState()) << "on at the press";
+    EXPECT_EQ (takeLog(), "") << "Java hears nothing before the release";
+
+    toggle->mouseUp (mouseEvent (*toggle, at, juce::ModifierKeys::leftButtonModifier, at));
+    EXPECT_EQ (takeLog(), "power SetValue 1.0");
+    EXPECT_EQ (toggle->GetComponentValue(), 1.0);
+
+    EXPECT_EQ (rack->undoManager.getUndoDescription(), "Push power");
+    ASSERT_TRUE (rack->undoManager.undo());
+    EXPECT_FALSE (toggle->getToggleState()) << "the one record goes back to off";
+    EXPECT_FALSE (rack->undoManager.canUndo());
+}
+
+TEST_F (ControlNatives, ToggleValuesFromTheModuleFollowTheirRadioRules)
+{
+    struct Case
+    {
+        const char* name;
+        jlong group;
+        bool on;
+        double value;
+        bool notify;
+        bool onAfter;
+        const char* heard;
+        double componentValue;
+    };
+
+    // A radio toggle refuses to be switched off by a value; other toggles round at one half.
+    const Case cases[] = {
+        { "radio refuses 0.3", 5, true, 0.3, true, true, "", 0.0 },
+        { "plain takes 0.3 and tells Java", 0, true, 0.3, true, false, "t SetValue 0.0", 0.0 },
+        { "plain takes 0.7 silently", 0, false, 0.7, false, true, "", 0.0 },
+        { "plain takes 0.5 as on", 0, false, 0.5, true, true, "t SetValue 1.0", 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto [object, toggle] = makeToggle ("t", c.on, c.group);
+        ASSERT_NE (toggle, nullptr);
+        takeLog();
+
+        toggle->SetComponentValue (c.value, true, c.notify);
+
+        EXPECT_EQ (toggle->getToggleState(), c.onAfter);
+        EXPECT_EQ (takeLog(), c.heard);
+        EXPECT_EQ (toggle->GetComponentValue(), c.componentValue) << "the value is the last one Java was told";
+        toggle->setRadioGroupId (0);
+    }
+}
+
+TEST_F (ControlNatives, ADisabledToggleIgnoresPressesAndReleasesAndReportsNothing)
+{
+    auto [object, toggle] = makeToggle ("off", false, 0);
+    ASSERT_NE (toggle, nullptr);
+    toggle->setBounds (10, 10, 40, 20);
+    toggle->setEnabled (false);
+    const juce::Point<float> at (5, 5);
+
+    toggle->mouseDown (mouseEvent (*toggle, at, juce::ModifierKeys::leftButtonModifier, at));
+    toggle->mouseUp (mouseEvent (*toggle, at, juce::ModifierKeys::leftButtonModifier, at));
+
+    EXPECT_FALSE (toggle->getToggleState());
+    EXPECT_EQ (takeLog(), "");
+    EXPECT_FALSE (rack->undoManager.canUndo());
+}
+
+TEST_F (ControlNatives, ATogglePresetWithoutItsPropertyChangesNothingAndCallsNoJava)
+{
+    auto [object, toggle] = makeToggle ("power", true, 0);
+    ASSERT_NE (toggle, nullptr);
+
+    juce::ValueTree other ("module");
+    other.setProperty ("somethingElse", false, nullptr);
+    toggle->LoadFromPresetTree (other);
+    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_EQ (takeLog(), "");
+
+    juce::ValueTree own ("module");
+    own.setProperty ("power", false, nullptr);
+    toggle->LoadFromPresetTree (own);
+    EXPECT_FALSE (toggle->getToggleState());
+    EXPECT_EQ (takeLog(), "power SetValue 0.0");
+    EXPECT_FALSE (rack->undoManager.canUndo()) << "a preset records no undo step";
+}

@@ -324,6 +324,51 @@ TEST_F (ViewportScrollbar, AWheelMovesTheViewFourteenSingleStepsPerUnitOfWheel)
     }
 }
 
+TEST_F (ViewportScrollbar, EachAxisShowsItsBarOnlyWhenAskedAndNeededAndTheWheelScrollsBoth)
+{
+    struct Case
+    {
+        const char* name;
+        bool vertical, horizontal;
+        int contentWidth, contentHeight;
+        bool verticalShown, horizontalShown;
+    };
+
+    const Case cases[] = {
+        { "both asked, both needed", true, true, 400, 300, true, true },
+        { "vertical only", true, false, 400, 300, true, false },
+        { "horizontal only", false, true, 400, 300, false, true },
+        { "neither", false, false, 400, 300, false, false },
+        { "both asked, only the height needs one", true, true, 150, 300, true, false },
+        { "both asked, only the width needs one", true, true, 400, 120, false, true },
+        { "both asked, content fits", true, true, 100, 100, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto [object, viewport] = makeViewport (200, 150);
+        ASSERT_NE (viewport, nullptr);
+        call (object, "viewedSize", "(II)V", (jint) c.contentWidth, (jint) c.contentHeight);
+
+        call (object, "showScrollbars", "(ZZ)V", (jboolean) c.vertical, (jboolean) c.horizontal);
+
+        EXPECT_EQ (viewport->getVerticalScrollBar().isVisible(), c.verticalShown);
+        EXPECT_EQ (viewport->getHorizontalScrollBar().isVisible(), c.horizontalShown);
+        EXPECT_EQ (viewport->isVerticalScrollBarShown(), c.vertical);
+        EXPECT_EQ (viewport->isHorizontalScrollBarShown(), c.horizontal);
+
+        // The wheel scrolls along an axis whose bar is hidden, as far as the content reaches.
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaX = -0.5f;
+        wheel.deltaY = -0.5f;
+        viewport->mouseWheelMove (mouseEvent (*viewport, { 50.0f, 50.0f }, {}, { 50.0f, 50.0f }), wheel);
+
+        EXPECT_EQ (call<jint> (object, "positionX", "()I") > 0, c.contentWidth > viewport->getMaximumVisibleWidth());
+        EXPECT_EQ (call<jint> (object, "positionY", "()I") > 0, c.contentHeight > viewport->getMaximumVisibleHeight());
+    }
+}
+
 TEST_F (ViewportScrollbar, TheScrollThicknessFallsBackToTheLookAndFeelsWidth)
 {
     auto [object, viewport] = makeViewport();
