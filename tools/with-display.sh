@@ -3,4 +3,6 @@
 if [ -n "${DISPLAY:-}" ]; then
     exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+# -noreset: the server would otherwise reset whenever its last client leaves, and a test program
+# connecting or writing in that moment dies of a broken pipe.
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
