@@ -93,6 +93,17 @@ static void BM_CanvasPaintThroughJava (benchmark::State& state)
         return;
     }
 
+   #if defined (__SANITIZE_ADDRESS__)
+    // The address checker reports the runtime's release of its element copy as a bad free. The
+    // product reads pixels by region only; this case is just the comparison.
+    if ((Step) state.range (4) == readByElements)
+    {
+        state.SkipWithError ("reading by elements is not measured under the address checker");
+        release (made);
+        return;
+    }
+   #endif
+
     auto& canvas = *made.canvas;
     const auto side = (int) state.range (3);
     const auto region = side > 0 ? juce::Rectangle<int> (0, 0, side, side) : canvas.backingImage.getBounds();
