@@ -210,27 +210,45 @@ TEST_F (OnScreenInterface, WithoutABorderEnteringAndLeavingRepaintsNothing)
 {
     for (const int border : { 0, 2 })
     {
-        PaintCountingSquare square;
+        // The witness beside the square is never hovered: when it paints, something outside the
+        // test (another window on the screen) repainted the window, and the round is taken again.
+        PaintCountingSquare square, witness;
         square.borderThickness = border;
+        witness.borderThickness = border;
         square.setBounds (100, 100, 30, 30);
+        witness.setBounds (140, 100, 30, 30);
         iface->addAndMakeVisible (square);
+        iface->addAndMakeVisible (witness);
         moveTo (*iface, { 10, 10 });
 
-        // The paint that shows the new square may come late on a busy machine: count from after it.
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return square.paints > 0; }));
+        // The paint that shows the new squares may come late on a busy machine: count from after it.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return square.paints > 0 && witness.paints > 0; }));
         pumpMessages (150);
-        square.paints = 0;
 
-        moveTo (square, { 10, 10 });
-        pumpMessages (150);
-        moveTo (*iface, { 10, 10 });
-        pumpMessages (150);
+        for (int round = 0; round < 3; ++round)
+        {
+            square.paints = 0;
+            witness.paints = 0;
+            moveTo (square, { 10, 10 });
+            pumpMessages (150);
+            moveTo (*iface, { 10, 10 });
+            pumpMessages (150);
+
+            if (witness.paints == 0)
+                break;
+        }
 
         if (border == 0)
+        {
+            EXPECT_EQ (witness.paints, 0) << "the window was repainted from outside in every round";
             EXPECT_EQ (square.paints, 0);
+        }
         else
+        {
             EXPECT_GT (square.paints, 0) << "the border shows the hover";
+        }
 
+        iface->removeChildComponent (&witness);
         iface->removeChildComponent (&square);
     }
 }
