@@ -111,7 +111,8 @@ TEST_F (RackLibraryDragPointer, PressingDraggingAndReleasingPutsTheModuleWhereTh
     ASSERT_TRUE (pumpMessagesUntil ([this] { return window.presses > 0; }));
 
     glide (start, target, 12);
-    ASSERT_TRUE (window.started) << "the drag did not start from the pressed pointer";
+    // The pointer is where it was sent before the toolkit has read every motion event.
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return window.started; })) << "the drag did not start from the pressed pointer";
     ASSERT_TRUE (pumpMessagesUntil ([this] { return rack->bDraggingModules && rack->libraryDropCabinet.get() == cabinet; }))
         << "the rack did not take the drag over its cabinet";
     // The server's motion events reach the toolkit after the pointer has moved: let the last arrive.
