@@ -1019,11 +1019,8 @@ void Module::performMenuChoice (int result, const juce::StringArray& presets)
 
 juce::Component* Module::aboutBoxParent (CabinetMgr& rack)
 {
-    for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
-        if (dynamic_cast<InWindowParent*> (c) != nullptr)
-            return c;
-
-    return &rack;
+    auto* found = InWindowParent::find (this);
+    return dynamic_cast<InWindowParent*> (found) != nullptr ? found : &rack;
 }
 
 void Module::disconnectCables()
