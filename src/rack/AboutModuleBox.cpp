@@ -24,7 +24,7 @@ void setUpLabel (juce::Component& box, juce::Label& label, const juce::String& t
 }
 
 AboutModuleBox::AboutModuleBox()
-    : webPageLink (juce::translate (ABOUT_WEB_PAGE_LINK), juce::URL())
+    : webPageLink (juce::translate (ABOUT_WEB_PAGE_LINK), {})
 {
     setOpaque (true);
 
@@ -91,7 +91,7 @@ void AboutModuleBox::Show (juce::Component* parent, JavaModule* module)
     buildValue.setText (module->buildNumber > 0 ? juce::String (module->buildNumber) : juce::translate (ABOUT_UNKNOWN_BUILD),
                         juce::dontSendNotification);
     authorValue.setText (catItem.manufacturer, juce::dontSendNotification);
-    webPageLink.setURL (juce::URL (catItem.url));
+    webPageLink.setAddress (catItem.url);
     description.setText (catItem.description, false);
 
     stopListening();

@@ -136,7 +136,7 @@ TEST_F (AboutBox, ShowsTheCatalogRecordAndTheModuleFileFactsInAModalDialog)
     EXPECT_EQ (box().authorValue.getText(), oscillator.maker);
     EXPECT_EQ (box().copyrightValue.getText(), oscillator.copyright);
     EXPECT_EQ (box().description.getText(), oscillator.description);
-    EXPECT_EQ (box().webPageLink.getURL().toString (true), oscillator.url);
+    EXPECT_EQ (box().webPageLink.getAddress(), oscillator.url);
     EXPECT_EQ (box().catItem.productID, oscillator.id);
 }
 
@@ -204,7 +204,7 @@ TEST_F (AboutBox, ASecondModuleReusesTheOpenDialogAndReplacesEveryField)
     EXPECT_EQ (box().authorValue.getText(), filter.maker);
     EXPECT_EQ (box().copyrightValue.getText(), filter.copyright);
     EXPECT_EQ (box().description.getText(), filter.description);
-    EXPECT_EQ (box().webPageLink.getURL().toString (true), filter.url);
+    EXPECT_EQ (box().webPageLink.getAddress(), filter.url);
     EXPECT_FALSE (box().image.getImage().isValid()) << "the first product's picture stands for the second";
     EXPECT_EQ (parent.getNumChildComponents(), 1) << "one dimming layer";
 }
