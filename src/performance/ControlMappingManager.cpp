@@ -69,10 +69,15 @@ void ControlMappingManager::MoveMappings (ModulePanel* from, ModulePanel* to)
         if (auto* moved = counterpart (mapping.control.get()))
             mapping.control = moved;
 
+    // Both sides of a host binding move: the control's menu and gestures go by its own pointer.
     for (auto& parameter : autoParameters)
         if (auto* p = parameter.get())
             if (auto* moved = counterpart (p->boundControl.get()))
+            {
+                p->boundControl->hostParameter = nullptr;
                 p->boundControl = moved;
+                moved->hostParameter = p;
+            }
 }
 
 namespace

@@ -68,6 +68,7 @@ public:
     /** Stops (true) or resumes (false) the exchange; asynchronous requests take effect on the
         message thread. */
     void PauseMixing (bool pause, bool asynchronous);
+    bool IsMixingPaused() const noexcept  { return paused; }
 
     /** Message thread: a live message, delivered at position 0 of the next block. */
     void OnMidiMessage (juce::MidiMessage& message) override;

@@ -7,6 +7,7 @@
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
 #include "support/CaseName.h"
+#include "support/MessageLoop.h"
 
 // A patch whose module's product is missing keeps that module as a placeholder with its cables:
 // saved and read back unchanged, and swapped for the real module once its file is there.
@@ -41,6 +42,9 @@ protected:
         PresetManager presets (&objects);
         ASSERT_TRUE (presets.LoadPreset (preset, false));
         io = rack->ioModule.get();
+
+        // The load resumes the mix through the message loop.
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return io != nullptr && ! io->IsMixingPaused(); }));
     }
 
     TCatItem& productOf (const juce::String& name)
@@ -154,6 +158,7 @@ TEST_F (MissingModuleCables, TheSwapReconnectsEveryCableWithItsColourAtTheModule
     uninstall ("GainModule");
     ASSERT_NO_FATAL_FAILURE (loadPatch (original));
     ASSERT_NE (dynamic_cast<MissingModule*> (rack->findModuleByUuid (uuid)), nullptr);
+    EXPECT_TRUE (isSilent (mix (128))) << "the placeholder passes nothing";
 
     install ("GainModule", installedPath);
     rack->SwapAnyMissingModules();
@@ -162,6 +167,7 @@ TEST_F (MissingModuleCables, TheSwapReconnectsEveryCableWithItsColourAtTheModule
     ASSERT_NE (swapped, nullptr);
     EXPECT_EQ (dynamic_cast<MissingModule*> (swapped), nullptr);
     EXPECT_FALSE (rack->HasMissingModules());
+    EXPECT_TRUE (carriesHalfRamp (mix (128))) << "the swapped module carries the signal again";
     EXPECT_EQ (swapped->getX(), x);
     EXPECT_EQ (cableLines().joinIntoString ("\n"), originalCables.joinIntoString ("\n")) << "the same ends and colours";
 
@@ -261,3 +267,4 @@ INSTANTIATE_TEST_SUITE_P (Cases, MissingModuleCableLoss, ::testing::Values (
     SwapFailureCase { "a file that does not load keeps placeholder and cables", true, false, 1, 2 },
     SwapFailureCase { "a jack name without counterpart drops that cable", false, true, 0, 1 }), CaseName());
 } // namespace
+

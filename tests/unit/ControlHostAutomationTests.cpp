@@ -1,5 +1,6 @@
 #include "RackFixture.h"
 #include "core/PluginProcessor.h"
+#include "core/ZephrinConstants.h"
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
 #include "support/DisplayWidgetTestSupport.h"
@@ -45,17 +46,18 @@ protected:
         context = processor->getZephrinObjects();
         rack = context->cabinetMgr;
         ASSERT_NE (rack, nullptr);
-        module = rack->Add (-1, false)->Add (std::make_unique<TestModule> (context, 300), juce::Point<int> { 0, 0 }, true);
+        cabinet = rack->Add (-1, false);
+        module = cabinet->Add (std::make_unique<TestModule> (context, 300), juce::Point<int> { 0, 0 }, true);
     }
 
     void TearDown() override
     {
         processor->removeListener (&host);
 
-        for (auto& w : widgets)
+        for (size_t i = 0; i < widgets.size(); ++i)
         {
-            module->RemoveZephrinComponent (dynamic_cast<ZephrinComponent*> (w.get()));
-            module->removeChildComponent (w.get());
+            owners[i]->RemoveZephrinComponent (dynamic_cast<ZephrinComponent*> (widgets[i].get()));
+            owners[i]->removeChildComponent (widgets[i].get());
         }
 
         widgets.clear();
@@ -66,13 +68,20 @@ protected:
     template <typename W, typename... Args>
     W* add (Args... args)
     {
-        auto widget = std::make_unique<W> (context, args...);
+        return attach (*module, std::make_unique<W> (context, args...), "control");
+    }
+
+    /** Puts the widget on the owner's panel under that name; the fixture keeps it. */
+    template <typename W>
+    W* attach (Module& owner, std::unique_ptr<W> widget, const juce::String& name)
+    {
         auto* raw = widget.get();
-        raw->name = "control";
-        raw->displayName = "Control";
+        raw->name = name;
+        raw->displayName = name;
         raw->setBounds (10, 10, 48, 48);
-        module->addAndMakeVisible (raw);
-        module->AddZephrinComponent (raw);
+        owner.addAndMakeVisible (raw);
+        owner.AddZephrinComponent (raw);
+        owners.push_back (&owner);
         widgets.push_back (std::move (widget));
         return raw;
     }
@@ -88,8 +97,10 @@ protected:
     std::unique_ptr<ZephrinPluginAudioProcessor> processor;
     ZephrinObjects* context = nullptr;
     CabinetMgr* rack = nullptr;
+    Cabinet* cabinet = nullptr;
     Module* module = nullptr;
     std::vector<std::unique_ptr<juce::Component>> widgets;
+    std::vector<Module*> owners;
     HostRecorder host;
 };
 }
@@ -117,6 +128,66 @@ TEST_F (HostAutomation, AKnobDragIsOneGestureCarryingItsNormalisedValues)
     ASSERT_TRUE (rack->undoManager.undo());
     EXPECT_EQ (knob->getValue(), 0.0);
     EXPECT_EQ (host.take(), "value 5 0") << "undo moves the parameter back";
+}
+
+// A module that replaces another (a placeholder's real module, an updated module) takes over the
+// mappings of every control it has a namesake of.
+TEST_F (HostAutomation, MovedMappingsFollowTheNamesakeControlAndLeaveTheOldOne)
+{
+    auto* old = add<ZephrinKnob>();
+    auto* oldOnly = attach (*module, std::make_unique<ZephrinKnob> (context), "old only");
+    auto* other = cabinet->Add (std::make_unique<TestModule> (context, 300), juce::Point<int> { 300, 0 }, true);
+    ASSERT_NE (other, nullptr);
+    auto* replacement = attach (*other, std::make_unique<ZephrinKnob> (context), "control");
+
+    for (auto* knob : { old, oldOnly, replacement })
+    {
+        knob->SetKnobRangeValues (0.0, 10.0, 0.0, false, 0);
+        knob->setMouseDragSensitivity (100);
+    }
+
+    auto& mappings = *rack->controlMappingManager;
+    bind (*old, 5);
+    rack->controlMappingManager->HandleMenuSelection (oldOnly, 7 + 1);
+    mappings.MapToPerformanceControl (old, "Knob 2");
+    mappings.MapToPerformanceControl (oldOnly, "Knob 3");
+
+    mappings.MoveMappings (module, other);
+
+    auto ticked = [&mappings] (ZephrinKnob* knob)
+    {
+        juce::PopupMenu menu;
+        mappings.CreateMenu (knob, menu, 1);
+        juce::StringArray names;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isTicked)
+                names.add (it.getItem().text);
+
+        return names.joinIntoString (",");
+    };
+
+    EXPECT_EQ (ticked (replacement), mappings.autoParameters[5]->getName (128)) << "the menu ticks the moved parameter";
+    EXPECT_EQ (ticked (old), juce::translate (CONTROL_MENU_NONE));
+    EXPECT_EQ (ticked (oldOnly), mappings.autoParameters[7]->getName (128)) << "no namesake: left as it was";
+
+    ASSERT_NE (mappings.GetMappingForPerformanceControl ("Knob 2"), nullptr);
+    EXPECT_EQ (mappings.GetMappingForPerformanceControl ("Knob 2")->control.get(), replacement);
+    ASSERT_NE (mappings.GetMappingForPerformanceControl ("Knob 3"), nullptr);
+    EXPECT_EQ (mappings.GetMappingForPerformanceControl ("Knob 3")->control.get(), oldOnly);
+
+    const juce::Point<float> start (24, 24);
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    host.take();
+
+    for (auto* knob : { old, replacement })
+    {
+        knob->mouseDown (mouseEvent (*knob, start, left, start));
+        knob->mouseDrag (mouseEvent (*knob, { 24, -76 }, left, start, 1, true));
+        knob->mouseUp (mouseEvent (*knob, { 24, -76 }, left, start, 1, true));
+    }
+
+    EXPECT_EQ (host.take(), "begin 5; value 5 1; end 5") << "only the new control moves the parameter";
 }
 
 TEST_F (HostAutomation, ACurveGestureRunsFromPressToRelease)
