@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 
+#include "store/ZephrinWeb.h"
+
 #include <xmmintrin.h>
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
 #include "settings/ZephrinPrefs.h"
+#include "store/ZephrinWeb.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/SVNCache.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
@@ -227,6 +230,7 @@ void ZephrinPluginAudioProcessor::takeApart()
     if (--ZephrinObjects::instanceCount == 0)
     {
         ResourceManager::deleteInstance();
+        ZephrinWeb::deleteInstance();
         JavaEngine::deleteInstance();
         // Its images hand their drawings back to the SVG cache, so it goes first.
         ZephrinLookAndFeel::deleteInstance();
