@@ -8,7 +8,8 @@ FlexibleAudioBuffer::FlexibleAudioBuffer (int initialCapacity)
 {
     if (initialCapacity > 0)
     {
-        mData = std::make_unique<float[]> ((size_t) initialCapacity);
+        // Not written here: only held samples are ever read.
+        mData.reset (new float[(size_t) initialCapacity]);
         mCapacity = initialCapacity;
     }
 }
@@ -77,4 +78,13 @@ void FlexibleAudioBuffer::DiscardFront (int count)
     }
 
     mStart = 0;
+}
+
+void FlexibleAudioBuffer::MapStorage()
+{
+    if (mData == nullptr)
+        return;
+
+    std::fill_n (mData.get(), mStart, 0.0f);
+    std::fill (mData.get() + mStart + mCount, mData.get() + mCapacity, 0.0f);
 }

@@ -32,6 +32,11 @@ public:
     int getCapacity() const noexcept         { return mCapacity; }
     int getStart() const noexcept            { return mStart; }
 
+    /** Writes zeros to the storage that holds no samples. The first storage is left unwritten,
+        so the system maps its pages only when first written; a caller calls this off the audio
+        thread so that the audio thread never waits for that. */
+    void MapStorage();
+
 private:
     float* makeRoomFor (int count);
 

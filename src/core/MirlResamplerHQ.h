@@ -22,6 +22,9 @@ public:
     /** Sets the ratio (input rate divided by output rate) and clears all history; keeps the storage. */
     void Reset (double ratio);
 
+    /** Maps the input storage's pages now, off the audio thread (see FlexibleAudioBuffer). */
+    void MapStorage()    { mInput.MapStorage(); }
+
     /** Appends inCount samples from in and writes exactly outCount samples to out. */
     // Audio thread.
     void Resample (const float* in, int inCount, float* out, int outCount);

@@ -161,7 +161,7 @@ bool MirlResamplerHQGroup::hasAvx2() noexcept
 MirlResamplerHQGroup::MirlResamplerHQGroup (int lanes, Kernel kernel)
     : mLanes (lanes),
       mKernel (kernel == Kernel::best ? (hasAvx2() ? Kernel::avx2 : Kernel::sse2) : kernel),
-      mData (std::make_unique<float[]> ((size_t) initialFrames * (size_t) lanes)),
+      mData (new float[(size_t) initialFrames * (size_t) lanes]),
       mCapacity (initialFrames),
       mFilterState (std::make_unique<double[]> ((size_t) lanes * 4))
 {
@@ -187,6 +187,11 @@ void MirlResamplerHQGroup::Reset (double ratio)
     mStep = ratio * 0.5;
     std::fill_n (mFilterState.get(), (size_t) mLanes * 4, 0.0);
     prime();
+}
+
+void MirlResamplerHQGroup::MapStorage()
+{
+    std::fill (mData.get() + (size_t) mCount * (size_t) mLanes, mData.get() + (size_t) mCapacity * (size_t) mLanes, 0.0f);
 }
 
 void MirlResamplerHQGroup::append (const float* const* in, int liveLanes, int count)

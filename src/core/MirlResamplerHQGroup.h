@@ -35,6 +35,11 @@ public:
     /** Sets the ratio (input rate divided by output rate) and clears all history; keeps the storage. */
     void Reset (double ratio);
 
+    /** Writes zeros to the storage past the frames held. The first storage is left unwritten,
+        so the system maps its pages only when first written; this is called off the audio
+        thread so that the audio thread never waits for that. */
+    void MapStorage();
+
     /** Appends inCount samples per live lane and writes outCount samples per lane whose output is
         given. The live lanes are the first liveLanes; the others count as silent and are not
         written. Returns false, doing nothing, when liveLanes differs from the first call's since

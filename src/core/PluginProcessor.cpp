@@ -301,6 +301,14 @@ void ZephrinPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
 
     mInputGroup.Reset (sampleRate / internalRate);
     mOutputGroup.Reset (internalRate / sampleRate);
+
+    // The converters' storage is mapped here rather than when the instance is made: hosts make
+    // many instances that never play (a plug-in scan), and the audio thread must not fault it in.
+    for (auto& converter : mResamplers)
+        converter.MapStorage();
+
+    mInputGroup.MapStorage();
+    mOutputGroup.MapStorage();
     mPerChannel = false;
 
     mFractionCarry = 0.0;
