@@ -943,3 +943,37 @@ TEST (MirlResamplerHQGroup, SteadyStateAllocatesNothing)
 
     EXPECT_EQ (counter.count(), 0);
 }
+
+// prepareToPlay maps the storage of converters that may hold samples: writing the free storage
+// must leave every later output as it was, for the per-channel converter and the group alike.
+TEST (MirlResamplerHQStorage, MappingItBetweenCallsChangesNoOutput)
+{
+    std::mt19937 random (99);
+    const double ratio = 44100.0 / internalRate;
+    MirlResamplerHQ mapped, untouched;
+    MirlResamplerHQGroup mappedGroup (4), untouchedGroup (4);
+
+    for (auto* c : { &mapped, &untouched })
+        c->Reset (ratio);
+
+    for (auto* g : { &mappedGroup, &untouchedGroup })
+        g->Reset (ratio);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto in = noise (random, 300 + 37 * block);
+        const int outCount = (int) ((double) in.size() / ratio) - 3;
+
+        mapped.MapStorage();
+        mappedGroup.MapStorage();
+        ASSERT_EQ (resample (mapped, in, outCount), resample (untouched, in, outCount)) << "block " << block;
+
+        std::array<std::vector<float>, 2> outs { std::vector<float> ((size_t) outCount), std::vector<float> ((size_t) outCount) };
+        const float* ins[4] = { in.data(), in.data(), in.data(), in.data() };
+        float* mappedOut[4] = { outs[0].data(), nullptr, nullptr, nullptr };
+        float* untouchedOut[4] = { outs[1].data(), nullptr, nullptr, nullptr };
+        ASSERT_TRUE (mappedGroup.Resample (ins, 4, (int) in.size(), mappedOut, outCount));
+        ASSERT_TRUE (untouchedGroup.Resample (ins, 4, (int) in.size(), untouchedOut, outCount));
+        ASSERT_EQ (outs[0], outs[1]) << "group, block " << block;
+    }
+}
