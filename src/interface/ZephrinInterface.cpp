@@ -92,6 +92,7 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
     {
         mCabinetMgr->showActionWindow = nullptr;
         mCabinetMgr->nextCommandTarget = nullptr;
+        mCabinetMgr->commandManager = nullptr;
     }
 
     commandManager.setFirstCommandTarget (nullptr);
@@ -149,6 +150,7 @@ ZephrinInterface::~ZephrinInterface()
     {
         mCabinetMgr->showActionWindow = nullptr;
         mCabinetMgr->nextCommandTarget = nullptr;
+        mCabinetMgr->commandManager = nullptr;
     }
 
     mCabinetMgrViewport.reset();

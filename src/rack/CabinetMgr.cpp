@@ -39,6 +39,7 @@
 #include "widgets/ZephrinMultiJack.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
+#include "ui/foundation/UtilityFunctions.h"
 #include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/StateImage.h"
 
@@ -2416,8 +2417,29 @@ void CabinetMgr::AddCabinetFromCatalog (TCatItem& item)
 //==============================================================================
 void CabinetMgr::RegisterCommands (juce::ApplicationCommandManager& manager)
 {
+    commandManager = &manager;
     manager.registerAllCommandsForTarget (this);
     manager.setFirstCommandTarget (this);
+}
+
+juce::PopupMenu::Item CabinetMgr::CommandMenuItem (int itemID, juce::CommandID command, const juce::String& text, bool enabled) const
+{
+    juce::PopupMenu::Item item (text);
+    item.setID (itemID);
+    item.setEnabled (enabled);
+
+    if (objects == nullptr || objects->mainInterface == nullptr || commandManager == nullptr)
+        return item;
+
+    if (auto* mappings = commandManager->getKeyMappings())
+    {
+        const auto keys = mappings->getKeyPressesAssignedToCommand (command);
+
+        if (! keys.isEmpty())
+            item.shortcutKeyDescription = ReplaceWithNiceMenuChars (keys[0].getTextDescription());
+    }
+
+    return item;
 }
 
 juce::ApplicationCommandTarget* CabinetMgr::getNextCommandTarget()
