@@ -200,12 +200,17 @@ void CabinetMgr::Remove (Cabinet* cabinet, bool deleteIt, bool undoable)
 
     if (undoable)
     {
+        // The modules, their cables and the cabinet go as one step, under the caller's name:
+        // each module's removal would otherwise rename it after that module.
+        const auto stepName = undoManager.getCurrentTransactionName();
+
         for (int i = cabinet->getNumModules(); --i >= 0;)
             if (auto* module = cabinet->getModule (i))
                 cabinet->Remove (module, true, true);
 
         PerformUndoable (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::removal, cabinet->zephrinID,
                                                                  cabinetList.indexOf (cabinet), cabinet->selected));
+        undoManager.setCurrentTransactionName (stepName);
     }
 
     if (cabinet->selected)
