@@ -4,6 +4,7 @@
 #include "performance/MTK.h"
 #include "routing/ZM_MidiMessageListener.h"
 #include "store/CartWindow.h"
+#include "store/CatItemSortByNameAtoZ.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
 #include "widgets/ZephrinKeyboard.h"
@@ -222,6 +223,45 @@ TEST_F (StoreSide, SortedQueryFiltersByEachConditionAndOrdersByName)
 
         EXPECT_EQ (ids, c.ids);
         EXPECT_EQ (count, c.ids.size());
+    }
+}
+
+TEST_F (StoreSide, SortedQueryKeepsTheOrderOfSortedInsertionAmongEqualNames)
+{
+    // Many names equal but for case, in a scrambled id order: equal names must come out in the
+    // order a sorted insertion of the whole items gives.
+    juce::Random random (7);
+    const juce::StringArray names { "Osc", "osc", "OSC", "Filter", "filter", "Amp", "Zed", "amp" };
+
+    for (int i = 0; i < 300; ++i)
+        catalog().InsertItem (product (juce::String (1000 + random.nextInt (9000)) + juce::String (i),
+                                       names[random.nextInt (names.size())], "Source", random.nextBool()));
+
+    for (const bool filtered : { false, true })
+    {
+        SCOPED_TRACE (filtered ? "owned only" : "all");
+        TCatItemFilter filter;
+        filter.useOwned = filter.wantOwned = filtered;
+
+        juce::Array<TCatItem> expected;
+        CatItemSortByNameAtoZ byName;
+
+        for (const auto& item : catalog().items)
+            if (! filtered || item.bOwnedByUser)
+                expected.addSorted (byName, item);
+
+        juce::Array<TCatItem> out;
+        ASSERT_EQ (catalog().GetItemsSorted (out, catSortNameAtoZ, &filter, {}), expected.size());
+
+        juce::StringArray got, want;
+
+        for (int i = 0; i < out.size(); ++i)
+        {
+            got.add (out.getReference (i).productID);
+            want.add (expected.getReference (i).productID);
+        }
+
+        EXPECT_EQ (got, want);
     }
 }
 
