@@ -5,6 +5,7 @@
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
 #include "presets/PresetManager.h"
+#include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "rack/CabinetMgrViewport.h"
 #include "rack/ControlContextMenu.h"
@@ -12,8 +13,10 @@
 #include "settings/ZephrinPrefs.h"
 
 #include "store/Catalog.h"
+#include "store/ColorComponent.h"
 #include "store/TCatItem.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
@@ -84,14 +87,73 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
         mZephrinObjects->mainInterface = this;
 
     SetCabinetMgr (mZephrinObjects->cabinetMgr);
+
+    if (mCabinetMgr != nullptr)
+        ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)
+        {
+            if (prefs.appProperties != nullptr)
+                mCabinetMgr->LoadAppProps (prefs.appProperties->getUserSettings());
+        });
+}
+
+void ZephrinInterface::mouseUp (const juce::MouseEvent& e)
+{
+    // Heard from the rack: only a click on its own area or the holder behind the cabinets counts.
+    if (mCabinetMgr == nullptr || ! e.mouseWasClicked())
+        return;
+
+    if (e.eventComponent != mCabinetMgr && e.eventComponent != mCabinetMgr->cabinetHolder.get())
+        return;
+
+    ShowAddModuleMenu (e.getScreenPosition());
+}
+
+void ZephrinInterface::ShowAddModuleMenu (juce::Point<int> screenPoint)
+{
+    if (mCabinetMgr == nullptr)
+        return;
+
+    auto menu = CabinetMgr::CreateModulePopupMenu (Cabinet::addModuleItemBase);
+    auto options = juce::PopupMenu::Options().withTargetScreenArea ({ screenPoint.x, screenPoint.y, 0, 0 })
+                                             .withParentComponent (this);
+
+    juce::Component::SafePointer<ZephrinInterface> self (this);
+    juce::WeakReference<CabinetMgr> rack (mCabinetMgr);
+    const int result = MenuPresenter::get().showMenu (menu, options);
+
+    // The menu's loop may have seen the interface or its rack go.
+    if (self == nullptr || rack == nullptr || rack.get() != mCabinetMgr || result < Cabinet::addModuleItemBase)
+        return;
+
+    mCabinetMgr->AddModule (juce::String (result - Cabinet::addModuleItemBase));
+}
+
+void ZephrinInterface::SaveAppProps()
+{
+    if (mCabinetMgr == nullptr)
+        return;
+
+    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)
+    {
+        if (prefs.appProperties == nullptr)
+            return;
+
+        if (auto* file = prefs.appProperties->getUserSettings())
+        {
+            mCabinetMgr->SaveAppProps (file);
+            file->saveIfNeeded();
+        }
+    });
 }
 
 void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 {
     if (mCabinetMgr != nullptr)
     {
+        mCabinetMgr->removeMouseListener (this);
         mCabinetMgr->showActionWindow = nullptr;
         mCabinetMgr->nextCommandTarget = nullptr;
+        mCabinetMgr->commandManager = nullptr;
     }
 
     commandManager.setFirstCommandTarget (nullptr);
@@ -103,6 +165,7 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 
     mCabinetMgr->nextCommandTarget = this;
     mCabinetMgr->RegisterCommands (commandManager);
+    mCabinetMgr->addMouseListener (this, true);
 
     mCabinetMgrViewport = std::make_unique<CabinetMgrViewport> (mCabinetMgr, mZephrinObjects);
     mCabinetMgrViewport->menuParent = this;
@@ -143,12 +206,15 @@ ZephrinInterface::~ZephrinInterface()
 
     removeKeyListener (commandManager.getKeyMappings());
     commandManager.setFirstCommandTarget (nullptr);
+    SaveAppProps();
 
     // The rack belongs to the instance, which deletes it after the interface.
     if (mCabinetMgr != nullptr)
     {
+        mCabinetMgr->removeMouseListener (this);
         mCabinetMgr->showActionWindow = nullptr;
         mCabinetMgr->nextCommandTarget = nullptr;
+        mCabinetMgr->commandManager = nullptr;
     }
 
     mCabinetMgrViewport.reset();

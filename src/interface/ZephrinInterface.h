@@ -52,6 +52,16 @@ public:
         closes the box. */
     bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
 
+    /** Writes the rack's application properties (cart, note style, keyboard window) to the
+        settings file, as the interface does when it goes; they are read when it is built. */
+    void SaveAppProps();
+
+    /** A click on the rack's empty area, heard as the rack's mouse listener, offers the add-module menu. */
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    /** The add-module menu at a screen point; a chosen product is added to the rack. */
+    void ShowAddModuleMenu (juce::Point<int> screenPoint);
+
     /** The interface's message box, which DoMsgBox shows and the interface answers. */
     std::unique_ptr<SafeMsgDialog> messageDialog;
 

@@ -25,18 +25,8 @@ void MTK::Show()
     if (parentHint == nullptr)
         return;
 
-    if (frame == nullptr)
-        frame = std::make_unique<SafeDialog> (false, false, false);
-
     setVisible (true);
-
-    if (dialogBounds.isEmpty())
-        frame->ShowCentered (parentHint, this, juce::translate (MTK_TITLE), MTK_TITLE);
-    else
-        frame->ShowAt (parentHint, this, juce::translate (MTK_TITLE), dialogBounds, MTK_TITLE);
-
-    frame->EnsureVisible (true);
-    dialogBounds = frame->getBounds();
+    SafeDialog::ShowRemembered (frame, parentHint, this, MTK_TITLE, dialogBounds);
     keyboard->keyboard->setWantsKeyboardFocus (true);
 }
 

@@ -1161,7 +1161,7 @@ void Cabinet::ShowContextMenu (juce::Point<int> position)
 
     juce::PopupMenu menu;
     menu.addSubMenu (juce::translate ("Add Module..."), CabinetMgr::CreateModulePopupMenu (addModuleItemBase), true);
-    menu.addItem (addEmptyCabinetItem, juce::translate ("Add Empty Cabinet"), true);
+    menu.addItem (rack->CommandMenuItem (addEmptyCabinetItem, CabinetMgr::addEmptyCabinet, juce::translate ("Add Empty Cabinet"), true));
     menu.addItem (saveCabinetItem, juce::translate ("Save Cabinet"), isUserCabinet && hasModules);
 
     if (isUserCabinet)
@@ -1188,7 +1188,8 @@ void Cabinet::ShowContextMenu (juce::Point<int> position)
 
     menu.addItem (selectModulesInCabinetItem, juce::translate ("Select All Modules In Cabinet"),
                   ! hasInterface || (hasModules && acceptsUserModules));
-    menu.addItem (selectAllModulesItem, juce::translate ("Select All Modules"), ! hasInterface || rack->NumModules (false) > 0);
+    menu.addItem (rack->CommandMenuItem (selectAllModulesItem, CabinetMgr::selectAllModules, juce::translate ("Select All Modules"),
+                                         ! hasInterface || rack->NumModules (false) > 0));
 
     const auto screen = localPointToGlobal (position);
     auto options = juce::PopupMenu::Options().withTargetScreenArea ({ screen.x, screen.y, 0, 0 });

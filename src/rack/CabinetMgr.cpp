@@ -39,6 +39,7 @@
 #include "widgets/ZephrinMultiJack.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
+#include "ui/foundation/UtilityFunctions.h"
 #include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/StateImage.h"
 
@@ -199,12 +200,17 @@ void CabinetMgr::Remove (Cabinet* cabinet, bool deleteIt, bool undoable)
 
     if (undoable)
     {
+        // The modules, their cables and the cabinet go as one step, under the caller's name:
+        // each module's removal would otherwise rename it after that module.
+        const auto stepName = undoManager.getCurrentTransactionName();
+
         for (int i = cabinet->getNumModules(); --i >= 0;)
             if (auto* module = cabinet->getModule (i))
                 cabinet->Remove (module, true, true);
 
         PerformUndoable (std::make_unique<CabinetAddRemoveUndo> (objects, CabinetAddRemoveUndo::removal, cabinet->zephrinID,
                                                                  cabinetList.indexOf (cabinet), cabinet->selected));
+        undoManager.setCurrentTransactionName (stepName);
     }
 
     if (cabinet->selected)
@@ -2416,8 +2422,29 @@ void CabinetMgr::AddCabinetFromCatalog (TCatItem& item)
 //==============================================================================
 void CabinetMgr::RegisterCommands (juce::ApplicationCommandManager& manager)
 {
+    commandManager = &manager;
     manager.registerAllCommandsForTarget (this);
     manager.setFirstCommandTarget (this);
+}
+
+juce::PopupMenu::Item CabinetMgr::CommandMenuItem (int itemID, juce::CommandID command, const juce::String& text, bool enabled) const
+{
+    juce::PopupMenu::Item item (text);
+    item.setID (itemID);
+    item.setEnabled (enabled);
+
+    if (objects == nullptr || objects->mainInterface == nullptr || commandManager == nullptr)
+        return item;
+
+    if (auto* mappings = commandManager->getKeyMappings())
+    {
+        const auto keys = mappings->getKeyPressesAssignedToCommand (command);
+
+        if (! keys.isEmpty())
+            item.shortcutKeyDescription = ReplaceWithNiceMenuChars (keys[0].getTextDescription());
+    }
+
+    return item;
 }
 
 juce::ApplicationCommandTarget* CabinetMgr::getNextCommandTarget()

@@ -267,6 +267,13 @@ public:
     /** The interface's own command target, set when it registers the rack's commands. */
     juce::ApplicationCommandTarget* nextCommandTarget = nullptr;
 
+    /** The main interface's command manager the commands were registered with; null without one. */
+    juce::ApplicationCommandManager* commandManager = nullptr;
+
+    /** A menu entry for one of the rack's commands: with a main interface it shows the command's
+        first mapped key, as the menus of this system print it; otherwise a plain entry. */
+    juce::PopupMenu::Item CommandMenuItem (int itemID, juce::CommandID command, const juce::String& text, bool enabled) const;
+
     /** The module the last mouse button was released on (0 none), and where, in its coordinates. */
     unsigned int lastClickedModuleID = 0;
     juce::Point<int> lastClickPoint;

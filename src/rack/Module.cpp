@@ -878,14 +878,14 @@ void Module::ShowContextMenu (juce::Point<int> position)
 
     juce::PopupMenu menu;
     menu.addSubMenu ("Module Preset", presetMenu, true);
-    menu.addItem (addLabelCommand, "Add Label", true);
+    menu.addItem (rack->CommandMenuItem (addLabelCommand, CabinetMgr::addLabel, "Add Label", true));
     menu.addSeparator();
 
     if (CanBeDeletedByUser())
         menu.addItem (duplicateItem, juce::translate ("Duplicate"), true);
 
     menu.addSeparator();
-    menu.addItem (randomizeModuleCommand, "Randomize Controls", true);
+    menu.addItem (rack->CommandMenuItem (randomizeModuleCommand, CabinetMgr::randomizeModule, "Randomize Controls", true));
     menu.addItem (resetControlsItem, juce::translate ("Reset Controls"), true);
     menu.addSeparator();
 
@@ -898,7 +898,8 @@ void Module::ShowContextMenu (juce::Point<int> position)
     menu.addItem (disconnectCablesItem, juce::translate ("Disconnect Cables"), anyCable);
 
     if (CanBeDeletedByUser())
-        menu.addItem (removeSelectedModulesCommand, "Remove", ! rack->selectedModuleIDs.isEmpty());
+        menu.addItem (rack->CommandMenuItem (removeSelectedModulesCommand, CabinetMgr::removeSelectedModules, "Remove",
+                                             ! rack->selectedModuleIDs.isEmpty()));
 
     menu.addSeparator();
 

@@ -40,16 +40,7 @@ void CartWindow::ShowCart()
     if (parentHint == nullptr)
         return;
 
-    if (frame == nullptr)
-        frame = std::make_unique<SafeDialog> (false, false, false);
-
-    if (dialogBounds.isEmpty())
-        frame->ShowCentered (parentHint, this, juce::translate (SHOPPING_CART_TITLE), SHOPPING_CART_TITLE);
-    else
-        frame->ShowAt (parentHint, this, juce::translate (SHOPPING_CART_TITLE), dialogBounds, SHOPPING_CART_TITLE);
-
-    frame->EnsureVisible (true);
-    dialogBounds = frame->getBounds();
+    SafeDialog::ShowRemembered (frame, parentHint, this, SHOPPING_CART_TITLE, dialogBounds);
 }
 
 SafeDialog* CartWindow::GetDialog() const noexcept

@@ -347,10 +347,14 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
         terms.removeEmptyStrings (true);
     }
 
-    CatItemSortByNameAtoZ byName;
+    // Positions are inserted, not items: inserting whole items moved every later one each time.
+    juce::Array<int> order;
+    order.ensureStorageAllocated (items.size());
 
-    for (const auto& item : items)
+    for (int i = 0; i < items.size(); ++i)
     {
+        const auto& item = items.getReference (i);
+
         if (filter != nullptr && ! FilterAllowsItem (*filter, item))
             continue;
 
@@ -358,10 +362,46 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
             continue;
 
         if (sort == catSortNameAtoZ)
-            out.addSorted (byName, item);
+            order.insert (SortedInsertIndex (order, i), i);
         else
-            out.add (item);
+            order.add (i);
     }
 
+    out.ensureStorageAllocated (order.size());
+
+    for (auto i : order)
+        out.add (items.getReference (i));
+
     return out.size();
+}
+
+int Catalog::SortedInsertIndex (const juce::Array<int>& order, int index) const
+{
+    // The same search as juce::Array::addSorted, so items of equal names keep the order it gave them.
+    const auto& item = items.getReference (index);
+    const auto compare = [this, &item, &order] (int at)
+    {
+        return CatItemSortByNameAtoZ::compareElements (item, items.getReference (order.getUnchecked (at)));
+    };
+
+    int first = 0;
+    int last = order.size();
+
+    while (first < last)
+    {
+        if (compare (first) == 0)
+            return first + 1;
+
+        const int halfway = (first + last) >> 1;
+
+        if (halfway == first)
+            return compare (halfway) >= 0 ? first + 1 : first;
+
+        if (compare (halfway) >= 0)
+            first = halfway;
+        else
+            last = halfway;
+    }
+
+    return first;
 }

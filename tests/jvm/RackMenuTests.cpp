@@ -308,6 +308,66 @@ TEST_F (RackMenus, CabinetMenuSelectsModulesAndTogglesAutoAlignWithoutMovingWhen
     EXPECT_EQ (gain->getX(), 100);
 }
 
+TEST_F (RackMenus, RemovingACabinetIsOneStepThatBringsBackItsModulesAndCables)
+{
+    auto* source = loadAt ("SourceModule", 40);
+    auto* gain = loadAt ("GainModule", 300);
+    ASSERT_NE (connect (subJack (source, "Out"), subJack (gain, "In")), nullptr);
+    ASSERT_NE (connect (subJack (gain, "Out"), subJack (io, "Output 2L")), nullptr);
+    const auto stateOf = [] (Module* module)
+    {
+        juce::ValueTree state ("state");
+        module->SaveToPresetTree (state);
+        return state.toXmlString();
+    };
+    const juce::StringArray states { stateOf (source), stateOf (gain) };
+    const auto cabinetID = cabinet->zephrinID;
+    const juce::StringArray uuids { source->uuid.toString(), gain->uuid.toString() };
+    rack->undoManager.clearUndoHistory();
+    rack->UnselectAll();
+
+    presenter.choice = Cabinet::removeCabinetItem;
+    cabinet->ShowContextMenu ({ 40, 40 });
+    EXPECT_EQ (rackState(), juce::String ("[0][0]"));
+    EXPECT_EQ (cables->cables.size(), 0);
+    EXPECT_EQ (rack->undoManager.getUndoDescription(), juce::String ("Remove Cabinet")) << "named after the cabinet, not a module";
+
+    const auto restored = [&]
+    {
+        auto* back = rack->GetCabinet (cabinetID);
+        ASSERT_NE (back, nullptr) << "the cabinet comes back under its id";
+        EXPECT_EQ (rackState(), juce::String ("[0][0][40 300]"));
+        EXPECT_EQ (cables->cables.size(), 2);
+
+        for (const auto& uuid : uuids)
+        {
+            auto* module = back->GetModuleByUniqueID (uuid);
+            ASSERT_NE (module, nullptr) << uuid;
+
+            bool cabled = false;
+
+            for (auto* jack : module->jacks)
+                cabled = cabled || (jack != nullptr && jack->cableId != 0);
+
+            EXPECT_TRUE (cabled) << uuid;
+            EXPECT_EQ (stateOf (module), states[uuids.indexOf (uuid)]) << uuid;
+        }
+    };
+
+    ASSERT_TRUE (rack->undoManager.undo());
+    restored();
+    EXPECT_FALSE (rack->undoManager.canUndo()) << "one undo brings everything back";
+
+    ASSERT_TRUE (rack->undoManager.redo());
+    EXPECT_EQ (rackState(), juce::String ("[0][0]")) << "redone";
+    EXPECT_EQ (cables->cables.size(), 0) << "redone";
+    EXPECT_EQ (rack->GetCabinet (cabinetID), nullptr);
+    EXPECT_FALSE (rack->undoManager.canRedo());
+
+    ASSERT_TRUE (rack->undoManager.undo());
+    restored();
+}
+
 TEST_F (RackMenus, DismissingEitherMenuChangesNothing)
 {
     auto* gain = loadAt ("GainModule", 100);

@@ -1,11 +1,16 @@
 #include "RackFixture.h"
 
 #include "core/ZephrinConstants.h"
+#include "interface/ZephrinInterface.h"
 #include "performance/MTK.h"
 #include "routing/ZM_MidiMessageListener.h"
+#include "settings/ZephrinPrefs.h"
 #include "store/CartWindow.h"
+#include "store/CatItemSortByNameAtoZ.h"
+#include "store/ColorComponent.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
+#include "support/ScriptedMenu.h"
 #include "widgets/ZephrinKeyboard.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +157,58 @@ TEST_F (StoreSide, MenuListsOwnedModulesByCategoryWithFavouritesFirst)
     }
 }
 
+TEST_F (StoreSide, AClickOnTheEmptyRackAreaOffersTheMenuAndAddsTheChosenModule)
+{
+    const auto className = installModuleProduct ("zephrintest.Plain", "1001", "Oscillator");
+    catalog().items.getReference (indexOfClass (className)).category = "Source";
+    auto* cabinet = addCabinet();
+    ZephrinInterface ui (&objects, "test", nullptr, {});
+    rack->undoManager.clearUndoHistory();
+
+    ScriptedMenu presenter;
+    ScopedMenuPresenter scoped (presenter);
+    presenter.choice = 1000 + 1001;
+
+    const auto release = [&] (juce::Component& on, bool dragged)
+    {
+        const juce::Point<float> p (5.0f, 5.0f);
+        ui.mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                      &on, &on, juce::Time::getCurrentTime(), dragged ? juce::Point<float> (60.0f, 60.0f) : p,
+                      juce::Time::getCurrentTime(), 1, dragged });
+    };
+
+    struct Case { const char* name; juce::Component* on; bool dragged; bool offered; };
+
+    for (const auto& c : { Case { "a drag over the holder", rack->cabinetHolder.get(), true, false },
+                           Case { "a click on a cabinet", cabinet, false, false },
+                           Case { "a click on the interface itself", &ui, false, false },
+                           Case { "a click on the holder", rack->cabinetHolder.get(), false, true },
+                           Case { "a click on the rack", rack.get(), false, true } })
+    {
+        SCOPED_TRACE (c.name);
+        const int before = presenter.menusShown;
+        const int modules = cabinet->getNumModules();
+        release (*c.on, c.dragged);
+        finishSlides();
+
+        ASSERT_EQ (presenter.menusShown, before + (c.offered ? 1 : 0));
+        EXPECT_EQ (cabinet->getNumModules(), modules + (c.offered ? 1 : 0));
+
+        if (! c.offered)
+            continue;
+
+        std::vector<MenuLine> lines;
+        flatten (presenter.shown, {}, lines);
+        ASSERT_EQ (lines.size(), 1u);
+        EXPECT_EQ (lines[0].path, "Sources/Oscillator");
+        EXPECT_EQ (rack->undoManager.getUndoDescription(), "Add Oscillator");
+    }
+
+    presenter.choice = 0;
+    release (*rack, false);
+    EXPECT_EQ (cabinet->getNumModules(), 2) << "dismissed, nothing added";
+}
+
 TEST_F (StoreSide, NamesSharedWithinOneListCarryTheirMaker)
 {
     catalog().InsertItem (product ("31", "Filter", "Processor", true, true, "North"));
@@ -222,6 +279,45 @@ TEST_F (StoreSide, SortedQueryFiltersByEachConditionAndOrdersByName)
 
         EXPECT_EQ (ids, c.ids);
         EXPECT_EQ (count, c.ids.size());
+    }
+}
+
+TEST_F (StoreSide, SortedQueryKeepsTheOrderOfSortedInsertionAmongEqualNames)
+{
+    // Many names equal but for case, in a scrambled id order: equal names must come out in the
+    // order a sorted insertion of the whole items gives.
+    juce::Random random (7);
+    const juce::StringArray names { "Osc", "osc", "OSC", "Filter", "filter", "Amp", "Zed", "amp" };
+
+    for (int i = 0; i < 300; ++i)
+        catalog().InsertItem (product (juce::String (1000 + random.nextInt (9000)) + juce::String (i),
+                                       names[random.nextInt (names.size())], "Source", random.nextBool()));
+
+    for (const bool filtered : { false, true })
+    {
+        SCOPED_TRACE (filtered ? "owned only" : "all");
+        TCatItemFilter filter;
+        filter.useOwned = filter.wantOwned = filtered;
+
+        juce::Array<TCatItem> expected;
+        CatItemSortByNameAtoZ byName;
+
+        for (const auto& item : catalog().items)
+            if (! filtered || item.bOwnedByUser)
+                expected.addSorted (byName, item);
+
+        juce::Array<TCatItem> out;
+        ASSERT_EQ (catalog().GetItemsSorted (out, catSortNameAtoZ, &filter, {}), expected.size());
+
+        juce::StringArray got, want;
+
+        for (int i = 0; i < out.size(); ++i)
+        {
+            got.add (out.getReference (i).productID);
+            want.add (expected.getReference (i).productID);
+        }
+
+        EXPECT_EQ (got, want);
     }
 }
 
@@ -369,6 +465,49 @@ TEST_F (StoreSide, RackPropertiesComeBackAfterARestart)
     EXPECT_EQ (rack->cartWindow->items[1].productID, "81");
     ASSERT_NE (rack->cartWindow->GetDialog(), nullptr) << "it was showing";
     EXPECT_EQ (rack->cartWindow->GetDialog()->getPosition(), juce::Point<int> (37, 41));
+}
+
+TEST_F (StoreSide, TheInterfaceReadsTheRackPropertiesWhenBuiltAndWritesThemToTheSettingsFileWhenItGoes)
+{
+    catalog().InsertItem (product ("81", "Osc", "Source", false));
+    ZephrinPrefs::addInstanceReference();
+
+    {
+        ZephrinInterface first (&objects, "test", nullptr, {});
+        EXPECT_EQ (rack->moduleNoteStyle, "") << "nothing stored yet";
+        rack->cartWindow->AddItem (catalog().items.getReference (0), false);
+        rack->cartWindow->dialogBounds = { 37, 41, CartWindow::kWidth, CartWindow::kHeight };
+        rack->moduleNoteStyle = "Masking Tape";
+    }
+
+    // The last instance going writes the settings file; the next reads it from disk.
+    ZephrinPrefs::releaseInstanceReference();
+    ZephrinPrefs::addInstanceReference();
+    auto* stored = ZephrinPrefs::get()->appProperties->getUserSettings();
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getValue ("ShoppingCart"), "81");
+    EXPECT_EQ (stored->getValue ("ShowingCart"), "0");
+    EXPECT_EQ (stored->getValue ("CartRect"), juce::Rectangle<int> (37, 41, CartWindow::kWidth, CartWindow::kHeight).toString());
+    EXPECT_EQ (stored->getValue ("ModuleNoteStyle"), "Masking Tape");
+
+    objects.cabinetMgr = nullptr;
+    rack.reset();
+    rack = std::make_unique<CabinetMgr> (&objects, false);
+    objects.cabinetMgr = rack.get();
+
+    {
+        ZephrinInterface second (&objects, "test", nullptr, {});
+        EXPECT_EQ (rack->moduleNoteStyle, "Masking Tape");
+        EXPECT_EQ (rack->cartWindow->dialogBounds, juce::Rectangle<int> (37, 41, CartWindow::kWidth, CartWindow::kHeight));
+        EXPECT_FALSE (rack->showingCart);
+        EXPECT_NE (rack->mtk, nullptr) << "the keyboard window reads its own keys";
+
+        pumpMessages (10);
+        ASSERT_EQ (rack->cartWindow->items.size(), 1);
+        EXPECT_EQ (rack->cartWindow->items[0].productID, "81");
+    }
+
+    ZephrinPrefs::releaseInstanceReference();
 }
 
 TEST_F (StoreSide, MissingPropertiesGiveTheDefaults)

@@ -5,6 +5,7 @@
 #include "rack/ModuleNoteTape.h"
 #include "store/CartWindow.h"
 #include "support/MessageLoop.h"
+#include "support/ScriptedMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -259,4 +260,64 @@ TEST_F (RackCommands, TextBoxAsksForANameAndStaysOpenWhileItIsEmpty)
     box.buttonClicked (box.getButton (SafeMsgDialog::CancelButton));
     pumpMessages (5);
     EXPECT_FALSE (box.isOpen());
+}
+
+namespace
+{
+/** The shortcut text of each menu entry that has one, as "text=shortcut". */
+juce::String shortcutsOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().shortcutKeyDescription.isNotEmpty())
+            texts.add (it.getItem().text + "=" + it.getItem().shortcutKeyDescription);
+
+    return texts.joinIntoString (", ");
+}
+
+struct ShortcutCase
+{
+    bool interface;
+    const char* cabinetMenu;
+    const char* moduleMenu;
+};
+}
+
+TEST_F (RackCommands, MenuEntriesOfTheCommandsShowTheirKeysOnlyWithAnInterface)
+{
+    auto* cabinet = addCabinet();
+    auto* module = put (cabinet, 0, 100);
+    rack->bCabinetMenusEnabled = true;
+
+    for (const auto& c : { ShortcutCase { false, "", "" },
+                           ShortcutCase { true, "Add Empty Cabinet=ctrl + B, Select All Modules=ctrl + A",
+                                          "Add Label=ctrl + L, Randomize Controls=ctrl + R, Remove=delete" } })
+    {
+        SCOPED_TRACE (c.interface ? "with interface" : "without interface");
+
+        if (c.interface)
+            makeInterface();
+
+        ScriptedMenu presenter;
+        ScopedMenuPresenter scoped (presenter);
+
+        cabinet->ShowContextMenu ({ 10, 10 });
+        ASSERT_EQ (presenter.menusShown, 1);
+        EXPECT_EQ (shortcutsOf (presenter.shown), c.cabinetMenu);
+
+        module->ShowContextMenu ({ 10, 10 });
+        ASSERT_EQ (presenter.menusShown, 2);
+        EXPECT_EQ (shortcutsOf (presenter.shown), c.moduleMenu);
+    }
+
+    // A manager that lost the mapping leaves the entry without a key.
+    mainInterface->commandManager.getKeyMappings()->clearAllKeyPresses (CabinetMgr::addEmptyCabinet);
+    ScriptedMenu presenter;
+    ScopedMenuPresenter scoped (presenter);
+    cabinet->ShowContextMenu ({ 10, 10 });
+    EXPECT_EQ (shortcutsOf (presenter.shown), "Select All Modules=ctrl + A");
+
+    mainInterface.reset();
+    EXPECT_EQ (rack->commandManager, nullptr) << "the interface takes its manager away with it";
 }

@@ -604,3 +604,18 @@ void SafeDialog::buttonClicked (juce::Button* button)
 
     CloseDialog();
 }
+
+void SafeDialog::ShowRemembered (std::unique_ptr<SafeDialog>& frame, juce::Component* hint, juce::Component* content,
+                                 const juce::String& dialogId, juce::Rectangle<int>& bounds)
+{
+    if (frame == nullptr)
+        frame = std::make_unique<SafeDialog> (false, false, false);
+
+    if (bounds.isEmpty())
+        frame->ShowCentered (hint, content, juce::translate (dialogId), dialogId);
+    else
+        frame->ShowAt (hint, content, juce::translate (dialogId), bounds, dialogId);
+
+    frame->EnsureVisible (true);
+    bounds = frame->getBounds();
+}

@@ -52,6 +52,12 @@ public:
     /** Moves the frame fully (whole) or at least partly into the visible part of its parent. */
     void EnsureVisible (bool whole);
 
+    /** Shows a window that remembers where it was: content goes into frame (made, modeless, on
+        first use) at bounds, or centred over hint while bounds is empty, kept wholly in view;
+        bounds then holds where the frame is. The title is the translated dialog id. */
+    static void ShowRemembered (std::unique_ptr<SafeDialog>& frame, juce::Component* hint, juce::Component* content,
+                                const juce::String& dialogId, juce::Rectangle<int>& bounds);
+
     /** Re-fits background and frame to the parent's size and zoom. */
     void UpdateForDefChange (bool recentre);
 

@@ -1,0 +1,51 @@
+#include "RackFixture.h"
+
+#include "presets/PresetDB.h"
+
+// Where the module-preset store puts typed names: always a legal file inside its own folder.
+
+using ModulePresetStore = RackTest;
+
+TEST_F (ModulePresetStore, TypedNamesStayInsideTheModulePresetFolder)
+{
+    auto* db = PresetDB::getInstance();
+    const auto root = db->GetModulePresetFolder();
+    EXPECT_EQ (root.getFileName(), "__Module_Presets__");
+    EXPECT_TRUE (root.isDirectory()) << "made on the first query";
+    EXPECT_TRUE (root.isAChildOf (home()));
+
+    struct Case
+    {
+        const char* package;
+        const char* name;
+        const char* file;  // relative to the module-preset folder; null when refused
+    };
+
+    const Case cases[] = { { "zephrintest", "Warm", "zephrintest/Warm.modpreset" },
+                           { "com.maker.deep", "Pad 2", "com.maker.deep/Pad 2.modpreset" },
+                           { "zephrintest", "../../../../etc/passwd", "zephrintest/etcpasswd.modpreset" },
+                           { "zephrintest", ".hidden", "zephrintest/hidden.modpreset" },
+                           { "/abs/path", "x", "abspath/x.modpreset" },
+                           { "../..", "Warm", nullptr },
+                           { "..", "Warm", nullptr },
+                           { "", "Warm", nullptr },
+                           { "zephrintest", "..", nullptr },
+                           { "zephrintest", "", nullptr } };
+
+    for (const auto& c : cases)
+    {
+        const auto file = db->ModulePresetFile (c.package, c.name);
+        const juce::String what = juce::String (c.package) + " / " + c.name;
+
+        if (c.file == nullptr)
+            EXPECT_EQ (file, juce::File()) << what;
+        else
+            EXPECT_EQ (file, root.getChildFile (c.file)) << what;
+    }
+
+    EXPECT_TRUE (db->GetModulePresets ("nothing.here").isEmpty());
+    EXPECT_FALSE (root.getChildFile ("nothing.here").exists()) << "a query makes no package folder";
+    EXPECT_TRUE (db->GetModulePresets ("..").isEmpty());
+    EXPECT_FALSE (db->LoadModulePreset (nullptr, "Warm"));
+    PresetDB::deleteInstance();
+}
