@@ -1,6 +1,7 @@
 #include "performance/SnapshotManageDlg.h"
 
 #include "core/ZephrinConstants.h"
+#include "performance/ControlMappingManager.h"
 #include "performance/SnapListModel.h"
 #include "performance/SnapListView.h"
 #include "performance/SnapshotManager.h"
@@ -110,8 +111,16 @@ void SnapshotManageDlg::buttonClicked (juce::Button* button)
 
     if (button == &okButton)
     {
+        OnDialogClose ({});
+
         if (frame != nullptr)
             frame->CloseDialog();
+    }
+    else if (button == &learnButton)
+    {
+        table->OnLearn();
+        auto* mappings = manager.GetMappingManager();
+        SetLearnButtonText (mappings != nullptr && mappings->learnMode);
     }
     else if (button == &moveUpButton)
     {
@@ -132,6 +141,13 @@ void SnapshotManageDlg::buttonClicked (juce::Button* button)
         msgDialog->showYesNoBox (VARIATION_DELETE_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (VARIATIONS_DIALOG_TITLE),
                                  juce::translate (VARIATION_DELETE_MESSAGE), juce::translate ("Yes"), juce::translate ("No"), row);
     }
+}
+
+bool SnapshotManageDlg::OnDialogClose (juce::String)
+{
+    table->SetLearnSnapshot (-1);
+    SetLearnButtonText (false);
+    return true;
 }
 
 bool SnapshotManageDlg::OnSafeMsgButtonClicked (juce::String dialogId, int button)

@@ -5,6 +5,7 @@
 #include "common-library/ZephrinCommonLibrary.h"
 #include "core/ZephrinConstants.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/SnapListModel.h"
 #include "performance/SnapListView.h"
 #include "performance/SnapshotManageDlg.h"
 #include "performance/SnapshotManager.h"
@@ -12,6 +13,7 @@
 #include "routing/PerformPanel.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/DisplayWidgetTestSupport.h"
+#include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/ScriptedMenu.h"
 #include "ui/foundation/SafeMsgDialog.h"
@@ -167,6 +169,75 @@ TEST_F (IOPanelControlsTest, ManageOpensOneVariationsDialogWithItsLayout)
     EXPECT_EQ (dialog->learnButton.getButtonText(), juce::String ("Stop"));
     EXPECT_FALSE (dialog->table->learnStarted);
     rack->controlMappingManager->SetLearnMode (false, 0);
+}
+
+TEST_F (IOPanelControlsTest, LearnInTheVariationsDialogMapsTheSelectedVariationAndShowsItsMapping)
+{
+    addVariations ({ "Intro", "Verse" });
+    rack->undoManager.clearUndoHistory();
+    menu.choice = 3;
+    click ("Variation Name Selector");
+    auto* dialog = variations().manageDialog.get();
+    ASSERT_NE (dialog, nullptr);
+    auto& mappings = *rack->controlMappingManager;
+    auto* verse = variations().GetSnapShotComponent (1);
+    ASSERT_NE (verse, nullptr);
+    EXPECT_TRUE (verse->name.startsWith (SNAP_PREFIX));
+    EXPECT_EQ (dialog->model->cellText (1, 3), juce::String()) << "no mapping yet";
+
+    // A variation saved elsewhere shows only at the table's next refresh.
+    addVariations ({ "Chorus" });
+    const int thirdRowY = dialog->table->getHeaderHeight() + 2 * dialog->table->getRowHeight() + 5;
+    EXPECT_EQ (dialog->table->getRowContainingPosition (10, thirdRowY), -1);
+
+    dialog->table->selectRow (1);
+    dialog->buttonClicked (&dialog->learnButton);
+    EXPECT_TRUE (mappings.learnMode);
+    EXPECT_EQ (mappings.learnControl.get(), verse) << "the selected row's variation is the learn target";
+    EXPECT_EQ (dialog->learnButton.getButtonText(), juce::String ("Stop"));
+    EXPECT_TRUE (dialog->model->isLearnTarget (1));
+
+    auto* performKnob = dynamic_cast<ZephrinKnob*> (rack->performModule->GetZephrinComponentByName ("Knob 1"));
+    ASSERT_NE (performKnob, nullptr);
+    performKnob->setValue (0.4, juce::sendNotificationSync);
+
+    EXPECT_EQ (dialog->model->cellText (1, 3), juce::String ("Perform Knob 1"));
+    EXPECT_EQ (dialog->model->cellText (0, 3), juce::String()) << "only the learned variation";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog->table->getRowContainingPosition (10, thirdRowY) == 2; }))
+        << "the learned control's message refreshes the table";
+    auto* knobLabel = dynamic_cast<juce::Label*> (rack->performModule->GetZephrinComponentByName ("knobText1"));
+    ASSERT_NE (knobLabel, nullptr);
+    EXPECT_EQ (knobLabel->getText(), juce::String ("Verse")) << "the perform knob is named after the variation";
+
+    // Learn mode lasts until stopped: the target follows the selection.
+    dialog->table->selectRow (0);
+    EXPECT_EQ (mappings.learnControl.get(), variations().GetSnapShotComponent (0));
+
+    dialog->buttonClicked (&dialog->learnButton);
+    EXPECT_FALSE (mappings.learnMode);
+    EXPECT_EQ (dialog->learnButton.getButtonText(), juce::String ("Learn"));
+
+    // The learned perform knob turned fully up recalls its variation.
+    ASSERT_TRUE (variations().SetSnapshot (0));
+    performKnob->setValue (performKnob->getMaximum(), juce::sendNotificationSync);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return variations().GetActiveIndex() == 1; }));
+}
+
+TEST_F (IOPanelControlsTest, ClosingTheVariationsDialogEndsLearningStartedThere)
+{
+    addVariations ({ "Intro" });
+    menu.choice = 2;
+    click ("Variation Name Selector");
+    auto* dialog = variations().manageDialog.get();
+    ASSERT_NE (dialog, nullptr);
+    dialog->table->selectRow (0);
+    dialog->buttonClicked (&dialog->learnButton);
+    ASSERT_TRUE (rack->controlMappingManager->learnMode);
+
+    dialog->buttonClicked (&dialog->okButton);
+    EXPECT_FALSE (rack->controlMappingManager->learnMode);
+    EXPECT_EQ (rack->controlMappingManager->learnControl.get(), nullptr);
+    EXPECT_FALSE (dialog->frame->isShown());
 }
 
 TEST_F (IOPanelControlsTest, SaveVariationAsksForANameAndAsksBeforeReplacing)
