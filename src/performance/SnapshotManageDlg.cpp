@@ -98,7 +98,7 @@ void SnapshotManageDlg::move (int by)
 {
     const auto row = selectedRow();
 
-    if (row < 0 || ! manager.MoveSnapshot (row, row + by))
+    if (row < 0 || row + by < 0 || ! manager.MoveSnapshot (manager.GetSnapshotName (row), row + by, true, true))
         return;
 
     table->updateContent();
@@ -163,7 +163,7 @@ bool SnapshotManageDlg::OnSafeMsgButtonClicked (juce::String dialogId, int butto
         if (name.isEmpty() || (existing >= 0 && existing != row))
             return false;
 
-        manager.RenameSnapshot (row, name);
+        manager.RenameSnapshot (row, name, true);
     }
     else if (dialogId == VARIATION_DELETE_DIALOG_ID && button == SafeMsgDialog::YesButton)
     {

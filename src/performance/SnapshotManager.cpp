@@ -346,16 +346,55 @@ bool SnapshotManager::MoveSnapshot (int from, int to)
     return true;
 }
 
-void SnapshotManager::RenameSnapshot (int index, const juce::String& name)
+bool SnapshotManager::MoveSnapshot (const juce::String& name, int newIndex, bool undoable, bool beginTransaction)
 {
+    const auto from = IndexOfSnapshot (name);
+    const auto last = GetNumSnapshots() - 1;
+    const auto to = newIndex < 0 || newIndex > last ? last : newIndex;
+
+    if (from < 0 || from == to)
+        return false;
+
+    if (undoable)
+    {
+        if (beginTransaction)
+            host.beginTransaction (juce::translate (UNDO_MOVE_VARIATION));
+
+        _snapShotStruct record;
+
+        {
+            const juce::ScopedLock sl (listLock);
+            record = list.getReference (from);
+        }
+
+        host.performUndoable (std::make_unique<SnapshotUndo> (*this, record, record, from, to));
+    }
+
+    return MoveSnapshot (from, to);
+}
+
+void SnapshotManager::RenameSnapshot (int index, const juce::String& name, bool undoable)
+{
+    _snapShotStruct old, renamed;
+
     {
         const juce::ScopedLock sl (listLock);
 
         if (index < 0 || index >= list.size())
             return;
 
-        list.getReference (index).name = name;
+        old = renamed = list.getReference (index);
     }
+
+    renamed.name = name;
+
+    if (undoable)
+    {
+        host.beginTransaction (juce::translate (UNDO_RENAME_VARIATION));
+        host.performUndoable (std::make_unique<SnapshotUndo> (*this, old, renamed, index));
+    }
+
+    ReplaceSnapshot (index, renamed);
 
     if (auto* control = GetSnapShotComponent (index))
         control->SetDisplayName (name);

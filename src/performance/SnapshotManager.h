@@ -88,8 +88,14 @@ public:
         either index is out of range. Message thread. */
     bool MoveSnapshot (int from, int to);
 
-    /** Gives the variation at the index a new name. Message thread. */
-    void RenameSnapshot (int index, const juce::String& name);
+    /** Moves the variation of that name to the new index (past either end: to the end), with
+        undoable as a "Move Variation" step, which beginTransaction opens a transaction for.
+        False when no variation has the name or it is at that index already. Message thread. */
+    bool MoveSnapshot (const juce::String& name, int newIndex, bool undoable, bool beginTransaction);
+
+    /** Gives the variation at the index a new name, with undoable as a "Rename Variation" step;
+        the variation's control shows the new name. Message thread. */
+    void RenameSnapshot (int index, const juce::String& name, bool undoable);
 
     void handleAsyncUpdate() override;
 

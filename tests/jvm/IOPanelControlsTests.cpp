@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 /** The rack's I/O panel built from its embedded module file on a running engine, with menus and
@@ -238,6 +240,64 @@ TEST_F (IOPanelControlsTest, ClosingTheVariationsDialogEndsLearningStartedThere)
     EXPECT_FALSE (rack->controlMappingManager->learnMode);
     EXPECT_EQ (rack->controlMappingManager->learnControl.get(), nullptr);
     EXPECT_FALSE (dialog->frame->isShown());
+}
+
+TEST_F (IOPanelControlsTest, MovingAndRenamingInTheVariationsDialogAreUndoableSteps)
+{
+    addVariations ({ "Intro", "Verse", "Chorus" });
+    rack->undoManager.clearUndoHistory();
+    menu.choice = 4;
+    click ("Variation Name Selector");
+    auto* dialog = variations().manageDialog.get();
+    ASSERT_NE (dialog, nullptr);
+    const juce::StringArray start { "Intro", "Verse", "Chorus" };
+
+    struct Step
+    {
+        const char* name;
+        int row;
+        std::function<void (SnapshotManageDlg&)> act;
+        juce::StringArray after;
+        const char* description;
+    };
+
+    const Step steps[] = {
+        { "move up", 1, [] (SnapshotManageDlg& d) { d.buttonClicked (&d.moveUpButton); },
+          { "Verse", "Intro", "Chorus" }, "Move Variation" },
+        { "move down", 0, [] (SnapshotManageDlg& d) { d.buttonClicked (&d.moveDownButton); },
+          { "Verse", "Intro", "Chorus" }, "Move Variation" },
+        { "rename", 2, [] (SnapshotManageDlg& d)
+          {
+              d.buttonClicked (&d.renameButton);
+              ASSERT_NE (d.msgDialog->getTextEditor(), nullptr);
+              d.msgDialog->getTextEditor()->setText ("Bridge", false);
+              d.msgDialog->buttonClicked (d.msgDialog->getButton (SafeMsgDialog::OKButton));
+          },
+          { "Intro", "Verse", "Bridge" }, "Rename Variation" },
+    };
+
+    for (const auto& step : steps)
+    {
+        dialog->table->selectRow (step.row);
+        step.act (*dialog);
+        EXPECT_EQ (variations().GetSnapshotList(), step.after) << step.name;
+        EXPECT_EQ (rack->undoManager.getUndoDescription(), juce::String (step.description)) << step.name;
+        EXPECT_EQ (rack->undoManager.getNumActionsInCurrentTransaction(), 1) << step.name;
+
+        ASSERT_TRUE (rack->undoManager.undo()) << step.name;
+        EXPECT_EQ (variations().GetSnapshotList(), start) << step.name;
+        ASSERT_TRUE (rack->undoManager.redo()) << step.name;
+        EXPECT_EQ (variations().GetSnapshotList(), step.after) << step.name;
+        ASSERT_TRUE (rack->undoManager.undo()) << step.name;
+        EXPECT_FALSE (rack->undoManager.canUndo()) << "one step: " << step.name;
+    }
+
+    // The control keeps standing for the variation through a move and shows a new name.
+    auto* chorus = variations().GetSnapShotComponent (2);
+    dialog->table->selectRow (2);
+    dialog->buttonClicked (&dialog->moveUpButton);
+    EXPECT_EQ (variations().GetSnapShotComponent (1), chorus);
+    EXPECT_EQ (variations().GetSnapIndex (chorus->zephrinID), 1);
 }
 
 TEST_F (IOPanelControlsTest, SaveVariationAsksForANameAndAsksBeforeReplacing)
