@@ -326,14 +326,33 @@ TEST_F (IOPanelControlsTest, AChosenFolderBecomesTheRecordingFolderWhileTheRackI
     const auto folder = juce::File::createTempFile ("takes");
     ASSERT_TRUE (folder.createDirectory());
     menu.folder = folder;
+    addVariations ({ "Intro" });
     bool inertWhileOpen = false;
-    menu.whileChoosingFolder = [this, &inertWhileOpen] { inertWhileOpen = rack->bModalDialogShowing; };
+    bool javaHeardWhileOpen = true;
+    int menusWhileOpen = -1;
+
+    // The panel's own buttons, its knob and a second chooser are tried while the chooser shows.
+    menu.whileChoosingFolder = [&]
+    {
+        inertWhileOpen = rack->bModalDialogShowing;
+        const auto menusBefore = menu.menusShown;
+        click ("Variation Name Selector");
+        click ("Save Variation");
+        click ("Select Record Folder");
+        menusWhileOpen = menu.menusShown - menusBefore;
+
+        auto* level = io->GetZephrinComponentByName ("Monitor Level");
+        javaHeardWhileOpen = level != nullptr && level->JavaCallsAllowed();
+    };
 
     click ("Select Record Folder");
 
-    EXPECT_EQ (menu.foldersAsked, 1);
+    EXPECT_EQ (menu.foldersAsked, 1) << "no second chooser over the first";
     EXPECT_EQ (menu.folderTitle, juce::String ("Choose Recording Folder..."));
     EXPECT_TRUE (inertWhileOpen);
+    EXPECT_EQ (menusWhileOpen, 0) << "no variation menu";
+    EXPECT_TRUE (variations().saveDialog == nullptr || ! variations().saveDialog->isOpen()) << "no save box";
+    EXPECT_FALSE (javaHeardWhileOpen) << "a control's move does not reach Java";
     EXPECT_FALSE (rack->bModalDialogShowing);
     EXPECT_EQ (ZephrinPrefs::get()->settings.RecordingFolder, folder.getFullPathName());
     EXPECT_EQ (recordingPathSeenByJava(), folder.getFullPathName());
