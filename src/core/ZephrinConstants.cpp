@@ -238,6 +238,9 @@ const juce::String VARIATION_DELETE_DIALOG_ID ("deletevariation");
 const juce::String VARIATION_DELETE_MESSAGE ("Delete this variation?");
 const juce::String VARIATION_LEARN_TEXT ("Learn");
 const juce::String VARIATION_STOP_TEXT ("Stop");
+const juce::String MAPPING_TYPE_PERFORM ("Perform");
+const juce::String UNDO_MOVE_VARIATION ("Move Variation");
+const juce::String UNDO_RENAME_VARIATION ("Rename Variation");
 const juce::String DIALOG_OK_TEXT ("OK");
 
 const juce::String CMD_ADD_EMPTY_CABINET_NAME ("Add Empty Cabinet");

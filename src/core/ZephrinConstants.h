@@ -275,6 +275,9 @@ extern const juce::String VARIATION_DELETE_DIALOG_ID;
 extern const juce::String VARIATION_DELETE_MESSAGE;
 extern const juce::String VARIATION_LEARN_TEXT;
 extern const juce::String VARIATION_STOP_TEXT;
+extern const juce::String MAPPING_TYPE_PERFORM;
+extern const juce::String UNDO_MOVE_VARIATION;
+extern const juce::String UNDO_RENAME_VARIATION;
 extern const juce::String DIALOG_OK_TEXT;
 
 // Rack commands: names, descriptions and categories

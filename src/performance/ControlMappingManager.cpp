@@ -217,6 +217,8 @@ bool ControlMappingManager::OnSoftwarePerformanceControl (const juce::String& pe
             return false;
 
         MapToPerformanceControl (target, performControlName);
+        // The learned control's repaint is how it and those listening to it hear of the new mapping.
+        target->thread_safe_repaint ({}, false);
 
         if (learnOnce)
         {
@@ -262,6 +264,25 @@ ControlMappingManager::PerformMapping* ControlMappingManager::GetMappingForPerfo
             return &mapping;
 
     return nullptr;
+}
+
+ControlMappingManager::PerformMapping* ControlMappingManager::GetMappingForSnapshot (unsigned int componentId)
+{
+    for (auto& mapping : performMappings)
+        if (auto* control = mapping.control.get(); control != nullptr && control->zephrinID == componentId)
+            return &mapping;
+
+    return nullptr;
+}
+
+juce::String ControlMappingManager::GetTypeString (const PerformMapping&) const
+{
+    return juce::translate (MAPPING_TYPE_PERFORM);
+}
+
+juce::String ControlMappingManager::GetDataDisplayString (const PerformMapping& mapping, bool) const
+{
+    return performParameters[mapping.parameter];
 }
 
 bool ControlMappingManager::IsPerformanceControlControllingAnything (const juce::String& performControlName)

@@ -65,6 +65,16 @@ public:
         the pointer is good until the mappings change. */
     PerformMapping* GetMappingForPerformanceControl (const juce::String& performControlName);
 
+    /** The first mapping of the control with that component id (a variation's control), or null.
+        Message thread; the pointer is good until the mappings change. */
+    PerformMapping* GetMappingForSnapshot (unsigned int componentId);
+
+    /** The mapping's kind as the mapping tables show it. */
+    juce::String GetTypeString (const PerformMapping& mapping) const;
+
+    /** What the mapping listens to: the internal name of its perform control. */
+    juce::String GetDataDisplayString (const PerformMapping& mapping, bool shortForm) const;
+
     /** True when some mapping to a control that still exists uses that perform control. */
     bool IsPerformanceControlControllingAnything (const juce::String& performControlName);
 

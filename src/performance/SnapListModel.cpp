@@ -1,6 +1,8 @@
 #include "performance/SnapListModel.h"
 
+#include "performance/ControlMappingManager.h"
 #include "performance/SnapshotManager.h"
+#include "widgets/ZephrinComponent.h"
 
 SnapListModel::SnapListModel (SnapshotManager& managerToUse)
     : manager (managerToUse)
@@ -26,8 +28,30 @@ juce::String SnapListModel::cellText (int row, int column) const
     {
         case 1:  return juce::String (row + 1);
         case 2:  return manager.GetSnapshotName (row);
+        case 3:  return mappingText (row);
         default: return {};
     }
+}
+
+juce::String SnapListModel::mappingText (int row) const
+{
+    auto* mappings = manager.GetMappingManager();
+    auto* control = manager.GetSnapShotComponent (row);
+
+    if (mappings == nullptr || control == nullptr)
+        return {};
+
+    if (auto* mapping = mappings->GetMappingForSnapshot (control->zephrinID))
+        return mappings->GetTypeString (*mapping) + " " + mappings->GetDataDisplayString (*mapping, false);
+
+    return {};
+}
+
+bool SnapListModel::isLearnTarget (int row) const
+{
+    auto* mappings = manager.GetMappingManager();
+    auto* control = manager.GetSnapShotComponent (row);
+    return mappings != nullptr && control != nullptr && mappings->learnMode && mappings->learnControl.get() == control;
 }
 
 void SnapListModel::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)
@@ -35,4 +59,7 @@ void SnapListModel::paintCell (juce::Graphics& g, int row, int column, int width
     g.setColour (juce::Colours::white);
     g.setFont (14.0f);
     g.drawText (cellText (row, column), 4, 0, width - 8, height, juce::Justification::centredLeft, true);
+
+    if (isLearnTarget (row))
+        g.fillAll (juce::Colours::blue.withAlpha ((juce::uint8) 0x4c));
 }

@@ -17,8 +17,13 @@ public:
     /** The text of one cell: the number from 1, the name, or the mapping (empty: none). */
     juce::String cellText (int row, int column) const;
 
+    /** True while learn mode is on and the row's variation control is the learn target. */
+    bool isLearnTarget (int row) const;
+
     SnapshotManager& manager;
 
 private:
+    juce::String mappingText (int row) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapListModel)
 };

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+class ControlMappingManager;
+struct ZephrinObjects;
+
 /** What the variations manager needs of its rack: a performance class may not include the rack,
     so the rack implements this for it. Message thread only. */
 class SnapshotHost
@@ -32,4 +35,10 @@ public:
 
     /** The component the variations' dialogs are shown over; null when there is none. */
     virtual juce::Component* dialogParent()  { return nullptr; }
+
+    /** The instance the variations' controls belong to; null outside an instance. */
+    virtual ZephrinObjects* instanceObjects()  { return nullptr; }
+
+    /** The instance's mapping manager, which learns and shows the variations' mappings; null when none. */
+    virtual ControlMappingManager* mappings()  { return nullptr; }
 };

@@ -1,6 +1,7 @@
 #include "performance/SnapshotManageDlg.h"
 
 #include "core/ZephrinConstants.h"
+#include "performance/ControlMappingManager.h"
 #include "performance/SnapListModel.h"
 #include "performance/SnapListView.h"
 #include "performance/SnapshotManager.h"
@@ -97,7 +98,7 @@ void SnapshotManageDlg::move (int by)
 {
     const auto row = selectedRow();
 
-    if (row < 0 || ! manager.MoveSnapshot (row, row + by))
+    if (row < 0 || row + by < 0 || ! manager.MoveSnapshot (manager.GetSnapshotName (row), row + by, true, true))
         return;
 
     table->updateContent();
@@ -110,8 +111,16 @@ void SnapshotManageDlg::buttonClicked (juce::Button* button)
 
     if (button == &okButton)
     {
+        OnDialogClose ({});
+
         if (frame != nullptr)
             frame->CloseDialog();
+    }
+    else if (button == &learnButton)
+    {
+        table->OnLearn();
+        auto* mappings = manager.GetMappingManager();
+        SetLearnButtonText (mappings != nullptr && mappings->learnMode);
     }
     else if (button == &moveUpButton)
     {
@@ -134,6 +143,13 @@ void SnapshotManageDlg::buttonClicked (juce::Button* button)
     }
 }
 
+bool SnapshotManageDlg::OnDialogClose (juce::String)
+{
+    table->SetLearnSnapshot (-1);
+    SetLearnButtonText (false);
+    return true;
+}
+
 bool SnapshotManageDlg::OnSafeMsgButtonClicked (juce::String dialogId, int button)
 {
     const int row = msgDialog != nullptr ? (int) msgDialog->userData : -1;
@@ -147,7 +163,7 @@ bool SnapshotManageDlg::OnSafeMsgButtonClicked (juce::String dialogId, int butto
         if (name.isEmpty() || (existing >= 0 && existing != row))
             return false;
 
-        manager.RenameSnapshot (row, name);
+        manager.RenameSnapshot (row, name, true);
     }
     else if (dialogId == VARIATION_DELETE_DIALOG_ID && button == SafeMsgDialog::YesButton)
     {

@@ -27,6 +27,9 @@ public:
     void buttonClicked (juce::Button* button) override;
     bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
 
+    /** Closing the dialog (its OK button or its frame) ends learning started here. */
+    bool OnDialogClose (juce::String dialogId) override;
+
     /** Makes the frame and message box on first showing, shows the dialog centred over parent
         and refreshes the table. learnMode chooses "Stop" or "Learn" for the learn button. */
     void Show (juce::Component* parent, bool learnMode);

@@ -1,6 +1,8 @@
 #include "performance/SnapshotManager.h"
 
 #include "core/ZephrinConstants.h"
+#include "performance/ControlMappingManager.h"
+#include "performance/SnapShotComponent.h"
 #include "performance/SnapshotHost.h"
 #include "performance/SnapshotManageDlg.h"
 #include "performance/SnapshotUndo.h"
@@ -25,6 +27,11 @@ SnapshotManager::SnapshotManager (SnapshotHost& hostToUse)
 SnapshotManager::~SnapshotManager()
 {
     cancelPendingUpdate();
+
+    for (auto& made : madeControls)
+        if (auto control = made.lock())
+            control->removeChangeListener (this);
+
     masterReference.clear();
     saveDialog.reset();
     manageDialog.reset();
@@ -147,7 +154,16 @@ bool SnapshotManager::SaveCurrentSetUpAsSnapShot (juce::String& name)
     bSaving = true;
     const auto count = host.numModules();
 
-    _snapShotStruct record { name, juce::ValueTree ("snapshot") };
+    _snapShotStruct record { name, juce::ValueTree ("snapshot"), {} };
+
+    {
+        const juce::ScopedLock sl (listLock);
+        record.control = existing >= 0 ? list.getReference (existing).control : nullptr;
+    }
+
+    if (record.control == nullptr)
+        record.control = makeControl (name);
+
     record.data.setProperty ("numModule", count, nullptr);
 
     for (int j = 0; j < count; ++j)
@@ -330,16 +346,108 @@ bool SnapshotManager::MoveSnapshot (int from, int to)
     return true;
 }
 
-void SnapshotManager::RenameSnapshot (int index, const juce::String& name)
+bool SnapshotManager::MoveSnapshot (const juce::String& name, int newIndex, bool undoable, bool beginTransaction)
 {
+    const auto from = IndexOfSnapshot (name);
+    const auto last = GetNumSnapshots() - 1;
+    const auto to = newIndex < 0 || newIndex > last ? last : newIndex;
+
+    if (from < 0 || from == to)
+        return false;
+
+    if (undoable)
+    {
+        if (beginTransaction)
+            host.beginTransaction (juce::translate (UNDO_MOVE_VARIATION));
+
+        _snapShotStruct record;
+
+        {
+            const juce::ScopedLock sl (listLock);
+            record = list.getReference (from);
+        }
+
+        host.performUndoable (std::make_unique<SnapshotUndo> (*this, record, record, from, to));
+    }
+
+    return MoveSnapshot (from, to);
+}
+
+void SnapshotManager::RenameSnapshot (int index, const juce::String& name, bool undoable)
+{
+    _snapShotStruct old, renamed;
+
     {
         const juce::ScopedLock sl (listLock);
 
         if (index < 0 || index >= list.size())
             return;
 
-        list.getReference (index).name = name;
+        old = renamed = list.getReference (index);
     }
 
+    renamed.name = name;
+
+    if (undoable)
+    {
+        host.beginTransaction (juce::translate (UNDO_RENAME_VARIATION));
+        host.performUndoable (std::make_unique<SnapshotUndo> (*this, old, renamed, index));
+    }
+
+    ReplaceSnapshot (index, renamed);
+
+    if (auto* control = GetSnapShotComponent (index))
+        control->SetDisplayName (name);
+
     OnSnapshotListChanged();
+}
+
+std::shared_ptr<SnapShotComponent> SnapshotManager::makeControl (const juce::String& name)
+{
+    auto control = std::make_shared<SnapShotComponent> (host.instanceObjects());
+    control->SetDisplayName (name);
+    control->addChangeListener (this);
+    madeControls.push_back (control);
+    return control;
+}
+
+ZephrinComponent* SnapshotManager::GetSnapShotComponent (int index) const
+{
+    const juce::ScopedLock sl (listLock);
+    return index >= 0 && index < list.size() ? list.getReference (index).control.get() : nullptr;
+}
+
+int SnapshotManager::GetSnapIndex (unsigned int componentId) const
+{
+    const juce::ScopedLock sl (listLock);
+
+    for (int i = 0; i < list.size(); ++i)
+        if (auto* control = list.getReference (i).control.get(); control != nullptr && control->zephrinID == componentId)
+            return i;
+
+    return -1;
+}
+
+void SnapshotManager::BeginUndoTransaction (const juce::String& name)
+{
+    host.beginTransaction (name);
+}
+
+ControlMappingManager* SnapshotManager::GetMappingManager() const
+{
+    return host.mappings();
+}
+
+void SnapshotManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* control = dynamic_cast<SnapShotComponent*> (source);
+
+    if (control == nullptr)
+        return;
+
+    if (auto* mappings = GetMappingManager(); mappings != nullptr && mappings->learnMode)
+        return;
+
+    if (const auto index = GetSnapIndex (control->zephrinID); index >= 0)
+        SetSnapshot (index);
 }

@@ -7,24 +7,31 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
+class ControlMappingManager;
 class SafeMsgDialog;
+class SnapShotComponent;
 class SnapshotHost;
 class SnapshotManageDlg;
+class ZephrinComponent;
 
 /** The variations of one rack: named captures of every module's settings, recalled in one step.
 
     The list changes on the message thread only; readers on other threads take listLock, which
     the message thread holds while it changes the list (never while it calls into the rack). */
 class SnapshotManager : public juce::AsyncUpdater,
-                        public SafeDialogListener
+                        public SafeDialogListener,
+                        public juce::ChangeListener
 {
 public:
-    /** One variation; copies share the data tree. */
+    /** One variation; copies share the data tree and the learnable control, which lives as long
+        as any copy, undo records included. */
     struct _snapShotStruct
     {
         juce::String name;
         juce::ValueTree data;
+        std::shared_ptr<SnapShotComponent> control;
     };
 
     explicit SnapshotManager (SnapshotHost& host);
@@ -81,10 +88,32 @@ public:
         either index is out of range. Message thread. */
     bool MoveSnapshot (int from, int to);
 
-    /** Gives the variation at the index a new name. Message thread. */
-    void RenameSnapshot (int index, const juce::String& name);
+    /** Moves the variation of that name to the new index (past either end: to the end), with
+        undoable as a "Move Variation" step, which beginTransaction opens a transaction for.
+        False when no variation has the name or it is at that index already. Message thread. */
+    bool MoveSnapshot (const juce::String& name, int newIndex, bool undoable, bool beginTransaction);
+
+    /** Gives the variation at the index a new name, with undoable as a "Rename Variation" step;
+        the variation's control shows the new name. Message thread. */
+    void RenameSnapshot (int index, const juce::String& name, bool undoable);
 
     void handleAsyncUpdate() override;
+
+    /** The control of the variation at the index; null when out of range. Message thread. */
+    ZephrinComponent* GetSnapShotComponent (int index) const;
+
+    /** The index of the variation whose control has that component id, or -1. */
+    int GetSnapIndex (unsigned int componentId) const;
+
+    /** Opens a new transaction of the rack's undo manager under that name. */
+    void BeginUndoTransaction (const juce::String& name);
+
+    /** The instance's mapping manager; null when the rack has none. */
+    ControlMappingManager* GetMappingManager() const;
+
+    /** A variation's control was driven to its full value: recall that variation, unless learn
+        mode is on (the message is then the learn's repaint). */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** The Variations dialog, once the I/O panel has made it; kept for the life of the rack. */
     std::unique_ptr<SnapshotManageDlg> manageDialog;
@@ -100,6 +129,7 @@ private:
     bool inRange (int index) const;
     int firstIndexOf (const juce::String& name) const;
     bool removeAt (int index, bool recordStep, bool beginTransaction);
+    std::shared_ptr<SnapShotComponent> makeControl (const juce::String& name);
 
     SnapshotHost& host;
     mutable juce::CriticalSection listLock;
@@ -107,6 +137,9 @@ private:
     int activeIndex = -1;
     std::atomic<int> pendingRecall { -1 };
     juce::String nameToReplace;
+
+    /** Every control made here, to stop listening to those that outlive the manager. */
+    std::vector<std::weak_ptr<SnapShotComponent>> madeControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotManager)
 };

@@ -4,16 +4,30 @@
 
 SnapshotUndo::SnapshotUndo (SnapshotManager& managerToUse, SnapshotUndoType kindToUse,
                             const SnapshotManager::_snapShotStruct& record, int indexToUse)
-    : manager (managerToUse), kind (kindToUse), recordA (record), recordB (record), index (indexToUse),
+    : manager (managerToUse), kind (kindToUse), recordA (record), recordB (record), index (indexToUse), indexB (indexToUse),
       wasActive (indexToUse == managerToUse.GetActiveIndex())
 {
 }
 
 SnapshotUndo::SnapshotUndo (SnapshotManager& managerToUse, const SnapshotManager::_snapShotStruct& a,
                             const SnapshotManager::_snapShotStruct& b, int indexToUse)
-    : manager (managerToUse), kind (replacement), recordA (a), recordB (b), index (indexToUse),
-      wasActive (indexToUse == managerToUse.GetActiveIndex())
+    : SnapshotUndo (managerToUse, a, b, indexToUse, indexToUse)
 {
+}
+
+SnapshotUndo::SnapshotUndo (SnapshotManager& managerToUse, const SnapshotManager::_snapShotStruct& a,
+                            const SnapshotManager::_snapShotStruct& b, int indexA, int indexBToUse)
+    : manager (managerToUse), kind (replacement), recordA (a), recordB (b), index (indexA), indexB (indexBToUse),
+      wasActive (managerToUse.GetActiveIndex() == indexA || managerToUse.GetActiveIndex() == indexBToUse)
+{
+}
+
+void SnapshotUndo::moveTo (const juce::String& name, int to)
+{
+    manager.MoveSnapshot (name, to, false, true);
+
+    if (wasActive)
+        manager.SetSnapshot (to);
 }
 
 bool SnapshotUndo::perform()
@@ -36,6 +50,12 @@ bool SnapshotUndo::perform()
             break;
 
         case replacement:
+            if (index != indexB)
+            {
+                moveTo (recordA.name, indexB);
+                break;
+            }
+
             manager.ReplaceSnapshot (index, recordB);
             manager.OnSnapshotListChanged();
             break;
@@ -61,6 +81,12 @@ bool SnapshotUndo::undo()
             break;
 
         case replacement:
+            if (index != indexB)
+            {
+                moveTo (recordB.name, index);
+                break;
+            }
+
             manager.ReplaceSnapshot (index, recordA);
             manager.OnSnapshotListChanged();
             break;

@@ -21,16 +21,23 @@ public:
     SnapshotUndo (SnapshotManager& manager, const SnapshotManager::_snapShotStruct& a,
                   const SnapshotManager::_snapShotStruct& b, int index);
 
+    /** With different indices, a move of the variation from indexA to indexB; with equal ones, a
+        replacement as above. */
+    SnapshotUndo (SnapshotManager& manager, const SnapshotManager::_snapShotStruct& a,
+                  const SnapshotManager::_snapShotStruct& b, int indexA, int indexB);
+
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override  { return 200; }
 
 private:
+    void moveTo (const juce::String& name, int to);
+
     SnapshotManager& manager;
     SnapshotUndoType kind;
     bool firstPerform = true;
     SnapshotManager::_snapShotStruct recordA, recordB;
-    int index;
+    int index, indexB;
     bool wasActive;
 
     JUCE_DECLARE_NON_COPYABLE (SnapshotUndo)

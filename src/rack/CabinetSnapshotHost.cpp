@@ -58,3 +58,13 @@ juce::Component* CabinetSnapshotHost::dialogParent()
 {
     return &rack;
 }
+
+ZephrinObjects* CabinetSnapshotHost::instanceObjects()
+{
+    return rack.objects;
+}
+
+ControlMappingManager* CabinetSnapshotHost::mappings()
+{
+    return rack.controlMappingManager.get();
+}

@@ -17,6 +17,8 @@ public:
     void beginTransaction (const juce::String& name) override;
     void performUndoable (std::unique_ptr<juce::UndoableAction> step) override;
     juce::Component* dialogParent() override;
+    ZephrinObjects* instanceObjects() override;
+    ControlMappingManager* mappings() override;
 
 private:
     CabinetMgr& rack;

@@ -148,7 +148,8 @@ void IOModule::buttonClicked (juce::Button* button)
 {
     auto* rack = zephrinObjects != nullptr ? zephrinObjects->cabinetMgr : nullptr;
 
-    if (button == nullptr || rack == nullptr)
+    // While a modal chooser of the rack is open its widgets are inert.
+    if (button == nullptr || rack == nullptr || rack->bModalDialogShowing)
         return;
 
     auto wraps = [button] (const juce::WeakReference<ZephrinComponent>& widget)

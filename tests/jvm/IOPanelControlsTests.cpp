@@ -5,6 +5,7 @@
 #include "common-library/ZephrinCommonLibrary.h"
 #include "core/ZephrinConstants.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/SnapListModel.h"
 #include "performance/SnapListView.h"
 #include "performance/SnapshotManageDlg.h"
 #include "performance/SnapshotManager.h"
@@ -12,6 +13,7 @@
 #include "routing/PerformPanel.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/DisplayWidgetTestSupport.h"
+#include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/ScriptedMenu.h"
 #include "ui/foundation/SafeMsgDialog.h"
@@ -19,6 +21,8 @@
 #include "widgets/ZephrinKnob.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -169,6 +173,133 @@ TEST_F (IOPanelControlsTest, ManageOpensOneVariationsDialogWithItsLayout)
     rack->controlMappingManager->SetLearnMode (false, 0);
 }
 
+TEST_F (IOPanelControlsTest, LearnInTheVariationsDialogMapsTheSelectedVariationAndShowsItsMapping)
+{
+    addVariations ({ "Intro", "Verse" });
+    rack->undoManager.clearUndoHistory();
+    menu.choice = 3;
+    click ("Variation Name Selector");
+    auto* dialog = variations().manageDialog.get();
+    ASSERT_NE (dialog, nullptr);
+    auto& mappings = *rack->controlMappingManager;
+    auto* verse = variations().GetSnapShotComponent (1);
+    ASSERT_NE (verse, nullptr);
+    EXPECT_TRUE (verse->name.startsWith (SNAP_PREFIX));
+    EXPECT_EQ (dialog->model->cellText (1, 3), juce::String()) << "no mapping yet";
+
+    // A variation saved elsewhere shows only at the table's next refresh.
+    addVariations ({ "Chorus" });
+    const int thirdRowY = dialog->table->getHeaderHeight() + 2 * dialog->table->getRowHeight() + 5;
+    EXPECT_EQ (dialog->table->getRowContainingPosition (10, thirdRowY), -1);
+
+    dialog->table->selectRow (1);
+    dialog->buttonClicked (&dialog->learnButton);
+    EXPECT_TRUE (mappings.learnMode);
+    EXPECT_EQ (mappings.learnControl.get(), verse) << "the selected row's variation is the learn target";
+    EXPECT_EQ (dialog->learnButton.getButtonText(), juce::String ("Stop"));
+    EXPECT_TRUE (dialog->model->isLearnTarget (1));
+
+    auto* performKnob = dynamic_cast<ZephrinKnob*> (rack->performModule->GetZephrinComponentByName ("Knob 1"));
+    ASSERT_NE (performKnob, nullptr);
+    performKnob->setValue (0.4, juce::sendNotificationSync);
+
+    EXPECT_EQ (dialog->model->cellText (1, 3), juce::String ("Perform Knob 1"));
+    EXPECT_EQ (dialog->model->cellText (0, 3), juce::String()) << "only the learned variation";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog->table->getRowContainingPosition (10, thirdRowY) == 2; }))
+        << "the learned control's message refreshes the table";
+    auto* knobLabel = dynamic_cast<juce::Label*> (rack->performModule->GetZephrinComponentByName ("knobText1"));
+    ASSERT_NE (knobLabel, nullptr);
+    EXPECT_EQ (knobLabel->getText(), juce::String ("Verse")) << "the perform knob is named after the variation";
+
+    // Learn mode lasts until stopped: the target follows the selection.
+    dialog->table->selectRow (0);
+    EXPECT_EQ (mappings.learnControl.get(), variations().GetSnapShotComponent (0));
+
+    dialog->buttonClicked (&dialog->learnButton);
+    EXPECT_FALSE (mappings.learnMode);
+    EXPECT_EQ (dialog->learnButton.getButtonText(), juce::String ("Learn"));
+
+    // The learned perform knob turned fully up recalls its variation.
+    ASSERT_TRUE (variations().SetSnapshot (0));
+    performKnob->setValue (performKnob->getMaximum(), juce::sendNotificationSync);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return variations().GetActiveIndex() == 1; }));
+}
+
+TEST_F (IOPanelControlsTest, ClosingTheVariationsDialogEndsLearningStartedThere)
+{
+    addVariations ({ "Intro" });
+    menu.choice = 2;
+    click ("Variation Name Selector");
+    auto* dialog = variations().manageDialog.get();
+    ASSERT_NE (dialog, nullptr);
+    dialog->table->selectRow (0);
+    dialog->buttonClicked (&dialog->learnButton);
+    ASSERT_TRUE (rack->controlMappingManager->learnMode);
+
+    dialog->buttonClicked (&dialog->okButton);
+    EXPECT_FALSE (rack->controlMappingManager->learnMode);
+    EXPECT_EQ (rack->controlMappingManager->learnControl.get(), nullptr);
+    EXPECT_FALSE (dialog->frame->isShown());
+}
+
+TEST_F (IOPanelControlsTest, MovingAndRenamingInTheVariationsDialogAreUndoableSteps)
+{
+    addVariations ({ "Intro", "Verse", "Chorus" });
+    rack->undoManager.clearUndoHistory();
+    menu.choice = 4;
+    click ("Variation Name Selector");
+    auto* dialog = variations().manageDialog.get();
+    ASSERT_NE (dialog, nullptr);
+    const juce::StringArray start { "Intro", "Verse", "Chorus" };
+
+    struct Step
+    {
+        const char* name;
+        int row;
+        std::function<void (SnapshotManageDlg&)> act;
+        juce::StringArray after;
+        const char* description;
+    };
+
+    const Step steps[] = {
+        { "move up", 1, [] (SnapshotManageDlg& d) { d.buttonClicked (&d.moveUpButton); },
+          { "Verse", "Intro", "Chorus" }, "Move Variation" },
+        { "move down", 0, [] (SnapshotManageDlg& d) { d.buttonClicked (&d.moveDownButton); },
+          { "Verse", "Intro", "Chorus" }, "Move Variation" },
+        { "rename", 2, [] (SnapshotManageDlg& d)
+          {
+              d.buttonClicked (&d.renameButton);
+              ASSERT_NE (d.msgDialog->getTextEditor(), nullptr);
+              d.msgDialog->getTextEditor()->setText ("Bridge", false);
+              d.msgDialog->buttonClicked (d.msgDialog->getButton (SafeMsgDialog::OKButton));
+          },
+          { "Intro", "Verse", "Bridge" }, "Rename Variation" },
+    };
+
+    for (const auto& step : steps)
+    {
+        dialog->table->selectRow (step.row);
+        step.act (*dialog);
+        EXPECT_EQ (variations().GetSnapshotList(), step.after) << step.name;
+        EXPECT_EQ (rack->undoManager.getUndoDescription(), juce::String (step.description)) << step.name;
+        EXPECT_EQ (rack->undoManager.getNumActionsInCurrentTransaction(), 1) << step.name;
+
+        ASSERT_TRUE (rack->undoManager.undo()) << step.name;
+        EXPECT_EQ (variations().GetSnapshotList(), start) << step.name;
+        ASSERT_TRUE (rack->undoManager.redo()) << step.name;
+        EXPECT_EQ (variations().GetSnapshotList(), step.after) << step.name;
+        ASSERT_TRUE (rack->undoManager.undo()) << step.name;
+        EXPECT_FALSE (rack->undoManager.canUndo()) << "one step: " << step.name;
+    }
+
+    // The control keeps standing for the variation through a move and shows a new name.
+    auto* chorus = variations().GetSnapShotComponent (2);
+    dialog->table->selectRow (2);
+    dialog->buttonClicked (&dialog->moveUpButton);
+    EXPECT_EQ (variations().GetSnapShotComponent (1), chorus);
+    EXPECT_EQ (variations().GetSnapIndex (chorus->zephrinID), 1);
+}
+
 TEST_F (IOPanelControlsTest, SaveVariationAsksForANameAndAsksBeforeReplacing)
 {
     click ("Save Variation");
@@ -195,14 +326,33 @@ TEST_F (IOPanelControlsTest, AChosenFolderBecomesTheRecordingFolderWhileTheRackI
     const auto folder = juce::File::createTempFile ("takes");
     ASSERT_TRUE (folder.createDirectory());
     menu.folder = folder;
+    addVariations ({ "Intro" });
     bool inertWhileOpen = false;
-    menu.whileChoosingFolder = [this, &inertWhileOpen] { inertWhileOpen = rack->bModalDialogShowing; };
+    bool javaHeardWhileOpen = true;
+    int menusWhileOpen = -1;
+
+    // The panel's own buttons, its knob and a second chooser are tried while the chooser shows.
+    menu.whileChoosingFolder = [&]
+    {
+        inertWhileOpen = rack->bModalDialogShowing;
+        const auto menusBefore = menu.menusShown;
+        click ("Variation Name Selector");
+        click ("Save Variation");
+        click ("Select Record Folder");
+        menusWhileOpen = menu.menusShown - menusBefore;
+
+        auto* level = io->GetZephrinComponentByName ("Monitor Level");
+        javaHeardWhileOpen = level != nullptr && level->JavaCallsAllowed();
+    };
 
     click ("Select Record Folder");
 
-    EXPECT_EQ (menu.foldersAsked, 1);
+    EXPECT_EQ (menu.foldersAsked, 1) << "no second chooser over the first";
     EXPECT_EQ (menu.folderTitle, juce::String ("Choose Recording Folder..."));
     EXPECT_TRUE (inertWhileOpen);
+    EXPECT_EQ (menusWhileOpen, 0) << "no variation menu";
+    EXPECT_TRUE (variations().saveDialog == nullptr || ! variations().saveDialog->isOpen()) << "no save box";
+    EXPECT_FALSE (javaHeardWhileOpen) << "a control's move does not reach Java";
     EXPECT_FALSE (rack->bModalDialogShowing);
     EXPECT_EQ (ZephrinPrefs::get()->settings.RecordingFolder, folder.getFullPathName());
     EXPECT_EQ (recordingPathSeenByJava(), folder.getFullPathName());
