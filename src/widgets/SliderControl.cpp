@@ -183,10 +183,7 @@ bool SliderControl::OpenMenuOnContextRelease (const juce::MouseEvent& event)
     if (! IsContextMenuRelease (event))
         return false;
 
-    // JUCE counts any press longer than 300 ms as dragged; only real movement cancels the menu.
-    const bool moved = event.mouseWasDraggedSinceMouseDown() && event.getDistanceFromDragStart() > 0;
-
-    if (zephrinObjects != nullptr && ! moved)
+    if (zephrinObjects != nullptr && ! KeyPredicates::movedSincePress (event))
     {
         mouseIsDown = false;
         DoContextPopupMenu (event.getScreenPosition(), false, zephrinObjects->mainInterface == nullptr);

@@ -216,7 +216,7 @@ void ZephrinButton::mouseUp (const juce::MouseEvent& event)
 
 void ZephrinButton::OpenMenuOnRelease (const juce::MouseEvent& event)
 {
-    if (KeyPredicates::isContextMenuRelease (event) && ! event.mouseWasDraggedSinceMouseDown())
+    if (KeyPredicates::isContextMenuRelease (event) && ! KeyPredicates::movedSincePress (event))
     {
         DoContextPopupMenu (event.getScreenPosition(), false, false);
         repaint();

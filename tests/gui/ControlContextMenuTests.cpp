@@ -3,9 +3,11 @@
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
 #include "ui/foundation/MenuPresenter.h"
+#include "widgets/ZephrinButton.h"
 #include "widgets/ZephrinKnob.h"
 #include "widgets/ZephrinSlider.h"
 #include "widgets/ZephrinSwitch.h"
+#include "widgets/ZephrinToggle.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,9 @@ enum class Kind
 {
     knob,
     slider,
-    positionSwitch
+    positionSwitch,
+    button,
+    toggle
 };
 
 struct ReleaseCase
@@ -96,6 +100,18 @@ protected:
             auto slider = std::make_unique<ZephrinSlider> (&objects, true);
             widget = slider.get();
             control = std::move (slider);
+        }
+        else if (kind == Kind::button)
+        {
+            auto button = std::make_unique<ZephrinButton> (&objects);
+            widget = button.get();
+            control = std::move (button);
+        }
+        else if (kind == Kind::toggle)
+        {
+            auto toggle = std::make_unique<ZephrinToggle> (&objects, 0);
+            widget = toggle.get();
+            control = std::move (toggle);
         }
         else
         {
@@ -160,4 +176,12 @@ INSTANTIATE_TEST_SUITE_P (Cases, ControlContextMenu, ::testing::Values (
     ReleaseCase { "SliderRightHeldASecond", Kind::slider, juce::ModifierKeys::rightButtonModifier, 1000, 0.0f, 1 },
     ReleaseCase { "SliderRightHeldASecondButMoved", Kind::slider, juce::ModifierKeys::rightButtonModifier, 1000, 10.0f, 0 },
     ReleaseCase { "SwitchRightClick", Kind::positionSwitch, juce::ModifierKeys::rightButtonModifier, 100, 0.0f, 1 },
-    ReleaseCase { "SwitchRightHeldASecond", Kind::positionSwitch, juce::ModifierKeys::rightButtonModifier, 1000, 0.0f, 1 }), CaseName());
+    ReleaseCase { "SwitchRightHeldASecond", Kind::positionSwitch, juce::ModifierKeys::rightButtonModifier, 1000, 0.0f, 1 },
+    ReleaseCase { "ButtonRightClick", Kind::button, juce::ModifierKeys::rightButtonModifier, 100, 0.0f, 1 },
+    ReleaseCase { "ButtonRightHeldASecond", Kind::button, juce::ModifierKeys::rightButtonModifier, 1000, 0.0f, 1 },
+    ReleaseCase { "ButtonRightHeldASecondButMoved", Kind::button, juce::ModifierKeys::rightButtonModifier, 1000, 10.0f, 0 },
+    ReleaseCase { "ButtonLeftHeldASecond", Kind::button, juce::ModifierKeys::leftButtonModifier, 1000, 0.0f, 0 },
+    ReleaseCase { "ToggleRightClick", Kind::toggle, juce::ModifierKeys::rightButtonModifier, 100, 0.0f, 1 },
+    ReleaseCase { "ToggleRightHeldASecond", Kind::toggle, juce::ModifierKeys::rightButtonModifier, 1000, 0.0f, 1 },
+    ReleaseCase { "ToggleRightHeldASecondButMoved", Kind::toggle, juce::ModifierKeys::rightButtonModifier, 1000, 10.0f, 0 },
+    ReleaseCase { "ToggleLeftHeldASecond", Kind::toggle, juce::ModifierKeys::leftButtonModifier, 1000, 0.0f, 0 }), CaseName());

@@ -50,6 +50,11 @@ bool KeyPredicates::isContextMenuRelease (const juce::MouseEvent& event)
                                  event.getLengthOfMousePress());
 }
 
+bool KeyPredicates::movedSincePress (const juce::MouseEvent& event)
+{
+    return event.mouseWasDraggedSinceMouseDown() && event.getDistanceFromDragStart() > 0;
+}
+
 std::function<bool()> KeyPredicates::mouseButtonDownAnswer;
 
 bool KeyPredicates::anyMouseButtonDown()

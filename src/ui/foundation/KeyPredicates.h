@@ -47,6 +47,10 @@ public:
     /** The same test on a JUCE release event. */
     static bool isContextMenuRelease (const juce::MouseEvent& event);
 
+    /** The pointer moved during the press: JUCE says dragged (as it does of any press held longer
+        than 300 ms) and the pointer is away from where it went down. */
+    static bool movedSincePress (const juce::MouseEvent& event);
+
     /** Some mouse source of the desktop has a button down; answered by mouseButtonDownAnswer when set. */
     static bool anyMouseButtonDown();
 
