@@ -1,5 +1,6 @@
 #include "core/MirlResamplerHQ.h"
 #include "core/PluginProcessor.h"
+#include "jvm/support/HostedVst3.h"
 #include "jvm/support/IoPanelPatchState.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
@@ -42,15 +43,8 @@ protected:
 
     void load (const char* bundle, double rate, int blockSize, const juce::AudioProcessor::BusesLayout* layout = nullptr)
     {
-        juce::AudioPluginFormatManager formats;
-        formats.addFormat (new juce::VST3PluginFormat());
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        formats.getFormat (0)->findAllTypesForFile (types, juce::File (bundle).getFullPathName());
-        ASSERT_FALSE (types.isEmpty());
-
         juce::String error;
-        instance = formats.createPluginInstance (*types[0], rate, blockSize, error);
+        instance = loadVst3 (bundle, rate, blockSize, error);
         ASSERT_NE (instance, nullptr) << error;
 
         if (layout != nullptr)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+
+/** The pointer and keyboard of the virtual screen, pressed as a person's would be, and what the
+    screen shows. The X libraries are opened at run time: this test binary does not link them. */
+class ScreenPointer
+{
+public:
+    ScreenPointer();
+    ~ScreenPointer();
+
+    /** False when there is no screen with the input-faking extension. */
+    bool usable() const;
+
+    /** Makes X errors non-fatal again, after a toolkit installed its own handler. */
+    void quietErrors();
+
+    void moveTo (juce::Point<int> screenPoint);
+    void button (int number, bool down);
+    /** A key by its X name ("Down", "Return", "Control_L", "z"). */
+    void key (const char* name, bool down);
+    void tap (const char* name);
+
+    /** The screen's pixels in an area, read back from the server. */
+    juce::Image grab (juce::Rectangle<int> area);
+
+private:
+    struct Library;
+    std::unique_ptr<Library> x;
+};
