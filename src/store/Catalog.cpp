@@ -348,6 +348,18 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
     }
 
     // Positions are inserted, not items: inserting whole items moved every later one each time.
+    // JUCE's own sorted insertion on the positions keeps its order among equal names.
+    struct ByNameOfPosition
+    {
+        const juce::Array<TCatItem>& items;
+
+        int compareElements (int first, int second) const
+        {
+            return CatItemSortByNameAtoZ::compareElements (items.getReference (first), items.getReference (second));
+        }
+    };
+
+    ByNameOfPosition byName { items };
     juce::Array<int> order;
     order.ensureStorageAllocated (items.size());
 
@@ -362,7 +374,7 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
             continue;
 
         if (sort == catSortNameAtoZ)
-            order.insert (SortedInsertIndex (order, i), i);
+            order.addSorted (byName, i);
         else
             order.add (i);
     }
@@ -373,35 +385,4 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
         out.add (items.getReference (i));
 
     return out.size();
-}
-
-int Catalog::SortedInsertIndex (const juce::Array<int>& order, int index) const
-{
-    // The same search as juce::Array::addSorted, so items of equal names keep the order it gave them.
-    const auto& item = items.getReference (index);
-    const auto compare = [this, &item, &order] (int at)
-    {
-        return CatItemSortByNameAtoZ::compareElements (item, items.getReference (order.getUnchecked (at)));
-    };
-
-    int first = 0;
-    int last = order.size();
-
-    while (first < last)
-    {
-        if (compare (first) == 0)
-            return first + 1;
-
-        const int halfway = (first + last) >> 1;
-
-        if (halfway == first)
-            return compare (halfway) >= 0 ? first + 1 : first;
-
-        if (compare (halfway) >= 0)
-            first = halfway;
-        else
-            last = halfway;
-    }
-
-    return first;
 }

@@ -85,9 +85,6 @@ public:
         (empty: no search), in the order of the sort type; returns their count. */
     int GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search);
 
-    /** Where the item at index goes in order, a list of item indices sorted by name. */
-    int SortedInsertIndex (const juce::Array<int>& order, int index) const;
-
     /** Recursive: the store client's thread and the message thread both work on the catalog. */
     juce::CriticalSection lock;
 
