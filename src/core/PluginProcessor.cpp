@@ -1,7 +1,5 @@
 #include "core/PluginProcessor.h"
 
-#include "store/ZephrinWeb.h"
-
 #include <xmmintrin.h>
 
 #include <atomic>
@@ -309,6 +307,7 @@ void ZephrinPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
 
     mInputGroup.MapStorage();
     mOutputGroup.MapStorage();
+
     mPerChannel = false;
 
     mFractionCarry = 0.0;
