@@ -1,155 +1,21 @@
 #include "core/MirlResamplerHQGroup.h"
 
+#include "core/MirlResamplerHQLanes.h"
+
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-// The vector helpers are always inlined, so no vector crosses a call.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace
 {
-    using Floats4 = float __attribute__ ((vector_size (16)));
-    using Doubles4 = double __attribute__ ((vector_size (32)));
-    using Mask4 = long long __attribute__ ((vector_size (32)));
-
     constexpr double discardPosition = 32768.0;
     constexpr int primingSamples = 6;
     constexpr int initialFrames = 65536;
     constexpr int lanesPerQuad = 4;
     constexpr int statePerQuad = 4 * lanesPerQuad;
-
-    __attribute__ ((always_inline)) inline Floats4 load4 (const float* p) noexcept
-    {
-        Floats4 v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
-
-    __attribute__ ((always_inline)) inline Doubles4 widen (Floats4 v) noexcept
-    {
-        return __builtin_convertvector (v, Doubles4);
-    }
-
-    __attribute__ ((always_inline)) inline Floats4 narrow (const Doubles4& v) noexcept
-    {
-        return __builtin_convertvector (v, Floats4);
-    }
-
-    /** Quads blocks of four lanes over one call: the interpolation and the filter of
-        MirlResamplerHQ::Resample, operation for operation, one lane per vector element; returns
-        the position after it. The blocks share each step so their filter recursions overlap.
-        Inlined into each kernel so each is compiled for its own instruction set. */
-    template <int Quads>
-    __attribute__ ((always_inline)) inline
-    double runQuads (const float* x, int stride, int held, double position, double step, int doubledCount,
-                     double* state, float* const* outs)
-    {
-        Doubles4 x1[Quads], x2[Quads], y1[Quads], y2[Quads];
-
-        for (int q = 0; q < Quads; ++q)
-        {
-            std::memcpy (&x1[q], state + q * statePerQuad, sizeof (Doubles4));
-            std::memcpy (&x2[q], state + q * statePerQuad + 4, sizeof (Doubles4));
-            std::memcpy (&y1[q], state + q * statePerQuad + 8, sizeof (Doubles4));
-            std::memcpy (&y2[q], state + q * statePerQuad + 12, sizeof (Doubles4));
-        }
-
-        constexpr double b0 = MirlResamplerHQ::filterB0, b1 = MirlResamplerHQ::filterB1, b2 = MirlResamplerHQ::filterB2;
-        constexpr double a1 = MirlResamplerHQ::filterA1, a2 = MirlResamplerHQ::filterA2;
-        constexpr double limit = MirlResamplerHQ::flushLimit;
-
-        // Below this position all four points of a read lie among the samples held.
-        const double lastInside = (double) held - 2.0;
-
-        for (int k = 0; k < doubledCount; ++k)
-        {
-            Floats4 value[Quads];
-
-            if (position >= 1.0 && position < lastInside)
-            {
-                const auto i = (int) position;
-                const double t = position - (double) i;
-                const float* at = x + (size_t) i * (size_t) stride;
-
-                for (int q = 0; q < Quads; ++q)
-                {
-                    const float* lanes = at + q * lanesPerQuad;
-
-                    if (t == 0.0)
-                    {
-                        value[q] = load4 (lanes);
-                    }
-                    else
-                    {
-                        const Floats4 f0 = load4 (lanes - stride), f1 = load4 (lanes), f2 = load4 (lanes + stride), f3 = load4 (lanes + 2 * stride);
-                        const Doubles4 d20 = widen (f2 - f0);
-                        const Doubles4 d12 = widen (f1 - f2);
-                        const Doubles4 p0 = widen (f0), p1 = widen (f1), p2 = widen (f2), p3 = widen (f3);
-                        const Doubles4 a = 3.0 * d12 + p3 - p0;
-                        const Doubles4 b = 2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3;
-                        value[q] = narrow (p1 + (t * 0.5) * (d20 + t * (b + t * a)));
-                    }
-                }
-            }
-            else
-            {
-                for (int q = 0; q < Quads; ++q)
-                    for (int lane = 0; lane < lanesPerQuad; ++lane)
-                        value[q][lane] = MirlResamplerHQ::valueAtChecked (x + q * lanesPerQuad + lane, stride, held, position);
-            }
-
-            for (int q = 0; q < Quads; ++q)
-            {
-                const Doubles4 s = widen (value[q]);
-                Doubles4 y = b0 * s + b1 * x1[q] + b2 * x2[q] - a1 * y1[q] - a2 * y2[q];
-                y = (Doubles4) ((Mask4) y & ~((y >= -limit) & (y <= limit)));
-
-                if ((k & 1) == 0)
-                {
-                    const Floats4 out = narrow (y);
-
-                    for (int lane = 0; lane < lanesPerQuad; ++lane)
-                        if (auto* o = outs[q * lanesPerQuad + lane])
-                            o[k >> 1] = out[lane];
-                }
-
-                x2[q] = x1[q];
-                x1[q] = s;
-                y2[q] = y1[q];
-                y1[q] = y;
-            }
-
-            position += step;
-        }
-
-        for (int q = 0; q < Quads; ++q)
-        {
-            std::memcpy (state + q * statePerQuad, &x1[q], sizeof (Doubles4));
-            std::memcpy (state + q * statePerQuad + 4, &x2[q], sizeof (Doubles4));
-            std::memcpy (state + q * statePerQuad + 8, &y1[q], sizeof (Doubles4));
-            std::memcpy (state + q * statePerQuad + 12, &y2[q], sizeof (Doubles4));
-        }
-
-        return position;
-    }
-
-    template <int Quads>
-    double runSse2 (const float* x, int stride, int held, double position, double step, int doubledCount,
-                    double* state, float* const* outs)
-    {
-        return runQuads<Quads> (x, stride, held, position, step, doubledCount, state, outs);
-    }
-
-    // No fused multiply-add: the target leaves out FMA, so every product is rounded as in the scalar code.
-    template <int Quads>
-    __attribute__ ((target ("avx2")))
-    double runAvx2 (const float* x, int stride, int held, double position, double step, int doubledCount,
-                    double* state, float* const* outs)
-    {
-        return runQuads<Quads> (x, stride, held, position, step, doubledCount, state, outs);
-    }
 }
 
 bool MirlResamplerHQGroup::hasAvx2() noexcept
@@ -211,15 +77,33 @@ void MirlResamplerHQGroup::append (const float* const* in, int liveLanes, int co
         mCapacity = needed;
     }
 
-    float* frame = mData.get() + (size_t) mCount * (size_t) mLanes;
+    float* const firstFrame = mData.get() + (size_t) mCount * (size_t) mLanes;
 
-    for (int n = 0; n < count; ++n, frame += mLanes)
+    for (int quad = 0; quad < mLanes; quad += lanesPerQuad)
     {
-        for (int lane = 0; lane < liveLanes; ++lane)
-            frame[lane] = in[lane][n];
+        float* frame = firstFrame + quad;
+        int n = 0;
 
-        for (int lane = liveLanes; lane < mLanes; ++lane)
-            frame[lane] = 0.0f;
+        // Four live lanes: four samples of each at a time, turned into four frames.
+        if (quad + lanesPerQuad <= liveLanes)
+        {
+            const float* const* lanes = in + quad;
+
+            for (; n + 4 <= count; n += 4, frame += 4 * mLanes)
+            {
+                __m128 a = _mm_loadu_ps (lanes[0] + n), b = _mm_loadu_ps (lanes[1] + n);
+                __m128 c = _mm_loadu_ps (lanes[2] + n), d = _mm_loadu_ps (lanes[3] + n);
+                _MM_TRANSPOSE4_PS (a, b, c, d);
+                _mm_storeu_ps (frame, a);
+                _mm_storeu_ps (frame + mLanes, b);
+                _mm_storeu_ps (frame + 2 * mLanes, c);
+                _mm_storeu_ps (frame + 3 * mLanes, d);
+            }
+        }
+
+        for (; n < count; ++n, frame += mLanes)
+            for (int lane = 0; lane < lanesPerQuad; ++lane)
+                frame[lane] = quad + lane < liveLanes ? in[quad + lane][n] : 0.0f;
     }
 
     mCount = needed;
@@ -263,18 +147,23 @@ bool MirlResamplerHQGroup::Resample (const float* const* in, int liveLanes, int 
         return true;
 
     jassert (outCount <= std::numeric_limits<int>::max() / 2);
-    const bool avx2 = mKernel == Kernel::avx2;
+    const auto run = mKernel == Kernel::avx2 ? MirlResamplerHQLanes::runAvx2 : MirlResamplerHQLanes::runSse2;
+    MirlResamplerHQLanes call { mData.get(), mLanes, mCount, mPosition, mStep, 2 * outCount, mFilterState.get(), out,
+                                MirlResamplerHQ::filterB0, MirlResamplerHQ::filterB1, MirlResamplerHQ::filterB2,
+                                MirlResamplerHQ::filterA1, MirlResamplerHQ::filterA2, MirlResamplerHQ::flushLimit,
+                                MirlResamplerHQ::valueAtChecked };
     double position = mPosition;
-    int first = 0;
 
     // Two blocks of four lanes at a time where there are two.
-    for (; first + 2 * lanesPerQuad <= mLanes; first += 2 * lanesPerQuad)
-        position = (avx2 ? runAvx2<2> : runSse2<2>) (mData.get() + first, mLanes, mCount, mPosition, mStep, 2 * outCount,
-                                                     mFilterState.get() + (size_t) first / lanesPerQuad * statePerQuad, out + first);
-
-    for (; first < mLanes; first += lanesPerQuad)
-        position = (avx2 ? runAvx2<1> : runSse2<1>) (mData.get() + first, mLanes, mCount, mPosition, mStep, 2 * outCount,
-                                                     mFilterState.get() + (size_t) first / lanesPerQuad * statePerQuad, out + first);
+    for (int first = 0; first < mLanes;)
+    {
+        const int quads = first + 2 * lanesPerQuad <= mLanes ? 2 : 1;
+        call.x = mData.get() + first;
+        call.state = mFilterState.get() + (size_t) first / lanesPerQuad * statePerQuad;
+        call.outs = out + first;
+        position = run (call, quads);
+        first += quads * lanesPerQuad;
+    }
 
     mPosition = position;
     return true;

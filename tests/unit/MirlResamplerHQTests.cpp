@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -977,3 +978,115 @@ TEST (MirlResamplerHQStorage, MappingItBetweenCallsChangesNoOutput)
         ASSERT_EQ (outs[0], outs[1]) << "group, block " << block;
     }
 }
+
+//==============================================================================
+namespace
+{
+enum class EdgeSignal
+{
+    decayingImpulses,   // tails that die through the flush limit into exact zeros
+    negativeZeros,      // -0 in; at ratio 2 every read is whole, so the filter sees -0 and flushes it to +0
+    nearTheLimit,       // values around the flush limit all the time
+    halfSilent          // noise in some lanes, silence in the others
+};
+
+struct EdgeCase
+{
+    double ratio;
+    int lanes, liveLanes;
+    EdgeSignal signal;
+    const char* name;
+
+    friend std::ostream& operator<< (std::ostream& s, const EdgeCase& c)    { return s << c.name; }
+};
+
+std::vector<float> edgeInput (EdgeSignal signal, int lane, int start, int count, std::mt19937& random)
+{
+    std::vector<float> in ((size_t) count);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const int at = start + n;
+
+        switch (signal)
+        {
+            case EdgeSignal::decayingImpulses: in[(size_t) n] = at % 3000 == 40 * lane ? 1.0f : 0.0f; break;
+            case EdgeSignal::negativeZeros:    in[(size_t) n] = -0.0f; break;
+            case EdgeSignal::nearTheLimit:     in[(size_t) n] = (float) (1.5e-8 * std::sin (0.01 * at + lane)); break;
+            case EdgeSignal::halfSilent:       in[(size_t) n] = lane % 2 == 0 ? std::uniform_real_distribution<float> (-1.0f, 1.0f) (random) : 0.0f; break;
+        }
+    }
+
+    return in;
+}
+
+std::vector<juce::uint32> bitsOf (const std::vector<float>& samples)
+{
+    std::vector<juce::uint32> bits (samples.size());
+    std::memcpy (bits.data(), samples.data(), samples.size() * sizeof (float));
+    return bits;
+}
+} // namespace
+
+class MirlResamplerHQGroupEdges : public testing::TestWithParam<EdgeCase> {};
+
+// Signals that reach the filter's flush, whole read positions, steps of several samples and
+// partly live groups: every live lane's output has the bits of its own converter's, each kernel.
+TEST_P (MirlResamplerHQGroupEdges, EveryLiveLaneHasTheBitsOfItsOwnConverter)
+{
+    const auto c = GetParam();
+
+    for (auto kernel : availableKernels())
+    {
+        SCOPED_TRACE (kernelName (kernel));
+        std::mt19937 random (5), lengthRandom (6);
+        std::uniform_int_distribution<int> variableLength (1, 700);
+        MirlResamplerHQGroup group (c.lanes, kernel);
+        group.Reset (c.ratio);
+        std::vector<MirlResamplerHQ> converters ((size_t) c.liveLanes);
+
+        for (auto& converter : converters)
+            converter.Reset (c.ratio);
+
+        double owed = 0.0;
+
+        for (int done = 0; done < 40000;)
+        {
+            const int inCount = variableLength (lengthRandom);
+            owed += inCount / c.ratio;
+            const auto outCount = (int) owed;
+            owed -= outCount;
+
+            Channels in (c.lanes, inCount), got (c.lanes, outCount), expected (c.lanes, outCount);
+
+            for (int lane = 0; lane < c.liveLanes; ++lane)
+                in.samples[(size_t) lane] = edgeInput (c.signal, lane, done, inCount, random);
+
+            auto inPointers = in.pointers();
+            auto outPointers = got.pointers();
+            ASSERT_TRUE (group.Resample (inPointers.data(), c.liveLanes, inCount, outPointers.data(), outCount));
+
+            for (int lane = 0; lane < c.liveLanes; ++lane)
+            {
+                converters[(size_t) lane].Resample (inPointers[(size_t) lane], inCount, expected.samples[(size_t) lane].data(), outCount);
+                ASSERT_EQ (bitsOf (got.samples[(size_t) lane]), bitsOf (expected.samples[(size_t) lane]))
+                    << "lane " << lane << " after " << done << " input samples";
+            }
+
+            done += inCount;
+        }
+
+        EXPECT_EQ (group.getPosition(), converters[0].getPosition());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, MirlResamplerHQGroupEdges, testing::Values (
+    EdgeCase { 44100.0 / 48000.0, 4, 4, EdgeSignal::decayingImpulses, "impulse tails, 44.1 to 48 kHz" },
+    EdgeCase { 48000.0 / 44100.0, 8, 8, EdgeSignal::decayingImpulses, "impulse tails, 48 to 44.1 kHz" },
+    EdgeCase { 2.0, 8, 8, EdgeSignal::negativeZeros, "negative zeros read at whole positions" },
+    EdgeCase { 44100.0 / 48000.0, 4, 3, EdgeSignal::nearTheLimit, "near the flush limit, three of four lanes" },
+    EdgeCase { 1.0, 8, 8, EdgeSignal::halfSilent, "whole positions at ratio 1" },
+    EdgeCase { 0.25, 8, 6, EdgeSignal::decayingImpulses, "four times up, six of eight lanes" },
+    EdgeCase { 4.0, 4, 4, EdgeSignal::halfSilent, "four times down" },
+    EdgeCase { 8.0, 8, 5, EdgeSignal::halfSilent, "eight times down, five of eight lanes" }),
+    CaseName());
