@@ -39,7 +39,7 @@ TSUpdaterBase* actionOfKind (int kind, ZephrinComponent* widget, double value)
 }
 
 // Time that an audio-like thread spends queueing one value (thread_safe_SetComponentValue off the
-// message thread: allocation, lock, coalescing scan). With argument 1 the message thread meanwhile
+// message thread: allocation and a lock-free push). With argument 1 the message thread meanwhile
 // has 500 widgets x 6 kinds queued and drains them, over and over; with 0 it only drains an empty
 // queue. The percentiles are over every timed call of the run.
 static void BM_WidgetQueueAddFromAudioThread (benchmark::State& state)

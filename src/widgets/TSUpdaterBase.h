@@ -26,5 +26,11 @@ public:
     juce::WeakReference<ZephrinComponent> target;
 
 private:
+    friend class ThreadSafeZephrinComponentManager;
+
+    // The queue's intake links its actions through these; set only by the queue.
+    TSUpdaterBase* nextQueued = nullptr;
+    const ZephrinComponent* queuedTarget = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE (TSUpdaterBase)
 };

@@ -3,6 +3,8 @@
 #include "widgets/TSUpdaterBase.h"
 #include "widgets/WidgetNativeFrame.h"
 
+#include <utility>
+
 namespace
 {
 constexpr size_t initialCapacity = 1024;
@@ -29,6 +31,7 @@ ThreadSafeZephrinComponentManager::~ThreadSafeZephrinComponentManager()
 {
     stopTimer();
     const juce::ScopedLock sl (lock);
+    deleteLinked (takeIntake());
     deleteAll (pending);
 }
 
@@ -38,6 +41,12 @@ void ThreadSafeZephrinComponentManager::deleteAll (std::vector<Pending>& list)
         delete list[i - 1].action;
 
     list.clear();
+}
+
+void ThreadSafeZephrinComponentManager::deleteLinked (TSUpdaterBase* first)
+{
+    while (first != nullptr)
+        delete std::exchange (first, first->nextQueued);
 }
 
 ThreadSafeZephrinComponentManager::Slot& ThreadSafeZephrinComponentManager::slotFor (const ZephrinComponent* target, int type)
@@ -99,45 +108,82 @@ void ThreadSafeZephrinComponentManager::AddThreadSafeAction (TSUpdaterBase* acti
     if (action == nullptr)
         return;
 
-    const Pending entry { action->target.get(), action->Type(), action };
+    // The target as it is now: it keys the action even if the widget goes before the fold.
+    action->queuedTarget = action->target.get();
+    action->nextQueued = intake.load (std::memory_order_relaxed);
+
+    while (! intake.compare_exchange_weak (action->nextQueued, action, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+}
+
+TSUpdaterBase* ThreadSafeZephrinComponentManager::takeIntake()
+{
+    // Newest first; reversed, the actions fold in in the order they came.
+    auto* newestFirst = intake.exchange (nullptr, std::memory_order_acquire);
+    TSUpdaterBase* oldestFirst = nullptr;
+
+    while (newestFirst != nullptr)
+    {
+        auto* next = newestFirst->nextQueued;
+        newestFirst->nextQueued = oldestFirst;
+        oldestFirst = newestFirst;
+        newestFirst = next;
+    }
+
     TSUpdaterBase* replaced = nullptr;
 
+    while (oldestFirst != nullptr)
     {
-        const juce::ScopedLock sl (lock);
-        auto* slot = &slotFor (entry.target, entry.type);
+        auto* action = std::exchange (oldestFirst, oldestFirst->nextQueued);
+        action->nextQueued = nullptr;
 
-        if (slot->generation == generation)
+        if (auto* dropped = fold (action))
         {
-            auto& previous = pending[slot->position];
-            action->MergeEarlier (*previous.action);
-            replaced = previous.action;
-            previous.action = nullptr;
-            ++replacedCount;
+            dropped->nextQueued = replaced;
+            replaced = dropped;
         }
-        else
-        {
-            if (2 * (size_t) (indexUsed + 1) > index.size())
-            {
-                growIndex();
-                slot = &slotFor (entry.target, entry.type);
-            }
+    }
 
-            *slot = { entry.target, entry.type, generation, 0 };
-            ++indexUsed;
-        }
+    return replaced;
+}
 
-        // The list only grows by replaced entries until they outnumber the pending ones.
-        if (pending.size() == pending.capacity() && 2 * (size_t) replacedCount >= pending.size())
+TSUpdaterBase* ThreadSafeZephrinComponentManager::fold (TSUpdaterBase* action)
+{
+    const Pending entry { action->queuedTarget, action->Type(), action };
+    TSUpdaterBase* replaced = nullptr;
+    auto* slot = &slotFor (entry.target, entry.type);
+
+    if (slot->generation == generation)
+    {
+        auto& previous = pending[slot->position];
+        action->MergeEarlier (*previous.action);
+        replaced = previous.action;
+        previous.action = nullptr;
+        ++replacedCount;
+    }
+    else
+    {
+        if (2 * (size_t) (indexUsed + 1) > index.size())
         {
-            dropReplaced();
+            growIndex();
             slot = &slotFor (entry.target, entry.type);
         }
 
-        slot->position = pending.size();
-        pending.push_back (entry);
+        *slot = { entry.target, entry.type, generation, 0 };
+        ++indexUsed;
     }
 
-    delete replaced;
+    // The list only grows by replaced entries until they outnumber the pending ones.
+    if (pending.size() == pending.capacity() && 2 * (size_t) replacedCount >= pending.size())
+    {
+        dropReplaced();
+        slot = &slotFor (entry.target, entry.type);
+    }
+
+    slot->position = pending.size();
+    pending.push_back (entry);
+    return replaced;
 }
 
 void ThreadSafeZephrinComponentManager::timerCallback()
@@ -145,17 +191,24 @@ void ThreadSafeZephrinComponentManager::timerCallback()
     JUCE_ASSERT_MESSAGE_THREAD
 
     std::vector<Pending> batch;
+    TSUpdaterBase* replaced = nullptr;
 
     {
         const juce::ScopedLock sl (lock);
+        replaced = takeIntake();
 
-        if (pending.empty())
-            return;
-
-        batch.swap (pending);
-        pending.swap (spare);
-        forgetPending();
+        if (! pending.empty())
+        {
+            batch.swap (pending);
+            pending.swap (spare);
+            forgetPending();
+        }
     }
+
+    deleteLinked (replaced);
+
+    if (batch.empty())
+        return;
 
     // Actions queued while these run wait for the next drain. A shutting-down instance takes none.
     for (auto& entry : batch)
@@ -184,18 +237,30 @@ void ThreadSafeZephrinComponentManager::timerCallback()
 void ThreadSafeZephrinComponentManager::Clear()
 {
     std::vector<Pending> dropped;
+    TSUpdaterBase* replaced = nullptr;
 
     {
         const juce::ScopedLock sl (lock);
+        replaced = takeIntake();
         dropped.swap (pending);
         forgetPending();
     }
 
+    deleteLinked (replaced);
     deleteAll (dropped);
 }
 
-int ThreadSafeZephrinComponentManager::NumPending() const
+int ThreadSafeZephrinComponentManager::NumPending()
 {
-    const juce::ScopedLock sl (lock);
-    return (int) pending.size() - replacedCount;
+    TSUpdaterBase* replaced = nullptr;
+    int count = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        replaced = takeIntake();
+        count = (int) pending.size() - replacedCount;
+    }
+
+    deleteLinked (replaced);
+    return count;
 }

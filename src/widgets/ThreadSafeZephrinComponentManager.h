@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <vector>
 
 class TSUpdaterBase;
@@ -10,18 +11,20 @@ class ZephrinComponent;
 /** The rack's queue of deferred widget changes: any thread adds, the message thread applies them
     every 50 ms. Only the latest action of a kind per widget is kept.
 
-    Adding finds a pending action of the same widget and kind through an index, in constant time;
-    draining holds the lock only to take the whole list, so a producer on the audio thread never
-    waits for components to repaint. */
+    Adding takes no lock: an action goes onto a lock-free intake, which the message thread folds
+    into the pending list when it drains (and whenever the pending list is read). Folding finds a
+    pending action of the same widget and kind through an index, in constant time, and draining
+    holds the lock only to take the whole list, so a producer on the audio thread never waits for
+    the message thread. */
 class ThreadSafeZephrinComponentManager : public juce::Timer
 {
 public:
     ThreadSafeZephrinComponentManager();
     ~ThreadSafeZephrinComponentManager() override;
 
-    /** Takes ownership and queues the action, dropping a pending one of the same widget and kind
-        after the new one has merged it in (repaints take the union of their areas). Any thread;
-        the caller has allocated the action. */
+    /** Takes ownership and queues the action; when it is folded in, it drops a pending one of the
+        same widget and kind after merging it in (repaints take the union of their areas). Any
+        thread, lock-free; the caller has allocated the action. */
     void AddThreadSafeAction (TSUpdaterBase* action);
 
     /** Applies every pending action in arrival order, outside the lock. Message thread. */
@@ -30,8 +33,9 @@ public:
     /** Deletes every pending action. Any thread. */
     void Clear();
 
-    /** How many actions wait for the next drain. Any thread. */
-    int NumPending() const;
+    /** How many actions wait for the next drain, once those of one widget and kind are merged.
+        Any thread. */
+    int NumPending();
 
     static constexpr int periodMs = 50;
 
@@ -56,11 +60,16 @@ private:
     };
 
     static void deleteAll (std::vector<Pending>& list);
+    static void deleteLinked (TSUpdaterBase* first);
+    TSUpdaterBase* takeIntake();
+    TSUpdaterBase* fold (TSUpdaterBase* action);
     Slot& slotFor (const ZephrinComponent* target, int type);
     void growIndex();
     void dropReplaced();
     void forgetPending();
 
+    // Newest first, linked through TSUpdaterBase::nextQueued.
+    std::atomic<TSUpdaterBase*> intake { nullptr };
     juce::CriticalSection lock;
     // In arrival order; a replaced action leaves an empty entry (no action) behind.
     std::vector<Pending> pending;

@@ -1,5 +1,6 @@
 #include "core/ExitThread.h"
 #include "core/ZephrinObjects.h"
+#include "support/LockCounter.h"
 #include "support/MessageLoop.h"
 #include "widgets/ThreadSafeOperations.h"
 
@@ -371,4 +372,44 @@ TEST_F (ThreadSafeQueue, ManyWidgetsAndReplacementsFollowTheScanRuleAcrossDrains
         ASSERT_EQ (applied, expected);
         EXPECT_EQ (LogAction::live, 0);
     }
+}
+
+// A producer on the audio thread must never wait for the message thread: adding takes no lock,
+// even while a drain is running an action, and what it adds meanwhile is applied by the next drain.
+TEST_F (ThreadSafeQueue, AddingTakesNoLockEvenDuringADrain)
+{
+    std::atomic<bool> draining { false }, added { false };
+    int locks = -1;
+
+    queue.AddThreadSafeAction (new LogAction (&a, 1, "a first", [&]
+    {
+        draining = true;
+
+        while (! added)
+            std::this_thread::yield();
+    }));
+
+    std::thread producer ([&]
+    {
+        while (! draining)
+            std::this_thread::yield();
+
+        LockCounter counter;
+
+        for (int i = 0; i < 100; ++i)
+            queue.AddThreadSafeAction (new TSSetValue (&b, i, false));
+
+        locks = counter.count();
+        added = true;
+    });
+
+    queue.timerCallback();
+    producer.join();
+
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (applied, std::vector<std::string> { "a first" });
+    EXPECT_EQ (queue.NumPending(), 1) << "the hundred values of one widget merge into one";
+
+    queue.timerCallback();
+    EXPECT_EQ (applied, (std::vector<std::string> { "a first", "b value 99" }));
 }
