@@ -115,6 +115,13 @@ void ThreadSafeZephrinComponentManager::AddThreadSafeAction (TSUpdaterBase* acti
     while (! intake.compare_exchange_weak (action->nextQueued, action, std::memory_order_release, std::memory_order_relaxed))
     {
     }
+
+    if (intakeCount.fetch_add (1, std::memory_order_relaxed) + 1 >= foldWithoutDrain && lock.tryEnter())
+    {
+        auto* replaced = takeIntake();
+        lock.exit();
+        deleteLinked (replaced);
+    }
 }
 
 TSUpdaterBase* ThreadSafeZephrinComponentManager::takeIntake()
@@ -122,6 +129,7 @@ TSUpdaterBase* ThreadSafeZephrinComponentManager::takeIntake()
     // Newest first; reversed, the actions fold in in the order they came.
     auto* newestFirst = intake.exchange (nullptr, std::memory_order_acquire);
     TSUpdaterBase* oldestFirst = nullptr;
+    int taken = 0;
 
     while (newestFirst != nullptr)
     {
@@ -129,7 +137,10 @@ TSUpdaterBase* ThreadSafeZephrinComponentManager::takeIntake()
         newestFirst->nextQueued = oldestFirst;
         oldestFirst = newestFirst;
         newestFirst = next;
+        ++taken;
     }
+
+    intakeCount.fetch_sub (taken, std::memory_order_relaxed);
 
     TSUpdaterBase* replaced = nullptr;
 

@@ -39,6 +39,10 @@ public:
 
     static constexpr int periodMs = 50;
 
+    /** While nothing drains (no message loop runs), a producer folds the intake itself once it
+        holds this many actions, if the lock is free at that moment, so memory stays bounded. */
+    static constexpr int foldWithoutDrain = 4096;
+
 private:
     struct Pending
     {
@@ -68,8 +72,9 @@ private:
     void dropReplaced();
     void forgetPending();
 
-    // Newest first, linked through TSUpdaterBase::nextQueued.
+    // Newest first, linked through TSUpdaterBase::nextQueued; the count runs a little ahead.
     std::atomic<TSUpdaterBase*> intake { nullptr };
+    std::atomic<int> intakeCount { 0 };
     juce::CriticalSection lock;
     // In arrival order; a replaced action leaves an empty entry (no action) behind.
     std::vector<Pending> pending;

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -77,10 +78,10 @@ struct LogAction : public TSUpdaterBase
     int type;
     std::string label;
     std::function<void()> extra;
-    static int live;
+    static std::atomic<int> live;
 };
 
-int LogAction::live = 0;
+std::atomic<int> LogAction::live { 0 };
 
 class ThreadSafeQueue : public ::testing::Test
 {
@@ -412,4 +413,26 @@ TEST_F (ThreadSafeQueue, AddingTakesNoLockEvenDuringADrain)
 
     queue.timerCallback();
     EXPECT_EQ (applied, (std::vector<std::string> { "a first", "b value 99" }));
+}
+
+// With no message loop draining, a producer's actions must not pile up without end.
+TEST_F (ThreadSafeQueue, WithoutDrainsTheActionsOfOneWidgetStayBounded)
+{
+    int mostAlive = 0;
+
+    std::thread producer ([&]
+    {
+        for (int i = 0; i < 10 * ThreadSafeZephrinComponentManager::foldWithoutDrain; ++i)
+        {
+            queue.AddThreadSafeAction (new LogAction (&a, 1, "a " + std::to_string (i)));
+            mostAlive = std::max (mostAlive, LogAction::live.load());
+        }
+    });
+
+    producer.join();
+
+    EXPECT_LE (mostAlive, ThreadSafeZephrinComponentManager::foldWithoutDrain + 1);
+    EXPECT_EQ (queue.NumPending(), 1);
+    queue.timerCallback();
+    EXPECT_EQ (applied, std::vector<std::string> { "a " + std::to_string (10 * ThreadSafeZephrinComponentManager::foldWithoutDrain - 1) });
 }
