@@ -235,7 +235,8 @@ __attribute__ ((always_inline)) inline double runLanes (const MirlResamplerHQLan
     // each position on its own.
     constexpr int curveFrames = 2 * chunkSteps;
     alignas (32) float gathered[chunk * lanes];
-    double positions[chunkSteps];
+    double positions[chunkSteps], fractionOf[chunkSteps];
+    int frameOf[chunkSteps];
     LanesCurve curves[curveFrames * Quads];
     const int outCount = call.doubledCount / 2;
 
@@ -257,6 +258,14 @@ __attribute__ ((always_inline)) inline double runLanes (const MirlResamplerHQLan
 
         if (curvesFit)
         {
+            // Whole frames and fractions of all the chunk's positions at once, as each step
+            // would take them.
+            for (int k = 0; k < steps; ++k)
+            {
+                frameOf[k] = (int) positions[k];
+                fractionOf[k] = positions[k] - (double) frameOf[k];
+            }
+
             const int frames = (int) positions[steps - 1] - firstFrame + 1;
 
             for (int n = 0; n < frames; ++n)
@@ -275,8 +284,8 @@ __attribute__ ((always_inline)) inline double runLanes (const MirlResamplerHQLan
 
             if (curvesFit)
             {
-                const auto i = (int) positions[k];
-                const double t = positions[k] - (double) i;
+                const int i = frameOf[k];
+                const double t = fractionOf[k];
                 const LanesCurve* curve = curves + (i - firstFrame) * Quads;
 
                #pragma GCC unroll 2
@@ -306,10 +315,30 @@ __attribute__ ((always_inline)) inline double runLanes (const MirlResamplerHQLan
             stepAt (2 * j + 1, kept);
         }
 
-        for (int lane = 0; lane < lanes; ++lane)
-            if (float* out = call.outs[lane])
-                for (int j = 0; j < count; ++j)
-                    out[first + j] = gathered[j * lanes + lane];
+        for (int q = 0; q < Quads; ++q)
+        {
+            float* const* outs = call.outs + q * lanesPerQuad;
+            const float* quadFrames = gathered + q * lanesPerQuad;
+            int j = 0;
+
+            // Four frames of a block at a time, turned into four samples of each lane.
+            for (; j + 4 <= count; j += 4)
+            {
+                __m128 l0 = _mm_load_ps (quadFrames + j * lanes), l1 = _mm_load_ps (quadFrames + (j + 1) * lanes);
+                __m128 l2 = _mm_load_ps (quadFrames + (j + 2) * lanes), l3 = _mm_load_ps (quadFrames + (j + 3) * lanes);
+                _MM_TRANSPOSE4_PS (l0, l1, l2, l3);
+                const __m128 samples[4] = { l0, l1, l2, l3 };
+
+                for (int lane = 0; lane < lanesPerQuad; ++lane)
+                    if (float* out = outs[lane])
+                        _mm_storeu_ps (out + first + j, samples[lane]);
+            }
+
+            for (; j < count; ++j)
+                for (int lane = 0; lane < lanesPerQuad; ++lane)
+                    if (float* out = outs[lane])
+                        out[first + j] = quadFrames[j * lanes + lane];
+        }
     }
 
     for (int q = 0; q < Quads; ++q)
