@@ -124,18 +124,7 @@ TEST_P (ClassArchiveStartup, EngineStartsWithTheSameLinesAndTheRuntimeSaysNothin
     ASSERT_TRUE (engine.IsEngineOK());
     EXPECT_EQ (printed, "");
 
-    const auto product = productFolder().getFullPathName();
-    const juce::StringArray expected {
-        "-Djava.class.path=" + product + "/zephrin.jar",
-        "Selecting G1GC.",
-        "Creating Java Virtual Machine (JVM).",
-        "Opening ZRE at " + product + "/ZRE17/64/lib/server/libjvm.so",
-        "Opening Common Interface at " + product + "/libZephrinCommon.so",
-        "Creating new Java Virtual Machine.",
-        "JVM successfully created.",
-        "Zephrin API Version Number 27"
-    };
-    EXPECT_EQ (logLines().joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    EXPECT_EQ (logLines().joinIntoString ("\n"), workingStartLines().joinIntoString ("\n"));
 
     // The classes of the jar work as before, archived or not.
     auto* e = env();
