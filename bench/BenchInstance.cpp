@@ -2,6 +2,7 @@
 
 #include "core/JavaEngine.h"
 #include "core/JavaModule.h"
+#include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "rack/CabinetMgr.h"
 #include "rack/Cabinet.h"
@@ -15,6 +16,18 @@ namespace
 // Children of the benchmark program share their parent's folders.
 constexpr const char* sharedRootVariable = "ZEPHRIN_BENCH_ROOT";
 
+// As the install step does: the class-data archive for the jar at its place in this root.
+void makeClassArchive (const juce::File& product)
+{
+    juce::ChildProcess tool;
+
+    if (tool.start (juce::StringArray { ZEPHRIN_CLASS_ARCHIVE_TOOL, ZEPHRIN_JAVA_HOME,
+                                        product.getChildFile ("zephrin.jar").getFullPathName(),
+                                        product.getChildFile (CLASS_ARCHIVE_FILE_NAME).getFullPathName() },
+                    0))
+        tool.waitForProcessToFinish (60000);
+}
+
 juce::File makeFolders()
 {
     if (const char* shared = std::getenv (sharedRootVariable))
@@ -27,6 +40,7 @@ juce::File makeFolders()
     juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
     juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
     juce::File (ZEPHRIN_JAR).copyFileTo (product.getChildFile ("zephrin.jar"));
+    makeClassArchive (product);
     root.getChildFile ("home").createDirectory();
 
     ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);

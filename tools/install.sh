@@ -34,5 +34,9 @@ for file in "$build_dir/java/zephrin.jar" "$build_dir/src/common-library/libZeph
     fi
 done
 "${as_needed[@]}" ln -sfn "$java_home" "$shared/ZRE17/64"
+# Made after the jar and the runtime link, for the jar at its installed place.
+if [ -f "$shared/zephrin.jar" ]; then
+    "${as_needed[@]}" "$root/tools/make_class_archive.sh" "$java_home" "$shared/zephrin.jar" "$shared/zephrin.jsa"
+fi
 
 echo "Installed: plug-ins in $HOME/.vst3 and $HOME/.lv2, programs in $prefix/bin, shared files in $shared"

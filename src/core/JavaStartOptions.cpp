@@ -1,6 +1,7 @@
 #include "core/JavaStartOptions.h"
 
 #include "core/JavaEngine.h"
+#include "core/ZephrinConstants.h"
 #include "ui/foundation/UtilityFunctions.h"
 
 JavaStartOptions::JavaStartOptions()
@@ -19,6 +20,12 @@ JavaStartOptions::JavaStartOptions()
     texts = { classPathOption, "-XX:+UseG1GC", "-XX:+UseStringDeduplication", "-Djava.awt.headless=true",
               "-Xrs", errorFileOption };
 
+    // Our classes come pre-verified from the archive, so the first instance does not parse them.
+    const auto archive = findClassArchive();
+
+    if (archive != juce::File())
+        texts.add ("-XX:SharedArchiveFile=" + archive.getFullPathName());
+
     for (auto& text : texts)
         options.push_back ({ const_cast<char*> (text.toRawUTF8()), nullptr });
 
@@ -26,4 +33,20 @@ JavaStartOptions::JavaStartOptions()
     arguments.nOptions = (jint) options.size();
     arguments.options = options.data();
     arguments.ignoreUnrecognized = JNI_FALSE;
+}
+
+juce::File JavaStartOptions::findClassArchive()
+{
+    const juce::File folder (JavaEngine::GetLibraryPath());
+    const auto archive = folder.getChildFile (CLASS_ARCHIVE_FILE_NAME);
+    const auto made = archive.getLastModificationTime();
+
+    // An older archive describes another jar or runtime, which the runtime would reject only
+    // after giving up its own archive too.
+    if (! archive.existsAsFile()
+        || made < folder.getChildFile ("zephrin.jar").getLastModificationTime()
+        || made < juce::File (JavaEngine::GetJavaRuntimePath() + "lib/server/libjvm.so").getLastModificationTime())
+        return {};
+
+    return archive;
 }

@@ -18,6 +18,10 @@ public:
     /** The arguments of JNI_CreateJavaVM; they point into this object. */
     JavaVMInitArgs* getArguments() noexcept  { return &arguments; }
 
+    /** The class-data archive beside the jar when it is newer than both the jar and the runtime
+        library; a missing or older one gives none, and the runtime starts as without it. */
+    static juce::File findClassArchive();
+
 private:
     juce::StringArray texts;
     std::vector<JavaVMOption> options;

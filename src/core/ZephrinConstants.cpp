@@ -284,3 +284,5 @@ const juce::String SHOPPING_CART_KEY ("ShoppingCart");
 const juce::String SHOWING_CART_KEY ("ShowingCart");
 const juce::String CART_RECT_KEY ("CartRect");
 const juce::String MODULE_NOTE_STYLE_KEY ("ModuleNoteStyle");
+
+const juce::String CLASS_ARCHIVE_FILE_NAME ("zephrin.jsa");

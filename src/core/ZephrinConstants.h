@@ -306,3 +306,6 @@ extern const juce::String SHOPPING_CART_KEY;
 extern const juce::String SHOWING_CART_KEY;
 extern const juce::String CART_RECT_KEY;
 extern const juce::String MODULE_NOTE_STYLE_KEY;
+
+// The class-data archive of zephrin.jar, made by the install step beside the jar
+extern const juce::String CLASS_ARCHIVE_FILE_NAME;

@@ -77,18 +77,7 @@ TEST_F (JavaEngineTest, StartWritesItsLinesInOrderInitialisesJavaAndRegistersThe
     ASSERT_TRUE (engine.IsEngineOK());
     EXPECT_EQ ((int) engine.GetErrorCode(), 0);
 
-    const auto product = productFolder().getFullPathName();
-    const juce::StringArray expected {
-        "-Djava.class.path=" + product + "/zephrin.jar",
-        "Selecting G1GC.",
-        "Creating Java Virtual Machine (JVM).",
-        "Opening ZRE at " + product + "/ZRE17/64/lib/server/libjvm.so",
-        "Opening Common Interface at " + product + "/libZephrinCommon.so",
-        "Creating new Java Virtual Machine.",
-        "JVM successfully created.",
-        "Zephrin API Version Number 27"
-    };
-    EXPECT_EQ (logLines().joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    EXPECT_EQ (logLines().joinIntoString ("\n"), workingStartLines().joinIntoString ("\n"));
 
     // The building thread is let go at the end of start-up.
     EXPECT_FALSE (threadIsAttached (engine.GetJavaVM()));

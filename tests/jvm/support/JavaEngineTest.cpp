@@ -37,6 +37,20 @@ void JavaEngineTest::layOutWorking()
             javaTestFolder().getChildFile ("engine-test-api.jar"));
 }
 
+juce::StringArray JavaEngineTest::workingStartLines() const
+{
+    const auto product = productFolder().getFullPathName();
+
+    return { "-Djava.class.path=" + product + "/zephrin.jar",
+             "Selecting G1GC.",
+             "Creating Java Virtual Machine (JVM).",
+             "Opening ZRE at " + product + "/ZRE17/64/lib/server/libjvm.so",
+             "Opening Common Interface at " + product + "/libZephrinCommon.so",
+             "Creating new Java Virtual Machine.",
+             "JVM successfully created.",
+             "Zephrin API Version Number 27" };
+}
+
 JavaEngine& JavaEngineTest::startEngine()
 {
     return JavaEngine::GetOrCreate();

@@ -33,6 +33,9 @@ protected:
 
     juce::StringArray logLines() const  { return mLogger->lines(); }
 
+    /** The lines of a first start that creates the virtual machine in the working layout, in order. */
+    juce::StringArray workingStartLines() const;
+
     /** Hands the engine the bytes of a compiled test class (slash-separated) as a module file would. */
     void addClassFile (const juce::String& className, const juce::String& ownerModule);
 
