@@ -37,7 +37,6 @@ BusManager::BusManager (ZephrinObjects* context)
     for (const auto& typeName : BUS_TYPE_NAMES)
         busTypeNames.add (typeName);
 
-    chooseBusDialog = std::make_unique<ChooseBusDialog> (objects);
     Clear();
 }
 
@@ -532,23 +531,34 @@ void BusManager::showNewBusChooser (ZephrinMultiJack* jack)
     openChooser (jack, -1, nullptr);
 }
 
+ChooseBusDialog& BusManager::getChooseBusDialog()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (chooseBusDialog == nullptr)
+        chooseBusDialog = std::make_unique<ChooseBusDialog> (objects);
+
+    return *chooseBusDialog;
+}
+
 void BusManager::openChooser (ZephrinMultiJack* jack, int channel, juce::Point<int>* where)
 {
     auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
 
-    if (chooseBusDialog != nullptr && rack != nullptr && jack != nullptr)
-        chooseBusDialog->Show (rack, jack, channel, where);
+    if (rack != nullptr && jack != nullptr)
+        getChooseBusDialog().Show (rack, jack, channel, where);
 }
 
 void BusManager::ShowChooserForBus (int type, int channel, juce::Point<int> screenPoint)
 {
     auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
 
-    if (chooseBusDialog == nullptr || rack == nullptr)
+    if (rack == nullptr)
         return;
 
-    chooseBusDialog->jack = nullptr;
-    chooseBusDialog->channel = channel;
-    chooseBusDialog->busType = type;
-    chooseBusDialog->Show (rack, &screenPoint);
+    auto& dialog = getChooseBusDialog();
+    dialog.jack = nullptr;
+    dialog.channel = channel;
+    dialog.busType = type;
+    dialog.Show (rack, &screenPoint);
 }

@@ -66,6 +66,13 @@ public:
     /** Opens the bus chooser on an existing bus at a point on the screen, for no multi-jack. */
     void ShowChooserForBus (int type, int channel, juce::Point<int> screenPoint);
 
+    /** The bus chooser, built at its first use: an instance that never opens it does not pay for
+        its widgets. Message thread. */
+    ChooseBusDialog& getChooseBusDialog();
+
+    /** The bus chooser if it has been built, else null. */
+    ChooseBusDialog* getChooseBusDialogIfBuilt() const   { return chooseBusDialog.get(); }
+
     bool BusHasInputAndOutputJacks (int type, int channel) const;
     bool CanConvertBusToCables (int type, int channel) const   { return BusHasInputAndOutputJacks (type, channel); }
 
@@ -107,11 +114,12 @@ public:
     juce::Array<_TBusInfo> buses[3];
     juce::Array<juce::WeakReference<ZephrinMultiJack>> busJacks;
     ZephrinObjects* objects = nullptr;
-    std::unique_ptr<ChooseBusDialog> chooseBusDialog;
     juce::Array<juce::Colour> unusedColors;
     int highestChannel[3] = { 0, 0, 0 };
 
 private:
+    std::unique_ptr<ChooseBusDialog> chooseBusDialog;
+
     static bool isValidType (int type)  { return type >= 0 && type < 3; }
     int findIndex (int type, int channel) const;
     void updateHighestChannel (int type);

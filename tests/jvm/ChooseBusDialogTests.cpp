@@ -15,7 +15,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE (BusTest::SetUp());
         rack->setSize (1000, 700);
-        dialog = buses->chooseBusDialog.get();
+        dialog = &buses->getChooseBusDialog();
         ASSERT_NE (dialog, nullptr);
     }
 
@@ -225,3 +225,36 @@ TEST_F (BusChooser, PaintedIntoAPicture)
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
 }
 } // namespace
+
+// The chooser is built at its first opening, not with the rack; until then nothing of it shows.
+using BusChooserBuiltOnFirstUse = BusTest;
+
+TEST_F (BusChooserBuiltOnFirstUse, ARackThatNeverOpensItHasNoneAndSavesTheSameBuses)
+{
+    EXPECT_EQ (buses->getChooseBusDialogIfBuilt(), nullptr) << "not built with the rack";
+    ASSERT_TRUE (addBus (BusManager::Mono, 2, "Two", 0xff60205d));
+    auto* jack = multiJack (load ("GainModule"), "In");
+    ASSERT_NE (jack, nullptr);
+    jack->busChannel = 2;
+
+    juce::ValueTree before ("Buses");
+    buses->SaveToPresetTree (before);
+    EXPECT_EQ (buses->getChooseBusDialogIfBuilt(), nullptr) << "saving does not build it";
+
+    rack->setSize (1000, 700);
+    buses->ShowChooserForBus (BusManager::Mono, 2, { 100, 100 });
+    auto* dialog = buses->getChooseBusDialogIfBuilt();
+    ASSERT_NE (dialog, nullptr) << "built by its first opening";
+    EXPECT_EQ (&buses->getChooseBusDialog(), dialog) << "built once";
+    ASSERT_NE (dialog->safeDialog.get(), nullptr);
+    EXPECT_TRUE (dialog->safeDialog->isShown());
+    EXPECT_EQ (dialog->typeLabel.getText(), "Mono");
+    EXPECT_EQ (dialog->nameEditor.getText(), "Two");
+    EXPECT_EQ (dialog->colorSquare.colour, juce::Colour (0xff60205d));
+    dialog->safeDialog->getCloseButton()->triggerClick();
+    pumpMessages (50);
+
+    juce::ValueTree after ("Buses");
+    buses->SaveToPresetTree (after);
+    EXPECT_EQ (before.toXmlString(), after.toXmlString());
+}
