@@ -8,8 +8,9 @@
 namespace
 {
 constexpr size_t initialCapacity = 1024;
-// Room for 500 widgets of six kinds each before the index grows.
-constexpr size_t initialIndexSize = 8192;
+// Small, so that a rack starts quickly; it doubles (on the message thread, where actions fold
+// in) as a busy rack needs.
+constexpr size_t initialIndexSize = 512;
 
 size_t hashOf (const ZephrinComponent* target, int type) noexcept
 {
