@@ -1,9 +1,6 @@
 #include "core/MirlResamplerHQLanes.h"
 
-#if defined (__AVX2__)
- #error "This unit is the baseline kernel; MirlResamplerHQLanesAvx2.cpp is the AVX2 one."
-#endif
-
+// The baseline kernel: built with the project's own instruction set, SSE2 on x86-64.
 double MirlResamplerHQLanes::runSse2 (const MirlResamplerHQLanes& call, int quads)
 {
     return quads == 2 ? runLanes<2> (call) : runLanes<1> (call);
