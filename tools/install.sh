@@ -34,9 +34,13 @@ for file in "$build_dir/java/zephrin.jar" "$build_dir/src/common-library/libZeph
     fi
 done
 "${as_needed[@]}" ln -sfn "$java_home" "$shared/ZRE17/64"
-# Made after the jar and the runtime link, for the jar at its installed place.
+# Made after the jar and the runtime link, for the jar at its installed place. It only speeds up
+# the first start: without it (or with a half-written one removed) the runtime starts as before.
 if [ -f "$shared/zephrin.jar" ]; then
-    "${as_needed[@]}" "$root/tools/make_class_archive.sh" "$java_home" "$shared/zephrin.jar" "$shared/zephrin.jsa"
+    if ! "${as_needed[@]}" "$root/tools/make_class_archive.sh" "$java_home" "$shared/zephrin.jar" "$shared/zephrin.jsa"; then
+        "${as_needed[@]}" rm -f "$shared/zephrin.jsa"
+        echo "Warning: no class-data archive was made; the first start will be slower." >&2
+    fi
 fi
 
 echo "Installed: plug-ins in $HOME/.vst3 and $HOME/.lv2, programs in $prefix/bin, shared files in $shared"
