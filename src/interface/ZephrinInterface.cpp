@@ -205,19 +205,10 @@ ZephrinInterface::~ZephrinInterface()
     messageDialog.reset();
 
     removeKeyListener (commandManager.getKeyMappings());
-    commandManager.setFirstCommandTarget (nullptr);
     SaveAppProps();
 
-    // The rack belongs to the instance, which deletes it after the interface.
-    if (mCabinetMgr != nullptr)
-    {
-        mCabinetMgr->removeMouseListener (this);
-        mCabinetMgr->showActionWindow = nullptr;
-        mCabinetMgr->nextCommandTarget = nullptr;
-        mCabinetMgr->commandManager = nullptr;
-    }
-
-    mCabinetMgrViewport.reset();
+    // The rack belongs to the instance, which deletes it after the interface: only let go of it.
+    SetCabinetMgr (nullptr);
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
         mZephrinObjects->mainInterface = nullptr;
