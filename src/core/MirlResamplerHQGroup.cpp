@@ -14,8 +14,8 @@ namespace
     constexpr double discardPosition = 32768.0;
     constexpr int primingSamples = 6;
     constexpr int initialFrames = 65536;
-    constexpr int lanesPerQuad = 4;
-    constexpr int statePerQuad = 4 * lanesPerQuad;
+    constexpr int lanesPerQuad = MirlResamplerHQLanes::lanesPerQuad;
+    constexpr int statePerQuad = MirlResamplerHQLanes::statePerQuad;
 }
 
 bool MirlResamplerHQGroup::hasAvx2() noexcept

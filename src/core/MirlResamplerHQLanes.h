@@ -15,10 +15,13 @@ struct MirlResamplerHQLanes
     double position;
     double step;
     int doubledCount;           // steps of the doubled stream; even
-    double* state;              // per block of four lanes: x1, x2, y1, y2
+    double* state;              // per block of four lanes: x1, x2, y1, y2 of each lane (statePerQuad)
     float* const* outs;         // one per lane, or null for a lane whose output is not wanted
     double b0, b1, b2, a1, a2, flushLimit;
     float (*valueAtChecked) (const float* x, int stride, int count, double position) noexcept;
+
+    static constexpr int lanesPerQuad = 4;
+    static constexpr int statePerQuad = 4 * lanesPerQuad;
 
     /** Runs quads (1 or 2) blocks of four lanes and returns the position after the call. */
     static double runSse2 (const MirlResamplerHQLanes& call, int quads);
@@ -153,9 +156,9 @@ template <int Quads>
 __attribute__ ((always_inline)) inline double runLanes (const MirlResamplerHQLanes& call) noexcept
 {
     using I = LanesIsa;
-    constexpr int lanesPerQuad = 4;
+    constexpr int lanesPerQuad = MirlResamplerHQLanes::lanesPerQuad;
     constexpr int lanes = Quads * lanesPerQuad;
-    constexpr int statePerQuad = 16;
+    constexpr int statePerQuad = MirlResamplerHQLanes::statePerQuad;
 
     LanesQuad quad[Quads];
 
