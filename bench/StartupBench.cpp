@@ -62,7 +62,7 @@ const bool bareRuntime = FreshProcess::add ("bare-runtime", []
     const auto start = Clock::now();
     JavaStartOptions startOptions;
 
-    const auto runtime = JavaEngine::GetJavaRuntimePath() + "lib/server/libjvm.so";
+    const auto runtime = JavaEngine::GetJavaRuntimeLibraryPath();
     auto* library = dlopen (runtime.toRawUTF8(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     const double loaded = microsSince (start);
 
@@ -82,7 +82,7 @@ const bool bareRuntime = FreshProcess::add ("bare-runtime", []
 FreshProcess::Figures instanceFigures (const LineTimes& lines, double total)
 {
     return { { "total", total },
-             { "before_runtime", lines.at ("Opening ZRE at " + JavaEngine::GetJavaRuntimePath() + "lib/server/libjvm.so") },
+             { "before_runtime", lines.at ("Opening ZRE at " + JavaEngine::GetJavaRuntimeLibraryPath()) },
              { "runtime_created", lines.at ("JVM successfully created.") } };
 }
 

@@ -124,6 +124,11 @@ juce::String JavaEngine::GetJavaRuntimePath()
     return GetLibraryPath() + "ZRE17/64/";
 }
 
+juce::String JavaEngine::GetJavaRuntimeLibraryPath()
+{
+    return GetJavaRuntimePath() + "lib/server/libjvm.so";
+}
+
 juce::String JavaEngine::GetLibraryPath()
 {
     return getCommonDocumentsFolder().getFullPathName() + "/Zephrin/";
@@ -141,7 +146,7 @@ void JavaEngine::startUp()
 
     Log ("Creating Java Virtual Machine (JVM).");
 
-    const auto runtimePath = GetJavaRuntimePath() + "lib/server/libjvm.so";
+    const auto runtimePath = GetJavaRuntimeLibraryPath();
     Log ("Opening ZRE at " + runtimePath);
 
     // Kept loaded for good: the virtual machine outlives every engine.

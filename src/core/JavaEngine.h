@@ -106,6 +106,8 @@ public:
 
     /** The private Java runtime folder, with a trailing "/". */
     static juce::String GetJavaRuntimePath();
+    /** The private runtime's virtual machine library, which the engine opens. */
+    static juce::String GetJavaRuntimeLibraryPath();
     /** The product's shared folder (zephrin.jar, the entry library), with a trailing "/". */
     static juce::String GetLibraryPath();
 

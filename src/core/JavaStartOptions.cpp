@@ -45,7 +45,7 @@ juce::File JavaStartOptions::findClassArchive()
     // after giving up its own archive too.
     if (! archive.existsAsFile()
         || made < folder.getChildFile ("zephrin.jar").getLastModificationTime()
-        || made < juce::File (JavaEngine::GetJavaRuntimePath() + "lib/server/libjvm.so").getLastModificationTime())
+        || made < juce::File (JavaEngine::GetJavaRuntimeLibraryPath()).getLastModificationTime())
         return {};
 
     return archive;
