@@ -1,5 +1,8 @@
 #include "rack/CaseSkinImages.h"
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
 const char* const skinNames[] = { "Black Gloss", "Quince Wood", "Graffiti", "Light Maple", "Mahogany Wood",
@@ -19,19 +22,33 @@ juce::Image cached (const juce::String& key, std::function<juce::Image()> make)
     return image;
 }
 
-// Fine horizontal grain, the same for every run of the same skin.
-void drawGrain (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour base, juce::int64 seed)
+// Fine horizontal grain, the same for every run of the same skin: the base colour with a shaded
+// band of one or two rows at every second row. The rows are written straight into the pixels, as
+// opaque fills would write them; the image is made at every start, so drawing it must be cheap.
+void drawGrain (juce::Image& image, juce::Colour base, juce::int64 seed)
 {
-    g.setColour (base);
-    g.fillRect (area);
-
+    std::vector<juce::Colour> rows ((size_t) image.getHeight(), base);
     juce::Random random (seed);
 
-    for (int y = area.getY(); y < area.getBottom(); y += 2)
+    for (int y = 0; y < image.getHeight(); y += 2)
     {
         const float shade = random.nextFloat() * 0.16f - 0.08f;
-        g.setColour (shade > 0 ? base.brighter (shade) : base.darker (-shade));
-        g.fillRect (area.getX(), y, area.getWidth(), 1 + random.nextInt (2));
+        const auto colour = shade > 0 ? base.brighter (shade) : base.darker (-shade);
+        const int height = 1 + random.nextInt (2);
+
+        for (int row = y; row < juce::jmin (y + height, image.getHeight()); ++row)
+            rows[(size_t) row] = colour;
+    }
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        pixels.setPixelColour (0, y, rows[(size_t) y]);
+        auto* line = pixels.getLinePointer (y);
+
+        for (int x = 1; x < pixels.width; ++x)
+            std::memcpy (line + x * pixels.pixelStride, line, (size_t) pixels.pixelStride);
     }
 }
 }
@@ -68,13 +85,13 @@ juce::Image CaseSkinImages::GetSideImage (const juce::String& skin, bool right, 
     {
         const int h = GetSideHeight (skin);
         juce::Image image (juce::Image::RGB, sideWidth, h, true);
-        juce::Graphics g (image);
         auto base = baseColour (skin).darker (0.35f);
 
         if (selected)
             base = base.interpolatedWith (juce::Colour (0xffe0c020), 0.45f);
 
-        drawGrain (g, image.getBounds(), base, key.hashCode64());
+        drawGrain (image, base, key.hashCode64());
+        juce::Graphics g (image);
 
         // A bevel on the inner edge makes stacked strips read as one frame.
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.25f), right ? 0.0f : 15.0f, 0.0f,
@@ -91,13 +108,12 @@ juce::Image CaseSkinImages::GetBackgroundImage (const juce::String& skin, bool s
     return cached (key, [&]
     {
         juce::Image image (juce::Image::RGB, backgroundWidth, backgroundHeight, true);
-        juce::Graphics g (image);
         auto base = baseColour (skin);
 
         if (selected)
             base = base.interpolatedWith (juce::Colour (0xfff0e0a0), 0.25f);
 
-        drawGrain (g, image.getBounds(), base, key.hashCode64());
+        drawGrain (image, base, key.hashCode64());
         return image;
     });
 }
