@@ -4,8 +4,9 @@
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/ZephResource.h"
 
-BuiltInPanelArt::BuiltInPanelArt (Module& panel, const void* textureData, int textureSize)
-    : texture (juce::ImageCache::getFromMemory (textureData, textureSize))
+BuiltInPanelArt::BuiltInPanelArt (Module& panel, const void* data, int size)
+    : textureData (data),
+      textureSize (size)
 {
     const auto id = panel.GetRezID ("panel", "image");
 
@@ -13,11 +14,27 @@ BuiltInPanelArt::BuiltInPanelArt (Module& panel, const void* textureData, int te
         return;
 
     if (auto* resource = ResourceManager::FindResource (id, false))
-        skinImage.LoadImageDataToState (resource->data.getData(), (int) resource->data.getSize(), StateImage::normal);
+        skinData = resource->data;
+}
+
+void BuiltInPanelArt::decode()
+{
+    if (decoded)
+        return;
+
+    decoded = true;
+    texture = juce::ImageCache::getFromMemory (textureData, textureSize);
+
+    if (! skinData.isEmpty())
+        skinImage.LoadImageDataToState (skinData.getData(), (int) skinData.getSize(), StateImage::normal);
+
+    skinData.reset();
 }
 
 void BuiltInPanelArt::paint (juce::Graphics& g, juce::Rectangle<int> area)
 {
+    decode();
+
     if (texture.isValid())
     {
         g.setOpacity (1.0f);
