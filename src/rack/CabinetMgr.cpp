@@ -65,7 +65,6 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
     ControlRack::rackOf = [] (const ZephrinObjects& o) -> ControlRack* { return o.cabinetMgr; };
     remoteControlManager = std::make_unique<RemoteControlManager> (objects);
     toolTipManager = std::make_unique<ZephrinToolTipManager> (this);
-    aboutModuleBox = std::make_unique<AboutModuleBox>();
 
     cabinetHolder = std::make_unique<ColorComponent> (juce::Colour (0xff404040));
     modulePositionRecord = std::make_unique<ModulePosition> (objects);
@@ -130,6 +129,16 @@ CabinetMgr::~CabinetMgr()
     modulePositionRecord.reset();
     cabinetPositionRecord.reset();
     masterReference.clear();
+}
+
+AboutModuleBox& CabinetMgr::GetAboutModuleBox()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (aboutModuleBox == nullptr)
+        aboutModuleBox = std::make_unique<AboutModuleBox>();
+
+    return *aboutModuleBox;
 }
 
 bool CabinetMgr::PerformUndoable (std::unique_ptr<juce::UndoableAction> step)

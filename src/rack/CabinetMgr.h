@@ -357,7 +357,10 @@ public:
     std::unique_ptr<SnapshotHost> snapshotHost;
     /** The rack's variations; its flags tell modules that a variation is recalled or captured. */
     std::unique_ptr<SnapshotManager> snapshotManager;
-    /** The module info box, shown for one module at a time. */
+    /** The module info box, shown for one module at a time. It is built on first use: its text
+        loads the fonts, which an instance that is never shown then never loads. */
+    AboutModuleBox& GetAboutModuleBox();
+    /** The box once something has used it, else null. */
     std::unique_ptr<AboutModuleBox> aboutModuleBox;
     /** The style new note tapes take: the one last chosen in a tape's menu; empty keeps the default. */
     juce::String moduleNoteStyle;

@@ -966,8 +966,8 @@ void Module::performMenuChoice (int result, const juce::StringArray& presets)
             rack->invokeDirectly (result, false);
             break;
         case aboutItem:
-            if (javaModule != nullptr && rack->aboutModuleBox != nullptr)
-                rack->aboutModuleBox->Show (aboutBoxParent (*rack), javaModule);
+            if (javaModule != nullptr)
+                rack->GetAboutModuleBox().Show (aboutBoxParent (*rack), javaModule);
             break;
         case alignLeftItem:
         case alignRightItem:

@@ -946,17 +946,20 @@ TEST_F (RackMenus, ModuleHelpOpensTheHelpPageElseTheProductPageOverHttpOnly)
 TEST_F (RackMenus, AboutShowsTheRacksOneInfoBoxForTheClickedModule)
 {
     auto* gain = loadAt ("GainModule", 0);
-    auto* box = rack->aboutModuleBox.get();
-    ASSERT_NE (box, nullptr);
-    EXPECT_EQ (box->dialog.get(), nullptr);
+    EXPECT_EQ (rack->aboutModuleBox, nullptr) << "built on first use, not with the rack";
 
     presenter.choice = Module::aboutItem;
     gain->ShowContextMenu ({ 20, 20 });
 
+    auto* box = rack->aboutModuleBox.get();
+    ASSERT_NE (box, nullptr) << "About... builds the rack's box";
     ASSERT_NE (box->dialog.get(), nullptr) << "About... opens the rack's box";
     EXPECT_TRUE (box->dialog->isVisible());
     EXPECT_EQ (box->nameValue.getText(), box->catItem.name);
     EXPECT_EQ (box->catItem.fullyQualifiedPackage, "zephrintest/GainModule");
+
+    gain->ShowContextMenu ({ 20, 20 });
+    EXPECT_EQ (rack->aboutModuleBox.get(), box) << "the same box again";
 }
 
 TEST_F (RackMenus, ManageRevealsTheFirstPresetOrThePackageFolder)

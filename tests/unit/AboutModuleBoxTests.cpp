@@ -107,7 +107,7 @@ protected:
         return Catalog::GetImageCacheFolder().getChildFile (juce::String (p.imageID) + ".png");
     }
 
-    AboutModuleBox& box()  { return *rack->aboutModuleBox; }
+    AboutModuleBox& box()  { return rack->GetAboutModuleBox(); }
 
     juce::Component parent;
 };
@@ -306,7 +306,10 @@ INSTANTIATE_TEST_SUITE_P (Links, AboutBoxLink,
 
 TEST_F (AboutBox, TheRackBuildsOneBoxAndTakesItsOpenDialogAlongWhenDestroyed)
 {
-    ASSERT_NE (rack->aboutModuleBox, nullptr);
+    EXPECT_EQ (rack->aboutModuleBox, nullptr) << "built on first use, not with the rack";
+    auto* built = &box();
+    EXPECT_EQ (rack->aboutModuleBox.get(), built);
+    EXPECT_EQ (&rack->GetAboutModuleBox(), built) << "built once";
     rack->setBounds (0, 0, 900, 700);
     auto module = moduleOf (oscillator);
     box().Show (rack.get(), module.get());
