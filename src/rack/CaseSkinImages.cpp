@@ -42,13 +42,16 @@ void drawGrain (juce::Image& image, juce::Colour base, juce::int64 seed)
 
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
+    const auto rowBytes = (size_t) (pixels.width * pixels.pixelStride);
+
     for (int y = 0; y < pixels.height; ++y)
     {
+        // One pixel, then the filled part of the row copied onto the rest, doubling each time.
         pixels.setPixelColour (0, y, rows[(size_t) y]);
         auto* line = pixels.getLinePointer (y);
 
-        for (int x = 1; x < pixels.width; ++x)
-            std::memcpy (line + x * pixels.pixelStride, line, (size_t) pixels.pixelStride);
+        for (auto filled = (size_t) pixels.pixelStride; filled < rowBytes; filled *= 2)
+            std::memcpy (line + filled, line, juce::jmin (filled, rowBytes - filled));
     }
 }
 }
