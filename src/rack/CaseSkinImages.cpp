@@ -1,6 +1,7 @@
 #include "rack/CaseSkinImages.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -8,14 +9,62 @@ namespace
 const char* const skinNames[] = { "Black Gloss", "Quince Wood", "Graffiti", "Light Maple", "Mahogany Wood",
                                   "Metal Foil", "Splatter", "Steel", "Vinyl", "White Gloss" };
 
-juce::Image cached (const juce::String& key, std::function<juce::Image()> make)
+// The pixels of a skin picture, drawn when something first reads or draws them. A rack takes
+// pictures of two skins as it is made and may never be shown; each picture is large, and this
+// keeps its memory untouched until then. Any thread may read the pixels first.
+class DrawnOnFirstUse : public juce::ImagePixelData
+{
+public:
+    DrawnOnFirstUse (int w, int h, std::function<void (juce::Image&)> drawTo)
+        : juce::ImagePixelData (juce::Image::RGB, w, h),
+          draw (std::move (drawTo))
+    {
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return pixels().getPixelData()->createLowLevelContext();
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        pixels().getPixelData()->initialiseBitmapData (bitmap, x, y, mode);
+
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    Ptr clone() override                                        { return pixels().getPixelData()->clone(); }
+    std::unique_ptr<juce::ImageType> createType() const override  { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    juce::Image& pixels()
+    {
+        std::call_once (drawn, [this]
+        {
+            drawing = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+            draw (drawing);
+            draw = nullptr;
+        });
+
+        return drawing;
+    }
+
+    std::function<void (juce::Image&)> draw;
+    std::once_flag drawn;
+    juce::Image drawing;
+};
+
+// The skin picture under key from JUCE's image cache, else a new one that draw paints on first use.
+juce::Image cached (const juce::String& key, int width, int height, std::function<void (juce::Image&)> draw)
 {
     const auto hash = key.hashCode64();
     auto image = juce::ImageCache::getFromHashCode (hash);
 
     if (image.isNull())
     {
-        image = make();
+        image = juce::Image (new DrawnOnFirstUse (width, height, std::move (draw)));
         juce::ImageCache::addImageToCache (image, hash);
     }
 
@@ -24,7 +73,7 @@ juce::Image cached (const juce::String& key, std::function<juce::Image()> make)
 
 // Fine horizontal grain, the same for every run of the same skin: the base colour with a shaded
 // band of one or two rows at every second row. The rows are written straight into the pixels, as
-// opaque fills would write them; the image is made at every start, so drawing it must be cheap.
+// opaque fills would write them.
 void drawGrain (juce::Image& image, juce::Colour base, juce::int64 seed)
 {
     std::vector<juce::Colour> rows ((size_t) image.getHeight(), base);
@@ -84,23 +133,20 @@ juce::Image CaseSkinImages::GetSideImage (const juce::String& skin, bool right, 
 {
     const auto key = "case-side:" + skin + (right ? ":r" : ":l") + (selected ? ":s" : "");
 
-    return cached (key, [&]
+    auto base = baseColour (skin).darker (0.35f);
+
+    if (selected)
+        base = base.interpolatedWith (juce::Colour (0xffe0c020), 0.45f);
+
+    return cached (key, sideWidth, GetSideHeight (skin), [base, right, seed = key.hashCode64()] (juce::Image& image)
     {
-        const int h = GetSideHeight (skin);
-        juce::Image image (juce::Image::RGB, sideWidth, h, true);
-        auto base = baseColour (skin).darker (0.35f);
-
-        if (selected)
-            base = base.interpolatedWith (juce::Colour (0xffe0c020), 0.45f);
-
-        drawGrain (image, base, key.hashCode64());
+        drawGrain (image, base, seed);
         juce::Graphics g (image);
 
         // A bevel on the inner edge makes stacked strips read as one frame.
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.25f), right ? 0.0f : 15.0f, 0.0f,
                                                  juce::Colours::black.withAlpha (0.35f), right ? 15.0f : 0.0f, 0.0f, false));
         g.fillRect (image.getBounds());
-        return image;
     });
 }
 
@@ -108,16 +154,14 @@ juce::Image CaseSkinImages::GetBackgroundImage (const juce::String& skin, bool s
 {
     const auto key = "case-back:" + skin + (selected ? ":s" : "");
 
-    return cached (key, [&]
+    auto base = baseColour (skin);
+
+    if (selected)
+        base = base.interpolatedWith (juce::Colour (0xfff0e0a0), 0.25f);
+
+    return cached (key, backgroundWidth, backgroundHeight, [base, seed = key.hashCode64()] (juce::Image& image)
     {
-        juce::Image image (juce::Image::RGB, backgroundWidth, backgroundHeight, true);
-        auto base = baseColour (skin);
-
-        if (selected)
-            base = base.interpolatedWith (juce::Colour (0xfff0e0a0), 0.25f);
-
-        drawGrain (image, base, key.hashCode64());
-        return image;
+        drawGrain (image, base, seed);
     });
 }
 
@@ -125,11 +169,11 @@ juce::Image CaseSkinImages::GetRailImage (const juce::String& skin, bool top)
 {
     const auto key = "case-rail:" + skin + (top ? ":t" : ":b");
 
-    return cached (key, [&]
+    const auto metal = baseColour (skin).interpolatedWith (juce::Colour (0xffb8b8b8), 0.7f);
+
+    return cached (key, railWidth, railHeight, [metal, top] (juce::Image& image)
     {
-        juce::Image image (juce::Image::RGB, railWidth, railHeight, true);
         juce::Graphics g (image);
-        const auto metal = baseColour (skin).interpolatedWith (juce::Colour (0xffb8b8b8), 0.7f);
 
         g.setGradientFill (juce::ColourGradient (metal.brighter (0.3f), 0.0f, 0.0f,
                                                  metal.darker (0.4f), 0.0f, (float) railHeight, false));
@@ -145,7 +189,5 @@ juce::Image CaseSkinImages::GetRailImage (const juce::String& skin, bool top)
             g.setColour (metal.brighter (0.5f));
             g.drawLine ((float) x + 1.5f, 11.5f, (float) x + 6.5f, 11.5f, 1.0f);
         }
-
-        return image;
     });
 }

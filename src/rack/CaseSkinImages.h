@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The pictures of the case skins: side strips, backgrounds and rails, drawn once per skin and
-    kept in JUCE's image cache. */
+/** The pictures of the case skins: side strips, backgrounds and rails, kept in JUCE's image cache
+    and drawn once per skin, when their pixels are first read or drawn. */
 class CaseSkinImages
 {
 public:

@@ -65,7 +65,17 @@ TEST_P (CaseSkinGrain, BackgroundsHaveThePixelsOfOpaqueFills)
 
     const auto expected = grainByFills (CaseSkinImages::backgroundWidth, CaseSkinImages::backgroundHeight, base, key.hashCode64());
     const auto image = CaseSkinImages::GetBackgroundImage (c.skin, c.selected);
+    ASSERT_EQ (image.getFormat(), juce::Image::RGB);
     EXPECT_EQ (firstDifference (image, expected), juce::Point<int> (-1, -1));
+
+    // A copy and a drawing of the picture see the same pixels.
+    EXPECT_EQ (firstDifference (image.createCopy(), expected), juce::Point<int> (-1, -1));
+    juce::Image drawn (juce::Image::RGB, image.getWidth(), image.getHeight(), true);
+    {
+        juce::Graphics g (drawn);
+        g.drawImageAt (image, 0, 0);
+    }
+    EXPECT_EQ (firstDifference (drawn, expected), juce::Point<int> (-1, -1));
 }
 
 INSTANTIATE_TEST_SUITE_P (Skins, CaseSkinGrain,
