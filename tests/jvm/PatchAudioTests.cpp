@@ -48,6 +48,33 @@ TEST_F (PatchAudio, SourceThroughGainReachesOutputTwoSampleExact)
     EXPECT_EQ (takeException(), "");
 }
 
+TEST_F (PatchAudio, EverySubJackOfAnOutputCarriesTheWholeBlock)
+{
+    ASSERT_NE (patchGainToOutput (false), nullptr);
+    ASSERT_TRUE (cables->DeleteCable (cables->cables[0]->zephrinID, false));
+    ASSERT_TRUE (isSilent (mix (256)));
+
+    for (int index = 0; index < 6; ++index)
+    {
+        auto* cable = connect (subJack (source, "Out", index), subJack (gain, "In", index));
+        ASSERT_NE (cable, nullptr) << "sub-jack " << index;
+        EXPECT_TRUE (carriesHalfRamp (mix (256))) << "sub-jack " << index;
+        ASSERT_TRUE (cables->DeleteCable (cable->zephrinID, false));
+    }
+
+    // Two sub-jacks of one output into one input add up.
+    ASSERT_NE (connect (subJack (source, "Out", 1), subJack (gain, "In", 0)), nullptr);
+    ASSERT_NE (connect (subJack (source, "Out", 4), subJack (gain, "In", 2)), nullptr);
+    const auto doubled = mix (100);
+    std::vector<float> halves (doubled.size());
+
+    for (size_t i = 0; i < doubled.size(); ++i)
+        halves[i] = doubled[i] * 0.5f;
+
+    EXPECT_TRUE (carriesHalfRamp (halves));
+    EXPECT_EQ (takeException(), "");
+}
+
 TEST_F (PatchAudio, DeletingTheCableSilencesItAndUndoRedoSwitchIt)
 {
     auto* cable = patchGainToOutput (false);

@@ -42,14 +42,32 @@ public class Jack extends ZephrinComponent
     /** A jack of that module and kind, bound to a new native jack. */
     public Jack (ZephrinModule module, JackType type, String name)
     {
+        this (module, type, name, null, null);
+    }
+
+    /** As above, carrying the given arrays where they are not null: the sub-jacks of a multi-jack
+        carry one signal, so they share one pair. */
+    Jack (ZephrinModule module, JackType type, String name, double[] sharedSamples, int[] sharedEvents)
+    {
         owner = module;
         jackType = type;
         moduleID = module.moduleID;
         zephrinObjects = module.zephrinObjects;
         componentName = name;
-        samples = new double[IsOutput() && ! IsMidi() ? maxBlock : 0];
-        events = new int[IsOutput() && IsMidi() ? maxEvents * 4 : 0];
+        samples = sharedSamples != null ? sharedSamples : new double[SamplesLength (type)];
+        events = sharedEvents != null ? sharedEvents : new int[EventsLength (type)];
         CreateJackGUIObject (moduleID, type);
+    }
+
+    /** What an output jack of that kind holds: a block of samples, or a block of MIDI events. */
+    static int SamplesLength (JackType type)
+    {
+        return type == JackType.AUDIO_OUTPUT || type == JackType.POLY_OUTPUT ? maxBlock : 0;
+    }
+
+    static int EventsLength (JackType type)
+    {
+        return type == JackType.MIDI_OUTPUT ? maxEvents * 4 : 0;
     }
 
     public JackType GetJackType()

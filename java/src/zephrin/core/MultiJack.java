@@ -11,6 +11,10 @@ public class MultiJack extends ZephrinComponent
     protected final CopyOnWriteArrayList<Jack> jacks = new CopyOnWriteArrayList<>();
     protected volatile int busChannel = -1;
 
+    /** What the sub-jacks carry, made with the first of them; each block is written here once. */
+    private double[] samples;
+    private int[] events;
+
     /** The multi-jacks on a bus, of every instance; the audio thread walks it without a lock.
         Multi-jacks of one instance, one bus kind and one channel share their signal. */
     private static final CopyOnWriteArrayList<MultiJack> onBus = new CopyOnWriteArrayList<>();
@@ -54,7 +58,13 @@ public class MultiJack extends ZephrinComponent
         if (owner == null)
             return 0;
 
-        Jack jack = new Jack (owner, jackType, componentName);
+        if (samples == null)
+        {
+            samples = new double[Jack.SamplesLength (jackType)];
+            events = new int[Jack.EventsLength (jackType)];
+        }
+
+        Jack jack = new Jack (owner, jackType, componentName, samples, events);
         jacks.add (jack);
         jack.AddToMultiJack (this);
         return jack.componentID;
@@ -186,21 +196,34 @@ public class MultiJack extends ZephrinComponent
         return count;
     }
 
-    /** Gives every sub-jack the MIDI events of the block. */
+    /** Gives every sub-jack the MIDI events of the block; shared events are copied once. */
     public void WriteEvents (int[] in, int count)
     {
+        int[] copied = null;
+
         for (Jack jack : jacks)
         {
             int take = Math.min (count, jack.events.length / 4);
-            System.arraycopy (in, 0, jack.events, 0, take * 4);
+
+            if (jack.events != copied)
+                System.arraycopy (in, 0, jack.events, 0, take * 4);
+
+            copied = jack.events;
             jack.eventCount = take;
         }
     }
 
-    /** Gives every sub-jack the samples of the block. */
+    /** Gives every sub-jack the samples of the block; shared samples are copied once. */
     public void Write (double[] in, int n)
     {
+        double[] copied = null;
+
         for (Jack jack : jacks)
-            System.arraycopy (in, 0, jack.samples, 0, Math.min (n, jack.samples.length));
+        {
+            if (jack.samples != copied)
+                System.arraycopy (in, 0, jack.samples, 0, Math.min (n, jack.samples.length));
+
+            copied = jack.samples;
+        }
     }
 }
