@@ -42,15 +42,24 @@ juce::Point<int> firstDifference (const juce::Image& a, const juce::Image& b)
 struct SkinCase
 {
     const char* skin;
-    bool selected;
     juce::uint32 base;
+    bool selected, right;
 };
 
-class CaseSkinGrain : public ::testing::TestWithParam<SkinCase>
+class CaseSkinPicture : public ::testing::TestWithParam<SkinCase>
 {
 protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
+
+using CaseSkinGrain = CaseSkinPicture;
+using CaseSkinSide = CaseSkinPicture;
+
+std::string caseName (const ::testing::TestParamInfo<SkinCase>& info)
+{
+    return juce::String (info.param.skin).removeCharacters (" ").toStdString() + (info.param.right ? "Right" : "")
+           + (info.param.selected ? "Selected" : "");
+}
 }
 
 // The background's base: the skin's colour, blended towards a warm light when selected.
@@ -79,29 +88,12 @@ TEST_P (CaseSkinGrain, BackgroundsHaveThePixelsOfOpaqueFills)
 }
 
 INSTANTIATE_TEST_SUITE_P (Skins, CaseSkinGrain,
-                          ::testing::Values (SkinCase { "Mahogany Wood", false, 0xff6a2a1a },
-                                             SkinCase { "Mahogany Wood", true, 0xff6a2a1a },
-                                             SkinCase { "Vinyl", false, 0xff2a2a2a },
-                                             SkinCase { "Vinyl", true, 0xff2a2a2a },
-                                             SkinCase { "White Gloss", false, 0xffe4e4e4 }),
-                          [] (const auto& info)
-                          {
-                              return juce::String (info.param.skin).removeCharacters (" ").toStdString()
-                                     + (info.param.selected ? "Selected" : "");
-                          });
-
-struct SideCase
-{
-    const char* skin;
-    bool right, selected;
-    juce::uint32 base;
-};
-
-class CaseSkinSide : public ::testing::TestWithParam<SideCase>
-{
-protected:
-    juce::ScopedJuceInitialiser_GUI gui;
-};
+                          ::testing::Values (SkinCase { "Mahogany Wood", 0xff6a2a1a, false, false },
+                                             SkinCase { "Mahogany Wood", 0xff6a2a1a, true, false },
+                                             SkinCase { "Vinyl", 0xff2a2a2a, false, false },
+                                             SkinCase { "Vinyl", 0xff2a2a2a, true, false },
+                                             SkinCase { "White Gloss", 0xffe4e4e4, false, false }),
+                          caseName);
 
 // A strip is the grain of the skin's darkened colour at the skin's height, under a bevel that
 // lightens its inner edge.
@@ -127,12 +119,8 @@ TEST_P (CaseSkinSide, StripsHaveThePixelsOfOpaqueFillsUnderTheBevel)
 }
 
 INSTANTIATE_TEST_SUITE_P (Skins, CaseSkinSide,
-                          ::testing::Values (SideCase { "Vinyl", false, false, 0xff2a2a2a },
-                                             SideCase { "Vinyl", true, true, 0xff2a2a2a },
-                                             SideCase { "Steel", true, false, 0xff707880 },
-                                             SideCase { "Splatter", false, true, 0xff305060 }),
-                          [] (const auto& info)
-                          {
-                              return juce::String (info.param.skin).toStdString() + (info.param.right ? "Right" : "Left")
-                                     + (info.param.selected ? "Selected" : "");
-                          });
+                          ::testing::Values (SkinCase { "Vinyl", 0xff2a2a2a, false, false },
+                                             SkinCase { "Vinyl", 0xff2a2a2a, true, true },
+                                             SkinCase { "Steel", 0xff707880, false, true },
+                                             SkinCase { "Splatter", 0xff305060, true, false }),
+                          caseName);
