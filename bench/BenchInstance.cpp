@@ -28,6 +28,9 @@ void makeClassArchive (const juce::File& product)
         tool.waitForProcessToFinish (60000);
 }
 
+// The root this process made, which it removes in release(); children only share it.
+juce::File ownRoot;
+
 juce::File makeFolders()
 {
     if (const char* shared = std::getenv (sharedRootVariable))
@@ -46,6 +49,7 @@ juce::File makeFolders()
     ::setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
     ::setenv ("ZEPHRIN_COMMON_ROOT", root.getChildFile ("common").getFullPathName().toRawUTF8(), 1);
     ::setenv (sharedRootVariable, root.getFullPathName().toRawUTF8(), 1);
+    ownRoot = root;
     return root;
 }
 
@@ -145,4 +149,7 @@ void BenchInstance::release()
     hosted.reset();
     processor.reset();
     gui.reset();
+
+    if (ownRoot != juce::File())
+        ownRoot.deleteRecursively();
 }

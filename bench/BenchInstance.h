@@ -11,7 +11,8 @@ class JavaModule;
     root holding the runtime, the entry library and the Java archive: a process holds one virtual
     machine, so every benchmark that needs Java shares it. Everything goes in release(), which the
     benchmark program calls before it returns: JUCE's shutdown must not run among the static
-    destructors, after the list of objects it deletes has already gone. */
+    destructors, after the list of objects it deletes has already gone. The process that laid
+    out the folders removes them there too. */
 class BenchInstance
 {
 public:
