@@ -22,8 +22,10 @@
 // Start-up and the first blocks, each run in a fresh process (FreshProcess): a bare start of the
 // installed Java runtime with the engine's own options, the first instance of a process until
 // its constructor returns, a second instance beside it, and the first ten host blocks after
-// prepareToPlay at 44.1 kHz and 256 samples. Each benchmark reports the median of its runs per
-// figure, in milliseconds; the first run of each is thrown away (cold file cache).
+// prepareToPlay at 44.1 kHz and 256 samples. Each benchmark reports the median of its seven runs
+// per figure, in milliseconds; the first run of each is thrown away (cold file cache). A runtime's
+// start moves by tens of milliseconds from run to run on a shared machine, so fewer runs leave
+// the medians to chance.
 
 namespace
 {
@@ -172,7 +174,7 @@ static void BM_FreshProcessFirstInstance (benchmark::State& state)    { runFresh
 static void BM_FreshProcessSecondInstance (benchmark::State& state)   { runFresh (state, "second-instance"); }
 static void BM_FreshProcessFirstTenBlocks (benchmark::State& state)   { runFresh (state, "first-blocks"); }
 
-BENCHMARK (BM_FreshProcessBareRuntime)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FreshProcessFirstInstance)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FreshProcessSecondInstance)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FreshProcessFirstTenBlocks)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FreshProcessBareRuntime)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FreshProcessFirstInstance)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FreshProcessSecondInstance)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FreshProcessFirstTenBlocks)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
