@@ -1,8 +1,6 @@
 #include "rack/CaseSkinImages.h"
 
-#include <cstring>
 #include <mutex>
-#include <vector>
 
 namespace
 {
@@ -71,36 +69,20 @@ juce::Image cached (const juce::String& key, int width, int height, std::functio
     return image;
 }
 
-// Fine horizontal grain, the same for every run of the same skin: the base colour with a shaded
-// band of one or two rows at every second row. The rows are written straight into the pixels, as
-// opaque fills would write them.
+// Fine horizontal grain, the same for every run of the same skin.
 void drawGrain (juce::Image& image, juce::Colour base, juce::int64 seed)
 {
-    std::vector<juce::Colour> rows ((size_t) image.getHeight(), base);
+    juce::Graphics g (image);
+    g.setColour (base);
+    g.fillRect (image.getBounds());
+
     juce::Random random (seed);
 
     for (int y = 0; y < image.getHeight(); y += 2)
     {
         const float shade = random.nextFloat() * 0.16f - 0.08f;
-        const auto colour = shade > 0 ? base.brighter (shade) : base.darker (-shade);
-        const int height = 1 + random.nextInt (2);
-
-        for (int row = y; row < juce::jmin (y + height, image.getHeight()); ++row)
-            rows[(size_t) row] = colour;
-    }
-
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-
-    const auto rowBytes = (size_t) (pixels.width * pixels.pixelStride);
-
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        // One pixel, then the filled part of the row copied onto the rest, doubling each time.
-        pixels.setPixelColour (0, y, rows[(size_t) y]);
-        auto* line = pixels.getLinePointer (y);
-
-        for (auto filled = (size_t) pixels.pixelStride; filled < rowBytes; filled *= 2)
-            std::memcpy (line + filled, line, juce::jmin (filled, rowBytes - filled));
+        g.setColour (shade > 0 ? base.brighter (shade) : base.darker (-shade));
+        g.fillRect (0, y, image.getWidth(), 1 + random.nextInt (2));
     }
 }
 }
