@@ -439,51 +439,106 @@ struct LayoutRoute
     const char* to;
     int hostInput;
     int hostOutput;
+    double rate = 48000.0;
 };
 }
 
 class PluginLayoutTest : public PluginAudioPathTest
 {
 protected:
+    /** Sends a sine at -18 dBFS into the route's host input: the route's host output must carry
+        it, at 48 kHz sample for sample, at other rates as the input and output converters give
+        it, and every other host output must stay silent. */
     void route (const LayoutRoute& r)
     {
-        load (r.bundle, 48000.0, 512, &r.layout);
+        constexpr int blockSize = 512;
+        load (r.bundle, r.rate, blockSize, &r.layout);
+
+        if (instance == nullptr)
+            return;
+
         patch ({ { r.from, r.to } });
+        // A block the plug-in left alone would still hold the input: the panel must see each one.
+        clearJavaProperty ("zephrin.iopanel.blocks");
 
         const int numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
         ASSERT_GT (numChannels, juce::jmax (r.hostInput, r.hostOutput));
 
-        // A sine at -18 dBFS.
+        // What the block code does to one channel away from 48 kHz: into the internal rate and back.
+        MirlResamplerHQ into, back;
+        into.Reset (r.rate / 48000.0);
+        back.Reset (48000.0 / r.rate);
+        double carry = 0.0;
+
         const float level = juce::Decibels::decibelsToGain (-18.0f);
         int phase = 0;
+        float lastPeak = 0.0f;
 
         for (int block = 0; block < 4; ++block)
         {
-            juce::AudioBuffer<float> buffer (numChannels, 512);
+            juce::AudioBuffer<float> buffer (numChannels, blockSize);
             buffer.clear();
 
-            for (int i = 0; i < 512; ++i, ++phase)
-                buffer.setSample (r.hostInput, i, level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * phase / 48000.0));
+            for (int i = 0; i < blockSize; ++i, ++phase)
+                buffer.setSample (r.hostInput, i, level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * phase / r.rate));
 
-            const juce::AudioBuffer<float> input (buffer);
+            juce::AudioBuffer<float> expected (1, blockSize);
+            expected.copyFrom (0, 0, buffer, r.hostInput, 0, blockSize);
+
+            if (r.rate != 48000.0)
+            {
+                const int count48 = ZephrinPluginAudioProcessor::internalBlockLength (blockSize, 48000.0 / r.rate, carry);
+                juce::AudioBuffer<float> at48 (1, count48);
+                into.Resample (buffer.getReadPointer (r.hostInput), blockSize, at48.getWritePointer (0), count48);
+                back.Resample (at48.getReadPointer (0), count48, expected.getWritePointer (0), blockSize);
+            }
+
             juce::MidiBuffer midi;
             process (buffer, midi);
 
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (buffer.getSample (r.hostOutput, i), input.getSample (r.hostInput, i)) << "block " << block << " sample " << i;
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (r.hostOutput, i), expected.getSample (0, i)) << "block " << block << " sample " << i;
 
             for (int channel = 0; channel < instance->getTotalNumOutputChannels(); ++channel)
                 if (channel != r.hostOutput)
-                    EXPECT_EQ (buffer.getMagnitude (channel, 0, 512), 0.0f) << "host output channel " << channel;
+                    EXPECT_EQ (buffer.getMagnitude (channel, 0, blockSize), 0.0f) << "host output channel " << channel;
+
+            lastPeak = buffer.getMagnitude (r.hostOutput, 0, blockSize);
         }
+
+        EXPECT_EQ (juce::StringArray::fromTokens (javaProperty ("zephrin.iopanel.blocks"), ",", {}).size(), 4)
+            << "blocks the I/O panel mixed: " << javaProperty ("zephrin.iopanel.blocks");
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (lastPeak), -18.0f, 0.1f) << "the output's level";
     }
 };
 
-TEST_F (PluginLayoutTest, TheEffectOnAMonoTrackPassesItsInput)
+// A pass-through patch from the host's state on stereo and mono tracks. A mono input feeds the
+// patch's Input 1L; a mono output is its Output 1L.
+TEST_F (PluginLayoutTest, APassThroughPatchTheHostRestoresIsHeardOnStereoAndMonoTracks)
 {
-    route ({ ZEPHRIN_EFFECT_VST3,
-             busesOf ({ Set::mono(), Set::disabled() }, { Set::mono(), Set::disabled(), Set::disabled(), Set::disabled() }),
-             "Input 1L", "Output 1L", 0, 0 });
+    struct Track { const char* what; LayoutRoute route; };
+
+    const auto monoBuses = busesOf ({ Set::mono(), Set::disabled() }, { Set::mono(), Set::disabled(), Set::disabled(), Set::disabled() });
+    const auto stereoBuses = busesOf ({ Set::stereo(), Set::stereo() }, std::vector<Set> (4, Set::stereo()));
+    const auto monoOutput = busesOf ({ Set::stereo(), Set::stereo() }, { Set::mono(), Set::disabled(), Set::disabled(), Set::disabled() });
+
+    const Track tracks[] =
+    {
+        { "effect, stereo track",                    { ZEPHRIN_EFFECT_VST3, stereoBuses, "Input 1L", "Output 1L", 0, 0 } },
+        { "effect, mono track",                      { ZEPHRIN_EFFECT_VST3, monoBuses, "Input 1L", "Output 1L", 0, 0 } },
+        { "effect, mono track at 44.1 kHz",          { ZEPHRIN_EFFECT_VST3, monoBuses, "Input 1L", "Output 1L", 0, 0, 44100.0 } },
+        { "instrument, stereo track",                { ZEPHRIN_INSTRUMENT_VST3, stereoBuses, "Input 1L", "Output 1L", 0, 0 } },
+        { "instrument, mono track",                  { ZEPHRIN_INSTRUMENT_VST3, monoBuses, "Input 1L", "Output 1L", 0, 0 } },
+        { "instrument, mono track at 44.1 kHz",      { ZEPHRIN_INSTRUMENT_VST3, monoBuses, "Input 1L", "Output 1L", 0, 0, 44100.0 } },
+        { "instrument, stereo inputs, mono output",  { ZEPHRIN_INSTRUMENT_VST3, monoOutput, "Input 1L", "Output 1L", 0, 0 } },
+        { "instrument, mono output of input 1R",     { ZEPHRIN_INSTRUMENT_VST3, monoOutput, "Input 1R", "Output 1L", 1, 0 } },
+    };
+
+    for (const auto& track : tracks)
+    {
+        SCOPED_TRACE (track.what);
+        route (track.route);
+    }
 }
 
 TEST_F (PluginLayoutTest, MonoMainBusesShiftTheAuxiliaryOutputsAndOutputThreeFindsItsChannel)
