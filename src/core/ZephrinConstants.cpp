@@ -173,6 +173,7 @@ const juce::String MODULE_NOTES_NODE ("Module_Notes");
 const juce::String LIBRARY_MODULE_DRAG_PREFIX = "library-module ";
 const juce::String CABINET_DRAG_PREFIX = "cabinet ";
 const juce::String CATALOG_LOCAL_UPDATE = "catalogLocalUpdate";
+const juce::String PARTIAL_CATALOG_READY = "partial_catalog_ready";
 const juce::String SAVED_CABINET_EXTENSION = ".cabinet";
 const juce::String SAVE_CABINET_FAILED_DIALOG_ID = "savecabinetfailed";
 const juce::String SAVE_CABINET_FAILED_TITLE = "Save Cabinet";

@@ -225,48 +225,15 @@ juce::String Catalog::GetProductCatalogCacheFile (bool machineLevel)
     return GetProductCacheFolder ({}) + "ZephrinCatalog.db";
 }
 
-bool Catalog::WriteCatalog()
+void Catalog::Clear()
 {
+    juce::Logger::writeToLog ("Catalog::Clear()");
     const juce::ScopedLock sl (lock);
-
-    juce::ValueTree root ("catalog");
-    root.setProperty ("catalog_update_date", catalogUpdateDate, nullptr);
-    root.setProperty ("catalog_email", catalogEmail, nullptr);
-    juce::ValueTree data ("data");
-    root.appendChild (data, nullptr);
-
-    for (int i = 0; i < items.size(); ++i)
-    {
-        const auto& item = items.getReference (i);
-        juce::ValueTree child ("i" + juce::String (i));
-        child.setProperty ("productID", item.productID, nullptr);
-        child.setProperty ("name", item.name, nullptr);
-        child.setProperty ("productType", item.productType, nullptr);
-        child.setProperty ("fullyQualifiedPackage", item.fullyQualifiedPackage, nullptr);
-        child.setProperty ("modulePackageName", item.modulePackageName, nullptr);
-        child.setProperty ("manufacturer", item.manufacturer, nullptr);
-        child.setProperty ("filePath", item.filePath, nullptr);
-        child.setProperty ("bOwnedByUser", item.bOwnedByUser, nullptr);
-        child.setProperty ("revisionNumber", item.revisionNumber, nullptr);
-        child.setProperty ("category", item.category, nullptr);
-        child.setProperty ("priceInUSCents", item.priceInUSCents, nullptr);
-        child.setProperty ("localProduct", item.localProduct, nullptr);
-        child.setProperty ("imageID", item.imageID, nullptr);
-        child.setProperty ("isNewProduct", item.isNewProduct, nullptr);
-        child.setProperty ("acquiredDate", item.acquiredDate.toISO8601 (true), nullptr);
-        child.setProperty ("help_url", item.help_url, nullptr);
-        child.setProperty ("url", item.url, nullptr);
-        data.appendChild (child, nullptr);
-    }
-
-    const juce::File file (GetProductCatalogCacheFile (false));
-
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-
-    juce::MemoryOutputStream bytes;
-    root.writeToStream (bytes);
-    return writeFileAtomically (file, bytes.getData(), bytes.getDataSize());
+    catalogUpdateDate = {};
+    items.clear();
+    manufacturers.clear();
+    categories.clear();
+    catalogEmail = {};
 }
 
 bool Catalog::writeFileAtomically (const juce::File& file, const void* data, size_t size)

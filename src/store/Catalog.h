@@ -10,7 +10,7 @@
 #include <juce_events/juce_events.h>
 
 /** The local database of store, owned and local products. It sends "catalogLocalUpdate" when the
-    user's own products change. */
+    user's own products change and "partial_catalog_ready" when it has read its file. */
 class Catalog : public juce::ActionBroadcaster
 {
 public:
@@ -71,8 +71,24 @@ public:
     juce::String GetProductCatalogCacheFile (bool machineLevel);
 
     /** Replaces the catalog file with the items held now, through a temporary file that is
-        renamed, so a failed write leaves the old file whole; false when it failed. */
+        renamed, so a failed write leaves the old file whole; false when it failed. The file is
+        the machine-level one when this run writes the shared login, else the user's. */
     bool WriteCatalog();
+
+    /** Empties the items, then loads them and the catalog-wide values from the catalog file and
+        sends "partial_catalog_ready". In the shared install a missing user file is first copied
+        from the machine level, and otherwise the machine level's modules are merged in. A file
+        that is not a readable catalog loads nothing, is left as it is and is logged. */
+    void ReadCatalog();
+
+    /** Brings the module items in line with those of the machine-level catalog file: adds the
+        new ones, replaces the others keeping the user's favourite mark, categories and tags, and
+        drops the modules it no longer holds. The caller holds the lock. */
+    void MergeCatalogModules (const juce::File& machineCatalog);
+
+    /** Empties the items, the manufacturer and category lists, the timestamp and the account
+        e-mail; the rest is kept. */
+    void Clear();
 
     /** Whether the item meets every condition the filter uses. */
     static bool FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& item);
@@ -94,6 +110,9 @@ public:
     /** Product categories in the catalog's order. */
     juce::StringArray categories;
 
+    /** Distinct makers of the items read from the file and received from the store. */
+    juce::StringArray manufacturers;
+
     juce::String catalogUpdateDate;
     juce::String catalogEmail;
 
@@ -105,5 +124,21 @@ public:
     static bool writeFileAtomically (const juce::File& file, const void* data, size_t size);
 
 private:
+    /** One item child of the catalog file, its properties in the file's order. */
+    static juce::ValueTree itemToTree (const TCatItem& item, int index);
+
+    /** An item from its child of the catalog file, starting from a default item. */
+    static TCatItem itemFromTree (const juce::ValueTree& child);
+
+    /** Reads the catalog file into the emptied catalog; whether it held a list of items. */
+    bool loadCatalogFile (const juce::File& file);
+
+    /** Adds the items of the file's "data" child in numeric id order, with their makers and
+        categories. */
+    void addItemsFromTree (const juce::ValueTree& data);
+
+    /** Copies the machine-level catalog to the user's missing one; the shared install starts from it. */
+    void seedFromMachineCatalog (const juce::File& userFile);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Catalog)
 };

@@ -1,0 +1,696 @@
+#include "core/ZephrinConstants.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
+#include "store/TCatItem.h"
+#include "support/CapturingLogger.h"
+#include "support/CaseName.h"
+#include "support/MessageLoop.h"
+#include "support/ScopedFullDisk.h"
+#include "support/TestFolders.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+// The catalog file keeps the installed and known products from one process to the next, and a
+// file that is not a catalog loads nothing.
+
+namespace
+{
+juce::String show (const juce::String& text)          { return "'" + text + "'"; }
+juce::String show (int number)                        { return juce::String (number); }
+juce::String show (float number)                      { return juce::String (number, 7); }
+juce::String show (bool flag)                         { return flag ? "true" : "false"; }
+juce::String show (juce::Time time)                   { return juce::String (time.toMilliseconds()) + " ms"; }
+juce::String show (const juce::StringArray& list)     { return juce::String (list.size()) + " [" + list.joinIntoString ("|") + "]"; }
+
+/** One field of the record, whether the file keeps it, and its value as text for comparing. */
+struct Field
+{
+    const char* name;
+    bool stored;
+    std::function<juce::String (const TCatItem&)> value;
+};
+
+#define ZEPHRIN_FIELD(member, stored) Field { #member, stored, [] (const TCatItem& i) { return show (i.member); } }
+
+const std::vector<Field>& allFields()
+{
+    static const std::vector<Field> fields {
+        ZEPHRIN_FIELD (productID, true),           ZEPHRIN_FIELD (name, true),
+        ZEPHRIN_FIELD (productType, true),         ZEPHRIN_FIELD (description, true),
+        ZEPHRIN_FIELD (manufacturer, true),        ZEPHRIN_FIELD (manufacturerID, true),
+        ZEPHRIN_FIELD (url, true),                 ZEPHRIN_FIELD (help_url, true),
+        ZEPHRIN_FIELD (priceInUSCents, true),      ZEPHRIN_FIELD (localizedDisplayPrice, true),
+        ZEPHRIN_FIELD (marketing_price, true),     ZEPHRIN_FIELD (base_price, true),
+        ZEPHRIN_FIELD (ratings, true),             ZEPHRIN_FIELD (num_reviews, true),
+        ZEPHRIN_FIELD (imageID, true),             ZEPHRIN_FIELD (placeholder_id, true),
+        ZEPHRIN_FIELD (sounds, true),              ZEPHRIN_FIELD (keywords, true),
+        ZEPHRIN_FIELD (bOwnedByUser, true),        ZEPHRIN_FIELD (bIsUnderDevelopment, true),
+        ZEPHRIN_FIELD (bIsInBeta, true),           ZEPHRIN_FIELD (bNeedsApproval, true),
+        ZEPHRIN_FIELD (bHideProduct, true),        ZEPHRIN_FIELD (not_sold_individually, true),
+        ZEPHRIN_FIELD (editURL, false),            ZEPHRIN_FIELD (revisionNumber, true),
+        ZEPHRIN_FIELD (revisionNumberOnServer, true), ZEPHRIN_FIELD (compatibleBuild, true),
+        ZEPHRIN_FIELD (isNewProduct, true),        ZEPHRIN_FIELD (acquiredDate, true),
+        ZEPHRIN_FIELD (downloadDate, true),        ZEPHRIN_FIELD (release_build, true),
+        ZEPHRIN_FIELD (bIsFavorite, false),        ZEPHRIN_FIELD (metaTags, false),
+        ZEPHRIN_FIELD (customCategory, false),     ZEPHRIN_FIELD (serverCategory, true),
+        ZEPHRIN_FIELD (localProduct, true),        ZEPHRIN_FIELD (category, true),
+        ZEPHRIN_FIELD (modulePackageName, true),   ZEPHRIN_FIELD (fullyQualifiedPackage, true),
+        ZEPHRIN_FIELD (filePath, true),            ZEPHRIN_FIELD (relatedProducts, true),
+        ZEPHRIN_FIELD (downloadURL, true),         ZEPHRIN_FIELD (is_on_sale, true),
+        ZEPHRIN_FIELD (sale_name, true),           ZEPHRIN_FIELD (sale_end_date, true),
+        ZEPHRIN_FIELD (is_upgrade, true),
+    };
+
+    return fields;
+}
+
+#undef ZEPHRIN_FIELD
+
+/** Every message it hears, in order. */
+struct MessageRecorder : public juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override  { messages.add (message); }
+    juce::StringArray messages;
+};
+
+/** An item child of a hand-made catalog file. */
+juce::ValueTree itemChild (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    juce::ValueTree child ("i");
+
+    for (const auto& [name, value] : properties)
+        child.setProperty (name, value, nullptr);
+
+    return child;
+}
+
+juce::ValueTree catalogTree (std::initializer_list<juce::ValueTree> children)
+{
+    juce::ValueTree root ("catalog");
+    root.setProperty ("catalog_update_date", "2024-05-01", nullptr);
+    root.setProperty ("catalog_email", "someone@example.com", nullptr);
+    juce::ValueTree data ("data");
+
+    for (const auto& child : children)
+        data.appendChild (child.createCopy(), nullptr);
+
+    root.appendChild (data, nullptr);
+    return root;
+}
+
+class CatalogFile : public TempFoldersTest
+{
+protected:
+    void TearDown() override
+    {
+        if (fresh != nullptr)
+            fresh->removeActionListener (&heard);
+
+        fresh.reset();
+        TempFoldersTest::TearDown();
+    }
+
+    /** Reads the catalog file into a new catalog, as a new process does, and delivers its messages. */
+    Catalog& readFresh()
+    {
+        if (fresh != nullptr)
+            fresh->removeActionListener (&heard);
+
+        fresh = std::make_unique<Catalog>();
+        fresh->addActionListener (&heard);
+        heard.messages.clear();
+        fresh->ReadCatalog();
+        deliverMessages (*fresh);
+        return *fresh;
+    }
+
+    /** A marker sent last arrives after everything sent before it. */
+    void deliverMessages (Catalog& sender)
+    {
+        sender.sendActionMessage ("delivered");
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return heard.messages.contains ("delivered"); }, 20000));
+        heard.messages.removeString ("delivered");
+    }
+
+    juce::File userCatalogFile()   { return juce::File (writer.GetProductCatalogCacheFile (false)); }
+    juce::File machineCatalogFile() { return juce::File (writer.GetProductCatalogCacheFile (true)); }
+
+    static void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    static void writeTree (const juce::File& file, const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        writeBytes (file, out.getMemoryBlock());
+    }
+
+    juce::StringArray idsOf (const Catalog& catalog) const
+    {
+        juce::StringArray ids;
+
+        for (const auto& item : catalog.items)
+            ids.add (item.productID);
+
+        return ids;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    Catalog writer;
+    std::unique_ptr<Catalog> fresh;
+    MessageRecorder heard;
+};
+
+/** An item whose every field differs from a default item's. */
+TCatItem everyFieldSet (const juce::File& installedFile)
+{
+    TCatItem item;
+    item.productID = "1234";
+    item.name = "Wave Folder";
+    item.productType = "modules";
+    item.description = "Folds, with \"quotes\", commas, and\nlines";
+    item.manufacturer = "Maker One";
+    item.manufacturerID = 77;
+    item.url = "https://store.example/p/1234";
+    item.help_url = "https://store.example/help/1234";
+    item.priceInUSCents = 1299;
+    item.localizedDisplayPrice = "$12.99";
+    item.marketing_price = "19.99";
+    item.base_price = "14.99";
+    item.ratings = 3.75f;
+    item.num_reviews = 42;
+    item.imageID = "img-1234";
+    item.placeholder_id = "ph-1234";
+    item.sounds = { "s1", "s2" };
+    item.keywords = { "fold", "", "wave shaper" };
+    item.bOwnedByUser = true;
+    item.bIsUnderDevelopment = true;
+    item.bIsInBeta = true;
+    item.bNeedsApproval = true;
+    item.bHideProduct = true;
+    item.not_sold_individually = true;
+    item.editURL = "https://store.example/edit/1234";
+    item.revisionNumber = 5;
+    item.revisionNumberOnServer = 6;
+    item.compatibleBuild = 5;
+    item.isNewProduct = true;
+    item.acquiredDate = juce::Time (1700000000123);
+    item.downloadDate = juce::Time (1700000555999);
+    item.release_build = "1.2.3";
+    item.bIsFavorite = true;
+    item.metaTags = "warm dirty";
+    item.customCategory = "Mine";
+    item.serverCategory = "Distortion";
+    item.localProduct = true;
+    item.category = "Mine";
+    item.modulePackageName = "maker.one.fold";
+    item.fullyQualifiedPackage = "maker/one/fold/WaveFolder";
+    item.filePath = installedFile.getFullPathName();
+    item.relatedProducts = { "11", "12" };
+    item.downloadURL = "https://store.example/dl/1234";
+    item.is_on_sale = true;
+    item.sale_name = "Spring";
+    item.sale_end_date = juce::Time (1710000000000);
+    item.is_upgrade = true;
+    return item;
+}
+
+//==============================================================================
+TEST_F (CatalogFile, EveryStoredFieldReadsBackAsWrittenAndTheOthersAsDefault)
+{
+    ASSERT_EQ (allFields().size(), 47u) << "every field of the record has a row";
+
+    const auto installed = home().getChildFile ("WaveFolder.module");
+    ASSERT_TRUE (installed.replaceWithText ("module"));
+    const auto original = everyFieldSet (installed);
+    const TCatItem defaults;
+
+    for (const auto& field : allFields())
+        ASSERT_NE (field.value (original), field.value (defaults)) << field.name << " is not set in the test item";
+
+    writer.catalogUpdateDate = "2024-05-01T10:00:00Z";
+    writer.catalogEmail = "someone@example.com";
+    writer.InsertItem (original);
+    ASSERT_TRUE (writer.WriteCatalog());
+
+    const auto& catalog = readFresh();
+    ASSERT_EQ (catalog.items.size(), 1);
+    const auto& read = catalog.items.getReference (0);
+
+    for (const auto& field : allFields())
+        EXPECT_EQ (field.value (read), field.value (field.stored ? original : defaults)) << field.name;
+
+    EXPECT_EQ (catalog.catalogUpdateDate, writer.catalogUpdateDate);
+    EXPECT_EQ (catalog.catalogEmail, writer.catalogEmail);
+}
+
+TEST_F (CatalogFile, ItemsAreWrittenAsNumberedChildrenInNumericIdOrderWithoutTheUsersOwnMarks)
+{
+    for (auto id : { "100", "20", "3" })
+    {
+        TCatItem item;
+        item.productID = id;
+        item.bIsFavorite = true;
+        item.metaTags = "tag";
+        item.customCategory = "Mine";
+        item.editURL = "https://store.example/edit";
+        writer.InsertItem (item);
+    }
+
+    ASSERT_TRUE (writer.WriteCatalog());
+
+    juce::FileInputStream in (userCatalogFile());
+    const auto data = juce::ValueTree::readFromStream (in).getChildWithName ("data");
+    ASSERT_EQ (data.getNumChildren(), 3);
+
+    const char* const expected[][2] = { { "i0", "3" }, { "i1", "20" }, { "i2", "100" } };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto child = data.getChild (i);
+        EXPECT_EQ (child.getType().toString(), expected[i][0]);
+        EXPECT_EQ (child["productID"].toString(), expected[i][1]);
+
+        for (auto never : { "bIsFavorite", "metaTags", "customCategory", "editURL" })
+            EXPECT_FALSE (child.hasProperty (never)) << never;
+    }
+}
+
+TEST_F (CatalogFile, AnUnownedItemHasNoAcquiredDateInTheFileAndReadsBackZero)
+{
+    TCatItem item;
+    item.productID = "5";
+    item.acquiredDate = juce::Time (1700000000000);
+    writer.InsertItem (item);
+    ASSERT_TRUE (writer.WriteCatalog());
+
+    juce::FileInputStream in (userCatalogFile());
+    EXPECT_FALSE (juce::ValueTree::readFromStream (in).getChildWithName ("data").getChild (0).hasProperty ("acquiredDate"));
+    EXPECT_EQ (readFresh().items.getReference (0).acquiredDate, juce::Time());
+}
+
+//==============================================================================
+struct ListCase
+{
+    const char* name;
+    juce::StringArray written;
+    const char* text;
+    juce::StringArray read;
+};
+
+void PrintTo (const ListCase& c, std::ostream* os)  { *os << c.name; }
+
+class CatalogFileLists : public CatalogFile, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P (CatalogFileLists, AreJoinedWithCommasAndSplitAtEveryComma)
+{
+    const auto c = GetParam();
+    TCatItem item;
+    item.productID = "1";
+    item.keywords = c.written;
+    writer.InsertItem (item);
+    ASSERT_TRUE (writer.WriteCatalog());
+
+    juce::FileInputStream in (userCatalogFile());
+    EXPECT_EQ (juce::ValueTree::readFromStream (in).getChildWithName ("data").getChild (0)["keywords"].toString(), c.text);
+    EXPECT_EQ (readFresh().items.getReference (0).keywords, c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CatalogFileLists, ::testing::Values (
+    ListCase { "two keywords", { "warm", "fold" }, "warm,fold", { "warm", "fold" } },
+    ListCase { "only an empty keyword", { "" }, "", {} },
+    ListCase { "no keywords", {}, "", {} },
+    ListCase { "an empty keyword between two", { "a", "", "b" }, "a,,b", { "a", "", "b" } },
+    ListCase { "spaces are kept", { " a ", "b" }, " a ,b", { " a ", "b" } }
+), CaseName());
+
+//==============================================================================
+TEST_F (CatalogFile, ReadingTakesWhatTheFileHoldsAsTheRulesOfTheFileSay)
+{
+    const auto kept = home().getChildFile ("kept.module");
+    ASSERT_TRUE (kept.replaceWithText ("module"));
+    const auto gone = home().getChildFile ("gone.module");
+
+    writeTree (userCatalogFile(), catalogTree ({
+        itemChild ({ { "productID", "300" }, { "filePath", kept.getFullPathName() }, { "ratings", 4.5 } }),
+        itemChild ({ { "productID", "20" }, { "filePath", gone.getFullPathName() } }),
+        itemChild ({ { "productID", "4" }, { "filePath", "relative/kept.module" } }),
+        itemChild ({ { "productID", "1" }, { "bIsFavorite", true }, { "metaTags", "soft" }, { "customCategory", "Mine" } }),
+        itemChild ({ { "productID", "7" }, { "priceInUSCents", 1.0e300 }, { "ratings", std::numeric_limits<double>::quiet_NaN() },
+                     { "revisionNumber", "12" }, { "downloadDate", "not a date" } }),
+    }));
+
+    const auto& catalog = readFresh();
+    ASSERT_EQ (idsOf (catalog), juce::StringArray ({ "1", "4", "7", "20", "300" })) << "numeric id order";
+
+    EXPECT_EQ (catalog.items.getReference (4).filePath, kept.getFullPathName()) << "an existing file is kept";
+    EXPECT_EQ (catalog.items.getReference (4).ratings, 4.5f);
+    EXPECT_EQ (catalog.items.getReference (3).filePath, "") << "a deleted file is forgotten";
+    EXPECT_EQ (catalog.items.getReference (1).filePath, "") << "a relative path names nothing";
+    EXPECT_EQ (catalog.items.getReference (1).ratings, 0.0f) << "a missing rating reads 0, not a default item's 5";
+
+    const auto& marked = catalog.items.getReference (0);
+    EXPECT_TRUE (marked.bIsFavorite);
+    EXPECT_EQ (marked.metaTags, "soft");
+    EXPECT_EQ (marked.customCategory, "Mine");
+
+    const auto& odd = catalog.items.getReference (2);
+    EXPECT_EQ (odd.priceInUSCents, std::numeric_limits<int>::max()) << "an out-of-range number is bounded";
+    EXPECT_EQ (odd.ratings, 0.0f) << "a rating that is no number reads 0";
+    EXPECT_EQ (odd.revisionNumber, 12) << "a number written as text";
+    EXPECT_EQ (odd.downloadDate, juce::Time()) << "an unreadable time is the zero time";
+}
+
+TEST_F (CatalogFile, MakersAndStoreCategoriesAreListedOnceAndCategoriesSorted)
+{
+    writeTree (userCatalogFile(), catalogTree ({
+        itemChild ({ { "productID", "1" }, { "category", "drums" }, { "manufacturer", "Maker B" } }),
+        itemChild ({ { "productID", "2" }, { "category", "Drums" }, { "manufacturer", "Maker A" } }),
+        itemChild ({ { "productID", "3" }, { "category", "Bundles" }, { "manufacturer", "Maker B" } }),
+        itemChild ({ { "productID", "4" }, { "category", "Effects" }, { "localProduct", true } }),
+        itemChild ({ { "productID", "5" }, { "category", "Bass" } }),
+        itemChild ({ { "productID", "6" }, { "category", "Drums" } }),
+    }));
+
+    const auto& catalog = readFresh();
+    EXPECT_EQ (catalog.categories, juce::StringArray ({ "Bass", "drums", "Drums" }));
+    EXPECT_EQ (catalog.manufacturers, juce::StringArray ({ "Maker B", "Maker A" }));
+}
+
+TEST_F (CatalogFile, AReadFileAnnouncesThePartialCatalogAndAMissingOneDoesNot)
+{
+    readFresh();
+    EXPECT_TRUE (heard.messages.isEmpty()) << heard.messages.joinIntoString (", ");
+    EXPECT_TRUE (fresh->items.isEmpty());
+
+    writeTree (userCatalogFile(), catalogTree ({}));
+    readFresh();
+    EXPECT_EQ (heard.messages, juce::StringArray ({ PARTIAL_CATALOG_READY }));
+}
+
+TEST_F (CatalogFile, ReadingReplacesWhatTheCatalogHeld)
+{
+    writeTree (userCatalogFile(), catalogTree ({ itemChild ({ { "productID", "9" }, { "manufacturer", "New" } }) }));
+
+    Catalog catalog;
+    TCatItem old;
+    old.productID = "1";
+    catalog.InsertItem (old);
+    catalog.categories.add ("Old");
+    catalog.manufacturers.add ("Old");
+    catalog.ReadCatalog();
+
+    EXPECT_EQ (idsOf (catalog), juce::StringArray ({ "9" }));
+    EXPECT_EQ (catalog.categories, juce::StringArray());
+    EXPECT_EQ (catalog.manufacturers, juce::StringArray ({ "New" }));
+}
+
+TEST_F (CatalogFile, ClearEmptiesItemsListsTimestampAndAccount)
+{
+    TCatItem item;
+    item.productID = "1";
+    writer.InsertItem (item);
+    writer.categories.add ("Drums");
+    writer.manufacturers.add ("Maker");
+    writer.catalogUpdateDate = "today";
+    writer.catalogEmail = "someone@example.com";
+
+    CapturingLogger log;
+    writer.Clear();
+
+    EXPECT_TRUE (writer.items.isEmpty());
+    EXPECT_TRUE (writer.categories.isEmpty());
+    EXPECT_TRUE (writer.manufacturers.isEmpty());
+    EXPECT_TRUE (writer.catalogUpdateDate.isEmpty());
+    EXPECT_TRUE (writer.catalogEmail.isEmpty());
+    EXPECT_EQ (log.lines(), juce::StringArray ({ "Catalog::Clear()" }));
+}
+
+TEST_F (CatalogFile, AFailedWriteLeavesTheLastCatalogToBeRead)
+{
+    TCatItem item;
+    item.productID = "1";
+    writer.InsertItem (item);
+    ASSERT_TRUE (writer.WriteCatalog());
+
+    for (int i = 0; i < 300; ++i)
+    {
+        item.productID = juce::String (100 + i);
+        writer.InsertItem (item);
+    }
+
+    {
+        const ScopedFullDisk full;
+        EXPECT_FALSE (writer.WriteCatalog());
+    }
+
+    EXPECT_EQ (idsOf (readFresh()), juce::StringArray ({ "1" }));
+}
+
+TEST_F (CatalogFile, AFileAtTheItemLimitLoadsWhole)
+{
+    juce::ValueTree data ("data");
+
+    for (int i = 0; i < 50000; ++i)
+        data.appendChild (itemChild ({ { "productID", juce::String (i) } }), nullptr);
+
+    auto root = catalogTree ({});
+    root.removeAllChildren (nullptr);
+    root.appendChild (data, nullptr);
+    writeTree (userCatalogFile(), root);
+
+    EXPECT_EQ (readFresh().items.size(), 50000);
+}
+
+//==============================================================================
+/** Bytes that are not a catalog a reader may trust. */
+struct HostileCase
+{
+    const char* name;
+    std::function<void (const juce::File&)> make;
+};
+
+void PrintTo (const HostileCase& c, std::ostream* os)  { *os << c.name; }
+
+juce::MemoryBlock wholeCatalogBytes()
+{
+    juce::MemoryOutputStream out;
+    catalogTree ({ itemChild ({ { "productID", "1" }, { "name", "One" } }),
+                   itemChild ({ { "productID", "2" }, { "name", "Two" } }) }).writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+void writeRaw (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.deleteFile();
+    file.create();
+    file.appendData (bytes.getData(), bytes.getSize());
+}
+
+/** A root and a "data" child whose child count claims far more than the file holds. */
+juce::MemoryBlock forgedChildCount()
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("catalog");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (1);
+    out.writeString ("data");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (0x7ffffff0);
+    out.writeString ("i0");
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock randomBytes (juce::int64 seed, int size)
+{
+    juce::Random random (seed);
+    juce::MemoryBlock bytes ((size_t) size);
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) random.nextInt (256);
+
+    return bytes;
+}
+
+class CatalogFileHostile : public CatalogFile, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P (CatalogFileHostile, IsRefusedLeavingTheCatalogEmptyAndTheFileAsItWas)
+{
+    const auto file = userCatalogFile();
+    GetParam().make (file);
+
+    juce::MemoryBlock before;
+    const auto sizeBefore = file.getSize();
+
+    if (sizeBefore < (1 << 20))
+        ASSERT_TRUE (file.loadFileAsData (before));
+
+    CapturingLogger log;
+    const auto& catalog = readFresh();
+
+    EXPECT_TRUE (catalog.items.isEmpty());
+    EXPECT_TRUE (catalog.categories.isEmpty());
+    EXPECT_TRUE (heard.messages.isEmpty()) << heard.messages.joinIntoString (", ");
+
+    int refusals = 0;
+
+    for (const auto& line : log.lines())
+        if (line.contains (file.getFullPathName()) && line.contains ("nothing was loaded"))
+            ++refusals;
+
+    EXPECT_EQ (refusals, 1) << log.lines().joinIntoString ("\n");
+
+    EXPECT_EQ (file.getSize(), sizeBefore);
+
+    if (sizeBefore < (1 << 20))
+    {
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == before) << "the file is left as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CatalogFileHostile, ::testing::Values (
+    HostileCase { "empty file", [] (const juce::File& f) { writeRaw (f, {}); } },
+    HostileCase { "cut after one byte", [] (const juce::File& f) { writeRaw (f, juce::MemoryBlock (wholeCatalogBytes().getData(), 1)); } },
+    HostileCase { "cut in the root", [] (const juce::File& f) { writeRaw (f, juce::MemoryBlock (wholeCatalogBytes().getData(), 20)); } },
+    HostileCase { "cut in the first item", [] (const juce::File& f) { auto b = wholeCatalogBytes(); writeRaw (f, juce::MemoryBlock (b.getData(), b.getSize() / 2)); } },
+    HostileCase { "cut one byte short", [] (const juce::File& f) { auto b = wholeCatalogBytes(); writeRaw (f, juce::MemoryBlock (b.getData(), b.getSize() - 1)); } },
+    HostileCase { "random bytes 1", [] (const juce::File& f) { writeRaw (f, randomBytes (1, 4096)); } },
+    HostileCase { "random bytes 2", [] (const juce::File& f) { writeRaw (f, randomBytes (2, 100)); } },
+    HostileCase { "random bytes 3", [] (const juce::File& f) { writeRaw (f, randomBytes (3, 65536)); } },
+    HostileCase { "forged huge child count", [] (const juce::File& f) { writeRaw (f, forgedChildCount()); } },
+    HostileCase { "a tree without an item list", [] (const juce::File& f)
+        {
+            juce::MemoryOutputStream out;
+            juce::ValueTree ("catalog").writeToStream (out);
+            writeRaw (f, out.getMemoryBlock());
+        } },
+    HostileCase { "one item above the limit", [] (const juce::File& f)
+        {
+            juce::ValueTree data ("data");
+
+            for (int i = 0; i <= 50000; ++i)
+                data.appendChild (juce::ValueTree ("i"), nullptr);
+
+            juce::ValueTree root ("catalog");
+            root.appendChild (data, nullptr);
+            juce::MemoryOutputStream out;
+            root.writeToStream (out);
+            writeRaw (f, out.getMemoryBlock());
+        } },
+    HostileCase { "a file above the size limit", [] (const juce::File& f)
+        {
+            writeRaw (f, wholeCatalogBytes());
+            std::filesystem::resize_file (f.getFullPathName().toStdString(), (64u << 20) + 1);
+        } }
+), CaseName());
+
+//==============================================================================
+/** Runs as a shared install does: the machine-level marker exists and the settings are live. */
+class CatalogFileSharedInstall : public CatalogFile
+{
+protected:
+    void SetUp() override
+    {
+        CatalogFile::SetUp();
+        const auto marker = commonRoot().getChildFile ("RavodiZarid").getChildFile ("Shared").getChildFile ("init.data");
+        ASSERT_TRUE (marker.getParentDirectory().createDirectory());
+        ASSERT_TRUE (marker.replaceWithText ("shared"));
+        ZephrinPrefs::addInstanceReference();
+        log = std::make_unique<CapturingLogger>();
+    }
+
+    void TearDown() override
+    {
+        log.reset();
+        ZephrinPrefs::releaseInstanceReference();
+        CatalogFile::TearDown();
+    }
+
+    bool logged (const juce::String& line) const  { return log->lines().contains (line); }
+
+    std::unique_ptr<CapturingLogger> log;
+};
+
+TEST_F (CatalogFileSharedInstall, WithoutAnyCatalogTheCatalogStaysEmpty)
+{
+    const auto& catalog = readFresh();
+    EXPECT_TRUE (logged ("Catalog::ReadCatalog() -> in machine level mode, but no catalog exists!!!"));
+    EXPECT_TRUE (catalog.items.isEmpty());
+    EXPECT_TRUE (heard.messages.isEmpty());
+}
+
+TEST_F (CatalogFileSharedInstall, TheWritingRunKeepsTheMachineCatalogWhichOthersStartFrom)
+{
+    TCatItem item;
+    item.productID = "10";
+    item.productType = "modules";
+    writer.InsertItem (item);
+
+    ZephrinPrefs::get()->bWriteSharedLogin = true;
+    ASSERT_TRUE (writer.WriteCatalog());
+    EXPECT_TRUE (machineCatalogFile().existsAsFile());
+    EXPECT_FALSE (userCatalogFile().exists());
+    EXPECT_EQ (idsOf (readFresh()), juce::StringArray ({ "10" })) << "the writing run reads the machine catalog";
+
+    ZephrinPrefs::get()->bWriteSharedLogin = false;
+    const auto& catalog = readFresh();
+    EXPECT_TRUE (logged ("Catalog::ReadCatalog() -> in machine level mode, Copying catalog to user area"));
+    EXPECT_TRUE (userCatalogFile().existsAsFile());
+    EXPECT_EQ (idsOf (catalog), juce::StringArray ({ "10" }));
+    EXPECT_FALSE (log->lines().joinIntoString ("\n").contains ("MergeCatalogModules")) << "a fresh copy is not merged";
+    EXPECT_EQ (heard.messages, juce::StringArray ({ PARTIAL_CATALOG_READY }));
+}
+
+TEST_F (CatalogFileSharedInstall, TheMachineModulesReplaceTheUsersKeepingTheirOwnMarks)
+{
+    writeTree (machineCatalogFile(), catalogTree ({
+        itemChild ({ { "productID", "10" }, { "productType", "modules" }, { "name", "Ten" }, { "revisionNumber", 7 },
+                     { "filePath", "/machine/Ten.module" }, { "category", "Osc" }, { "bOwnedByUser", true } }),
+        itemChild ({ { "productID", "30" }, { "productType", "modules" }, { "name", "Thirty" }, { "category", "Filter" },
+                     { "manufacturer", "Maker M" } }),
+        itemChild ({ { "productID", "40" }, { "productType", "presets" }, { "name", "Forty" } }),
+    }));
+
+    writeTree (userCatalogFile(), catalogTree ({
+        itemChild ({ { "productID", "10" }, { "productType", "modules" }, { "name", "Ten" }, { "revisionNumber", 3 },
+                     { "bIsFavorite", true }, { "category", "Mine" }, { "customCategory", "Mine" }, { "metaTags", "warm" } }),
+        itemChild ({ { "productID", "20" }, { "productType", "modules" }, { "name", "Twenty" } }),
+        itemChild ({ { "productID", "50" }, { "productType", "presets" }, { "name", "Fifty" } }),
+    }));
+
+    const auto& catalog = readFresh();
+    ASSERT_EQ (idsOf (catalog), juce::StringArray ({ "10", "30", "50" }));
+
+    const auto& ten = catalog.items.getReference (0);
+    EXPECT_TRUE (ten.bIsFavorite);
+    EXPECT_EQ (ten.category, "Mine");
+    EXPECT_EQ (ten.customCategory, "Mine");
+    EXPECT_EQ (ten.metaTags, "warm");
+    EXPECT_EQ (ten.revisionNumber, 7);
+    EXPECT_EQ (ten.filePath, "/machine/Ten.module");
+    EXPECT_TRUE (ten.bOwnedByUser);
+
+    EXPECT_TRUE (logged ("Adding 'Thirty' to user database"));
+    EXPECT_TRUE (logged ("Machine level catalog no longer contains product: Twenty so we are removing it."));
+    EXPECT_TRUE (catalog.categories.contains ("Filter"));
+    EXPECT_TRUE (catalog.manufacturers.contains ("Maker M"));
+    EXPECT_EQ (heard.messages, juce::StringArray ({ PARTIAL_CATALOG_READY }));
+}
+
+TEST_F (CatalogFileSharedInstall, AnUnreadableMachineCatalogChangesNothing)
+{
+    writeBytes (machineCatalogFile(), forgedChildCount());
+    writeTree (userCatalogFile(), catalogTree ({ itemChild ({ { "productID", "20" }, { "productType", "modules" } }) }));
+
+    EXPECT_EQ (idsOf (readFresh()), juce::StringArray ({ "20" }));
+}
+} // namespace
