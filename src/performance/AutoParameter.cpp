@@ -70,6 +70,10 @@ void AutoParameter::Clear()
 {
     displayName = {};
     numberText = {};
+
+    if (auto* control = boundControl.get(); control != nullptr && control->hostParameter.get() == this)
+        control->hostParameter = nullptr;
+
     boundControl = nullptr;
     isSwitch = false;
     value = 0.0f;

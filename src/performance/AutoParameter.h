@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 class ZephrinComponent;
 
 /** One of the 128 host-automation parameters of an instance. It means nothing until the user
@@ -28,15 +30,17 @@ public:
     juce::String getLabel() const override;
     float getValueForText (const juce::String& text) const override;
 
-    /** Unbinds the parameter and resets it; the number text and display name become empty. */
+    /** Unbinds the parameter (both ways) and resets it; the number text and display name become empty. */
     void Clear();
     void SetDisplayName (juce::String name, bool);
 
-    float value = 0.0f;
+    // The host writes the value on its threads; the audio thread compares it with the value it
+    // last moved the control to.
+    std::atomic<float> value { 0.0f };
     bool isSwitch = false;
     juce::String numberText;
     juce::String displayName;
-    float lastAppliedValue = -1.0f;
+    std::atomic<float> lastAppliedValue { -1.0f };
     juce::WeakReference<ZephrinComponent> boundControl;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AutoParameter)

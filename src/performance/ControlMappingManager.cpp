@@ -1,94 +1,375 @@
 #include "performance/ControlMappingManager.h"
 
 #include "core/ZephrinConstants.h"
+#include "performance/MappingHost.h"
+#include "performance/StoredNumbers.h"
 #include "widgets/ModulePanel.h"
+#include "widgets/ZephrinButton.h"
 #include "widgets/ZephrinComponent.h"
+
+namespace
+{
+constexpr int numParameters = 128;
+
+bool isParameterIndex (int index)  { return juce::isPositiveAndBelow (index, numParameters); }
+
+void repaintControl (ZephrinComponent* widget)
+{
+    if (widget != nullptr && widget->wrappedComponent != nullptr)
+        widget->wrappedComponent->repaint();
+}
+
+/** The stored range and curve, read as the defaults when missing or not a finite number; a min
+    or max above 1 is read as 0 or 1. */
+void readResponse (const juce::ValueTree& child, ZephrinMapping::MapData& data)
+{
+    const auto min = StoredNumbers::toDouble (child["controller_min"], 0.0);
+    const auto max = StoredNumbers::toDouble (child["controller_max"], 1.0);
+    data.min = min > 1.0 ? 0.0 : min;
+    data.max = max > 1.0 ? 1.0 : max;
+    data.curve = StoredNumbers::toDouble (child["curve"], 0.0);
+}
+}
 
 ControlMappingManager::ControlMappingManager (ZephrinObjects* context)
     : objects (context)
 {
+    if (objects != nullptr && MappingHost::forInstance != nullptr)
+        host = MappingHost::forInstance (*objects);
+
     for (int i = 0; i < (int) autoParameters.size(); ++i)
         autoParameters[(size_t) i] = new AutoParameter (i);
 }
 
 ControlMappingManager::~ControlMappingManager()
 {
+    moveTimer.stopTimer();
+
+    {
+        const juce::ScopedLock sl (*this);
+
+        // The bindings end with the mappings; the host is not told while the instance goes.
+        for (auto& entry : autoParameters)
+        {
+            if (auto* parameter = entry.get())
+            {
+                if (auto* control = parameter->boundControl.get(); control != nullptr && control->hostParameter.get() == parameter)
+                    control->hostParameter = nullptr;
+
+                parameter->boundControl = nullptr;
+            }
+        }
+
+        mappingList.clear();
+        activeParameters.clear();
+    }
+
     // Once a processor has adopted the pool it owns the parameters.
     if (processor == nullptr)
         for (auto& parameter : autoParameters)
             delete parameter.get();
 }
 
-void ControlMappingManager::UpdateAutoParameters()
+//==============================================================================
+int ControlMappingManager::GetNumMappings() const
 {
-    if (processor == nullptr)
+    const juce::ScopedLock sl (*this);
+    return mappingList.size();
+}
+
+ZephrinMapping::MapData ControlMappingManager::GetMappingData (int index) const
+{
+    const juce::ScopedLock sl (*this);
+
+    if (auto* mapping = mappingList[index])
+        return mapping->data;
+
+    return {};
+}
+
+_controlID ControlMappingManager::targetOf (ZephrinComponent& control)
+{
+    _controlID target;
+    auto* owner = control.module.get();
+    target.moduleID = owner != nullptr ? owner->zephrinID : 0u;
+    target.controlName = control.name;
+    target.componentID = control.zephrinID;
+    target.moduleUuid = owner != nullptr && host != nullptr ? host->uuidOf (*owner) : juce::String();
+    return target;
+}
+
+void ControlMappingManager::appendMapping (std::unique_ptr<ZephrinMapping> mapping)
+{
+    const juce::ScopedLock sl (*this);
+
+    if (mapping->data.kind == ZephrinMapping::performKind)
+        performParameters.addIfNotAlreadyThere (mapping->data.performControlName);
+
+    mappingList.add (mapping.release());
+}
+
+void ControlMappingManager::removeMappingAt (int index)
+{
+    const juce::ScopedLock sl (*this);
+    auto* mapping = mappingList[index];
+
+    if (mapping == nullptr)
         return;
 
-    for (const int index : activeParameters)
+    const bool boundParameter = mapping->data.kind == ZephrinMapping::parameterKind && isParameterIndex (mapping->data.parameterIndex);
+    const int parameterIndex = mapping->data.parameterIndex;
+    mappingList.remove (index);
+
+    // A host-parameter mapping takes its binding with it.
+    if (boundParameter)
+        ClearParam (parameterIndex);
+}
+
+void ControlMappingManager::removeMappingsWhere (const std::function<bool (ZephrinMapping&)>& shouldGo)
+{
+    const juce::ScopedLock sl (*this);
+
+    // Unbinding tells the host, which may call back: the list is read afresh at every step.
+    for (int i = mappingList.size(); --i >= 0;)
+        if (auto* mapping = mappingList[i]; mapping != nullptr && shouldGo (*mapping))
+            removeMappingAt (i);
+}
+
+void ControlMappingManager::AddMapping (const ZephrinMapping::MapData& data)
+{
+    const juce::ScopedLock sl (*this);
+    auto mapping = std::make_unique<ZephrinMapping> (*this, data);
+
+    if (data.kind == ZephrinMapping::parameterKind && isParameterIndex (data.parameterIndex))
+        if (auto* control = mapping->GetZephrinComponent())
+            SetParam (data.parameterIndex, control, data.parameterName);
+
+    appendMapping (std::move (mapping));
+}
+
+void ControlMappingManager::UpdateMapping (const ZephrinMapping::MapData& data)
+{
+    const juce::ScopedLock sl (*this);
+
+    for (int i = mappingList.size(); --i >= 0;)
     {
-        auto* parameter = autoParameters[(size_t) index].get();
-
-        if (parameter == nullptr || parameter->boundControl == nullptr)
-            continue;
-
-        const float value = parameter->getValue();
-
-        if (value == parameter->lastAppliedValue)
-            continue;
-
-        // The control follows through the parameter's mapping, which the mapping list carries.
-        parameter->lastAppliedValue = value;
+        if (mappingList.getUnchecked (i)->data.componentID == data.componentID)
+        {
+            mappingList.getUnchecked (i)->data = data;
+            return;
+        }
     }
 }
 
-// Mappings are made only by the mapping code itself; until it joins there are none to remove.
-void ControlMappingManager::UnlearnControlsForModule (Module*, bool)
+void ControlMappingManager::RemoveMapping (const ZephrinMapping::MapData& data)
 {
+    const juce::ScopedLock sl (*this);
+
+    for (int i = mappingList.size(); --i >= 0;)
+    {
+        auto& mapping = *mappingList.getUnchecked (i);
+
+        if (mapping.data.kind != data.kind)
+            continue;
+
+        const bool sameSource = (data.kind == ZephrinMapping::midiKind && data.midiMessage.has_value() && mapping.HasMapping (*data.midiMessage))
+                             || (data.kind == ZephrinMapping::keyKind && mapping.data.keyCode == data.keyCode)
+                             || (data.kind == ZephrinMapping::performKind && mapping.data.performControlName == data.performControlName)
+                             || (data.kind == ZephrinMapping::parameterKind && mapping.data.parameterIndex == data.parameterIndex);
+
+        if (sameSource)
+        {
+            removeMappingAt (i);
+            return;
+        }
+    }
+}
+
+void ControlMappingManager::UnlearnControlsForModule (ModulePanel* module, bool)
+{
+    if (module == nullptr || (host != nullptr && module == host->performPanel()))
+        return;
+
+    const auto moduleID = module->zephrinID;
+
+    removeMappingsWhere ([moduleID] (ZephrinMapping& mapping)
+    {
+        if (mapping.ModuleID() != moduleID)
+            return false;
+
+        if (auto* control = mapping.GetZephrinComponent())
+            control->thread_safe_repaint ({}, false);
+
+        return true;
+    });
 }
 
 void ControlMappingManager::MoveMappings (ModulePanel* from, ModulePanel* to)
 {
-    if (from == nullptr || to == nullptr || from == to)
+    if (from == nullptr || to == nullptr || from == to || host == nullptr)
         return;
 
-    const auto targets = to->ListedWidgets();
+    const juce::ScopedLock sl (*this);
 
-    auto counterpart = [from, &targets] (ZephrinComponent* widget) -> ZephrinComponent*
+    for (auto* mapping : mappingList)
     {
-        if (widget == nullptr || widget->module.get() != from)
-            return nullptr;
+        if (mapping->GetModule() != from)
+            continue;
 
-        for (auto* target : targets)
-            if (target != nullptr && target->name == widget->name)
-                return target;
+        auto* namesake = host->findControl (*to, mapping->data.controlName);
 
+        if (namesake == nullptr)
+            continue;
+
+        auto* old = mapping->GetZephrinComponent();
+        mapping->SetModule (to);
+        mapping->data.moduleUuid = host->uuidOf (*to);
+        mapping->data.componentID = namesake->zephrinID;
+
+        if (mapping->data.kind != ZephrinMapping::parameterKind || ! isParameterIndex (mapping->data.parameterIndex))
+            continue;
+
+        // Both sides of a host binding move: the control's menu and gestures go by its own pointer.
+        if (auto* parameter = autoParameters[(size_t) mapping->data.parameterIndex].get(); parameter != nullptr && parameter->boundControl.get() == old)
+        {
+            if (old != nullptr)
+                old->hostParameter = nullptr;
+
+            parameter->boundControl = namesake;
+            namesake->hostParameter = parameter;
+        }
+    }
+}
+
+void ControlMappingManager::RenameOnNextLoad (ModulePanel* module, const juce::String& storedName, ZephrinComponent* control)
+{
+    const juce::ScopedLock sl (*this);
+
+    if (module != nullptr && control != nullptr)
+        renames.add ({ module, storedName, control });
+}
+
+ZephrinComponent* ControlMappingManager::findStoredControl (ModulePanel& module, const juce::String& storedName)
+{
+    for (int i = renames.size(); --i >= 0;)
+    {
+        const auto& rename = renames.getReference (i);
+
+        if (rename.module.get() == &module && rename.storedName == storedName)
+            if (auto* control = rename.control.get())
+                return control;
+    }
+
+    return host != nullptr ? host->findControl (module, storedName) : nullptr;
+}
+
+//==============================================================================
+void ControlMappingManager::Save (juce::ValueTree& parent)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const juce::ScopedLock sl (*this);
+
+    for (int i = 0; i < mappingList.size(); ++i)
+    {
+        auto& mapping = *mappingList.getUnchecked (i);
+        const int kind = mapping.data.kind;
+        auto* module = mapping.ModuleID() != 0 ? mapping.GetModule() : nullptr;
+
+        if (module == nullptr || host == nullptr || kind < ZephrinMapping::midiKind || kind > ZephrinMapping::parameterKind)
+            continue;
+
+        // The built-in panels keep their own sources with the installation; host parameters
+        // belong to the preset wherever they are bound.
+        if (kind != ZephrinMapping::parameterKind && host->savedWithAppPreferences (*module, mapping.GetZephrinComponent()))
+            continue;
+
+        juce::ValueTree child ("c_" + juce::String (i));
+        mapping.Save (child);
+        parent.appendChild (child, nullptr);
+    }
+}
+
+void ControlMappingManager::Load (juce::ValueTree& tree, bool replace)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const juce::ScopedLock sl (*this);
+
+    if (replace)
+        removeMappingsWhere ([] (ZephrinMapping&) { return true; });
+
+    for (const auto& child : tree)
+    {
+        auto mapping = readMapping (child);
+
+        if (mapping == nullptr)
+            continue;
+
+        if (mapping->data.kind == ZephrinMapping::parameterKind)
+            if (auto* control = mapping->GetZephrinComponent())
+                SetParam (mapping->data.parameterIndex, control, mapping->data.parameterName);
+
+        appendMapping (std::move (mapping));
+    }
+
+    renames.clear();
+}
+
+std::unique_ptr<ZephrinMapping> ControlMappingManager::readMapping (const juce::ValueTree& child)
+{
+    auto* module = host != nullptr ? host->findModuleByUuid (child["moduleUUID"].toString()) : nullptr;
+
+    if (module == nullptr)
         return nullptr;
-    };
 
-    for (auto& mapping : performMappings)
-        if (auto* moved = counterpart (mapping.control.get()))
-            mapping.control = moved;
+    auto* control = findStoredControl (*module, child["controlName"].toString());
 
-    // Both sides of a host binding move: the control's menu and gestures go by its own pointer.
-    for (auto& parameter : autoParameters)
-        if (auto* p = parameter.get())
-            if (auto* moved = counterpart (p->boundControl.get()))
+    if (control == nullptr)
+        return nullptr;
+
+    auto mapping = std::make_unique<ZephrinMapping> (*this);
+    auto& data = mapping->data;
+    mapping->SetModule (module);
+    data.moduleUuid = host->uuidOf (*module);
+    data.controlName = control->name;
+    data.componentID = control->zephrinID;
+    readResponse (child, data);
+    data.kind = StoredNumbers::toInt (child["controlType"], 0);
+
+    switch (data.kind)
+    {
+        case ZephrinMapping::midiKind:
+            if (auto* bytes = child["data"].getBinaryData(); bytes != nullptr && bytes->getSize() > 0 && bytes->getSize() <= (size_t) std::numeric_limits<int>::max())
+                data.midiMessage = juce::MidiMessage (bytes->getData(), (int) bytes->getSize(), 0.0);
+            break;
+
+        case ZephrinMapping::keyKind:
+            data.keyCode = StoredNumbers::toInt (child["keycode"], 0);
+            break;
+
+        case ZephrinMapping::performKind:
+            data.performControlName = child["perfControllerName"].toString();
+            break;
+
+        case ZephrinMapping::parameterKind:
+            data.parameterIndex = child.hasProperty ("autoParamIndex") ? StoredNumbers::toInt (child["autoParamIndex"], -1) : 0;
+            data.parameterName = child["autoParamName"].toString();
+
+            if (! isParameterIndex (data.parameterIndex))
             {
-                p->boundControl->hostParameter = nullptr;
-                p->boundControl = moved;
-                moved->hostParameter = p;
+                juce::Logger::writeToLog ("Mapping of " + data.controlName + " dropped: host parameter "
+                                          + child["autoParamIndex"].toString() + " is not one of 1 to 128");
+                return nullptr;
             }
+            break;
+
+        default:
+            break;
+    }
+
+    return mapping;
 }
 
-namespace
-{
-void repaintControl (ZephrinComponent* widget)
-{
-    if (widget != nullptr && widget->wrappedComponent != nullptr)
-        widget->wrappedComponent->repaint();
-}
-}
-
+//==============================================================================
 void ControlMappingManager::SetLearnMode (bool on, unsigned int moduleId)
 {
     learnMode = on;
@@ -125,55 +406,49 @@ bool ControlMappingManager::SetLearnControl (ZephrinComponent* widget, bool armO
     return true;
 }
 
-void ControlMappingManager::unbindHostParameter (ZephrinComponent* widget)
-{
-    if (auto* parameter = widget->hostParameter.get())
-    {
-        if (parameter->boundControl.get() == widget)
-            parameter->boundControl = nullptr;
-
-        for (int i = 0; i < (int) autoParameters.size(); ++i)
-            if (autoParameters[(size_t) i].get() == parameter)
-                activeParameters.removeFirstMatchingValue (i);
-    }
-
-    widget->hostParameter = nullptr;
-}
-
 void ControlMappingManager::UnlearnControl (ZephrinComponent* widget, bool)
 {
     if (widget == nullptr)
         return;
 
-    unbindHostParameter (widget);
-    UnlearnPerformanceMappings (widget);
+    removeMappingsWhere ([widget] (ZephrinMapping& mapping) { return mapping.IsMappingOf (*widget); });
+
+    if (const int index = parameterBoundTo (widget); index >= 0)
+        ClearParam (index);
 }
 
 void ControlMappingManager::UnlearnAll()
 {
-    for (auto& entry : autoParameters)
-        if (auto* parameter = entry.get())
-            if (auto* control = parameter->boundControl.get())
-                unbindHostParameter (control);
+    const juce::ScopedLock sl (*this);
+    removeMappingsWhere ([] (ZephrinMapping&) { return true; });
 
-    activeParameters.clear();
-    performMappings.clear();
+    for (const int index : juce::Array<int> (activeParameters))
+        ClearParam (index);
 }
 
 int ControlMappingManager::MappedToPerformanceControlIndex (ZephrinComponent* widget)
 {
-    for (const auto& mapping : performMappings)
-        if (widget != nullptr && mapping.control.get() == widget)
-            return mapping.parameter;
+    if (widget == nullptr)
+        return -1;
+
+    const juce::ScopedLock sl (*this);
+
+    for (auto* mapping : mappingList)
+        if (mapping->data.kind == ZephrinMapping::performKind && mapping->IsMappingOf (*widget))
+            return performParameters.indexOf (mapping->data.performControlName);
 
     return -1;
 }
 
 void ControlMappingManager::UnlearnPerformanceMappings (ZephrinComponent* widget)
 {
-    for (int i = performMappings.size(); --i >= 0;)
-        if (performMappings.getReference (i).control.get() == nullptr || performMappings.getReference (i).control.get() == widget)
-            performMappings.remove (i);
+    if (widget == nullptr)
+        return;
+
+    removeMappingsWhere ([widget] (ZephrinMapping& mapping)
+    {
+        return mapping.data.kind == ZephrinMapping::performKind && mapping.IsMappingOf (*widget);
+    });
 }
 
 void ControlMappingManager::ClearPerformanceAssignments (ZephrinComponent* widget, bool)
@@ -181,11 +456,12 @@ void ControlMappingManager::ClearPerformanceAssignments (ZephrinComponent* widge
     if (widget == nullptr)
         return;
 
-    const int index = performParameters.indexOf (widget->name);
+    const auto performName = widget->name;
 
-    for (int i = performMappings.size(); --i >= 0;)
-        if (index >= 0 && performMappings.getReference (i).parameter == index)
-            performMappings.remove (i);
+    removeMappingsWhere ([&performName] (ZephrinMapping& mapping)
+    {
+        return mapping.data.kind == ZephrinMapping::performKind && mapping.data.performControlName == performName;
+    });
 }
 
 void ControlMappingManager::MapToPerformanceControl (ZephrinComponent* widget, juce::String controlName)
@@ -198,8 +474,9 @@ void ControlMappingManager::MapToPerformanceControl (ZephrinComponent* widget, j
     if (controlName.isEmpty())
         return;
 
-    performParameters.addIfNotAlreadyThere (controlName);
-    performMappings.add ({ widget, performParameters.indexOf (controlName) });
+    auto mapping = std::make_unique<ZephrinMapping> (*this, controlName, targetOf (*widget));
+    mapping->SetModule (widget->module.get());
+    appendMapping (std::move (mapping));
 }
 
 bool ControlMappingManager::OnSoftwarePerformanceControl (const juce::String& performControlName, double value)
@@ -229,119 +506,69 @@ bool ControlMappingManager::OnSoftwarePerformanceControl (const juce::String& pe
         return true;
     }
 
-    const int index = performParameters.indexOf (performControlName);
+    struct Move
+    {
+        juce::WeakReference<ZephrinComponent> control;
+        double value;
+    };
 
-    if (index < 0)
-        return false;
-
+    juce::Array<Move> moves;
     bool used = false;
 
-    // A copy: a control that hears its new value may change the mappings.
-    for (const auto& mapping : juce::Array<PerformMapping> (performMappings))
     {
-        if (mapping.parameter != index)
-            continue;
+        const juce::ScopedLock sl (*this);
 
-        if (auto* control = mapping.control.get())
+        for (auto* mapping : mappingList)
         {
-            control->SetComponentNormalized (value, true, true, false);
+            if (mapping->data.kind != ZephrinMapping::performKind || mapping->data.performControlName != performControlName)
+                continue;
+
             used = true;
+
+            if (auto* control = mapping->GetZephrinComponent())
+                moves.add ({ control, mapping->ApplyRange (mapping->ApplyCurve (value)) });
         }
     }
+
+    // Outside the lock: a control that hears its new value may change the mappings.
+    for (const auto& move : moves)
+        if (auto* control = move.control.get())
+            control->SetComponentNormalized (move.value, true, true, false);
 
     return used;
 }
 
-ControlMappingManager::PerformMapping* ControlMappingManager::GetMappingForPerformanceControl (const juce::String& performControlName)
+ZephrinMapping* ControlMappingManager::GetMappingForPerformanceControl (const juce::String& performControlName)
 {
-    const int index = performParameters.indexOf (performControlName);
+    const juce::ScopedLock sl (*this);
 
-    if (index < 0)
+    for (auto* mapping : mappingList)
+        if (mapping->data.kind == ZephrinMapping::performKind && mapping->data.performControlName == performControlName
+            && mapping->GetZephrinComponent() != nullptr)
+            return mapping;
+
+    return nullptr;
+}
+
+ZephrinMapping* ControlMappingManager::GetMappingForSnapshot (unsigned int componentId)
+{
+    auto* io = host != nullptr ? host->ioPanel() : nullptr;
+
+    if (io == nullptr)
         return nullptr;
 
-    for (auto& mapping : performMappings)
-        if (mapping.parameter == index && mapping.control.get() != nullptr)
-            return &mapping;
+    const juce::ScopedLock sl (*this);
+
+    for (auto* mapping : mappingList)
+        if (mapping->data.componentID == componentId && mapping->ModuleID() == io->zephrinID)
+            return mapping;
 
     return nullptr;
-}
-
-ControlMappingManager::PerformMapping* ControlMappingManager::GetMappingForSnapshot (unsigned int componentId)
-{
-    for (auto& mapping : performMappings)
-        if (auto* control = mapping.control.get(); control != nullptr && control->zephrinID == componentId)
-            return &mapping;
-
-    return nullptr;
-}
-
-juce::String ControlMappingManager::GetTypeString (const PerformMapping&) const
-{
-    return juce::translate (MAPPING_TYPE_PERFORM);
-}
-
-juce::String ControlMappingManager::GetDataDisplayString (const PerformMapping& mapping, bool) const
-{
-    return performParameters[mapping.parameter];
 }
 
 bool ControlMappingManager::IsPerformanceControlControllingAnything (const juce::String& performControlName)
 {
     return GetMappingForPerformanceControl (performControlName) != nullptr;
-}
-
-// Unbinding is not recorded as a step yet: the automation menu's own binding records none either.
-void ControlMappingManager::ClearAutomationParamsForModule (unsigned int moduleId, bool)
-{
-    for (auto& entry : autoParameters)
-        if (auto* parameter = entry.get())
-            if (auto* control = parameter->boundControl.get())
-                if (control->module != nullptr && control->module->zephrinID == moduleId)
-                    unbindHostParameter (control);
-}
-
-void ControlMappingManager::CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId)
-{
-    auto* bound = widget != nullptr ? widget->hostParameter.get() : nullptr;
-    menu.addItem (firstId, juce::translate (CONTROL_MENU_NONE), true, bound == nullptr);
-
-    for (int i = 0; i < (int) autoParameters.size(); ++i)
-        if (auto* parameter = autoParameters[(size_t) i].get())
-            menu.addItem (firstId + 1 + i, parameter->getName (128), true, parameter == bound);
-}
-
-void ControlMappingManager::HandleMenuSelection (ZephrinComponent* widget, int index)
-{
-    if (widget == nullptr || index < 0 || index > (int) autoParameters.size())
-        return;
-
-    auto* chosen = index > 0 ? autoParameters[(size_t) index - 1].get() : nullptr;
-
-    if (chosen != nullptr && widget->hostParameter.get() == chosen)
-        return;
-
-    unbindHostParameter (widget);
-
-    if (chosen == nullptr)
-        return;
-
-    if (auto* previous = chosen->boundControl.get())
-        unbindHostParameter (previous);
-
-    chosen->boundControl = widget;
-    widget->hostParameter = chosen;
-    activeParameters.addIfNotAlreadyThere (index - 1);
-
-    const auto value = (float) widget->GetComponentNormalizedValue();
-    // Gestures need a processor that has adopted the parameter; listeners hear the value either way.
-    if (processor != nullptr)
-        chosen->beginChangeGesture();
-
-    chosen->setValueNotifyingHost (value);
-
-    if (processor != nullptr)
-        chosen->endChangeGesture();
-    chosen->lastAppliedValue = chosen->getValue();
 }
 
 void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, ZephrinComponent* widget)
@@ -359,4 +586,284 @@ void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, ZephrinC
         g.setColour (juce::Colours::red);
         g.drawRect (bounds, 2.0f);
     }
+}
+
+//==============================================================================
+int ControlMappingManager::parameterBoundTo (ZephrinComponent* widget) const
+{
+    for (int i = 0; widget != nullptr && i < (int) autoParameters.size(); ++i)
+        if (auto* parameter = autoParameters[(size_t) i].get(); parameter != nullptr && parameter->boundControl.get() == widget)
+            return i;
+
+    return -1;
+}
+
+void ControlMappingManager::notifyHostOfParameterInfo()
+{
+    if (processor != nullptr)
+        processor->updateHostDisplay();
+}
+
+void ControlMappingManager::SetParam (int index, ZephrinComponent* control, juce::String name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* parameter = isParameterIndex (index) ? autoParameters[(size_t) index].get() : nullptr;
+
+    if (control == nullptr || parameter == nullptr)
+        return;
+
+    const auto value = (float) control->GetComponentNormalizedValue();
+
+    {
+        const juce::ScopedLock sl (*this);
+        parameter->isSwitch = dynamic_cast<ZephrinButton*> (control) != nullptr;
+
+        // A parameter drives one control and a control hears one parameter: old links go.
+        if (auto* previous = parameter->boundControl.get(); previous != nullptr && previous != control && previous->hostParameter.get() == parameter)
+            previous->hostParameter = nullptr;
+
+        if (auto* other = control->hostParameter.get(); other != nullptr && other != parameter && other->boundControl.get() == control)
+            other->boundControl = nullptr;
+
+        control->hostParameter = parameter;
+        parameter->boundControl = control;
+        activeParameters.addIfNotAlreadyThere (index);
+        parameterBound[(size_t) index] = true;
+        pendingMoves[(size_t) index].due = false;
+    }
+
+    if (parameter->displayName != name)
+    {
+        parameter->SetDisplayName (name, false);
+        notifyHostOfParameterInfo();
+    }
+
+    parameter->setValue (value);
+    // The control already shows this value: the parameter must not move it again.
+    parameter->lastAppliedValue = parameter->getValue();
+    parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    if (! moveTimer.isTimerRunning())
+        moveTimer.startTimer (20);
+}
+
+void ControlMappingManager::AddParam (int index, ZephrinComponent* control, juce::String name)
+{
+    if (! isParameterIndex (index) || control == nullptr)
+        return;
+
+    ZephrinMapping::MapData data;
+    static_cast<_controlID&> (data) = targetOf (*control);
+    data.kind = ZephrinMapping::parameterKind;
+    data.parameterIndex = index;
+    data.parameterName = name;
+
+    auto mapping = std::make_unique<ZephrinMapping> (*this, data);
+    mapping->SetModule (control->module.get());
+    appendMapping (std::move (mapping));
+    SetParam (index, control, name);
+}
+
+void ControlMappingManager::RemoveParam (int index)
+{
+    const juce::ScopedLock sl (*this);
+
+    if (! isParameterIndex (index) || ! activeParameters.contains (index))
+        return;
+
+    for (int i = 0; i < mappingList.size(); ++i)
+    {
+        const auto& data = mappingList.getUnchecked (i)->data;
+
+        if (data.kind == ZephrinMapping::parameterKind && data.parameterIndex == index)
+        {
+            removeMappingAt (i);
+            return;
+        }
+    }
+
+    // Bound without a mapping: unbinding is all there is to do.
+    ClearParam (index);
+}
+
+void ControlMappingManager::ClearParam (int index)
+{
+    auto* parameter = isParameterIndex (index) ? autoParameters[(size_t) index].get() : nullptr;
+
+    if (parameter == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (*this);
+        parameter->Clear();
+        parameter->numberText = juce::String (index + 1);
+        activeParameters.removeFirstMatchingValue (index);
+        parameterBound[(size_t) index] = false;
+        pendingMoves[(size_t) index].due = false;
+    }
+
+    notifyHostOfParameterInfo();
+}
+
+void ControlMappingManager::ClearParams()
+{
+    const juce::ScopedLock sl (*this);
+    activeParameters.clear();
+
+    for (int i = 0; i < (int) autoParameters.size(); ++i)
+    {
+        if (auto* parameter = autoParameters[(size_t) i].get())
+        {
+            parameter->Clear();
+            parameter->numberText = juce::String (i + 1);
+        }
+
+        parameterBound[(size_t) i] = false;
+        pendingMoves[(size_t) i].due = false;
+    }
+}
+
+void ControlMappingManager::ClearAutomationParamsForModule (unsigned int moduleId, bool)
+{
+    removeMappingsWhere ([moduleId] (ZephrinMapping& mapping)
+    {
+        return mapping.data.kind == ZephrinMapping::parameterKind && mapping.ModuleID() == moduleId;
+    });
+}
+
+void ControlMappingManager::CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId)
+{
+    auto* bound = widget != nullptr ? widget->hostParameter.get() : nullptr;
+    menu.addItem (firstId, juce::translate (CONTROL_MENU_NONE), true, bound == nullptr);
+
+    for (int i = 0; i < (int) autoParameters.size(); ++i)
+        if (auto* parameter = autoParameters[(size_t) i].get())
+            menu.addItem (firstId + 1 + i, parameter->getName (512), true, parameter == bound);
+}
+
+void ControlMappingManager::HandleMenuSelection (ZephrinComponent* widget, int index)
+{
+    if (widget == nullptr || index < 0 || index > (int) autoParameters.size())
+        return;
+
+    const int current = parameterBoundTo (widget);
+
+    if (index == 0)
+    {
+        if (current >= 0)
+            RemoveParam (current);
+
+        return;
+    }
+
+    const int chosen = index - 1;
+    auto* parameter = autoParameters[(size_t) chosen].get();
+
+    if (parameter == nullptr || chosen == current)
+        return;
+
+    if (current >= 0)
+        RemoveParam (current);
+
+    // A parameter drives one control: its former control lets go of it.
+    if (parameter->boundControl.get() != nullptr)
+        RemoveParam (chosen);
+
+    AddParam (chosen, widget, parameter->numberText);
+}
+
+//==============================================================================
+void ControlMappingManager::UpdateAutoParameters()
+{
+    if (processor == nullptr || ! anyBoundParameterChanged())
+        return;
+
+    // The message thread holds the lock only while it changes the list: this round is skipped and
+    // the change is applied by the next, since the last applied value stays behind.
+    const juce::ScopedTryLock tryLock (*this);
+
+    if (! tryLock.isLocked())
+        return;
+
+    for (int i = 0; i < activeParameters.size(); ++i)
+    {
+        const int index = activeParameters[i];
+        auto* parameter = isParameterIndex (index) ? autoParameters[(size_t) index].get() : nullptr;
+        auto* control = parameter != nullptr ? parameter->boundControl.get() : nullptr;
+
+        if (control == nullptr)
+            continue;
+
+        const float value = parameter->getValue();
+
+        if (value == parameter->lastAppliedValue)
+            continue;
+
+        parameter->lastAppliedValue = value;
+        const ZephrinMapping* mapping = nullptr;
+
+        for (int m = 0; m < mappingList.size() && mapping == nullptr; ++m)
+            if (mappingList.getUnchecked (m)->data.kind == ZephrinMapping::parameterKind && mappingList.getUnchecked (m)->data.parameterIndex == index)
+                mapping = mappingList.getUnchecked (m);
+
+        if (mapping != nullptr)
+            applyParameterMove (index, *control, mapping->ApplyRange (value));
+    }
+}
+
+bool ControlMappingManager::anyBoundParameterChanged() const
+{
+    for (size_t i = 0; i < autoParameters.size(); ++i)
+        if (parameterBound[i])
+            if (auto* parameter = autoParameters[i].get(); parameter != nullptr && parameter->getValue() != parameter->lastAppliedValue)
+                return true;
+
+    return false;
+}
+
+void ControlMappingManager::applyParameterMove (int index, ZephrinComponent& control, double value)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        control.SetComponentNormalized (value, true, true, false);
+
+        if (control.performPanelFlag)
+            OnSoftwarePerformanceControl (control.name, value);
+
+        return;
+    }
+
+    // The module's code hears the value now; the widget, and the controls a perform control
+    // drives, follow on the message thread, without an allocation here.
+    control.SetComponentNormalized (value, false, true, false);
+    auto& pending = pendingMoves[(size_t) index];
+    pending.value = value;
+    pending.due = true;
+}
+
+void ControlMappingManager::showPendingMoves()
+{
+    for (int i = 0; i < (int) pendingMoves.size(); ++i)
+    {
+        auto& pending = pendingMoves[(size_t) i];
+
+        if (! pending.due.exchange (false))
+            continue;
+
+        const double value = pending.value;
+        auto* parameter = autoParameters[(size_t) i].get();
+
+        if (auto* control = parameter != nullptr ? parameter->boundControl.get() : nullptr)
+        {
+            control->SetComponentNormalized (value, true, false, false);
+
+            if (control->performPanelFlag)
+                OnSoftwarePerformanceControl (control->name, value);
+        }
+    }
+
+    const juce::ScopedLock sl (*this);
+
+    if (activeParameters.isEmpty())
+        moveTimer.stopTimer();
 }

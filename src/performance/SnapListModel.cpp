@@ -42,7 +42,7 @@ juce::String SnapListModel::mappingText (int row) const
         return {};
 
     if (auto* mapping = mappings->GetMappingForSnapshot (control->zephrinID))
-        return mappings->GetTypeString (*mapping) + " " + mappings->GetDataDisplayString (*mapping, false);
+        return mapping->GetTypeString() + " " + mapping->GetDataDisplayString (false);
 
     return {};
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class ControlMappingManager;
+class ModulePanel;
 struct ZephrinObjects;
 
 /** What the variations manager needs of its rack: a performance class may not include the rack,
@@ -41,4 +42,11 @@ public:
 
     /** The instance's mapping manager, which learns and shows the variations' mappings; null when none. */
     virtual ControlMappingManager* mappings()  { return nullptr; }
+
+    /** The module whose widget list holds the variations' controls, so that mappings find them
+        as its controls; null when the rack has none. */
+    virtual ModulePanel* ioPanel()  { return nullptr; }
+
+    /** Whether a module of the rack, or a widget listed on one, has that component id. */
+    virtual bool idInUse (unsigned int)  { return false; }
 };

@@ -6,12 +6,18 @@
 #include "performance/SnapshotHost.h"
 #include "performance/SnapshotManageDlg.h"
 #include "performance/SnapshotUndo.h"
+#include "performance/StoredNumbers.h"
 #include "ui/foundation/SafeMsgDialog.h"
+#include "widgets/ModulePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 namespace
 {
+const char* const removeAllVariationsStep = "Remove All Variations";
+
 bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -214,6 +220,7 @@ void SnapshotManager::AddSnapshot (const _snapShotStruct& record, int index)
         list.insert (index < 0 || index >= list.size() ? -1 : index, record);
     }
 
+    attachControl (record.control.get(), true);
     OnSnapshotListChanged();
 }
 
@@ -274,11 +281,151 @@ bool SnapshotManager::removeAt (int index, bool recordStep, bool beginTransactio
         newActive = activeIndex;
     }
 
+    attachControl (record.control.get(), false);
+
     if (recall)
         SetSnapshot (newActive);
 
     OnSnapshotListChanged();
     return true;
+}
+
+void SnapshotManager::DeleteAllSnapshots (bool undoable)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (undoable)
+        host.beginTransaction (juce::translate (removeAllVariationsStep));
+
+    juce::Array<_snapShotStruct> records;
+
+    {
+        const juce::ScopedLock sl (listLock);
+        records = list;
+    }
+
+    auto* mappings = GetMappingManager();
+
+    // From the last: undo adds them back from the first, each at its own index.
+    for (int i = records.size(); --i >= 0;)
+    {
+        auto* control = records.getReference (i).control.get();
+
+        if (undoable)
+            host.performUndoable (std::make_unique<SnapshotUndo> (*this, SnapshotUndo::removal, records.getReference (i), i));
+        else if (mappings != nullptr && control != nullptr && control->zephrinID != 0)
+            mappings->UnlearnControl (control, false);
+
+        attachControl (control, false);
+    }
+
+    {
+        const juce::ScopedLock sl (listLock);
+        list.clear();
+        activeIndex = -1;
+    }
+
+    OnSnapshotListChanged();
+}
+
+void SnapshotManager::SavePresetSnapshots (juce::ValueTree& node)
+{
+    juce::Array<_snapShotStruct> records;
+    int active;
+
+    {
+        const juce::ScopedLock sl (listLock);
+        records = list;
+        active = activeIndex;
+    }
+
+    node.setProperty ("num-snaps", records.size(), nullptr);
+    node.setProperty ("active-snapshot", active, nullptr);
+
+    for (int i = 0; i < records.size(); ++i)
+    {
+        const auto& record = records.getReference (i);
+        juce::ValueTree child ("snapshot_" + juce::String (i));
+        child.setProperty ("name", record.name, nullptr);
+        child.setProperty ("id", record.control != nullptr ? (int) record.control->zephrinID : 0, nullptr);
+        // A copy: a tree has one parent, and the record's may sit in a preset saved before.
+        child.appendChild (record.data.createCopy(), nullptr);
+        node.appendChild (child, nullptr);
+    }
+}
+
+void SnapshotManager::LoadPresetSnapshots (const juce::ValueTree& node)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    {
+        const juce::ScopedLock sl (listLock);
+        list.clear();
+    }
+
+    // Only the children that are there, however many the count claims.
+    const int count = juce::jlimit (0, node.getNumChildren(), StoredNumbers::toInt (node["num-snaps"], 0));
+    juce::Array<_snapShotStruct> loaded;
+    juce::Array<std::pair<juce::String, ZephrinComponent*>> renamed;
+
+    auto loadedHas = [&loaded] (unsigned int id)
+    {
+        for (const auto& record : loaded)
+            if (record.control != nullptr && record.control->zephrinID == id)
+                return true;
+
+        return false;
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto child = node.getChild (i);
+        const auto data = child.getChild (0);
+
+        if (! data.isValid())
+            continue;
+
+        // Mappings name the control by its id: it keeps the stored one unless another widget has
+        // it. The mappings stored for an id that a widget outside the preset has follow the fresh
+        // one; of two variations stored with one id, they stay with the first.
+        const auto name = child["name"].toString();
+        const auto storedId = StoredNumbers::toInt (child["id"], 0);
+        const bool duplicate = storedId > 0 && loadedHas ((unsigned int) storedId);
+        const bool heldElsewhere = storedId > 0 && ! duplicate && host.idInUse ((unsigned int) storedId);
+        auto control = makeControl (name);
+
+        if (storedId > 0 && ! duplicate && ! heldElsewhere)
+        {
+            control->SetID ((unsigned int) storedId, true);
+            control->SetName (SNAP_PREFIX + juce::String (storedId));
+        }
+        else if (heldElsewhere)
+        {
+            renamed.add ({ SNAP_PREFIX + juce::String (storedId), control.get() });
+        }
+
+        loaded.add ({ name, data, control });
+    }
+
+    const int active = StoredNumbers::toInt (node["active-snapshot"], -1);
+
+    {
+        const juce::ScopedLock sl (listLock);
+        list = loaded;
+        activeIndex = presetActiveIndex = juce::isPositiveAndBelow (active, list.size()) ? active : -1;
+    }
+
+    if (auto* mappings = GetMappingManager())
+        for (const auto& rename : renamed)
+            mappings->RenameOnNextLoad (host.ioPanel(), rename.first, rename.second);
+
+    host.notifyModules();
+}
+
+int SnapshotManager::GetPresetActiveIndex() const
+{
+    const juce::ScopedLock sl (listLock);
+    return presetActiveIndex;
 }
 
 void SnapshotManager::OnSnapshotListChanged()
@@ -408,7 +555,21 @@ std::shared_ptr<SnapShotComponent> SnapshotManager::makeControl (const juce::Str
     control->SetDisplayName (name);
     control->addChangeListener (this);
     madeControls.push_back (control);
+    attachControl (control.get(), true);
     return control;
+}
+
+void SnapshotManager::attachControl (ZephrinComponent* control, bool attach)
+{
+    auto* io = host.ioPanel();
+
+    if (control == nullptr || io == nullptr)
+        return;
+
+    if (attach)
+        io->AddZephrinComponent (control);
+    else if (control->module.get() == io)
+        io->RemoveZephrinComponent (control);
 }
 
 ZephrinComponent* SnapshotManager::GetSnapShotComponent (int index) const

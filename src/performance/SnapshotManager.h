@@ -58,6 +58,25 @@ public:
     /** Puts the record at the index in place of the one there, with no recall. Message thread. */
     void ReplaceSnapshot (int index, const _snapShotStruct& record);
 
+    /** Removes every variation and takes its control off the I/O panel; undoable as one "Remove
+        All Variations" step. Without undo the controls' mappings go too; with it they stay, so
+        that the variations come back with them. Message thread. */
+    void DeleteAllSnapshots (bool undoable);
+
+    /** Writes "num-snaps", "active-snapshot" and a child "snapshot_" and the index per variation
+        (its "name", its control's "id" and a copy of its data tree) into the preset's node. */
+    void SavePresetSnapshots (juce::ValueTree& node);
+
+    /** Replaces the list by the variations of a preset's node, without a recall. The node is
+        outside input: only its existing children are read (up to "num-snaps"), a variation
+        without data is skipped, an active index outside the list reads as none, and a stored
+        control id that a live widget of the rack holds is replaced by a fresh one (the mapping
+        manager's next Load then finds the variation under it). Message thread. */
+    void LoadPresetSnapshots (const juce::ValueTree& node);
+
+    /** The "active-snapshot" value of the last LoadPresetSnapshots (-1: none). */
+    int GetPresetActiveIndex() const;
+
     /** Tells the modules that the list changed. */
     void OnSnapshotListChanged();
 
@@ -130,11 +149,13 @@ private:
     int firstIndexOf (const juce::String& name) const;
     bool removeAt (int index, bool recordStep, bool beginTransaction);
     std::shared_ptr<SnapShotComponent> makeControl (const juce::String& name);
+    void attachControl (ZephrinComponent* control, bool attach);
 
     SnapshotHost& host;
     mutable juce::CriticalSection listLock;
     juce::Array<_snapShotStruct> list;
     int activeIndex = -1;
+    int presetActiveIndex = -1;
     std::atomic<int> pendingRecall { -1 };
     juce::String nameToReplace;
 

@@ -1,11 +1,23 @@
 #include "rack/CabinetSnapshotHost.h"
 
 #include "core/JavaModule.h"
+#include "core/ZephrinObjects.h"
+#include "rack/CabinetMappingHost.h"
 #include "rack/CabinetMgr.h"
+#include "routing/IOModule.h"
 
 CabinetSnapshotHost::CabinetSnapshotHost (CabinetMgr& rackToUse)
     : rack (rackToUse)
 {
+    // Every rack makes its variations' host before its mapping manager, which reaches the
+    // instance's rack through what is installed here.
+    MappingHost::forInstance = [] (ZephrinObjects& objects) -> std::unique_ptr<MappingHost>
+    {
+        if (objects.cabinetMgr == nullptr)
+            return nullptr;
+
+        return std::make_unique<CabinetMappingHost> (*objects.cabinetMgr);
+    };
 }
 
 int CabinetSnapshotHost::numModules()
@@ -67,4 +79,14 @@ ZephrinObjects* CabinetSnapshotHost::instanceObjects()
 ControlMappingManager* CabinetSnapshotHost::mappings()
 {
     return rack.controlMappingManager.get();
+}
+
+ModulePanel* CabinetSnapshotHost::ioPanel()
+{
+    return rack.ioModule.get();
+}
+
+bool CabinetSnapshotHost::idInUse (unsigned int id)
+{
+    return rack.findModuleByID (id) != nullptr || rack.GetZephrinComponent (id) != nullptr;
 }

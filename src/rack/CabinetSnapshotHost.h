@@ -19,6 +19,8 @@ public:
     juce::Component* dialogParent() override;
     ZephrinObjects* instanceObjects() override;
     ControlMappingManager* mappings() override;
+    ModulePanel* ioPanel() override;
+    bool idInUse (unsigned int id) override;
 
 private:
     CabinetMgr& rack;

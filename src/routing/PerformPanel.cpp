@@ -183,7 +183,7 @@ void PerformPanelModule::drive (ZephrinComponent* control, const juce::String& l
 
     // A rename of its own transaction, so that undo takes back only the new name.
     if (auto* mapping = mappings->GetMappingForPerformanceControl (control->name))
-        if (auto* target = mapping->control.get())
+        if (auto* target = mapping->GetZephrinComponent())
             if (auto* parameter = parameterOfLabel (label))
                 UpdatePerformControlName (parameter->key, target->displayName.isNotEmpty() ? target->displayName : target->name, true, true);
 }

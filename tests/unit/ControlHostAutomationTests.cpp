@@ -3,11 +3,19 @@
 #include "core/ZephrinConstants.h"
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
+#include "support/AllocationCounter.h"
 #include "support/DisplayWidgetTestSupport.h"
+#include "support/LockCounter.h"
+#include "support/MessageLoop.h"
 #include "widgets/ZephrinButton.h"
 #include "widgets/ZephrinCurveControl.h"
 #include "widgets/ZephrinKnob.h"
 #include "widgets/ZephrinToggle.h"
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
 
 using namespace display_test;
 
@@ -172,9 +180,9 @@ TEST_F (HostAutomation, MovedMappingsFollowTheNamesakeControlAndLeaveTheOldOne)
     EXPECT_EQ (ticked (oldOnly), mappings.autoParameters[7]->getName (128)) << "no namesake: left as it was";
 
     ASSERT_NE (mappings.GetMappingForPerformanceControl ("Knob 2"), nullptr);
-    EXPECT_EQ (mappings.GetMappingForPerformanceControl ("Knob 2")->control.get(), replacement);
+    EXPECT_EQ (mappings.GetMappingForPerformanceControl ("Knob 2")->GetZephrinComponent(), replacement);
     ASSERT_NE (mappings.GetMappingForPerformanceControl ("Knob 3"), nullptr);
-    EXPECT_EQ (mappings.GetMappingForPerformanceControl ("Knob 3")->control.get(), oldOnly);
+    EXPECT_EQ (mappings.GetMappingForPerformanceControl ("Knob 3")->GetZephrinComponent(), oldOnly);
 
     const juce::Point<float> start (24, 24);
     const auto left = juce::ModifierKeys::leftButtonModifier;
@@ -235,4 +243,156 @@ TEST_F (HostAutomation, AToggleOutsideAGroupReportsItsStateAtTheRelease)
 
     toggle->SetComponentValue (0.0, true, false);
     EXPECT_FALSE (toggle->getToggleState());
+}
+
+//==============================================================================
+namespace
+{
+/** Runs the call on a thread of its own, as the host's audio thread runs the processor's block. */
+void onAudioThread (const std::function<void()>& call)
+{
+    std::thread audio (call);
+    audio.join();
+}
+
+/** Hears whether the host was told that parameter information changed. */
+struct HostDisplayRecorder : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override  { ++values; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override  { ++changes; }
+
+    int values = 0;
+    int changes = 0;
+};
+}
+
+TEST_F (HostAutomation, BindingThroughTheMenuIsAHostParameterMappingOfTheList)
+{
+    auto* knob = add<ZephrinKnob>();
+    auto& mappings = *rack->controlMappingManager;
+    bind (*knob, 5);
+
+    ASSERT_EQ (mappings.GetNumMappings(), 1);
+    const auto data = mappings.GetMappingData (0);
+    EXPECT_EQ (data.kind, ZephrinMapping::parameterKind);
+    EXPECT_EQ (data.parameterIndex, 5);
+    EXPECT_EQ (data.controlName, "control");
+    EXPECT_EQ (data.moduleID, module->zephrinID);
+    EXPECT_EQ (data.moduleUuid, module->uuid.toString());
+    EXPECT_EQ (data.min, 0.0);
+    EXPECT_EQ (data.max, 1.0);
+
+    mappings.HandleMenuSelection (knob, 7 + 1);
+    ASSERT_EQ (mappings.GetNumMappings(), 1) << "a control hears one parameter";
+    EXPECT_EQ (mappings.GetMappingData (0).parameterIndex, 7);
+    EXPECT_FALSE (mappings.activeParameters.contains (5));
+
+    mappings.HandleMenuSelection (knob, 0);
+    EXPECT_EQ (mappings.GetNumMappings(), 0);
+    EXPECT_EQ (knob->hostParameter.get(), nullptr);
+}
+
+// What the processor's block does every 20 ms: the host's value reaches the control through its
+// mapping's range, the module's code at once and the widget from the message thread.
+TEST_F (HostAutomation, AHostValueMovesTheBoundKnobThroughItsMappingsRange)
+{
+    auto* knob = add<ZephrinKnob>();
+    knob->SetKnobRangeValues (0.0, 10.0, 0.0, false, 0);
+    auto& mappings = *rack->controlMappingManager;
+    bind (*knob, 5);
+    auto range = mappings.GetMappingData (0);
+    range.min = 0.2;
+    range.max = 0.4;
+    mappings.UpdateMapping (range);
+    auto* parameter = mappings.autoParameters[5].get();
+    ASSERT_NE (parameter, nullptr);
+
+    parameter->setValue (0.5f);
+    onAudioThread ([&mappings] { mappings.UpdateAutoParameters(); });
+    EXPECT_EQ (knob->getValue(), 0.0) << "the widget waits for the message thread";
+    EXPECT_TRUE (pumpMessagesUntil ([knob] { return std::abs (knob->getValue() - 3.0) < 1e-9; })) << knob->getValue();
+
+    knob->SetComponentValue (5.0, true, false);
+    mappings.UpdateAutoParameters();
+    EXPECT_EQ (knob->getValue(), 5.0) << "the same host value again moves nothing";
+
+    parameter->setValue (1.0f);
+    mappings.UpdateAutoParameters();
+    EXPECT_NEAR (knob->getValue(), 4.0, 1e-9) << "on the message thread the widget moves at once";
+}
+
+TEST_F (HostAutomation, TheAudioThreadsUpdateAllocatesNothingAndTakesNoLockWhileNoValueChanged)
+{
+    if (AllocationCounter::countsMalloc())
+        GTEST_SKIP() << "this build counts every malloc of the thread, the sanitizer's own among them";
+
+    auto* knob = add<ZephrinKnob>();
+    auto& mappings = *rack->controlMappingManager;
+    bind (*knob, 5);
+    mappings.autoParameters[5]->setValue (0.75f);
+    int allocations = -1, locks = -1;
+
+    onAudioThread ([&]
+    {
+        {
+            AllocationCounter counter;
+            mappings.UpdateAutoParameters();
+            allocations = counter.count();
+        }
+
+        LockCounter counter;
+        mappings.UpdateAutoParameters();
+        locks = counter.count();
+    });
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0) << "nothing changed since";
+    EXPECT_TRUE (pumpMessagesUntil ([knob] { return knob->GetComponentNormalizedValue() == 0.75; }));
+}
+
+TEST_F (HostAutomation, WhileTheMessageThreadHoldsTheMappingsTheAudioThreadSkipsAndTheNextRoundMoves)
+{
+    auto* knob = add<ZephrinKnob>();
+    auto& mappings = *rack->controlMappingManager;
+    bind (*knob, 5);
+    mappings.autoParameters[5]->setValue (0.75f);
+
+    {
+        const juce::ScopedLock held (mappings);
+        auto round = std::async (std::launch::async, [&mappings] { mappings.UpdateAutoParameters(); });
+        ASSERT_EQ (round.wait_for (std::chrono::seconds (30)), std::future_status::ready) << "the audio thread never waits for the lock";
+    }
+
+    mappings.UpdateAutoParameters();
+    EXPECT_EQ (knob->GetComponentNormalizedValue(), 0.75);
+}
+
+TEST_F (HostAutomation, ClearParamsUnbindsEveryParameterWithoutTellingTheHost)
+{
+    auto* knob = add<ZephrinKnob>();
+    auto* button = add<ZephrinButton>();
+    auto& mappings = *rack->controlMappingManager;
+    bind (*knob, 5);
+    mappings.HandleMenuSelection (button, 9 + 1);
+    ASSERT_TRUE (mappings.autoParameters[9]->isSwitch) << "a button makes a switch";
+    HostDisplayRecorder told;
+    processor->addListener (&told);
+
+    mappings.ClearParams();
+    processor->removeListener (&told);
+
+    for (int i = 0; i < 128; ++i)
+    {
+        auto* parameter = mappings.autoParameters[(size_t) i].get();
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getName (512), juce::String (i + 1));
+        EXPECT_EQ (parameter->boundControl.get(), nullptr);
+        EXPECT_FALSE (parameter->isSwitch);
+    }
+
+    EXPECT_EQ (knob->hostParameter.get(), nullptr);
+    EXPECT_EQ (button->hostParameter.get(), nullptr);
+    EXPECT_TRUE (mappings.activeParameters.isEmpty());
+    EXPECT_EQ (told.changes + told.values, 0);
+    EXPECT_EQ (mappings.GetNumMappings(), 2) << "the mappings stay for the preset that comes";
 }

@@ -1,0 +1,253 @@
+#include "performance/ZephrinMapping.h"
+
+#include "core/ZephrinConstants.h"
+#include "performance/AutoParameter.h"
+#include "performance/ControlMappingManager.h"
+#include "performance/MappingHost.h"
+#include "widgets/ModulePanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+
+namespace
+{
+/** The untranslated label of a kind 1 to 4. */
+juce::String kindLabel (int kind)
+{
+    switch (kind)
+    {
+        case ZephrinMapping::midiKind:       return "MIDI";
+        case ZephrinMapping::keyKind:        return "Keyboard";
+        case ZephrinMapping::performKind:    return MAPPING_TYPE_PERFORM;
+        case ZephrinMapping::parameterKind:  return "Param";
+        default:                             return {};
+    }
+}
+
+bool isNote (const juce::uint8* bytes, int size)        { return size >= 2 && bytes[0] >= 0x80 && bytes[0] <= 0x9f; }
+bool isController (const juce::uint8* bytes, int size)  { return size >= 2 && bytes[0] >= 0xb0 && bytes[0] <= 0xbf; }
+
+bool isMmcCommand (const juce::uint8* bytes, int size)
+{
+    return size >= 6 && bytes[0] == 0xf0 && bytes[1] == 0x7f && bytes[3] == 0x06;
+}
+}
+
+ZephrinMapping::ZephrinMapping (ControlMappingManager& owner)
+    : manager (owner)
+{
+}
+
+ZephrinMapping::ZephrinMapping (ControlMappingManager& owner, const MapData& source)
+    : data (source), manager (owner)
+{
+}
+
+ZephrinMapping::ZephrinMapping (ControlMappingManager& owner, const juce::String& perfControlName, const _controlID& target)
+    : manager (owner)
+{
+    static_cast<_controlID&> (data) = target;
+    data.kind = performKind;
+    data.performControlName = perfControlName;
+}
+
+ZephrinMapping::~ZephrinMapping() = default;
+
+ModulePanel* ZephrinMapping::resolveModule (bool forgetWhenGone)
+{
+    if (auto* known = module.get())
+        return known;
+
+    auto* host = manager.GetHost();
+    auto* found = host != nullptr && data.moduleUuid.isNotEmpty() ? host->findModuleByUuid (data.moduleUuid) : nullptr;
+
+    if (found != nullptr)
+    {
+        module = found;
+        data.moduleID = found->zephrinID;
+    }
+    else if (forgetWhenGone)
+    {
+        data.moduleID = 0;
+    }
+
+    return found;
+}
+
+unsigned int ZephrinMapping::ModuleID()
+{
+    resolveModule (true);
+    return data.moduleID;
+}
+
+ModulePanel* ZephrinMapping::GetModule()
+{
+    return resolveModule (false);
+}
+
+ZephrinComponent* ZephrinMapping::GetZephrinComponent()
+{
+    auto* owner = resolveModule (false);
+    auto* host = manager.GetHost();
+    return owner != nullptr && host != nullptr ? host->findControl (*owner, data.controlName) : nullptr;
+}
+
+bool ZephrinMapping::IsMappingOf (ZephrinComponent& control)
+{
+    auto* owner = control.module.get();
+    return data.controlName == control.name && ModuleID() == (owner != nullptr ? owner->zephrinID : 0u);
+}
+
+void ZephrinMapping::SetModule (ModulePanel* newModule)
+{
+    module = newModule;
+    data.moduleID = newModule != nullptr ? newModule->zephrinID : 0u;
+}
+
+bool ZephrinMapping::HasMapping (const juce::MidiMessage& m) const
+{
+    if (data.kind != midiKind || ! data.midiMessage.has_value())
+        return false;
+
+    const auto* a = m.getRawData();
+    const auto* b = data.midiMessage->getRawData();
+    const int sizeA = m.getRawDataSize();
+    const int sizeB = data.midiMessage->getRawDataSize();
+
+    if ((isNote (a, sizeA) && isNote (b, sizeB)) || (isController (a, sizeA) && isController (b, sizeB)))
+        return a[1] == b[1];
+
+    if (isMmcCommand (a, sizeA) && isMmcCommand (b, sizeB))
+        return a[4] == b[4];
+
+    return false;
+}
+
+void ZephrinMapping::Save (juce::ValueTree& t)
+{
+    auto* owner = GetModule();
+    auto* host = manager.GetHost();
+
+    if (owner == nullptr || host == nullptr)
+        return;
+
+    t.setProperty ("moduleUUID", host->uuidOf (*owner), nullptr);
+    t.setProperty ("controlName", data.controlName, nullptr);
+    t.setProperty ("controller_min", data.min, nullptr);
+    t.setProperty ("controller_max", data.max, nullptr);
+    t.setProperty ("controlType", data.kind, nullptr);
+    t.setProperty ("curve", data.curve, nullptr);
+
+    switch (data.kind)
+    {
+        case midiKind:
+            if (data.midiMessage.has_value())
+                t.setProperty ("data", juce::MemoryBlock (data.midiMessage->getRawData(), (size_t) data.midiMessage->getRawDataSize()), nullptr);
+            break;
+
+        case keyKind:
+            t.setProperty ("keycode", data.keyCode, nullptr);
+            break;
+
+        case performKind:
+            t.setProperty ("perfControllerName", data.performControlName, nullptr);
+            break;
+
+        case parameterKind:
+            t.setProperty ("autoParamIndex", data.parameterIndex, nullptr);
+            t.setProperty ("autoParamName", data.parameterName, nullptr);
+            break;
+
+        default:
+            break;
+    }
+}
+
+juce::String ZephrinMapping::GetTypeString() const
+{
+    const auto label = kindLabel (data.kind);
+
+    if (label.isEmpty())
+        return {};
+
+    auto text = juce::translate (label);
+
+    if (data.kind != midiKind || ! data.midiMessage.has_value())
+        return text;
+
+    const auto* bytes = data.midiMessage->getRawData();
+    const int size = data.midiMessage->getRawDataSize();
+
+    if (isNote (bytes, size))
+        return text + " " + juce::translate ("Note");
+
+    if (isController (bytes, size))
+        return text + " " + juce::translate ("CC");
+
+    if (isMmcCommand (bytes, size))
+        return text + " " + juce::translate ("MMC");
+
+    return text;
+}
+
+juce::String ZephrinMapping::GetDataDisplayString (bool shortForm) const
+{
+    switch (data.kind)
+    {
+        case midiKind:
+        {
+            if (! data.midiMessage.has_value())
+                return {};
+
+            const auto& m = *data.midiMessage;
+            const auto* bytes = m.getRawData();
+            const int size = m.getRawDataSize();
+
+            if (isNote (bytes, size))
+                return juce::MidiMessage::getMidiNoteName (bytes[1], true, true, 4);
+
+            if (isController (bytes, size))
+            {
+                const juce::String number (bytes[1]);
+                const auto* standardName = juce::MidiMessage::getControllerName (bytes[1]);
+
+                if (shortForm || standardName == nullptr || *standardName == 0)
+                    return number;
+
+                return number + " (" + juce::String (standardName) + ")";
+            }
+
+            return m.getDescription();
+        }
+
+        case keyKind:
+            return juce::KeyPress (data.keyCode).getTextDescription();
+
+        case performKind:
+            return data.performControlName;
+
+        case parameterKind:
+            if (juce::isPositiveAndBelow (data.parameterIndex, (int) manager.autoParameters.size()))
+                if (auto* parameter = manager.autoParameters[(size_t) data.parameterIndex].get())
+                    return parameter->getName (512);
+
+            return {};
+
+        default:
+            return {};
+    }
+}
+
+double ZephrinMapping::ApplyCurve (double j) const
+{
+    if (j == 0.0 || data.curve == 0.0)
+        return j;
+
+    return std::pow (j, data.curve > 0.0 ? 1.0 / (data.curve + 1.0) : 1.0 - data.curve);
+}
+
+double ZephrinMapping::ApplyRange (double j) const
+{
+    return data.min + j * (data.max - data.min);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "performance/MappingHost.h"
+
+class CabinetMgr;
+
+/** The rack as its mapping manager sees it. */
+class CabinetMappingHost : public MappingHost
+{
+public:
+    explicit CabinetMappingHost (CabinetMgr& rack);
+
+    ModulePanel* findModuleByUuid (const juce::String& uuidText) override;
+    juce::String uuidOf (ModulePanel& module) override;
+    ZephrinComponent* findControl (ModulePanel& module, const juce::String& controlName) override;
+    ModulePanel* ioPanel() override;
+    ModulePanel* performPanel() override;
+    bool savedWithAppPreferences (ModulePanel& module, ZephrinComponent* control) override;
+
+private:
+    CabinetMgr& rack;
+
+    JUCE_DECLARE_NON_COPYABLE (CabinetMappingHost)
+};
