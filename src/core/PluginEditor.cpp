@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
+#include "rack/CabinetMgrViewport.h"
 
 ZephrinPluginAudioProcessorEditor::ZephrinPluginAudioProcessorEditor (ZephrinPluginAudioProcessor& processor)
     : juce::AudioProcessorEditor (processor),
@@ -21,12 +22,20 @@ ZephrinPluginAudioProcessorEditor::ZephrinPluginAudioProcessorEditor (ZephrinPlu
 
     setResizable (true, true);
 
-    if (mInterface != nullptr)
-        setSize (mInterface->getLastWidth(), mInterface->getLastHeight());
-    else
-        setSize (1200, 800);
+    setResizeLimits (ZephrinInterface::kMinWindowWidth, ZephrinInterface::kMinWindowHeight,
+                     ZephrinInterface::kMaxWindowSize, ZephrinInterface::kMaxWindowSize);
 
-    setResizeLimits (650, 500, 600000, 600000);
+    if (mInterface != nullptr)
+    {
+        setSize (mInterface->windowWidth, mInterface->windowHeight);
+
+        if (auto* view = mInterface->GetCabinetMgrViewport())
+            view->setViewPosition (mInterface->savedViewPosition);
+    }
+    else
+    {
+        setSize (1265, 700);
+    }
 }
 
 ZephrinPluginAudioProcessorEditor::~ZephrinPluginAudioProcessorEditor()

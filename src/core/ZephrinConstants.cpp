@@ -53,6 +53,7 @@ const juce::String ZM_NOTIFICATION_RECEIVED ("notifications_received");
 
 const juce::String PD_USER_PRESET_FOLDER ("User Presets");
 const juce::String PD_MODULE_PRESET_FOLDER_NAME ("__Module_Presets__");
+const juce::String FACTORY_PRESET_FOLDER ("Factory Presets");
 const juce::String ALL_CATEGORY ("<All Presets>");
 const juce::String RECENT_CATEGORY ("<Recent>");
 const juce::String FAVORITE_CATEGORY ("<Favorites>");
@@ -100,6 +101,7 @@ const juce::String UNDO_UNLEARN_PERFORMANCE_ASSIGNMENTS ("Unlearn Performance As
 const juce::String UNDO_UNLEARN_PERFORMANCE_CONTROL ("Unlearn Performance Control");
 const juce::String UNDO_LEARN_PERFORMANCE_CONTROL ("Learn Performance Control");
 const juce::String UNLEARN_ALL_DIALOG_ID ("unlearnall");
+const juce::String MISSING_MODULES_DIALOG_ID ("missing-modules");
 const juce::String UNLEARN_ALL_TITLE ("Are You Sure?");
 const juce::String UNLEARN_ALL_MESSAGE ("All controls will be unlearned.  (You can always undo if you change your mind.)");
 

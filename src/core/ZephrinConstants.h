@@ -63,6 +63,7 @@ extern const juce::String ZM_NOTIFICATION_RECEIVED;
 // Names of the preset system
 extern const juce::String PD_USER_PRESET_FOLDER;
 extern const juce::String PD_MODULE_PRESET_FOLDER_NAME;
+extern const juce::String FACTORY_PRESET_FOLDER;
 extern const juce::String ALL_CATEGORY;
 extern const juce::String RECENT_CATEGORY;
 extern const juce::String FAVORITE_CATEGORY;
@@ -114,6 +115,7 @@ extern const juce::String UNDO_UNLEARN_PERFORMANCE_ASSIGNMENTS;
 extern const juce::String UNDO_UNLEARN_PERFORMANCE_CONTROL;
 extern const juce::String UNDO_LEARN_PERFORMANCE_CONTROL;
 extern const juce::String UNLEARN_ALL_DIALOG_ID;
+extern const juce::String MISSING_MODULES_DIALOG_ID;
 extern const juce::String UNLEARN_ALL_TITLE;
 extern const juce::String UNLEARN_ALL_MESSAGE;
 

@@ -86,6 +86,18 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     if (mZephrinObjects->mainInterface == nullptr)
         mZephrinObjects->mainInterface = this;
 
+    // The first interface of the process reads the catalog, so a patch restored next finds the
+    // installed modules.
+    auto* web = ZephrinWeb::getInstance();
+    ++ZephrinWeb::refCount;
+    countedInWebClient = true;
+
+    if (ZephrinWeb::refCount == 1 && web->catalog != nullptr)
+    {
+        const juce::ScopedLock catalogLock (web->catalog->lock);
+        web->catalog->ReadCatalog();
+    }
+
     SetCabinetMgr (mZephrinObjects->cabinetMgr);
 
     if (mCabinetMgr != nullptr)
@@ -150,6 +162,7 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 {
     if (mCabinetMgr != nullptr)
     {
+        mCabinetMgr->undoManager.removeChangeListener (this);
         mCabinetMgr->removeMouseListener (this);
         mCabinetMgr->showActionWindow = nullptr;
         mCabinetMgr->nextCommandTarget = nullptr;
@@ -164,6 +177,7 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
         return;
 
     mCabinetMgr->nextCommandTarget = this;
+    mCabinetMgr->undoManager.addChangeListener (this);
     mCabinetMgr->RegisterCommands (commandManager);
     mCabinetMgr->addMouseListener (this, true);
 
@@ -202,6 +216,9 @@ ZephrinInterface::~ZephrinInterface()
 {
     SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
+
+    if (mZephrinObjects != nullptr && mZephrinObjects->presetManager != nullptr)
+        mZephrinObjects->presetManager->removeChangeListener (this);
     messageDialog.reset();
 
     removeKeyListener (commandManager.getKeyMappings());
@@ -210,86 +227,14 @@ ZephrinInterface::~ZephrinInterface()
     // The rack belongs to the instance, which deletes it after the interface: only let go of it.
     SetCabinetMgr (nullptr);
 
+    if (countedInWebClient)
+        --ZephrinWeb::refCount;
+
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
         mZephrinObjects->mainInterface = nullptr;
 
     // The look and feel outlives the interface only until the last instance deletes it.
     setLookAndFeel (nullptr);
-}
-
-bool ZephrinInterface::SavePluginState (juce::OutputStream*, juce::String)
-{
-    // Nothing of the instance is stored in the host yet: say so rather than hand over an empty tree.
-    return false;
-}
-
-bool ZephrinInterface::LoadPluginState (const void* data, int size, bool deferred)
-{
-    const auto bytes = data != nullptr ? (size_t) juce::jmax (0, size) : (size_t) 0;
-
-    if (! deferred)
-    {
-        juce::MemoryInputStream stream (data, bytes, false);
-        return LoadPluginState (&stream);
-    }
-
-    // The bytes are copied now, whatever the host does with its buffer; they are applied on the
-    // message thread.
-    {
-        const juce::ScopedLock lock (pendingLock);
-        mPendingState.replaceAll (data, bytes);
-        bPendingStateLoad = true;
-    }
-
-    triggerAsyncUpdate();
-    return true;
-}
-
-bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (stream == nullptr)
-        return false;
-
-    // Outside bytes: read only what a bounded check finds to be one tree.
-    const auto root = JavaModule::ReadCheckedTree (*stream);
-
-    if (! root.isValid())
-        return false;
-
-    auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr;
-
-    if (auto settings = root.getChildWithName ("cableMgr"); settings.isValid() && cables != nullptr)
-    {
-        cables->transparencyLevel = juce::jlimit (0.0f, 1.0f, (float) settings.getProperty ("TransparencyLevel", cables->transparencyLevel));
-        cables->cableColor = juce::Colour::fromString (settings.getProperty ("CableColor", "ffffff00").toString());
-        cables->randomCableColor = settings.getProperty ("RandomCableColor", cables->randomCableColor);
-        cables->RepaintLayers();
-    }
-
-    if (mZephrinObjects != nullptr && mZephrinObjects->presetManager != nullptr)
-        mZephrinObjects->presetManager->LoadPreset (root.getChildWithName ("presetInfo"), true);
-
-    return true;
-}
-
-void ZephrinInterface::handleAsyncUpdate()
-{
-    juce::MemoryBlock pending;
-
-    {
-        const juce::ScopedLock lock (pendingLock);
-
-        if (! bPendingStateLoad)
-            return;
-
-        pending = mPendingState;
-        bPendingStateLoad = false;
-    }
-
-    juce::MemoryInputStream stream (pending, false);
-    LoadPluginState (&stream);
 }
 
 void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::String message,
@@ -323,10 +268,11 @@ void ZephrinInterface::paint (juce::Graphics& g)
 
 void ZephrinInterface::resized()
 {
-    if (getWidth() > 0 && getHeight() > 0)
+    // The last size the user gave the editor is what the host state stores.
+    if (auto* parent = getParentComponent(); parent != nullptr && parent->getWidth() > 0 && parent->getHeight() > 0)
     {
-        mLastWidth = getWidth();
-        mLastHeight = getHeight();
+        windowWidth = parent->getWidth();
+        windowHeight = parent->getHeight();
     }
 
     if (mCabinetMgrViewport != nullptr)

@@ -25,6 +25,7 @@ class ZephrinInterface : public juce::Component,
                          public juce::DragAndDropContainer,
                          public juce::DragAndDropTarget,
                          public juce::ApplicationCommandTarget,
+                         public juce::ChangeListener,
                          private juce::AsyncUpdater
 {
 public:
@@ -32,16 +33,24 @@ public:
                       juce::AudioDeviceManager* deviceManager, juce::StringArray arguments);
     ~ZephrinInterface() override;
 
-    /** Writes the host state tree to the stream; the processor hands the bytes to the host only on true. */
+    /** Writes the host state block to the stream; the processor hands the bytes to the host only
+        on true. Any thread: off the message thread the block is built there, with a bounded wait,
+        and the last block built or given stands in when none can be built in time. */
     virtual bool SavePluginState (juce::OutputStream* stream, juce::String name);
 
     /** Takes the host state. With deferred true the bytes are copied now and loaded later on the
-        message thread. */
+        message thread; a block given before that replaces the one waiting. */
     virtual bool LoadPluginState (const void* data, int size, bool deferred);
 
-    /** Applies a host state at once: the cable manager's values and the patch. False when the
-        bytes hold no tree. Message thread. */
+    /** Applies a host state block at once: window, panels, zoom, browser, cable settings and the
+        patch. False, changing nothing, when the bytes hold no tree. Message thread. */
     virtual bool LoadPluginState (juce::InputStream* stream);
+
+    /** The host state tree as the block holds it. Message thread. */
+    juce::ValueTree CreatePluginStateTree();
+
+    /** The rack's undo manager marks the patch modified; the preset manager's messages clean it. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** Shows a message box, or a yes/no question, in the interface's dialog area and returns at
         once; the answer is reported under the dialog name. */
@@ -88,12 +97,28 @@ public:
 
     void actionListenerCallback (const juce::String& message) override;
 
-    /** The size the interface had when it was last laid out, which a new editor takes on. */
-    int getLastWidth() const noexcept   { return mLastWidth; }
-    int getLastHeight() const noexcept  { return mLastHeight; }
+    /** The host state waiting for the message thread; empty when none. */
+    juce::MemoryBlock getPendingState() const;
 
-    /** The host state most recently handed over, waiting for its readers. */
-    const juce::MemoryBlock& getPendingState() const noexcept  { return mPendingState; }
+    /** The editor's size limits; a stored window size is kept within them. */
+    static constexpr int kMinWindowWidth = 650;
+    static constexpr int kMinWindowHeight = 500;
+    static constexpr int kMaxWindowSize = 16384;
+
+    /** How long a host's thread waits for the message thread to build the state block. */
+    static constexpr int kStateWaitMs = 2000;
+
+    /** The wanted editor size: the parent's at each layout, or a host state's. */
+    int windowWidth = 1265;
+    int windowHeight = 700;
+
+    /** The rack's scroll position from the host state, applied when an editor opens. */
+    juce::Point<int> savedViewPosition;
+
+    /** The patch was changed since it was loaded, saved or cleared; the next change report of the
+        undo manager leaves it alone while bIgnoreNextUndoChange is set. */
+    bool bDirty = false;
+    bool bIgnoreNextUndoChange = false;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -124,14 +149,29 @@ protected:
 private:
     void handleAsyncUpdate() override;
 
+    void applyBoringStuff (const juce::ValueTree& settings);
+    void applyCableSettings (const juce::ValueTree& settings);
+    void applyPresetInfo (const juce::ValueTree& presetInfo);
+    void writeBoringStuff (juce::ValueTree& settings);
+    bool writeLastBlock (juce::OutputStream& stream);
+
     CabinetMgr* mCabinetMgr = nullptr;
     std::unique_ptr<CabinetMgrViewport> mCabinetMgrViewport;
-    int mLastWidth = 1200;
-    int mLastHeight = 800;
-    juce::MemoryBlock mPendingState;
+
     /** The host may hand over a block while the message thread reads the previous one. */
     juce::CriticalSection pendingLock;
     bool bPendingStateLoad = false;
+    std::unique_ptr<juce::MemoryInputStream> pendingStateStream;
+
+    /** The last block written or given: what the host gets back when none can be built. */
+    juce::CriticalSection lastBlockLock;
+    juce::MemoryBlock lastStateBlock;
+
+    /** Whether this interface counts among the web client's users. */
+    bool countedInWebClient = false;
+
+    /** Settings of panels this interface does not show yet; a host state keeps them as it gave them. */
+    juce::NamedValueSet keptBoringStuff;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinInterface)
 };

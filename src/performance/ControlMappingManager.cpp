@@ -769,7 +769,15 @@ void ControlMappingManager::HandleMenuSelection (ZephrinComponent* widget, int i
     if (parameter->boundControl.get() != nullptr)
         RemoveParam (chosen);
 
+    // A binding made by the user is one gesture of the host around the value it sends, so the
+    // host records that value.
+    if (processor != nullptr)
+        parameter->beginChangeGesture();
+
     AddParam (chosen, widget, parameter->numberText);
+
+    if (processor != nullptr)
+        parameter->endChangeGesture();
 }
 
 //==============================================================================

@@ -44,6 +44,41 @@ juce::File PresetDB::GetDefaultPresetFolder()
     return juce::File (ZephrinPrefs::GetZephrinAppFolder (false)).getChildFile ("Presets");
 }
 
+juce::String PresetDB::GetFactoryPresetFolder()
+{
+    bool machineWide = false;
+    ZephrinPrefs::callIfAlive ([&machineWide] (ZephrinPrefs& prefs) { machineWide = prefs.ShouldUseCommonMachineLevelArea(); });
+    return ZephrinPrefs::GetZephrinAppFolder (machineWide) + FACTORY_PRESET_FOLDER + "/";
+}
+
+bool PresetDB::IsFactoryPreset (juce::String presetPath)
+{
+    if (! juce::File::isAbsolutePath (presetPath))
+        return false;
+
+    const auto root = juce::File (presetPath).getParentDirectory().getParentDirectory().getParentDirectory();
+    return root.getFullPathName().isNotEmpty() && root.isDirectory() && root.getFileName() == FACTORY_PRESET_FOLDER;
+}
+
+juce::String PresetDB::GetFactoryPresetPath (juce::String presetPath)
+{
+    if (! juce::File::isAbsolutePath (presetPath))
+        return {};
+
+    const juce::File file (presetPath);
+    const auto category = file.getParentDirectory();
+    const auto collection = category.getParentDirectory();
+    const auto candidate = juce::File (GetFactoryPresetFolder()).getChildFile (collection.getFileName())
+                                                                 .getChildFile (category.getFileName())
+                                                                 .getChildFile (file.getFileName());
+    return candidate.existsAsFile() ? candidate.getFullPathName() : juce::String();
+}
+
+bool PresetDB::HasFactoryPreset (juce::String presetPath)
+{
+    return GetFactoryPresetPath (presetPath).isNotEmpty();
+}
+
 juce::File PresetDB::GetModulePresetFolder()
 {
     const juce::File root (userPresetRoot.isNotEmpty() && juce::File::isAbsolutePath (userPresetRoot) ? juce::File (userPresetRoot)

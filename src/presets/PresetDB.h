@@ -22,6 +22,18 @@ public:
     /** The per-user "Presets" folder. */
     static juce::File GetDefaultPresetFolder();
 
+    /** The factory preset root, ending in "/": in the machine-wide area when that is in use. */
+    static juce::String GetFactoryPresetFolder();
+
+    /** Whether the file exists three folders deep below a folder named "Factory Presets". */
+    static bool IsFactoryPreset (juce::String presetPath);
+
+    /** The factory file with the same collection, category and file name, or empty when none exists. */
+    static juce::String GetFactoryPresetPath (juce::String presetPath);
+
+    /** Whether a factory file stands behind the user preset at the path. */
+    static bool HasFactoryPreset (juce::String presetPath);
+
     /** The module-preset folder below the preset root, created when missing. */
     juce::File GetModulePresetFolder() override;
 

@@ -2,33 +2,170 @@
 
 #include "presets/PresetDB.h"
 
+#include "core/JavaEngine.h"
+#include "core/JavaModule.h"
+#include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
+#include "performance/ControlMappingManager.h"
+#include "performance/SnapshotManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
-#include "core/ZephrinConstants.h"
+#include "rack/ZephrinToolTipManager.h"
+#include "widgets/ThreadSafeZephrinComponentManager.h"
+#include "widgets/WidgetHost.h"
 #include "routing/BusManager.h"
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
+#include "routing/PerformPanel.h"
 
-PresetManager::PresetManager (ZephrinObjects* objects)
-    : mZephrinObjects (objects),
-      presetDB (PresetDB::getInstance())
+#include <iostream>
+
+namespace
 {
-    fxFilterButton.setClickingTogglesState (true);
+constexpr int presetFileVersion = 1;
+constexpr int presetWriteBufferSize = 16384;
+const juce::String allCollections ("<All Collections>");
 }
 
-PresetManager::~PresetManager() = default;
+PresetManager::PresetManager (ZephrinObjects* objects, juce::Component* ownerComponent)
+    : mZephrinObjects (objects),
+      presetDB (PresetDB::getInstance()),
+      owner (ownerComponent)
+{
+    fxFilterButton.setClickingTogglesState (true);
 
-bool PresetManager::LoadPreset (const juce::ValueTree& preset, bool)
+    if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface != nullptr)
+        addChangeListener (mZephrinObjects->mainInterface);
+}
+
+PresetManager::~PresetManager()
+{
+    cancelPendingUpdate();
+    removeAllChangeListeners();
+}
+
+bool PresetManager::LoadPreset (juce::String path, bool finishAsync, bool selectInBrowser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* rack = mZephrinObjects != nullptr ? mZephrinObjects->cabinetMgr : nullptr;
-
-    if (rack == nullptr)
+    if (bLoadingPreset)
         return false;
 
+    juce::Logger::writeToLog ("Loading preset file " + path);
+
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+        return false;
+
+    auto* rack = mZephrinObjects != nullptr ? mZephrinObjects->cabinetMgr : nullptr;
+
+    if (rack != nullptr)
+        rack->UnselectAll();
+
+    // A preset file is outside input: only a bounded check that it holds one tree lets it be read.
+    const auto tree = JavaModule::ReadCheckedTree (stream);
+
+    if (! tree.isValid() || ! LoadPreset (tree, finishAsync))
+        return false;
+
+    loadedPreset.location = path;
+    loadedPreset.bIsEditedFactoryPreset = PresetDB::IsFactoryPreset (path) ? false : PresetDB::HasFactoryPreset (path);
+
+    // The browser's lists come with the preset database; until then there is no row to select.
+    juce::ignoreUnused (selectInBrowser);
+    return true;
+}
+
+bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool finishAsync)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::Logger::writeToLog ("LoadPreset() ENTER");
+
+    auto* rack = mZephrinObjects != nullptr ? mZephrinObjects->cabinetMgr : nullptr;
+    const auto cabinets = tree.getChildWithName ("cabinets");
+
+    // A tree that is not a preset is refused before anything of the patch is touched: its
+    // variations, host bindings, undo history and names stay as they were.
+    if (rack == nullptr || ! tree.isValid() || ! cabinets.isValid())
+    {
+        juce::Logger::writeToLog ("LoadPreset() EXIT");
+        return false;
+    }
+
+    bLoadingPreset = true;
     rack->UnselectAll();
+
+    // No value bubble may open over controls that are about to go.
+    if (auto* tips = rack->toolTipManager.get())
+    {
+        tips->suspendTips = true;
+        tips->stopTimer (ZephrinToolTipManager::housekeepingTimerId);
+    }
+
+    if (rack->controlMappingManager != nullptr)
+        rack->controlMappingManager->ClearParams();
+
+    if (rack->snapshotManager != nullptr)
+        rack->snapshotManager->DeleteAllSnapshots (false);
+
+    rack->undoManager.clearUndoHistory();
+
+    if (const int version = tree.getProperty ("preset_File_Version", 0); version > 0)
+        juce::Logger::writeToLog ("Loading preset with version " + juce::String (version));
+
+    const auto presetName = tree.getProperty ("presetName").toString();
+
+    if (presetName.isNotEmpty())
+        juce::Logger::writeToLog ("Loading preset with name " + presetName);
+
+    patchType = (TPresetType) (int) tree.getProperty ("presetType", 0);
+    patchKeywords = tree.getProperty ("optionalKeywords").toString();
+
+    loadedPreset.category = CurrentCategory (false);
+    loadedPreset.name = presetName;
+    loadedPreset.displayName = presetName;
+    loadedPreset.collection = currentCollection;
+    loadedPreset.keywords = patchKeywords;
+    loadedPreset.presetType = patchType;
+
+    rebuildPatch (tree);
+
+    if (mZephrinObjects->mainInterface != nullptr && finishAsync)
+        triggerAsyncUpdate();
+    else
+        bLoadingPreset = false;
+
+    setPatchClean (true);
+
+    if (auto* tips = rack->toolTipManager.get())
+    {
+        tips->suspendTips = false;
+
+        if (! tips->isTimerRunning (ZephrinToolTipManager::housekeepingTimerId))
+            tips->startTimer (ZephrinToolTipManager::housekeepingTimerId, ZephrinToolTipManager::housekeepingMs);
+    }
+
+    juce::Logger::writeToLog ("LoadPreset() EXIT");
+    return true;
+}
+
+void PresetManager::rebuildPatch (const juce::ValueTree& tree)
+{
+    auto* rack = mZephrinObjects->cabinetMgr;
+
+    // Widget changes queued before the load (the built-in panels' own start-up among them) are
+    // older than the preset: they are applied now, so none lands on what the preset sets.
+    if (auto* host = WidgetHost::of (mZephrinObjects))
+        if (auto* queue = host->getUpdateQueue())
+            queue->timerCallback();
+
     rack->Reset();
 
     auto* io = rack->ioModule.get();
@@ -37,18 +174,15 @@ bool PresetManager::LoadPreset (const juce::ValueTree& preset, bool)
         io->PauseMixing (true, false);
 
     // The buses come first: the multi-jacks join them as their modules load.
-    if (rack->busManager != nullptr)
-        rack->busManager->LoadFromPresetTree (preset.getChildWithName (BUS_MANAGER_NODE));
+    if (auto buses = tree.getChildWithName (BUS_MANAGER_NODE); buses.isValid() && rack->busManager != nullptr)
+        rack->busManager->LoadFromPresetTree (buses);
 
-    for (const auto& child : preset)
+    for (const auto& child : tree.getChildWithName ("cabinets"))
     {
-        if (! child.getType().toString().startsWith ("cabinet_"))
-            continue;
-
         Cabinet* cabinet = nullptr;
 
         if ((bool) child["isIoModuleCabinet"])
-            cabinet = rack->GetCabinet (rack->ioCabinetID);
+            cabinet = io != nullptr ? io->GetCabinet() : rack->GetCabinet (rack->ioCabinetID);
         else
             cabinet = rack->Add (-1, false);
 
@@ -56,13 +190,232 @@ bool PresetManager::LoadPreset (const juce::ValueTree& preset, bool)
             cabinet->LoadFromPresetTree (child);
     }
 
-    if (auto cables = preset.getChildWithName ("cables"); cables.isValid() && rack->cableMgr != nullptr)
+    if (auto cables = tree.getChildWithName ("cables"); cables.isValid() && rack->cableMgr != nullptr)
         rack->cableMgr->LoadFromPresetTree (cables, nullptr, false);
 
+    // Mappings name variation controls by id: the variations exist before the mappings are read.
+    if (auto snapshots = tree.getChildWithName ("snapshots"); snapshots.isValid() && rack->snapshotManager != nullptr)
+        rack->snapshotManager->LoadPresetSnapshots (snapshots);
+
+    if (auto mappings = tree.getChildWithName ("controllerMappings"); mappings.isValid() && rack->controlMappingManager != nullptr)
+        rack->controlMappingManager->Load (mappings, false);
+
+    if (auto names = tree.getChildWithName ("performanceNames"); names.isValid())
+        if (auto* perform = rack->performModule.get())
+            perform->LoadFromPresetTree (names);
+
     rack->FixModulesAfterLoad();
+    rack->undoManager.clearUndoHistory();
 
     if (io != nullptr)
         io->PauseMixing (false, true);
+}
+
+void PresetManager::handleAsyncUpdate()
+{
+    juce::Logger::writeToLog ("LoadPreset() Actually done loading - setting preset to not be dirty");
+    bLoadingPreset = false;
+
+    if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface != nullptr)
+    {
+        setPatchClean (false);
+        sendChangeMessage();
+    }
+}
+
+void PresetManager::setPatchClean (bool ignoreNextUndoChange)
+{
+    if (auto* ui = mZephrinObjects != nullptr ? mZephrinObjects->mainInterface : nullptr)
+    {
+        ui->bIgnoreNextUndoChange = ignoreNextUndoChange;
+        ui->bDirty = false;
+    }
+}
+
+bool PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& record)
+{
+    return SavePreset (tree, record, true);
+}
+
+bool PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& record, bool markClean)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    tree.setProperty ("preset_File_Version", presetFileVersion, nullptr);
+    tree.setProperty ("presetName", record.name, nullptr);
+    tree.setProperty ("presetType", (int) record.presetType, nullptr);
+    tree.setProperty ("optionalKeywords", record.keywords, nullptr);
+
+    patchKeywords = record.keywords;
+    patchCategory = record.category;
+    patchType = record.presetType;
+
+    auto* rack = mZephrinObjects != nullptr ? mZephrinObjects->cabinetMgr : nullptr;
+
+    // Each child joins the root before its owner fills it, so the order is the format's.
+    juce::ValueTree buses (BUS_MANAGER_NODE);
+    tree.appendChild (buses, nullptr);
+
+    juce::ValueTree cabinets ("cabinets");
+    tree.appendChild (cabinets, nullptr);
+
+    juce::ValueTree cables ("cables");
+    tree.appendChild (cables, nullptr);
+
+    juce::ValueTree mappings ("controllerMappings");
+    tree.appendChild (mappings, nullptr);
+
+    if (rack != nullptr)
+    {
+        if (rack->busManager != nullptr)
+            rack->busManager->SaveToPresetTree (buses);
+
+        auto* io = rack->ioModule.get();
+        auto* ioCabinet = io != nullptr ? io->GetCabinet() : nullptr;
+
+        const juce::ScopedLock listLock (rack->cabinetList.getLock());
+
+        for (int i = 0; i < rack->cabinetList.size(); ++i)
+        {
+            auto* cabinet = rack->cabinetList[i];
+
+            if (cabinet == nullptr || ! cabinet->ShouldSaveToPresetTree())
+                continue;
+
+            juce::ValueTree node ("cabinet_" + juce::String (i));
+
+            if (cabinet == ioCabinet)
+                node.setProperty ("isIoModuleCabinet", true, nullptr);
+
+            cabinet->SaveToPresetTree (node);
+            cabinets.appendChild (node, nullptr);
+        }
+    }
+
+    if (rack != nullptr && rack->cableMgr != nullptr)
+        rack->cableMgr->SaveToPresetTree (cables, nullptr, nullptr);
+
+    if (rack != nullptr && rack->controlMappingManager != nullptr)
+        rack->controlMappingManager->Save (mappings);
+
+    if (auto* perform = rack != nullptr ? rack->performModule.get() : nullptr)
+    {
+        juce::ValueTree names ("performanceNames");
+        tree.appendChild (names, nullptr);
+        perform->SaveToPresetTree (names);
+    }
+
+    if (rack != nullptr && rack->snapshotManager != nullptr && rack->snapshotManager->GetNumSnapshots() > 0)
+    {
+        juce::ValueTree snapshots ("snapshots");
+        tree.appendChild (snapshots, nullptr);
+        rack->snapshotManager->SavePresetSnapshots (snapshots);
+    }
+
+    if (markClean)
+        setPatchClean (false);
 
     return true;
+}
+
+bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::Logger::writeToLog ("SavePreset() ENTER");
+    juce::ignoreUnused (addToDatabase);
+
+    bool written = false;
+
+    if (juce::File::isAbsolutePath (record.location))
+    {
+        const juce::File file (record.location);
+
+        if (auto* rack = mZephrinObjects != nullptr ? mZephrinObjects->cabinetMgr : nullptr)
+            if (rack->snapshotManager != nullptr)
+            {
+                record.snapshotNames = rack->snapshotManager->GetSnapshotList();
+                record.snapshotNames.sortNatural();
+            }
+
+        std::cerr << "SavePreset: id = " << record.presetID << " (name=" << record.displayName << ")" << std::endl;
+
+        juce::ValueTree tree ("main");
+        SavePreset (tree, record);
+
+        // The previous file stays whole until the new one is written and flushed in full.
+        if (file.getParentDirectory().createDirectory())
+        {
+            juce::TemporaryFile temporary (file);
+
+            {
+                juce::FileOutputStream stream (temporary.getFile(), presetWriteBufferSize);
+
+                if (stream.openedOk())
+                {
+                    tree.writeToStream (stream);
+                    stream.flush();
+                    written = stream.getStatus().wasOk();
+                }
+            }
+
+            written = written && temporary.overwriteTargetFileWithTemporary();
+        }
+    }
+
+    if (written)
+        juce::Logger::writeToLog ("Saved preset " + record.location);
+    else
+        juce::Logger::writeToLog ("Could not write the preset file " + record.location);
+
+    juce::Logger::writeToLog ("SavePreset() EXIT");
+    return written;
+}
+
+void PresetManager::ClearPreset()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* rack = mZephrinObjects != nullptr ? mZephrinObjects->cabinetMgr : nullptr;
+
+    if (rack != nullptr)
+    {
+        rack->Reset();
+
+        if (rack->snapshotManager != nullptr)
+            rack->snapshotManager->DeleteAllSnapshots (false);
+
+        if (mZephrinObjects->mainInterface != nullptr && rack->controlMappingManager != nullptr)
+            rack->controlMappingManager->ClearParams();
+
+        rack->undoManager.clearUndoHistory();
+    }
+
+    loadedPresetRow = -1;
+    loadedPreset = {};
+    sendChangeMessage();
+
+    if (auto* engine = JavaEngine::mEngine)
+        engine->ResetClassLoader();
+}
+
+void PresetManager::SetCollection (juce::String name)
+{
+    if (name.isEmpty() || name == allCollections || name == currentCollection)
+        return;
+
+    currentCollection = name;
+}
+
+bool PresetManager::SetCategory (juce::String name)
+{
+    if (name.isNotEmpty())
+        currentCategory = name;
+
+    return true;
+}
+
+juce::String PresetManager::CurrentCategory (bool ofLoadedPreset) const
+{
+    return ofLoadedPreset ? loadedPreset.category : currentCategory;
 }

@@ -339,6 +339,35 @@ void CabinetMgr::AddDefaultObjects()
     UpdateCabinetSizes (true);
 }
 
+void CabinetMgr::ShowPerformModule (bool show)
+{
+    auto* perform = performModule.get();
+
+    // Only the cabinet that holds the panel, never one it is being dragged over.
+    if (auto* cabinet = perform != nullptr ? perform->findParentComponentOfClass<Cabinet>() : nullptr)
+    {
+        const bool placed = cabinet->getParentComponent() != nullptr;
+
+        if (show && ! placed)
+        {
+            cabinetHolder->addAndMakeVisible (cabinet);
+        }
+        else if (! show && placed)
+        {
+            if (cabinet->selected)
+                SelectCabinet (cabinet->zephrinID, false, false, false);
+
+            cabinetHolder->removeChildComponent (cabinet);
+        }
+    }
+
+    UpdateCabinetSizes (true);
+    resized();
+
+    if (cableMgr != nullptr)
+        cableMgr->UpdateOtherCablesIfNecessary (false, true);
+}
+
 int CabinetMgr::MinCabinetWidth (bool atLeastDefaultWidth)
 {
     int least = atLeastDefaultWidth ? defaultCabinetWidth : 0;

@@ -71,6 +71,10 @@ public:
     void DeleteAll (bool keepBuiltInCabinets);
     void Reset();
     void AddDefaultObjects();
+
+    /** Places the perform panel's cabinet in the rack or takes it out (deselected first), then
+        lays the rack out again; only the layout when the rack has no perform panel. */
+    void ShowPerformModule (bool show);
     void UpdateCabinetSizes (bool atLeastDefaultWidth);
     int MinCabinetWidth (bool atLeastDefaultWidth);
     int CabinetWidthSize();

@@ -8,6 +8,10 @@
                                   per round: loads the library, creates an instance with the
                                   state (a patch), checks that input 1 comes out of output 1,
                                   destroys it and unloads the library
+   lv2_test_host save BUNDLE STATE OUT
+                                  creates an instance with the state, runs it until output 2
+                                  sounds (the patch is playing), then asks for its state from
+                                  this thread and writes it to OUT
 
    Exit code 0 when every check held; messages go to standard error. */
 
@@ -374,6 +378,23 @@ static int passesInputOne (Instance* instance)
     return 0;
 }
 
+/* The instance's state interface with the state read from the file restored through it; NULL
+   when the plug-in has none or refuses the state. */
+static const LV2_State_Interface* restoreFileState (Instance* instance)
+{
+    const LV2_State_Interface* state = instance->descriptor->extension_data != NULL
+                                           ? instance->descriptor->extension_data (LV2_STATE__interface)
+                                           : NULL;
+    char keyUri[1024];
+    snprintf (keyUri, sizeof keyUri, "%s:StateString", instance->descriptor->URI);
+    stateKey = mapUri (NULL, keyUri);
+
+    if (state == NULL || state->restore (instance->handle, retrieveState, NULL, 0, NULL) != LV2_STATE_SUCCESS)
+        return NULL;
+
+    return state;
+}
+
 static int runReload (const char* bundle, const char* statePath, int rounds)
 {
     if (! readStateFile (statePath))
@@ -390,14 +411,7 @@ static int runReload (const char* bundle, const char* statePath, int rounds)
         if (! openInstance (&instance, bundle))
             return 1;
 
-        const LV2_State_Interface* state = instance.descriptor->extension_data != NULL
-                                               ? instance.descriptor->extension_data (LV2_STATE__interface)
-                                               : NULL;
-        char keyUri[1024];
-        snprintf (keyUri, sizeof keyUri, "%s:StateString", instance.descriptor->URI);
-        stateKey = mapUri (NULL, keyUri);
-
-        if (state == NULL || state->restore (instance.handle, retrieveState, NULL, 0, NULL) != LV2_STATE_SUCCESS)
+        if (restoreFileState (&instance) == NULL)
         {
             fprintf (stderr, "round %d: the state was refused\n", round);
             return 1;
@@ -431,6 +445,79 @@ static int runReload (const char* bundle, const char* statePath, int rounds)
     return 0;
 }
 
+/* ---- save --------------------------------------------------------------------------------- */
+
+static char* savedText = NULL;
+
+static LV2_State_Status storeState (LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
+                                    uint32_t type, uint32_t flags)
+{
+    (void) handle; (void) type; (void) flags;
+
+    if (key != stateKey || value == NULL)
+        return LV2_STATE_ERR_NO_PROPERTY;
+
+    free (savedText);
+    savedText = calloc (size + 1, 1);
+    memcpy (savedText, value, size);
+    return LV2_STATE_SUCCESS;
+}
+
+static int runSave (const char* bundle, const char* statePath, const char* outPath)
+{
+    if (! readStateFile (statePath))
+    {
+        fprintf (stderr, "cannot read %s\n", statePath);
+        return 1;
+    }
+
+    static Instance instance;
+
+    if (! openInstance (&instance, bundle))
+        return 1;
+
+    const LV2_State_Interface* state = restoreFileState (&instance);
+
+    if (state == NULL)
+    {
+        fprintf (stderr, "the state was refused\n");
+        return 1;
+    }
+
+    /* The plug-in restores on its own message thread; this thread asks as a host's would. */
+    double phase = 0.0;
+
+    for (int attempt = 0; attempt < 3000; ++attempt)
+    {
+        runBlock (&instance, &phase);
+
+        float level = 0.0f;
+
+        for (int i = 0; i < blockLength; ++i)
+            level = fmaxf (level, fabsf (instance.outputs[2][i]));
+
+        if (level > 0.001f && state->save (instance.handle, storeState, NULL, 0, NULL) == LV2_STATE_SUCCESS
+            && savedText != NULL)
+        {
+            FILE* out = fopen (outPath, "wb");
+
+            if (out == NULL)
+                return 1;
+
+            fputs (savedText, out);
+            fclose (out);
+            closeInstance (&instance);
+            fprintf (stderr, "saved after %d blocks\n", attempt + 1);
+            return 0;
+        }
+
+        sleepMs (10);
+    }
+
+    fprintf (stderr, "the plug-in never handed back the state\n");
+    return 1;
+}
+
 int main (int argc, char** argv)
 {
     if (argc >= 3 && strcmp (argv[1], "signals") == 0)
@@ -442,6 +529,9 @@ int main (int argc, char** argv)
     if (argc >= 5 && strcmp (argv[1], "reload") == 0)
         return runReload (argv[2], argv[3], atoi (argv[4]));
 
-    fprintf (stderr, "usage: %s signals|crash BUNDLE, or reload BUNDLE STATE ROUNDS\n", argv[0]);
+    if (argc >= 5 && strcmp (argv[1], "save") == 0)
+        return runSave (argv[2], argv[3], argv[4]);
+
+    fprintf (stderr, "usage: %s signals|crash BUNDLE, reload BUNDLE STATE ROUNDS, or save BUNDLE STATE OUT\n", argv[0]);
     return 2;
 }

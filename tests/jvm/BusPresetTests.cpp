@@ -197,7 +197,9 @@ TEST_F (BusPresets, LoadingAPatchBringsBackBusesAndMembers)
     preset.appendChild (node, nullptr);
     juce::ValueTree cabinetNode ("cabinet_0");
     cabinet->SaveToPresetTree (cabinetNode);
-    preset.appendChild (cabinetNode, nullptr);
+    juce::ValueTree cabinets ("cabinets");
+    cabinets.appendChild (cabinetNode, nullptr);
+    preset.appendChild (cabinets, nullptr);
 
     PresetManager presets (&objects);
     ASSERT_TRUE (presets.LoadPreset (preset, false));

@@ -63,8 +63,10 @@ TEST_F (ControlPresets, APatchLoadBringsBackEveryControlValueTellsJavaAndRecords
 
     juce::ValueTree cabinetNode ("cabinet_0");
     cabinet->SaveToPresetTree (cabinetNode);
+    juce::ValueTree cabinets ("cabinets");
+    cabinets.appendChild (cabinetNode, nullptr);
     juce::ValueTree preset ("presetInfo");
-    preset.appendChild (cabinetNode, nullptr);
+    preset.appendChild (cabinets, nullptr);
     rack->undoManager.clearUndoHistory();
     takeModuleLog (saved);
 

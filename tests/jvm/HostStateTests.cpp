@@ -1,10 +1,34 @@
 #include "jvm/support/PatchTest.h"
 
-#include "interface/ZephrinInterface.h"
-#include "presets/PresetManager.h"
-#include "support/MessageLoop.h"
+#include "jvm/support/HostedPluginTest.h"
+#include "jvm/support/HostStateWriter.h"
+#include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
+#include "support/TestFolders.h"
 
-// A host state restores the patch: its bytes are outside input, checked before they are read.
+#include "core/ZephrinConstants.h"
+#include "interface/ZephrinInterface.h"
+#include "performance/AutoParameter.h"
+#include "performance/ControlMappingManager.h"
+#include "performance/SnapshotManager.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+#include "rack/CabinetMgrViewport.h"
+#include "routing/BusManager.h"
+#include "routing/PerformPanel.h"
+#include "support/MessageLoop.h"
+#include "widgets/ZephrinComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+// A host keeps an instance as one block: the window, the panels, the cable settings and the whole
+// patch. Its bytes are outside input, checked before they are read.
 
 namespace
 {
@@ -14,9 +38,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE (PatchTest::SetUp());
+        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
         presets = std::make_unique<PresetManager> (&objects);
         objects.presetManager = presets.get();
-        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
     }
 
     void TearDown() override
@@ -40,6 +64,7 @@ protected:
         juce::ValueTree cables ("cables");
         cables.appendChild (cable, nullptr);
         juce::ValueTree presetInfo ("presetInfo");
+        presetInfo.appendChild (juce::ValueTree ("cabinets"), nullptr);
         presetInfo.appendChild (cables, nullptr);
         juce::ValueTree settings ("cableMgr");
         settings.setProperty ("TransparencyLevel", 7.0, nullptr);
@@ -47,15 +72,128 @@ protected:
         juce::ValueTree root ("state");
         root.appendChild (settings, nullptr);
         root.appendChild (presetInfo, nullptr);
+        return bytesOf (root);
+    }
 
+    static juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
+    {
         juce::MemoryOutputStream out;
-        root.writeToStream (out);
+        tree.writeToStream (out);
         return out.getMemoryBlock();
     }
 
-    std::unique_ptr<PresetManager> presets;
+    static juce::ValueTree treeOf (const juce::MemoryBlock& block)
+    {
+        return juce::ValueTree::readFromData (block.getData(), block.getSize());
+    }
+
+    juce::MemoryBlock saveState()
+    {
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (ui->SavePluginState (&out, "CurrentState"));
+        return out.getMemoryBlock();
+    }
+
+    /** Loads a block at once and waits for the load's deferred end and the mix's resume. */
+    bool restore (const juce::MemoryBlock& block)
+    {
+        if (! ui->LoadPluginState (block.getData(), (int) block.getSize(), false))
+            return false;
+
+        return pumpMessagesUntil ([this] { return ! presets->IsLoadingPreset() && ! io->IsMixingPaused(); });
+    }
+
+    /** A user module of the loaded patch by its class, or null. */
+    JavaModule* moduleOf (const juce::String& className)
+    {
+        for (int i = 0; i < rack->NumModules (true); ++i)
+            if (auto* m = dynamic_cast<JavaModule*> (rack->GetModuleByIndex (i)))
+                if (m->infoClassName.endsWith (className))
+                    return m;
+
+        return nullptr;
+    }
+
+    /** Source, level and gain in two cabinets, a named bus, a renamed perform knob, two
+        variations with the second active, a perform mapping and host parameter 5 on the level. */
+    void buildFullPatch()
+    {
+        auto* source = load ("SourceModule");
+        auto* level = load ("LevelModule");
+        auto* first = cabinet;
+        cabinet = rack->Add (-1, false);
+        auto* gain = load ("GainModule");
+        cabinet = first;
+
+        // Placed as the user would have them: side by side, not where the fixture dropped them.
+        rack->FixModulesAfterLoad();
+
+        ASSERT_NE (connect (subJack (source, "Out"), subJack (level, "In")), nullptr);
+        ASSERT_NE (connect (subJack (level, "Out"), subJack (gain, "In")), nullptr);
+        ASSERT_NE (connect (subJack (gain, "Out"), subJack (io, "Output 2L")), nullptr);
+
+        auto* knob = level->GetZephrinComponentByName ("Level");
+        ASSERT_NE (knob, nullptr);
+        knob->SetComponentNormalized (0.25, true, true, false);
+
+        BusManager::_TBusInfo bus;
+        bus.channel = 3;
+        bus.name = "Drums";
+        bus.color = juce::Colour (0xff336699);
+        ASSERT_TRUE (rack->busManager->EditBus (BusManager::Mono, 3, bus, false));
+
+        rack->performModule->UpdatePerformControlName ("Knob 1", "Brightness", false, false);
+
+        juce::String a ("Soft"), b ("Loud");
+        ASSERT_TRUE (rack->snapshotManager->SaveCurrentSetUpAsSnapShot (a));
+        ASSERT_TRUE (rack->snapshotManager->SaveCurrentSetUpAsSnapShot (b));
+        ASSERT_TRUE (rack->snapshotManager->SetSnapshot (1));
+
+        auto& mappings = *rack->controlMappingManager;
+        mappings.MapToPerformanceControl (knob, "Knob 2");
+        mappings.HandleMenuSelection (knob, 1 + 5);
+        ASSERT_EQ (knob->hostParameter, mappings.autoParameters[5].get());
+
+        pumpMessages (20);
+        rack->undoManager.clearUndoHistory();
+    }
+
     std::unique_ptr<ZephrinInterface> ui;
+    std::unique_ptr<PresetManager> presets;
 };
+
+TEST_F (HostState, AWholePatchComesBackAndSoundsTheSame)
+{
+    ASSERT_NO_FATAL_FAILURE (buildFullPatch());
+    const auto block = saveState();
+    const auto saved = treeOf (block);
+    ASSERT_EQ (saved.getType().toString(), "ZephrinState");
+    ASSERT_EQ (saved.getNumChildren(), 3);
+    EXPECT_EQ (saved.getChild (0).getType().toString(), "boringStuff");
+    EXPECT_EQ (saved.getChild (1).getType().toString(), "cableMgr");
+    EXPECT_EQ (saved.getChild (2).getType().toString(), "presetInfo");
+
+    const auto before = mix (256);
+    ASSERT_FALSE (isSilent (before));
+
+    presets->ClearPreset();
+    ASSERT_EQ (moduleOf ("LevelModule"), nullptr);
+    ASSERT_TRUE (restore (block));
+
+    EXPECT_EQ (mix (256), before) << "the restored patch plays the first block sample for sample";
+    EXPECT_EQ (rack->snapshotManager->GetSnapshotList(), juce::StringArray ({ "Soft", "Loud" }));
+    EXPECT_EQ (rack->busManager->GetAllUsedBuses().size(), 1);
+
+    auto* knob = moduleOf ("LevelModule") != nullptr ? moduleOf ("LevelModule")->GetZephrinComponentByName ("Level") : nullptr;
+    ASSERT_NE (knob, nullptr);
+    EXPECT_NEAR (knob->GetComponentNormalizedValue(), 0.25, 1e-9);
+    EXPECT_EQ (rack->controlMappingManager->MappedToPerformanceControlIndex (knob) >= 0, true);
+    EXPECT_EQ (knob->hostParameter, rack->controlMappingManager->autoParameters[5].get());
+
+    // Everything the block holds of the patch is written again the same way.
+    const auto again = treeOf (saveState());
+    EXPECT_EQ (again.getChildWithName ("presetInfo").toXmlString(), saved.getChildWithName ("presetInfo").toXmlString());
+}
 
 TEST_F (HostState, ADeferredStateRestoresTheCablesAndTheCableValuesOnTheMessageThread)
 {
@@ -70,6 +208,20 @@ TEST_F (HostState, ADeferredStateRestoresTheCablesAndTheCableValuesOnTheMessageT
     EXPECT_NE (subJack (io, "Output 2L")->cableId, 0u);
 }
 
+TEST_F (HostState, OfTwoBlocksGivenBeforeTheMessageThreadRunsOnlyTheSecondIsRestored)
+{
+    const auto first = stateCabling ("Input 1L", "Output 2L");
+    const auto second = stateCabling ("Input 1R", "Output 3L");
+    ASSERT_TRUE (ui->LoadPluginState (first.getData(), (int) first.getSize(), true));
+    ASSERT_TRUE (ui->LoadPluginState (second.getData(), (int) second.getSize(), true));
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return cables->cables.size() == 1; }));
+    pumpMessages (20);
+    EXPECT_EQ (cables->cables.size(), 1);
+    EXPECT_NE (subJack (io, "Output 3L")->cableId, 0u);
+    EXPECT_EQ (subJack (io, "Output 2L")->cableId, 0u);
+}
+
 TEST_F (HostState, MalformedBytesAreRefusedBeforeTheyAreRead)
 {
     auto bytes = stateCabling ("Input 1L", "Output 2L");
@@ -80,10 +232,15 @@ TEST_F (HostState, MalformedBytesAreRefusedBeforeTheyAreRead)
     forged.writeCompressedInt (0);
     forged.writeCompressedInt (1000000000);
 
+    juce::MemoryBlock random (4096);
+    juce::Random rng (42);
+    rng.fillBitsRandomly (random.getData(), random.getSize());
+
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "empty", juce::MemoryBlock() },
         { "truncated", juce::MemoryBlock (bytes.getData(), bytes.getSize() / 2) },
         { "a forged child count", forged.getMemoryBlock() },
+        { "random bytes", random },
     };
 
     for (const auto& [description, block] : cases)
@@ -91,5 +248,386 @@ TEST_F (HostState, MalformedBytesAreRefusedBeforeTheyAreRead)
         EXPECT_FALSE (ui->LoadPluginState (block.getData(), (int) block.getSize(), false)) << description;
         EXPECT_TRUE (cables->cables.isEmpty()) << description;
     }
+}
+
+TEST_F (HostState, AStateWithoutAPatchChangesNothingOfThePatch)
+{
+    ASSERT_NO_FATAL_FAILURE (buildFullPatch());
+    presets->loadedPreset.name = "Kept";
+    const int modules = rack->NumModules (true);
+
+    // A block without a preset in "presetInfo": its settings apply, the patch is refused whole.
+    juce::ValueTree root ("ZephrinState");
+    juce::ValueTree presetInfo ("presetInfo");
+    presetInfo.setProperty ("displayName", "Intruder", nullptr);
+    root.appendChild (presetInfo, nullptr);
+    ASSERT_TRUE (restore (bytesOf (root)));
+
+    EXPECT_EQ (rack->NumModules (true), modules);
+    EXPECT_EQ (rack->snapshotManager->GetNumSnapshots(), 2);
+    EXPECT_NE (rack->controlMappingManager->autoParameters[5]->boundControl.get(), nullptr);
+    EXPECT_EQ (presets->loadedPreset.name, "Kept");
+    EXPECT_EQ (presets->loadedPreset.displayName, "");
+}
+
+TEST_F (HostState, AskingForTheStateLeavesThePatchModified)
+{
+    ui->bDirty = true;
+    saveState();
+    EXPECT_TRUE (ui->bDirty) << "only the user's own save makes the patch clean";
+}
+
+TEST_F (HostState, WithoutAnEditorTheWindowSettingsAreStillWritten)
+{
+    ASSERT_EQ (ui->getParentComponent(), nullptr);
+    ui->windowWidth = 900;
+    ui->windowHeight = 640;
+    ui->GetCabinetMgrViewport()->ZoomBy (0.8f, {});
+    ui->GetCabinetMgrViewport()->zoomPercent = 80;
+
+    const auto settings = treeOf (saveState()).getChildWithName ("boringStuff");
+    ASSERT_TRUE (settings.isValid());
+    EXPECT_EQ ((int) settings["Window Width"], 900);
+    EXPECT_EQ ((int) settings["Window Height"], 640);
+    EXPECT_EQ ((int) settings["Zoom Percent"], 80);
+    EXPECT_TRUE ((bool) settings["Showing Perform"]);
+}
+
+TEST_F (HostState, WindowZoomAndCableValuesAreKeptWithinTheirLimits)
+{
+    struct Case
+    {
+        const char* what;
+        juce::var width, height, zoom, transparency;
+        int expectedWidth, expectedHeight, expectedZoom;
+        float expectedTransparency;
+    };
+
+    const float current = 0.3f;
+    const Case cases[] = {
+        { "as given",         900,   640,  30,  0.5,  900,   640,   30,  0.5f },
+        { "upper zoom",       900,   640,  150, 1.0,  900,   640,   150, 1.0f },
+        { "too small",        0,     -5,   10,  -0.5, ZephrinInterface::kMinWindowWidth, ZephrinInterface::kMinWindowHeight, 30, 0.0f },
+        { "too large",        1.0e9, 1.0e9, 500, 2.0, ZephrinInterface::kMaxWindowSize, ZephrinInterface::kMaxWindowSize, 150, 1.0f },
+        { "not numbers",      std::nan (""), std::nan (""), std::nan (""), std::nan (""), 1265, 700, 100, current },
+    };
+
+    for (const auto& c : cases)
+    {
+        cables->transparencyLevel = current;
+        juce::ValueTree root ("ZephrinState");
+        juce::ValueTree settings ("boringStuff");
+        settings.setProperty ("Window Width", c.width, nullptr);
+        settings.setProperty ("Window Height", c.height, nullptr);
+        settings.setProperty ("Zoom Percent", c.zoom, nullptr);
+        root.appendChild (settings, nullptr);
+        juce::ValueTree cableSettings ("cableMgr");
+        cableSettings.setProperty ("TransparencyLevel", c.transparency, nullptr);
+        root.appendChild (cableSettings, nullptr);
+        root.appendChild (juce::ValueTree ("presetInfo"), nullptr);
+        ASSERT_TRUE (restore (bytesOf (root))) << c.what;
+
+        EXPECT_EQ (ui->windowWidth, c.expectedWidth) << c.what;
+        EXPECT_EQ (ui->windowHeight, c.expectedHeight) << c.what;
+        EXPECT_EQ (ui->GetCabinetMgrViewport()->zoomPercent, c.expectedZoom) << c.what;
+        EXPECT_FLOAT_EQ (cables->transparencyLevel, c.expectedTransparency) << c.what;
+    }
+}
+
+TEST_F (HostState, ABlockOfOnlyAPatchGivesEveryWindowSettingItsDefault)
+{
+    ui->GetCabinetMgrViewport()->zoomPercent = 70;
+    rack->ShowPerformModule (false);
+    cables->cablesShown = false;
+    presets->SetCollection ("Mine");
+    presets->SetCategory ("Bass");
+
+    juce::ValueTree root ("AnyName");
+    juce::ValueTree presetInfo ("presetInfo");
+    presetInfo.appendChild (juce::ValueTree ("cabinets"), nullptr);
+    root.appendChild (presetInfo, nullptr);
+    ASSERT_TRUE (restore (bytesOf (root)));
+
+    EXPECT_EQ (ui->GetCabinetMgrViewport()->zoomPercent, 100);
+    EXPECT_NE (rack->performModule->GetCabinet()->getParentComponent(), nullptr) << "the perform panel is shown";
+    EXPECT_TRUE (cables->cablesShown);
+    EXPECT_EQ (presets->CurrentCollection(), "Mine") << "empty names leave the browser as it is";
+    EXPECT_EQ (presets->CurrentCategory (false), "Bass");
+
+    // Keys of panels not built yet come back as they were given.
+    juce::ValueTree settings ("boringStuff");
+    settings.setProperty ("Showing Library", false, nullptr);
+    settings.setProperty ("LibViewType1", 2, nullptr);
+    settings.setProperty ("LibSortType2", 5, nullptr);
+    settings.setProperty ("ActiveLibTab", 3, nullptr);
+    juce::ValueTree withSettings ("ZephrinState");
+    withSettings.appendChild (settings, nullptr);
+    withSettings.appendChild (presetInfo.createCopy(), nullptr);
+    ASSERT_TRUE (restore (bytesOf (withSettings)));
+
+    const auto written = treeOf (saveState()).getChildWithName ("boringStuff");
+    EXPECT_FALSE ((bool) written["Showing Library"]);
+    EXPECT_EQ ((int) written["LibViewType1"], 2);
+    EXPECT_EQ ((int) written["LibSortType2"], 5);
+    EXPECT_EQ ((int) written["ActiveLibTab"], 3);
+    EXPECT_FALSE (written.hasProperty ("LibViewType0")) << "no keys of a tab that was never given";
+}
+
+TEST_F (HostState, HidingThePerformPanelIsKept)
+{
+    rack->ShowPerformModule (false);
+    const auto block = saveState();
+    EXPECT_FALSE ((bool) treeOf (block).getChildWithName ("boringStuff")["Showing Perform"]);
+
+    rack->ShowPerformModule (true);
+    ASSERT_TRUE (restore (block));
+    EXPECT_EQ (rack->performModule->GetCabinet()->getParentComponent(), nullptr);
+}
+
+TEST_F (HostState, AQuickSaveLocationIsKeptOnlyForAPresetFileInAPresetFolder)
+{
+    const auto userRoot = PresetDB::GetDefaultPresetFolder();
+    const auto factoryRoot = juce::File (PresetDB::GetFactoryPresetFolder());
+
+    const std::pair<juce::String, bool> cases[] = {
+        { userRoot.getChildFile ("Mine/Bass/Deep.zephrinpreset").getFullPathName(), true },
+        { factoryRoot.getChildFile ("Basics/Pads/Warm.zephrinpreset").getFullPathName(), true },
+        { "/etc/passwd", false },
+        { userRoot.getChildFile ("Mine/Bass/Deep.txt").getFullPathName(), false },
+        { userRoot.getFullPathName() + "/../../../escape.zephrinpreset", false },
+        { "relative/Deep.zephrinpreset", false },
+    };
+
+    for (const auto& [location, kept] : cases)
+    {
+        juce::ValueTree root ("ZephrinState");
+        juce::ValueTree presetInfo ("presetInfo");
+        presetInfo.setProperty ("file_location", location, nullptr);
+        presetInfo.setProperty ("displayName", "Deep", nullptr);
+        presetInfo.appendChild (juce::ValueTree ("cabinets"), nullptr);
+        root.appendChild (presetInfo, nullptr);
+        ASSERT_TRUE (restore (bytesOf (root))) << location;
+
+        EXPECT_EQ (presets->loadedPreset.location, kept ? location : juce::String()) << location;
+        EXPECT_EQ (presets->loadedPreset.displayName, "Deep") << location;
+    }
+}
+
+TEST_F (HostState, AMissingModuleBecomesAPlaceholderWithOneMessageAndIsWrittenBackUnchanged)
+{
+    load ("GainModule");
+    auto saved = treeOf (saveState());
+    auto cabinetsNode = saved.getChildWithName ("presetInfo").getChildWithName ("cabinets");
+
+    // The same patch in a process that has no such module installed.
+    juce::ValueTree moduleNode;
+
+    for (const auto& c : cabinetsNode)
+        for (const auto& m : c)
+            if (m["module-type"].toString().contains ("GainModule"))
+                moduleNode = m;
+
+    ASSERT_TRUE (moduleNode.isValid());
+    moduleNode.setProperty ("module-type", "zephrintest/AbsentModule", nullptr);
+    const auto before = moduleNode.createCopy();
+    ASSERT_TRUE (restore (bytesOf (saved)));
+
+    EXPECT_TRUE (rack->HasMissingModules());
+    ASSERT_TRUE (ui->messageDialog->isOpen());
+    EXPECT_TRUE (ui->messageDialog->getMessage().startsWith ("Some modules could not be loaded."));
+
+    juce::ValueTree written;
+
+    for (const auto& c : treeOf (saveState()).getChildWithName ("presetInfo").getChildWithName ("cabinets"))
+        for (const auto& m : c)
+            if (m["module-type"].toString().contains ("AbsentModule"))
+                written = m;
+
+    ASSERT_TRUE (written.isValid());
+    EXPECT_TRUE (written.isEquivalentTo (before)) << written.toXmlString() << before.toXmlString();
+}
+
+TEST_F (HostState, StatesAskedFromAnotherThreadDuringEditsAllRestore)
+{
+    JavaModule* source = nullptr;
+    JavaModule* gain = nullptr;
+    ASSERT_NO_FATAL_FAILURE (loadHalfRampPatch (source, gain));
+    auto* level = load ("LevelModule");
+    auto* knob = level->GetZephrinComponentByName ("Level");
+    ASSERT_NE (knob, nullptr);
+
+    std::atomic<bool> stop { false }, finished { false };
+    std::vector<juce::MemoryBlock> blocks;
+    std::thread host ([&]
+    {
+        while (! stop)
+        {
+            juce::MemoryOutputStream out;
+
+            if (ui->SavePluginState (&out, "CurrentState"))
+                blocks.push_back (out.getMemoryBlock());
+        }
+
+        finished = true;
+    });
+
+    for (int edit = 0; edit < 1000; ++edit)
+    {
+        knob->SetComponentNormalized ((edit % 100) / 100.0, true, true, false);
+
+        if (edit % 3 == 0)
+            pumpMessages (1);
+    }
+
+    // The host's last request still needs the message thread to answer it.
+    stop = true;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return finished.load(); }));
+    host.join();
+
+    ASSERT_FALSE (blocks.empty());
+
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        const auto tree = treeOf (blocks[i]);
+        ASSERT_TRUE (tree.getChildWithName ("presetInfo").getChildWithName ("cabinets").isValid()) << "block " << i;
+    }
+
+    for (const auto i : { (size_t) 0, blocks.size() / 2, blocks.size() - 1 })
+        EXPECT_TRUE (restore (blocks[i])) << "block " << i;
+
+    EXPECT_NE (moduleOf ("LevelModule"), nullptr);
+}
+
+// ---- Across processes: one process writes, the built plug-in in another restores ----------------
+
+constexpr int firstBlockLength = 256;
+
+/** The first block of output 2 left after a fresh load, at 48 kHz. */
+std::vector<float> firstBlockOf (IOModule& io)
+{
+    std::vector<std::vector<float>> channels (8, std::vector<float> ((size_t) firstBlockLength, 0.0f));
+    juce::MidiBuffer midi;
+    io.MixSamples (firstBlockLength, channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data(),
+                   channels[4].data(), channels[5].data(), channels[6].data(), channels[7].data(), midi);
+    return channels[2];
+}
+
+// Run only as the child of the test below: it leaves the block, the catalog and the first block
+// of output in the folder that the parent names.
+TEST_F (HostState, DISABLED_WritesAPatchForAnotherProcess)
+{
+    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (hostStateFolderVariable, {}));
+    ASSERT_TRUE (folder.isDirectory());
+
+    ASSERT_NO_FATAL_FAILURE (buildFullPatch());
+    const auto block = saveState();
+    ASSERT_TRUE (folder.getChildFile ("state.bin").replaceWithData (block.getData(), block.getSize()));
+
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    ASSERT_TRUE (catalog.WriteCatalog());
+    ASSERT_TRUE (juce::File (catalog.GetProductCatalogCacheFile (false)).copyFileTo (folder.getChildFile ("catalog")));
+
+    const auto first = firstBlockOf (*io);
+    ASSERT_FALSE (isSilent (first));
+    ASSERT_TRUE (folder.getChildFile ("first.raw").replaceWithData (first.data(), first.size() * sizeof (float)));
+
+    // What the rack shows, for a person to look at.
+    ui->setBounds (0, 0, 1265, 700);
+    const auto picture = ui->createComponentSnapshot (ui->getLocalBounds());
+    juce::FileOutputStream png (folder.getChildFile ("host-state.png"));
+    juce::PNGImageFormat().writeImageToStream (picture, png);
+}
+
+class HostStateInAnotherProcess : public HostedPluginTest
+{
+protected:
+    /** Runs the writer in a process of its own and takes what it left. */
+    void writeInAnotherProcess()
+    {
+        WrittenHostState written;
+        juce::String error;
+        const auto folder = commonRoot().getChildFile ("host-state");
+        ASSERT_TRUE (runHostStateWriter (folder, written, error)) << error;
+        state = written.state;
+        first = written.firstBlock;
+        const juce::File artefacts (ZEPHRIN_TEST_ARTEFACTS);
+        artefacts.createDirectory();
+        folder.getChildFile ("host-state.png").copyFileTo (artefacts.getChildFile ("host-state.png"));
+    }
+
+    static juce::MemoryBlock wrapped (const juce::MemoryBlock& bytes)
+    {
+        juce::XmlElement wrapper ("VST3PluginState");
+        wrapper.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (wrapper, block);
+        return block;
+    }
+
+    static juce::MemoryBlock unwrapped (const juce::MemoryBlock& block)
+    {
+        juce::MemoryBlock bytes;
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                bytes.fromBase64Encoding (component->getAllSubText());
+
+        return bytes;
+    }
+
+    juce::AudioBuffer<float> processSilence()
+    {
+        juce::AudioBuffer<float> buffer (8, firstBlockLength);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+        return buffer;
+    }
+
+    juce::MemoryBlock state;
+    std::vector<float> first;
+};
+
+TEST_F (HostStateInAnotherProcess, TheBuiltPlugInRestoresThePatchSampleForSampleAndItsAutomation)
+{
+    ASSERT_NO_FATAL_FAILURE (writeInAnotherProcess());
+
+    ASSERT_NO_FATAL_FAILURE (load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, firstBlockLength));
+
+    const auto block = wrapped (state);
+    instance->setStateInformation (block.getData(), (int) block.getSize());
+
+    // The restore runs on the message thread; the patch is silent until it plays its first block.
+    juce::AudioBuffer<float> output (8, firstBlockLength);
+    output.clear();
+
+    for (int attempt = 0; attempt < 3000 && output.getMagnitude (2, 0, firstBlockLength) == 0.0f; ++attempt)
+    {
+        pumpMessages (2);
+        output = processSilence();
+    }
+
+    for (int i = 0; i < firstBlockLength; ++i)
+        ASSERT_EQ (output.getSample (2, i), first[(size_t) i]) << "sample " << i;
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    EXPECT_EQ (comparablePatch (unwrapped (saved)), comparablePatch (state));
+
+    // Host parameter 5 drives the level knob from a quarter to full.
+    auto* parameter = instance->getParameters()[5];
+    ASSERT_NE (parameter, nullptr);
+    const float before = output.getMagnitude (2, 0, firstBlockLength);
+    parameter->setValueNotifyingHost (1.0f);
+
+    float after = 0.0f;
+
+    for (int blocks = 0; blocks < 200 && after < before * 3.0f; ++blocks)
+    {
+        pumpMessages (1);
+        after = processSilence().getMagnitude (2, 0, firstBlockLength);
+    }
+
+    EXPECT_GT (after, before * 3.0f) << "the level follows the host's parameter";
 }
 } // namespace

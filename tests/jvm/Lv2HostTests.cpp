@@ -1,8 +1,10 @@
+#include "jvm/support/HostStateWriter.h"
 #include "jvm/support/IoPanelPatchState.h"
 #include "support/Lv2Bundles.h"
 #include "support/TestFolders.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 // The LV2 bundles in a small host of plain C (tests/hosts), run as a child process with the
 // installed Java runtime: what a plug-in must leave to its host, and a library that hosts unload
@@ -90,4 +92,25 @@ TEST_F (Lv2HostTest, ALibraryUnloadedAndLoadedAgainJoinsTheRunningRuntimeAndPass
 
     EXPECT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains ("round 3: passed audio and unloaded")) << result.output;
+}
+
+TEST_F (Lv2HostTest, AWholePatchWrittenByAnotherProcessIsRestoredAndHandedBackTheSame)
+{
+    WrittenHostState written;
+    juce::String error;
+    ASSERT_TRUE (runHostStateWriter (home().getChildFile ("host-state"), written, error)) << error;
+
+    const auto encoded = written.state.toBase64Encoding();
+    const auto state = home().getChildFile ("whole-patch.txt");
+    const auto saved = home().getChildFile ("saved-patch.txt");
+    ASSERT_TRUE (state.replaceWithText (encoded));
+
+    // Once the patch plays, the host asks for the state on its own thread.
+    const auto result = runHost ({ "save", ZEPHRIN_INSTRUMENT_LV2, state.getFullPathName(), saved.getFullPathName() },
+                                 workingFolder ("saving-host"));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::MemoryBlock handedBack;
+    ASSERT_TRUE (handedBack.fromBase64Encoding (saved.loadFileAsString().trim()));
+    EXPECT_EQ (comparablePatch (handedBack), comparablePatch (written.state));
 }

@@ -21,6 +21,8 @@ protected:
     juce::ValueTree savePatch()
     {
         juce::ValueTree preset ("presetInfo");
+        juce::ValueTree cabinets ("cabinets");
+        preset.appendChild (cabinets, nullptr);
 
         for (int i = 0; i < rack->cabinetList.size(); ++i)
         {
@@ -28,7 +30,7 @@ protected:
             juce::ValueTree node ("cabinet_" + juce::String (i));
             node.setProperty ("isIoModuleCabinet", c == rack->GetCabinet (rack->ioCabinetID), nullptr);
             c->SaveToPresetTree (node);
-            preset.appendChild (node, nullptr);
+            cabinets.appendChild (node, nullptr);
         }
 
         juce::ValueTree cableNode ("cables");
@@ -92,7 +94,7 @@ protected:
 
     static juce::ValueTree moduleNodeOf (const juce::ValueTree& preset, const juce::String& uuid)
     {
-        for (const auto& cabinetNode : preset)
+        for (const auto& cabinetNode : preset.getChildWithName ("cabinets"))
             for (const auto& module : cabinetNode)
                 if (module["module-id"].toString() == uuid)
                     return module;

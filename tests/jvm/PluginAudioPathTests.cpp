@@ -1,6 +1,6 @@
 #include "core/MirlResamplerHQ.h"
 #include "core/PluginProcessor.h"
-#include "jvm/support/HostedVst3.h"
+#include "jvm/support/HostedPluginTest.h"
 #include "jvm/support/IoPanelPatchState.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
@@ -22,37 +22,9 @@
 
 namespace
 {
-class PluginAudioPathTest : public TempFoldersTest
+class PluginAudioPathTest : public HostedPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        TempFoldersTest::SetUp();
-
-        layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
-
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override
-    {
-        instance.reset();
-        gui.reset();
-        TempFoldersTest::TearDown();
-    }
-
-    void load (const char* bundle, double rate, int blockSize, const juce::AudioProcessor::BusesLayout* layout = nullptr)
-    {
-        juce::String error;
-        instance = loadVst3 (bundle, rate, blockSize, error);
-        ASSERT_NE (instance, nullptr) << error;
-
-        if (layout != nullptr)
-            ASSERT_TRUE (instance->setBusesLayout (*layout));
-
-        instance->prepareToPlay (rate, blockSize);
-    }
-
     /** Hands the plug-in, as a host would, a state whose patch cables I/O panel jacks together
         (pairs of names, first sub-jack each), and waits until the patch is loaded. */
     void patch (std::initializer_list<std::pair<const char*, const char*>> pairs)
@@ -137,8 +109,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
 void fillSine (juce::AudioBuffer<float>& buffer, int channel, double frequency, double rate, int& phase)

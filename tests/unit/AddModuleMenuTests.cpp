@@ -162,6 +162,8 @@ TEST_F (StoreSide, AClickOnTheEmptyRackAreaOffersTheMenuAndAddsTheChosenModule)
     const auto className = installModuleProduct ("zephrintest.Plain", "1001", "Oscillator");
     catalog().items.getReference (indexOfClass (className)).category = "Source";
     auto* cabinet = addCabinet();
+    // The first interface of a process reads the products from the catalog file.
+    ASSERT_TRUE (catalog().WriteCatalog());
     ZephrinInterface ui (&objects, "test", nullptr, {});
     rack->undoManager.clearUndoHistory();
 
@@ -470,6 +472,8 @@ TEST_F (StoreSide, RackPropertiesComeBackAfterARestart)
 TEST_F (StoreSide, TheInterfaceReadsTheRackPropertiesWhenBuiltAndWritesThemToTheSettingsFileWhenItGoes)
 {
     catalog().InsertItem (product ("81", "Osc", "Source", false));
+    // The first interface of a process reads the products from the catalog file.
+    ASSERT_TRUE (catalog().WriteCatalog());
     ZephrinPrefs::addInstanceReference();
 
     {

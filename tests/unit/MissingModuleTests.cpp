@@ -253,6 +253,8 @@ TEST_P (PlaceholderInfoButton, OpensTheBundlePageOrTheProductPage)
     }
 
     objects.cabinetMgr = rack.get();
+    // The first interface of a process reads the products from the catalog file.
+    ASSERT_TRUE (ZephrinWeb::getInstance()->catalog->WriteCatalog());
     ZephrinInterface mainInterface (&objects, "test", nullptr, {});
     MissingModule placeholder (&objects);
     auto info = missingInfo();

@@ -265,6 +265,24 @@ TEST_F (ProcessorTest, TheRealInterfaceKeepsHostStateBytes)
     EXPECT_EQ (p.getZephrinObjects()->mainInterface->getPendingState(), juce::MemoryBlock (bytes, 4));
 }
 
+TEST_F (ProcessorTest, WithTheEngineDownTheHostGetsBackTheBlockItGave)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    ASSERT_FALSE (JavaEngine::GetOrCreate().IsEngineOK()) << "no runtime is installed for unit tests";
+
+    juce::MemoryBlock empty;
+    p.getStateInformation (empty);
+    EXPECT_EQ (empty.getSize(), 0u) << "nothing given, nothing to hand back";
+
+    const char bytes[] = { 9, 8, 0, 7, 6 };
+    p.setStateInformation (bytes, 5);
+
+    // A project saved while the engine is down must not lose the patch it held.
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    EXPECT_EQ (block, juce::MemoryBlock (bytes, 5));
+}
+
 TEST_F (ProcessorTest, EachInstanceHasItsOwnContext)
 {
     const auto before = ZephrinObjects::instanceCount;

@@ -21,7 +21,9 @@ juce::MemoryBlock ioPanelPatchState (std::initializer_list<std::pair<const char*
         cables.appendChild (cable, nullptr);
     }
 
+    // The I/O panel's cabinet is always in the rack: an empty cabinet list keeps it alone.
     juce::ValueTree presetInfo ("presetInfo");
+    presetInfo.appendChild (juce::ValueTree ("cabinets"), nullptr);
     presetInfo.appendChild (cables, nullptr);
     juce::ValueTree root ("ZephrinState");
     root.appendChild (presetInfo, nullptr);

@@ -1,0 +1,424 @@
+#include "interface/ZephrinInterface.h"
+
+#include "core/JavaEngine.h"
+#include "core/JavaModule.h"
+#include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+#include "rack/Cabinet.h"
+#include "rack/CabinetMgr.h"
+#include "rack/CabinetMgrViewport.h"
+#include "routing/CableMgr.h"
+#include "routing/PerformPanel.h"
+#include "settings/ZephrinPrefs.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier boringStuffNode ("boringStuff");
+const juce::Identifier cableMgrNode ("cableMgr");
+const juce::Identifier presetInfoNode ("presetInfo");
+
+// Keys of panels that are not built yet: a host state hands them back as it gave them.
+bool isKeptKey (const juce::Identifier& key)
+{
+    const auto name = key.toString();
+    return name == "Showing Library" || name == "ActiveLibTab" || name.startsWith ("LibViewType")
+        || name.startsWith ("LibFilterType") || name.startsWith ("LibSortType");
+}
+
+/** A stored size within the editor's limits; anything that is no number gives the default. */
+int windowSizeOf (const juce::var& value, int fallback, int least)
+{
+    const double size = value.isVoid() ? (double) fallback : (double) value;
+
+    if (! std::isfinite (size))
+        return fallback;
+
+    return (int) juce::jlimit ((double) least, (double) ZephrinInterface::kMaxWindowSize, size);
+}
+
+/** A finite number read from a property, or the fallback. */
+double finiteOr (const juce::var& value, double fallback)
+{
+    if (value.isVoid())
+        return fallback;
+
+    const double number = value;
+    return std::isfinite (number) ? number : fallback;
+}
+
+/** Whether a path from a host block may become the quick-save target: a preset file inside the
+    user or the factory preset root, nowhere else. */
+bool isPresetFileInARoot (const juce::String& path, PresetDB* db)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! path.endsWithIgnoreCase (".zephrinpreset"))
+        return false;
+
+    const juce::File file (path);
+
+    if (file.getFullPathName() != path)
+        return false;
+
+    juce::Array<juce::File> roots { PresetDB::GetDefaultPresetFolder(), juce::File (PresetDB::GetFactoryPresetFolder()) };
+
+    if (db != nullptr && db->userPresetRoot.isNotEmpty() && juce::File::isAbsolutePath (db->userPresetRoot))
+        roots.add (juce::File (db->userPresetRoot));
+
+    for (const auto& root : roots)
+        if (file.isAChildOf (root))
+            return true;
+
+    return false;
+}
+}
+
+juce::ValueTree ZephrinInterface::CreatePluginStateTree()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::ValueTree root ("ZephrinState");
+
+    // Written with or without an editor, so a project saved with the window closed keeps them.
+    juce::ValueTree settings (boringStuffNode);
+    writeBoringStuff (settings);
+    root.appendChild (settings, nullptr);
+
+    juce::ValueTree cableSettings (cableMgrNode);
+
+    if (auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr)
+    {
+        cableSettings.setProperty ("TransparencyLevel", (double) cables->transparencyLevel, nullptr);
+        cableSettings.setProperty ("RandomCableColor", cables->randomCableColor, nullptr);
+        cableSettings.setProperty ("CableColor", cables->cableColor.toString(), nullptr);
+    }
+
+    root.appendChild (cableSettings, nullptr);
+
+    juce::ValueTree presetInfo (presetInfoNode);
+
+    if (auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr)
+    {
+        auto& loaded = presets->loadedPreset;
+        presetInfo.setProperty ("file_location", loaded.location, nullptr);
+        presetInfo.setProperty ("preset_ID", loaded.presetID, nullptr);
+        presetInfo.setProperty ("mainPreset_ID", loaded.mainPresetID, nullptr);
+        presetInfo.setProperty ("displayName", loaded.displayName, nullptr);
+        presetInfo.setProperty ("mainPreset_DisplayName", loaded.mainPresetDisplayName, nullptr);
+
+        // Hosts ask for the state often; that is no save of the user's, so the patch stays modified.
+        presets->SavePreset (presetInfo, loaded, false);
+    }
+
+    root.appendChild (presetInfo, nullptr);
+    return root;
+}
+
+void ZephrinInterface::writeBoringStuff (juce::ValueTree& settings)
+{
+    auto* parent = getParentComponent();
+    settings.setProperty ("Window Width", parent != nullptr ? parent->getWidth() : windowWidth, nullptr);
+    settings.setProperty ("Window Height", parent != nullptr ? parent->getHeight() : windowHeight, nullptr);
+
+    auto* perform = mCabinetMgr != nullptr ? mCabinetMgr->performModule.get() : nullptr;
+    auto* performCabinet = perform != nullptr ? perform->GetCabinet() : nullptr;
+    settings.setProperty ("Showing Perform", performCabinet != nullptr && performCabinet->getParentComponent() != nullptr, nullptr);
+    settings.setProperty ("Showing Library", keptBoringStuff.getWithDefault ("Showing Library", true), nullptr);
+
+    auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr;
+    settings.setProperty ("Showing Cables", cables == nullptr || cables->cablesShown, nullptr);
+
+    const auto* view = mCabinetMgrViewport.get();
+    settings.setProperty ("Zoom Percent", view != nullptr ? view->zoomPercent : 100, nullptr);
+    settings.setProperty ("ScrollX", view != nullptr ? view->getViewPositionX() : savedViewPosition.x, nullptr);
+    settings.setProperty ("ScrollY", view != nullptr ? view->getViewPositionY() : savedViewPosition.y, nullptr);
+
+    auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr;
+    settings.setProperty ("CurrentCollection", presets != nullptr ? presets->CurrentCollection() : juce::String(), nullptr);
+    settings.setProperty ("CurrentCategory", presets != nullptr ? presets->CurrentCategory (false) : juce::String(), nullptr);
+
+    for (int type = 0; type < 3; ++type)
+        for (const auto* key : { "LibViewType", "LibFilterType", "LibSortType" })
+            if (const auto name = juce::Identifier (key + juce::String (type)); keptBoringStuff.contains (name))
+                settings.setProperty (name, keptBoringStuff[name], nullptr);
+
+    settings.setProperty ("ActiveLibTab", keptBoringStuff.getWithDefault ("ActiveLibTab", 0), nullptr);
+}
+
+bool ZephrinInterface::writeLastBlock (juce::OutputStream& stream)
+{
+    const juce::ScopedLock lock (lastBlockLock);
+
+    if (lastStateBlock.isEmpty())
+        return false;
+
+    stream.write (lastStateBlock.getData(), lastStateBlock.getSize());
+    stream.flush();
+    return true;
+}
+
+bool ZephrinInterface::SavePluginState (juce::OutputStream* stream, juce::String)
+{
+    if (stream == nullptr)
+        return false;
+
+    // A host must not lose the patch it gave because the engine is down: it gets that block back.
+    if (! JavaEngine::GetOrCreate().IsEngineOK())
+        return writeLastBlock (*stream);
+
+    // A block not yet restored is the patch the host has: the rack does not hold it yet.
+    {
+        const juce::ScopedLock lock (pendingLock);
+
+        if (bPendingStateLoad)
+            return writeLastBlock (*stream);
+    }
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    juce::MemoryBlock block;
+
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        juce::MemoryOutputStream out (block, false);
+        CreatePluginStateTree().writeToStream (out);
+    }
+    else
+    {
+        // The rack belongs to the message thread: the block is built there, never read unlocked
+        // from the host's thread. A message thread that does not answer in time gets the last block.
+        struct Request
+        {
+            juce::WaitableEvent done;
+            juce::MemoryBlock bytes;
+        };
+
+        auto request = std::make_shared<Request>();
+        juce::Component::SafePointer<ZephrinInterface> self (this);
+
+        const bool posted = juce::MessageManager::callAsync ([request, self]
+        {
+            if (self != nullptr)
+            {
+                juce::MemoryOutputStream out (request->bytes, false);
+                self->CreatePluginStateTree().writeToStream (out);
+            }
+
+            request->done.signal();
+        });
+
+        if (! posted || ! request->done.wait (kStateWaitMs) || request->bytes.isEmpty())
+            return writeLastBlock (*stream);
+
+        block = request->bytes;
+    }
+
+    if (block.isEmpty())
+        return false;
+
+    {
+        const juce::ScopedLock lock (lastBlockLock);
+        lastStateBlock = block;
+    }
+
+    stream->write (block.getData(), block.getSize());
+    stream->flush();
+    return true;
+}
+
+bool ZephrinInterface::LoadPluginState (const void* data, int size, bool deferred)
+{
+    const auto bytes = data != nullptr ? (size_t) juce::jmax (0, size) : (size_t) 0;
+
+    if (! deferred)
+    {
+        juce::MemoryInputStream stream (data, bytes, false);
+        return LoadPluginState (&stream);
+    }
+
+    // One copy, owned by the waiting stream; a block given before the message thread ran
+    // replaces the one waiting.
+    auto copy = std::make_unique<juce::MemoryInputStream> (data, bytes, true);
+
+    // The last block first: a host asking meanwhile gets this one back.
+    {
+        const juce::ScopedLock lock (lastBlockLock);
+        lastStateBlock.replaceAll (data, bytes);
+    }
+
+    {
+        const juce::ScopedLock lock (pendingLock);
+        pendingStateStream = std::move (copy);
+        bPendingStateLoad = true;
+    }
+
+    triggerAsyncUpdate();
+    return true;
+}
+
+juce::MemoryBlock ZephrinInterface::getPendingState() const
+{
+    const juce::ScopedLock lock (pendingLock);
+
+    if (pendingStateStream == nullptr)
+        return {};
+
+    return { pendingStateStream->getData(), pendingStateStream->getDataSize() };
+}
+
+bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (stream == nullptr)
+        return false;
+
+    // Outside bytes: read only what a bounded check finds to be one tree.
+    const auto root = JavaModule::ReadCheckedTree (*stream);
+
+    if (! root.isValid())
+        return false;
+
+    applyBoringStuff (root.getChildWithName (boringStuffNode));
+
+    if (auto settings = root.getChildWithName (cableMgrNode); settings.isValid())
+        applyCableSettings (settings);
+
+    applyPresetInfo (root.getChildWithName (presetInfoNode));
+
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        editor->setBounds (editor->getX(), editor->getY(), windowWidth, windowHeight);
+
+    if (mCabinetMgr != nullptr && mCabinetMgr->HasMissingModules())
+        DoMsgBox (MISSING_MODULES_DIALOG_ID, TRANS ("Some modules could not be loaded!"),
+                  TRANS ("Some modules could not be loaded.  You may need to reload this project after all modules have been acquired."),
+                  SafeMsgDialog::WarningIcon, false, {});
+
+    return true;
+}
+
+void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
+{
+    const int width = windowSizeOf (settings["Window Width"], 1265, kMinWindowWidth);
+    const int height = windowSizeOf (settings["Window Height"], 700, kMinWindowHeight);
+
+    if (mCabinetMgr != nullptr)
+        mCabinetMgr->ShowPerformModule (settings.getProperty ("Showing Perform", true));
+
+    keptBoringStuff.clear();
+    keptBoringStuff.set ("Showing Library", (bool) settings.getProperty ("Showing Library", true));
+
+    if (auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr)
+    {
+        const bool shown = settings.getProperty ("Showing Cables", true);
+
+        if (cables->cablesShown != shown)
+        {
+            cables->cablesShown = shown;
+            cables->UpdateOtherCablesIfNecessary (false, true);
+            cables->RepaintLayers();
+        }
+    }
+
+    const int zoom = (int) juce::jlimit ((double) CabinetMgrViewport::kMinZoom, (double) CabinetMgrViewport::kMaxZoom,
+                                         finiteOr (settings["Zoom Percent"], 100.0));
+
+    if (mCabinetMgrViewport != nullptr)
+    {
+        mCabinetMgrViewport->zoomPercent = zoom;
+        mCabinetMgrViewport->ZoomBy ((float) zoom / 100.0f, {});
+    }
+
+    ZephrinPrefs::callIfAlive ([zoom] (ZephrinPrefs& prefs) { prefs.settings.DefaultZoom = zoom; });
+
+    savedViewPosition = { (int) finiteOr (settings["ScrollX"], 0.0), (int) finiteOr (settings["ScrollY"], 0.0) };
+    windowWidth = width;
+    windowHeight = height;
+
+    for (int type = 0; type < 3; ++type)
+        for (const auto* key : { "LibViewType", "LibFilterType", "LibSortType" })
+            if (const auto name = juce::Identifier (key + juce::String (type)); settings.hasProperty (name))
+                keptBoringStuff.set (name, (int) finiteOr (settings[name], 0.0));
+
+    keptBoringStuff.set ("ActiveLibTab", (int) finiteOr (settings["ActiveLibTab"], 0.0));
+
+    if (auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr)
+    {
+        presets->SetCollection (settings["CurrentCollection"].toString());
+        presets->SetCategory (settings["CurrentCategory"].toString());
+    }
+}
+
+void ZephrinInterface::applyCableSettings (const juce::ValueTree& settings)
+{
+    auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr;
+
+    if (cables == nullptr)
+        return;
+
+    cables->transparencyLevel = (float) juce::jlimit (0.0, 1.0, finiteOr (settings["TransparencyLevel"], cables->transparencyLevel));
+    cables->cableColor = juce::Colour::fromString (settings.getProperty ("CableColor", "ffffff00").toString());
+    cables->randomCableColor = settings.getProperty ("RandomCableColor", cables->randomCableColor);
+    cables->RepaintLayers();
+}
+
+void ZephrinInterface::applyPresetInfo (const juce::ValueTree& presetInfo)
+{
+    auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr;
+
+    if (presets == nullptr || ! presets->LoadPreset (presetInfo, true))
+        return;
+
+    auto& loaded = presets->loadedPreset;
+    loaded.presetID = presetInfo.getProperty ("preset_ID", loaded.presetID).toString();
+    loaded.mainPresetID = presetInfo.getProperty ("mainPreset_ID", loaded.mainPresetID).toString();
+    loaded.displayName = presetInfo.getProperty ("displayName", loaded.displayName).toString();
+    loaded.mainPresetDisplayName = presetInfo.getProperty ("mainPreset_DisplayName", loaded.mainPresetDisplayName).toString();
+
+    // The location becomes the quick-save target: only a preset file in a preset root may be one.
+    const auto location = presetInfo.getProperty ("file_location", loaded.location).toString();
+    loaded.location = isPresetFileInARoot (location, presets->presetDB) ? location : juce::String();
+
+    if (location.isNotEmpty() && loaded.location.isEmpty())
+        juce::Logger::writeToLog ("Host state: preset location outside the preset folders ignored");
+}
+
+void ZephrinInterface::handleAsyncUpdate()
+{
+    std::unique_ptr<juce::MemoryInputStream> pending;
+
+    {
+        const juce::ScopedLock lock (pendingLock);
+
+        if (! bPendingStateLoad)
+            return;
+
+        pending = std::move (pendingStateStream);
+        bPendingStateLoad = false;
+    }
+
+    if (pending != nullptr)
+        LoadPluginState (pending.get());
+}
+
+void ZephrinInterface::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (mCabinetMgr != nullptr && source == &mCabinetMgr->undoManager)
+    {
+        if (bIgnoreNextUndoChange)
+            bIgnoreNextUndoChange = false;
+        else
+            bDirty = true;
+
+        return;
+    }
+
+    if (mZephrinObjects != nullptr && source == mZephrinObjects->presetManager)
+    {
+        bIgnoreNextUndoChange = false;
+        bDirty = false;
+    }
+}
