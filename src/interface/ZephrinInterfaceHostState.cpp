@@ -1,7 +1,7 @@
 #include "interface/ZephrinInterface.h"
 
 #include "core/JavaEngine.h"
-#include "core/JavaModule.h"
+#include "core/CheckedTreeReader.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "presets/PresetDB.h"
@@ -233,6 +233,13 @@ bool ZephrinInterface::LoadPluginState (const void* data, int size, bool deferre
 {
     const auto bytes = data != nullptr ? (size_t) juce::jmax (0, size) : (size_t) 0;
 
+    // A block no patch could fill is refused before a byte of it is copied or read.
+    if (bytes > PresetManager::presetTreeLimits().maxBytes)
+    {
+        juce::Logger::writeToLog ("Host state: a block of " + juce::String ((juce::int64) bytes) + " bytes refused");
+        return false;
+    }
+
     if (! deferred)
     {
         juce::MemoryInputStream stream (data, bytes, false);
@@ -276,8 +283,8 @@ bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
     if (stream == nullptr)
         return false;
 
-    // Outside bytes: read only what a bounded check finds to be one tree.
-    const auto root = JavaModule::ReadCheckedTree (*stream);
+    // Outside bytes: read only what a bounded check finds to be one tree of a patch's size.
+    const auto root = CheckedTreeReader::read (*stream, PresetManager::presetTreeLimits());
 
     if (! root.isValid())
         return false;

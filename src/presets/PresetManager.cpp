@@ -69,7 +69,7 @@ bool PresetManager::LoadPreset (juce::String path, bool finishAsync, bool select
         rack->UnselectAll();
 
     // A preset file is outside input: only a bounded check that it holds one tree lets it be read.
-    const auto tree = JavaModule::ReadCheckedTree (stream);
+    const auto tree = CheckedTreeReader::read (stream, presetTreeLimits());
 
     if (! tree.isValid() || ! LoadPreset (tree, finishAsync))
         return false;
@@ -80,6 +80,11 @@ bool PresetManager::LoadPreset (juce::String path, bool finishAsync, bool select
     // The browser's lists come with the preset database; until then there is no row to select.
     juce::ignoreUnused (selectInBrowser);
     return true;
+}
+
+CheckedTreeReader::Limits PresetManager::presetTreeLimits()
+{
+    return { (size_t) 512 * 1024 * 1024, 250000, 8192 };
 }
 
 bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool finishAsync)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/CheckedTreeReader.h"
 #include "presets/TPresetStruct.h"
 
 struct ZephrinObjects;
@@ -46,6 +47,10 @@ public:
 
     /** With true the loaded preset's category, with false the name of the list shown. */
     juce::String CurrentCategory (bool ofLoadedPreset) const;
+
+    /** What a preset tree from outside (a file, a host block) may hold at most: far more than any
+        patch needs, and few enough that a forged file cannot make the load take minutes. */
+    static CheckedTreeReader::Limits presetTreeLimits();
 
     /** The collection chosen in the browser. */
     juce::String CurrentCollection() const  { return currentCollection; }

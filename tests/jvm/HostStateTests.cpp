@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <limits>
 #include <cmath>
 #include <thread>
 
@@ -248,6 +249,46 @@ TEST_F (HostState, MalformedBytesAreRefusedBeforeTheyAreRead)
         EXPECT_FALSE (ui->LoadPluginState (block.getData(), (int) block.getSize(), false)) << description;
         EXPECT_TRUE (cables->cables.isEmpty()) << description;
     }
+}
+
+TEST_F (HostState, BlocksBeyondAnyPatchAreRefusedAndTheWaitingOneStays)
+{
+    // Mappings written as the tree's bytes would be: ten load, a million (far more nodes than any
+    // patch holds) are refused.
+    const auto withMappings = [] (int count)
+    {
+        juce::MemoryOutputStream out;
+        const auto node = [&out] (const char* type, int children)
+        {
+            out.writeString (type);
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (children);
+        };
+
+        node ("ZephrinState", 1);
+        node ("presetInfo", 2);
+        node ("cabinets", 0);
+        node ("controllerMappings", count);
+
+        for (int i = 0; i < count; ++i)
+            node ("c_", 0);
+
+        return out.getMemoryBlock();
+    };
+
+    const auto few = withMappings (10);
+    EXPECT_TRUE (ui->LoadPluginState (few.getData(), (int) few.getSize(), false));
+    const auto flood = withMappings (1000000);
+    EXPECT_FALSE (ui->LoadPluginState (flood.getData(), (int) flood.getSize(), false));
+
+    // A host that claims two gigabytes: refused before a byte is copied, so nothing is read here.
+    const auto waiting = stateCabling ("Input 1L", "Output 2L");
+    ASSERT_TRUE (ui->LoadPluginState (waiting.getData(), (int) waiting.getSize(), true));
+    const char tiny[8] = {};
+    EXPECT_FALSE (ui->LoadPluginState (tiny, std::numeric_limits<int>::max(), true));
+    EXPECT_EQ (ui->getPendingState(), waiting);
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return cables->cables.size() == 1; }));
 }
 
 TEST_F (HostState, AStateWithoutAPatchChangesNothingOfThePatch)
