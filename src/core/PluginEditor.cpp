@@ -14,27 +14,24 @@ ZephrinPluginAudioProcessorEditor::ZephrinPluginAudioProcessorEditor (ZephrinPlu
     if (auto* context = audioProcessor.getZephrinObjects())
         mInterface = context->mainInterface;
 
+    // Taken before the interface joins: every layout of it from here on records the editor's size.
+    const int width = mInterface != nullptr ? mInterface->windowWidth : 1265;
+    const int height = mInterface != nullptr ? mInterface->windowHeight : 700;
+    const auto viewPosition = mInterface != nullptr ? mInterface->savedViewPosition : juce::Point<int>();
+
+    setResizable (true, true);
+    setResizeLimits (ZephrinInterface::kMinWindowWidth, ZephrinInterface::kMinWindowHeight,
+                     ZephrinInterface::kMaxWindowSize, ZephrinInterface::kMaxWindowSize);
+    setSize (width, height);
+
     if (mInterface != nullptr)
     {
         mInterface->setVisible (true);
         addAndMakeVisible (mInterface);
-    }
-
-    setResizable (true, true);
-
-    setResizeLimits (ZephrinInterface::kMinWindowWidth, ZephrinInterface::kMinWindowHeight,
-                     ZephrinInterface::kMaxWindowSize, ZephrinInterface::kMaxWindowSize);
-
-    if (mInterface != nullptr)
-    {
-        setSize (mInterface->windowWidth, mInterface->windowHeight);
+        mInterface->setBounds (getLocalBounds());
 
         if (auto* view = mInterface->GetCabinetMgrViewport())
-            view->setViewPosition (mInterface->savedViewPosition);
-    }
-    else
-    {
-        setSize (1265, 700);
+            view->setViewPosition (viewPosition);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "performance/AutoParameter.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
+#include "rack/CabinetMgrViewport.h"
 #include "support/CapturingLogger.h"
 #include "support/TestFolders.h"
 #include "ui/foundation/ResourceManager.h"
@@ -281,6 +282,31 @@ TEST_F (ProcessorTest, WithTheEngineDownTheHostGetsBackTheBlockItGave)
     juce::MemoryBlock block;
     p.getStateInformation (block);
     EXPECT_EQ (block, juce::MemoryBlock (bytes, 5));
+}
+
+TEST_F (ProcessorTest, TheEditorOpensAtTheSizeAndScrollPositionTheInterfaceKeeps)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    auto* ui = p.getZephrinObjects()->mainInterface;
+    ASSERT_NE (ui, nullptr);
+    ui->windowWidth = 900;
+    ui->windowHeight = 640;
+    ui->savedViewPosition = { 0, 40 };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getHeight(), 640);
+    EXPECT_EQ (ui->getBounds(), juce::Rectangle<int> (0, 0, 900, 640));
+
+    if (auto* view = ui->GetCabinetMgrViewport())
+        EXPECT_EQ (view->getViewPositionY(), juce::jmin (40, juce::jmax (0, view->getViewedComponent()->getHeight() - view->getViewHeight())));
+
+    // Resized by the user, the editor's size is the one the host state keeps next.
+    editor->setSize (1000, 700);
+    EXPECT_EQ (ui->windowWidth, 1000);
+    EXPECT_EQ (ui->windowHeight, 700);
+    editor.reset();
 }
 
 TEST_F (ProcessorTest, EachInstanceHasItsOwnContext)
