@@ -43,7 +43,11 @@ juce::Uuid ModuleAddDelUndo::UuidFromText (const juce::String& text)
     bytes.loadFromHexString (text);
 
     juce::uint8 raw[16] = {};
-    std::memcpy (raw, bytes.getData(), juce::jmin ((size_t) 16, bytes.getSize()));
+
+    // Text without a digit or a letter leaves no bytes, and no block to copy from.
+    if (! bytes.isEmpty())
+        std::memcpy (raw, bytes.getData(), juce::jmin ((size_t) 16, bytes.getSize()));
+
     return juce::Uuid (raw);
 }
 

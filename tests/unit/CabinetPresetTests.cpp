@@ -152,5 +152,8 @@ TEST_F (CabinetPreset, UuidTextIsReadAsHexDigitsZeroFilled)
     EXPECT_EQ (ModuleAddDelUndo::UuidFromText (full).toString(), full);
     EXPECT_EQ (ModuleAddDelUndo::UuidFromText ("69fb5422-5d16-4813-be73-868585dc4a57").toString(), "69fb54225d164813be73868585dc4a57");
     EXPECT_EQ (ModuleAddDelUndo::UuidFromText ("ab").toString(), "ab000000000000000000000000000000");
+
+    for (const auto* noDigits : { "", "-", "{ }" })
+        EXPECT_TRUE (ModuleAddDelUndo::UuidFromText (noDigits).isNull()) << "\"" << noDigits << "\"";
 }
 }
