@@ -56,6 +56,7 @@ juce::File makeFolders()
 bool foldersLaidOut = false;
 std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 std::unique_ptr<ZephrinPluginAudioProcessor> processor;
+std::unique_ptr<ZephrinPluginAudioProcessor> secondProcessor;
 std::unique_ptr<juce::AudioPluginInstance> hosted;
 }
 
@@ -84,6 +85,16 @@ ZephrinPluginAudioProcessor& BenchInstance::get()
         processor = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::effect);
 
     return *processor;
+}
+
+ZephrinPluginAudioProcessor& BenchInstance::getSecond()
+{
+    get();
+
+    if (secondProcessor == nullptr)
+        secondProcessor = std::make_unique<ZephrinPluginAudioProcessor> (ZephrinPluginAudioProcessor::Bundle::effect);
+
+    return *secondProcessor;
 }
 
 juce::AudioPluginInstance* BenchInstance::hostedEffect (double rate, int blockSize)
@@ -147,6 +158,7 @@ JavaModule* BenchInstance::sharedTestModule()
 void BenchInstance::release()
 {
     hosted.reset();
+    secondProcessor.reset();
     processor.reset();
     gui.reset();
 

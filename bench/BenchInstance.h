@@ -25,6 +25,10 @@ public:
 
     static ZephrinPluginAudioProcessor& get();
 
+    /** A second instance of the effect in the same virtual machine, for benchmarks that replace
+        its whole patch: the first one keeps the modules that other benchmarks hold. */
+    static ZephrinPluginAudioProcessor& getSecond();
+
     /** The built effect bundle (or the one ZEPHRIN_BENCH_VST3 names) loaded through JUCE's VST3
         hosting, prepared for this rate and block size; null if it did not load. */
     static juce::AudioPluginInstance* hostedEffect (double rate, int blockSize);
