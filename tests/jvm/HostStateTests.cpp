@@ -126,8 +126,12 @@ protected:
         auto* gain = load ("GainModule");
         cabinet = first;
 
-        // Placed as the user would have them: side by side, not where the fixture dropped them.
-        rack->FixModulesAfterLoad();
+        // Placed as a user would place them, not where the fixture dropped them, with their
+        // slides into place ended.
+        Cabinet::MoveModuleToPosition (source, 0);
+        Cabinet::MoveModuleToPosition (level, 150);
+        Cabinet::MoveModuleToPosition (gain, 10);
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
 
         ASSERT_NE (connect (subJack (source, "Out"), subJack (level, "In")), nullptr);
         ASSERT_NE (connect (subJack (level, "Out"), subJack (gain, "In")), nullptr);
