@@ -12,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -554,6 +555,11 @@ std::shared_ptr<SnapShotComponent> SnapshotManager::makeControl (const juce::Str
     auto control = std::make_shared<SnapShotComponent> (host.instanceObjects());
     control->SetDisplayName (name);
     control->addChangeListener (this);
+
+    // A weak pointer keeps the whole shared block alive: controls that are gone leave the list.
+    madeControls.erase (std::remove_if (madeControls.begin(), madeControls.end(),
+                                        [] (const std::weak_ptr<SnapShotComponent>& made) { return made.expired(); }),
+                        madeControls.end());
     madeControls.push_back (control);
     attachControl (control.get(), true);
     return control;

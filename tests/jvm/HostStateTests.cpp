@@ -1,4 +1,4 @@
-#include "jvm/support/PatchTest.h"
+#include "jvm/support/InterfacePatchTest.h"
 
 #include "jvm/support/HostedPluginTest.h"
 #include "jvm/support/HostStateWriter.h"
@@ -33,25 +33,9 @@
 
 namespace
 {
-class HostState : public PatchTest
+class HostState : public InterfacePatchTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE (PatchTest::SetUp());
-        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
-        presets = std::make_unique<PresetManager> (&objects);
-        objects.presetManager = presets.get();
-    }
-
-    void TearDown() override
-    {
-        ui.reset();
-        objects.presetManager = nullptr;
-        presets.reset();
-        PatchTest::TearDown();
-    }
-
     static juce::MemoryBlock stateCabling (const char* from, const char* to)
     {
         juce::ValueTree cable ("cable_0");
@@ -162,9 +146,6 @@ protected:
         pumpMessages (20);
         rack->undoManager.clearUndoHistory();
     }
-
-    std::unique_ptr<ZephrinInterface> ui;
-    std::unique_ptr<PresetManager> presets;
 };
 
 TEST_F (HostState, AWholePatchComesBackAndSoundsTheSame)
