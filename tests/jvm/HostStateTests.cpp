@@ -2,6 +2,7 @@
 
 #include "jvm/support/HostedPluginTest.h"
 #include "jvm/support/HostStateWriter.h"
+#include "jvm/support/ScreenPointer.h"
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
 #include "support/TestFolders.h"
@@ -556,12 +557,6 @@ TEST_F (HostState, DISABLED_WritesAPatchForAnotherProcess)
     const auto first = firstBlockOf (*io);
     ASSERT_FALSE (isSilent (first));
     ASSERT_TRUE (folder.getChildFile ("first.raw").replaceWithData (first.data(), first.size() * sizeof (float)));
-
-    // What the rack shows, for a person to look at.
-    ui->setBounds (0, 0, 1265, 700);
-    const auto picture = ui->createComponentSnapshot (ui->getLocalBounds());
-    juce::FileOutputStream png (folder.getChildFile ("host-state.png"));
-    juce::PNGImageFormat().writeImageToStream (picture, png);
 }
 
 class HostStateInAnotherProcess : public HostedPluginTest
@@ -576,9 +571,46 @@ protected:
         ASSERT_TRUE (runHostStateWriter (folder, written, error)) << error;
         state = written.state;
         first = written.firstBlock;
-        const juce::File artefacts (ZEPHRIN_TEST_ARTEFACTS);
-        artefacts.createDirectory();
-        folder.getChildFile ("host-state.png").copyFileTo (artefacts.getChildFile ("host-state.png"));
+    }
+
+    /** The restored plug-in's editor on the virtual screen, as a person sees it: left in the test
+        artefacts as host-state.png. Nothing when there is no screen to read back. */
+    void paintRestoredRack()
+    {
+        ScreenPointer screen;
+
+        if (! screen.usable())
+            return;
+
+        screen.quietErrors();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        juce::Component window;
+        window.setOpaque (true);
+        window.addAndMakeVisible (*editor);
+        window.setBounds (editor->getLocalBounds());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+        screen.quietErrors();
+
+        // Drawn once the rack shows more than its background.
+        juce::Image shot;
+        pumpMessagesUntil ([&]
+        {
+            shot = screen.grab (window.getScreenBounds());
+            return shot.isValid() && shot.getPixelAt (shot.getWidth() / 2, 120) != shot.getPixelAt (2, 2);
+        }, 20000);
+        pumpMessages (300);
+        shot = screen.grab (window.getScreenBounds());
+
+        const auto file = testArtefactsFolder().getChildFile ("host-state.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (shot, out);
+
+        editor.reset();
+        window.removeFromDesktop();
     }
 
     static juce::MemoryBlock wrapped (const juce::MemoryBlock& bytes)
@@ -655,5 +687,7 @@ TEST_F (HostStateInAnotherProcess, TheBuiltPlugInRestoresThePatchSampleForSample
     }
 
     EXPECT_GT (after, before * 3.0f) << "the level follows the host's parameter";
+
+    paintRestoredRack();
 }
 } // namespace
