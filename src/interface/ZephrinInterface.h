@@ -163,6 +163,10 @@ private:
     bool bPendingStateLoad = false;
     std::unique_ptr<juce::MemoryInputStream> pendingStateStream;
 
+    /** Made on the message thread with the interface: a host's thread only copies it, since
+        making a weak reference is not safe off the message thread. */
+    juce::Component::SafePointer<ZephrinInterface> selfForHostThreads { this };
+
     /** The last block written or given: what the host gets back when none can be built. */
     juce::CriticalSection lastBlockLock;
     juce::MemoryBlock lastStateBlock;

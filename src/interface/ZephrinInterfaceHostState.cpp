@@ -197,7 +197,7 @@ bool ZephrinInterface::SavePluginState (juce::OutputStream* stream, juce::String
         };
 
         auto request = std::make_shared<Request>();
-        juce::Component::SafePointer<ZephrinInterface> self (this);
+        auto self = selfForHostThreads;
 
         const bool posted = juce::MessageManager::callAsync ([request, self]
         {
