@@ -3,7 +3,7 @@
 # plug-ins and the tests take only its headers, definitions and link line.
 
 pkg_check_modules (ZEPHRIN_CODECS REQUIRED IMPORTED_TARGET
-    flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib libcurl)
+    flac vorbis vorbisfile vorbisenc ogg libpng libjpeg libturbojpeg zlib libcurl)
 
 set (ZEPHRIN_JUCE_MODULES
     juce::juce_core

@@ -9,7 +9,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev libcurl4-openssl-dev
     libgl-dev libglu1-mesa-dev
-    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libturbojpeg0-dev zlib1g-dev
     openjdk-17-jdk-headless
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgif-dev
     libsamplerate0-dev libsoxr-dev

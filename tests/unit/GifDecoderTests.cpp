@@ -443,6 +443,78 @@ TEST (GifDecoderCaps, ADecodeStopsAtTheTotalCapKeepingItsFrames)
     EXPECT_EQ (decoded.images[1].getPixelAt (0, 0).getARGB(), handColour (2));
 }
 
+/** A screen of two pixels and one full image of index 1 on it. */
+void twoPixelScreen (HandFile& file)
+{
+    file.width = 2;
+    file.height = 1;
+    file.header().image (0, 0, 2, 1, Files::packCodes ({ 4, 1, 1, 5 }, 2));
+}
+
+TEST (GifDecoderCaps, FramesCountTheAreaTheirCodesAreWalkedThroughWhateverTheScreen)
+{
+    HandFile file;
+    twoPixelScreen (file);
+
+    // Each claims 4096 x 4096 on a screen of two pixels and, interlaced, must walk all its rows:
+    // half the cap each, however little shows.
+    for (int i = 0; i < 4; ++i)
+        file.image (0, 0, 4096, 4096, Files::packCodes ({ 4, 2, 5 }, 2), 0x40);
+
+    const auto decoded = decode (file.end());
+
+    ASSERT_TRUE (decoded.answer);
+    ASSERT_EQ (decoded.images.size(), 2);
+    EXPECT_EQ (decoded.images[1].getBounds(), juce::Rectangle<int> (2, 1)) << "clipped to the screen";
+    EXPECT_EQ (decoded.images[1].getPixelAt (0, 0).getARGB(), handColour (2));
+    EXPECT_EQ (decoded.images[1].getPixelAt (1, 0).getARGB(), handColour (1));
+}
+
+TEST (GifDecoderCaps, FramesOffTheScreenAreNotDecodedAndRepeatTheFrameBefore)
+{
+    HandFile file;
+    twoPixelScreen (file);
+
+    for (int i = 0; i < 10; ++i)
+        file.image (100, 0, 4096, 4096, Files::packCodes ({ 4, 2, 5 }, 2));
+
+    const auto decoded = decode (file.end());
+
+    ASSERT_EQ (decoded.images.size(), 11);
+    EXPECT_EQ (pixelsOf (decoded.images[10]), pixelsOf (decoded.images[0]));
+}
+
+TEST (GifDecoderCaps, AFrameReachingPastTheScreenKeepsItsVisiblePart)
+{
+    HandFile file;
+    file.width = 4;
+    file.height = 2;
+    file.header().image (0, 0, 4, 2, Files::packCodes ({ 4, 1, 1, 1, 1, 1, 1, 1, 1, 5 }, 2));
+    file.image (2, 1, 4, 3, Files::packCodes ({ 4, 2, 3, 0, 0, 5 }, 2));
+
+    const auto decoded = decode (file.end());
+
+    ASSERT_EQ (decoded.images.size(), 2);
+    const std::vector<juce::uint32> expected { handColour (1), handColour (1), handColour (1), handColour (1),
+                                               handColour (1), handColour (1), handColour (2), handColour (3) };
+    EXPECT_EQ (pixelsOf (decoded.images[1]), expected);
+}
+
+TEST (GifDecoderCaps, ADecodeOfTheFirstImageReadsNoFrameAfterIt)
+{
+    HandFile file;
+    twoPixelScreen (file);
+    file.image (0, 0, 2, 1, Files::packCodes ({ 4, 2, 2, 5 }, 2));
+
+    const auto bytes = file.end();
+    juce::MemoryInputStream stream (bytes, false);
+    juce::Array<juce::Image> images;
+
+    ASSERT_TRUE (GifDecoder (stream).Decode (images, 1));
+    ASSERT_EQ (images.size(), 1);
+    EXPECT_EQ (images[0].getPixelAt (1, 0).getARGB(), handColour (1));
+}
+
 TEST (GifDecoderBlocks, DataAfterTheLastRowIsNotReadAsBlocks)
 {
     // The sub-block after the image's pixels holds bytes that would read as an image descriptor.

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+#include <turbojpeg.h>
+#include <zlib.h>
+
 namespace
 {
 juce::Image filled (juce::Colour colour, int width, int height)
@@ -68,6 +71,122 @@ juce::MemoryBlock gifOf (int width, int height)
     file.frames.push_back (GifTestFiles::noiseFrame (0, 0, width, height, 2, 1));
     return GifTestFiles::write (file);
 }
+
+juce::Image noise (juce::Image::PixelFormat format, int width, int height)
+{
+    juce::Image image (format, width, height, true);
+    juce::Random random (7);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | (format == juce::Image::ARGB ? 0u : 0xff000000u)));
+
+    return image;
+}
+
+void appendBigEndian32 (juce::MemoryOutputStream& out, juce::uint32 value)
+{
+    out.writeIntBigEndian ((int) value);
+}
+
+void appendChunk (juce::MemoryOutputStream& out, const char* type, const juce::MemoryBlock& data)
+{
+    appendBigEndian32 (out, (juce::uint32) data.getSize());
+    juce::MemoryBlock typed (type, 4);
+    typed.append (data.getData(), data.getSize());
+    out.write (typed.getData(), typed.getSize());
+    appendBigEndian32 (out, (juce::uint32) crc32 (0, static_cast<const Bytef*> (typed.getData()), (uInt) typed.getSize()));
+}
+
+/** A PNG written chunk by chunk, so that its header may say what its data is not. */
+juce::MemoryBlock pngOf (int width, int height, int bitDepth, int colourType, int interlace, const juce::MemoryBlock& rows, bool withPalette)
+{
+    juce::MemoryOutputStream out;
+    const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', 13, 10, 26, 10 };
+    out.write (signature, 8);
+
+    juce::MemoryOutputStream header;
+    header.writeIntBigEndian (width);
+    header.writeIntBigEndian (height);
+    for (int b : { bitDepth, colourType, 0, 0, interlace })
+        header.writeByte ((char) b);
+    appendChunk (out, "IHDR", header.getMemoryBlock());
+
+    if (withPalette)
+    {
+        const char palette[] { 0, 0, 0, (char) 255, 0, 0 };
+        appendChunk (out, "PLTE", juce::MemoryBlock (palette, sizeof (palette)));
+    }
+
+    uLongf packedSize = compressBound ((uLong) rows.getSize());
+    juce::MemoryBlock packed (packedSize);
+    compress2 (static_cast<Bytef*> (packed.getData()), &packedSize, static_cast<const Bytef*> (rows.getData()), (uLong) rows.getSize(), 6);
+    packed.setSize (packedSize);
+    appendChunk (out, "IDAT", packed);
+    appendChunk (out, "IEND", {});
+    return out.getMemoryBlock();
+}
+
+/** Rows of a filter byte each and bytesPerRow of a rising pattern. */
+juce::MemoryBlock rowsOf (int height, int bytesPerRow)
+{
+    juce::MemoryBlock rows;
+
+    for (int y = 0; y < height; ++y)
+    {
+        rows.append ("\0", 1);
+        for (int i = 0; i < bytesPerRow; ++i)
+        {
+            const auto byte = (char) (y * 31 + i * 7);
+            rows.append (&byte, 1);
+        }
+    }
+
+    return rows;
+}
+
+juce::MemoryBlock turboJpeg (int pixelFormat, int subsampling, int flags)
+{
+    constexpr int width = 24, height = 16;
+    const int channels = tjPixelSize[pixelFormat];
+    std::vector<unsigned char> pixels ((size_t) (width * height * channels));
+
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (unsigned char) (i * 13);
+
+    auto handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    tjCompress2 (handle, pixels.data(), width, 0, height, pixelFormat, &jpeg, &jpegSize, subsampling, 85, flags);
+    juce::MemoryBlock bytes (jpeg, jpegSize);
+    tjFree (jpeg);
+    tjDestroy (handle);
+    return bytes;
+}
+
+juce::MemoryBlock changed (juce::MemoryBlock bytes, size_t at, juce::uint8 value)
+{
+    static_cast<juce::uint8*> (bytes.getData())[at] = value;
+    return bytes;
+}
+
+juce::MemoryBlock truncated (juce::MemoryBlock bytes, double keep)
+{
+    bytes.setSize ((size_t) ((double) bytes.getSize() * keep));
+    return bytes;
+}
+
+/** The first byte after the marker's length and precision: the first component's id in a frame header. */
+size_t frameHeaderAt (const juce::MemoryBlock& bytes)
+{
+    const auto* p = static_cast<const juce::uint8*> (bytes.getData());
+
+    for (size_t at = 2; at + 1 < bytes.getSize(); ++at)
+        if (p[at] == 0xff && (p[at + 1] == 0xc0 || p[at + 1] == 0xc2))
+            return at;
+
+    return 0;
+}
 }
 
 TEST (PictureBytes, HeadersAreReadBeforeAnyDecoderAllocates)
@@ -122,4 +241,86 @@ TEST (PictureBytes, StateImageRefusesOversizedHeadersAndDecodesGifsItself)
     EXPECT_FALSE (image.LoadImageToState (huge.getData(), (int) huge.getSize(), StateImage::normal, true, 1.0f, juce::Uuid::null()));
     ASSERT_TRUE (image.LoadImageToState (gif.getData(), (int) gif.getSize(), StateImage::normal, true, 1.0f, juce::Uuid::null()));
     EXPECT_EQ (image.mainBounds, juce::Rectangle<int> (6, 3));
+}
+
+TEST (PictureBytes, ValidPicturesDecodeToTheSamePixelsAsJuceReaders)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        std::function<juce::Image (juce::InputStream&)> juceReader;
+    };
+
+    const auto readPng = [] (juce::InputStream& in) { return juce::PNGImageFormat().decodeImage (in); };
+    const auto readJpeg = [] (juce::InputStream& in) { return juce::JPEGImageFormat().decodeImage (in); };
+    juce::JPEGImageFormat bestJpeg;
+    bestJpeg.setQuality (1.0f);
+
+    const Case cases[] {
+        { "opaque PNG", encode (juce::PNGImageFormat(), noise (juce::Image::RGB, 37, 21)), readPng },
+        { "PNG with alpha", encode (juce::PNGImageFormat(), noise (juce::Image::ARGB, 29, 17)), readPng },
+        { "grey PNG", pngOf (5, 4, 8, 0, 0, rowsOf (4, 5), false), readPng },
+        { "palette PNG", pngOf (8, 2, 1, 3, 0, rowsOf (2, 1), true), readPng },
+        { "JPEG", encode (juce::JPEGImageFormat(), noise (juce::Image::RGB, 33, 19)), readJpeg },
+        { "best-quality JPEG", encode (std::move (bestJpeg), filled (juce::Colours::orange, 16, 16)), readJpeg },
+        { "progressive JPEG", turboJpeg (TJPF_RGB, TJSAMP_420, TJFLAG_PROGRESSIVE), readJpeg },
+        { "grey JPEG", turboJpeg (TJPF_GRAY, TJSAMP_GRAY, 0), readJpeg },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::MemoryInputStream in (c.bytes, false);
+        const auto expected = c.juceReader (in);
+        const auto actual = PictureBytes::Decode (c.bytes.getData(), c.bytes.getSize());
+
+        ASSERT_TRUE (expected.isValid()) << c.name;
+        ASSERT_TRUE (actual.isValid()) << c.name;
+        EXPECT_EQ (actual.getFormat(), expected.getFormat()) << c.name;
+        ASSERT_EQ (actual.getBounds(), expected.getBounds()) << c.name;
+
+        int differing = 0;
+
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                differing += actual.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << c.name;
+    }
+}
+
+TEST (PictureBytes, MalformedPicturesGiveANullImageOrWhatSurvives)
+{
+    const auto png = encode (juce::PNGImageFormat(), noise (juce::Image::RGB, 40, 30));
+    const auto jpeg = encode (juce::JPEGImageFormat(), noise (juce::Image::RGB, 40, 30));
+    const auto samplingAt = frameHeaderAt (jpeg) + 11;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool decodes;
+    };
+
+    const Case cases[] {
+        { "PNG with a bad header checksum", changed (png, 29, (juce::uint8) ~static_cast<const juce::uint8*> (png.getData())[29]), false },
+        { "PNG with truncated data", truncated (png, 0.6), false },
+        { "PNG stating 65535 x 65535", pngStating (65535, 65535), false },
+        { "PNG stating 0 x 0", pngStating (0, 0), false },
+        { "PNG stating interlace over plain rows", pngOf (16, 16, 8, 2, 1, rowsOf (16, 48), false), false },
+        { "16-bit PNG", pngOf (3, 2, 16, 2, 0, rowsOf (2, 18), false), true },
+        { "palette PNG without a palette", pngOf (8, 2, 1, 3, 0, rowsOf (2, 1), false), false },
+        { "PNG stating a bit depth of 3", pngOf (4, 4, 3, 0, 0, rowsOf (4, 2), false), false },
+        { "CMYK JPEG", turboJpeg (TJPF_CMYK, TJSAMP_444, 0), false },
+        { "truncated progressive JPEG", truncated (turboJpeg (TJPF_RGB, TJSAMP_420, TJFLAG_PROGRESSIVE), 0.5), true },
+        { "JPEG with truncated entropy data", truncated (jpeg, 0.7), true },
+        { "JPEG with zero sampling factors", changed (jpeg, samplingAt, 0), false },
+        { "JPEG signature only", juce::MemoryBlock ("\xff\xd8\xff", 3), false },
+    };
+
+    for (auto& c : cases)
+    {
+        ASSERT_GE (c.bytes.getSize(), 3u) << c.name;
+        EXPECT_EQ (PictureBytes::Decode (c.bytes.getData(), c.bytes.getSize()).isValid(), c.decodes) << c.name;
+    }
 }

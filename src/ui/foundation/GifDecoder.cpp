@@ -84,7 +84,7 @@ bool GifDecoder::skipSubBlocks()
     }
 }
 
-bool GifDecoder::Decode (juce::Array<juce::Image>& images)
+bool GifDecoder::Decode (juce::Array<juce::Image>& images, int maxImages)
 {
     if (! stream.setPosition (0))
         return false;
@@ -114,7 +114,7 @@ bool GifDecoder::Decode (juce::Array<juce::Image>& images)
     juce::Image previous;
     juce::int64 decodedPixels = 0;
 
-    for (;;)
+    while (images.size() < maxImages)
     {
         int introducer = 0;
 
@@ -169,13 +169,9 @@ bool GifDecoder::Decode (juce::Array<juce::Image>& images)
             return true;
 
         const bool fullScreen = left == 0 && top == 0 && width == screenWidth && height == screenHeight;
-        const auto outputPixels = fullScreen ? pixelCount (width, height)
-                                             : (previous.isValid() ? pixelCount (screenWidth, screenHeight) : 0);
-
-        if (decodedPixels + outputPixels > MAX_DECODED_PIXELS)
-            return true;
-
         const bool acceptable = width > 0 && height > 0 && pixelCount (width, height) <= MAX_PICTURE_PIXELS;
+        const auto visible = juce::Rectangle<int> (left, top, width, height)
+                                 .getIntersection ({ 0, 0, screenWidth, screenHeight });
 
         if (! readByte (minimumCodeSize))
             continue;
@@ -189,7 +185,29 @@ bool GifDecoder::Decode (juce::Array<juce::Image>& images)
             continue;
         }
 
-        auto image = decodeImage (width, height, (flags & 0x40) != 0, transparentIndex);
+        // A frame costs the pixels its codes are walked through or the screen it is composed
+        // onto, whichever is more; both are bounded by the cap whatever the frames claim.
+        const bool interlaced = (flags & 0x40) != 0;
+        const auto walkedPixels = visible.isEmpty() ? 0 : pixelCount (width, interlaced ? height : visible.getHeight());
+        const auto outputPixels = fullScreen || ! previous.isValid() ? 0 : pixelCount (screenWidth, screenHeight);
+        const auto cost = std::max (walkedPixels, outputPixels);
+
+        if (decodedPixels + cost > MAX_DECODED_PIXELS)
+            return true;
+
+        decodedPixels += cost;
+
+        // A frame wholly off the screen shows nothing, so it is not decoded.
+        if (visible.isEmpty())
+        {
+            if (! skipSubBlocks())
+                return true;
+
+            images.add (previous);
+            continue;
+        }
+
+        auto image = decodeImage (width, height, visible, interlaced, transparentIndex);
         const bool hadAlpha = transparentIndex >= 0;
 
         if (fullScreen)
@@ -202,24 +220,14 @@ bool GifDecoder::Decode (juce::Array<juce::Image>& images)
             const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
             juce::Image::BitmapData target (composed, juce::Image::BitmapData::readWrite);
 
-            for (int y = 0; y < height; ++y)
+            for (int y = 0; y < visible.getHeight(); ++y)
             {
-                const int ty = top + y;
-
-                if (ty >= screenHeight)
-                    break;
-
-                for (int x = 0; x < width; ++x)
+                for (int x = 0; x < visible.getWidth(); ++x)
                 {
-                    const int tx = left + x;
-
-                    if (tx >= screenWidth)
-                        break;
-
                     const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (x, y));
 
                     if (pixel->getAlpha() != 0)
-                        *reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (tx, ty)) = *pixel;
+                        *reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (visible.getX() + x, visible.getY() + y)) = *pixel;
                 }
             }
 
@@ -233,20 +241,25 @@ bool GifDecoder::Decode (juce::Array<juce::Image>& images)
         if (previous.isValid())
             previous.getProperties()->set (ORIGINAL_IMAGE_HAD_ALPHA, hadAlpha);
 
-        decodedPixels += outputPixels;
         images.add (previous);
     }
+
+    return true;
 }
 
-juce::Image GifDecoder::decodeImage (int width, int height, bool interlaced, int transparentIndex)
+juce::Image GifDecoder::decodeImage (int width, int height, juce::Rectangle<int> visible, bool interlaced, int transparentIndex)
 {
     startImage();
 
     if (transparentIndex >= 0)
         palette[transparentIndex] = juce::PixelARGB (0, 0, 0, 0);
 
-    // Cleared, so pixels the data never reaches are transparent black.
-    juce::Image image (juce::Image::ARGB, width, height, true);
+    // Frames start on the screen (their offsets are unsigned), so clipping cuts only their right
+    // and bottom. Only the part on the screen is kept, cleared, so pixels the data never reaches
+    // are transparent black; rows below the screen are walked only when interlacing needs them.
+    const int keptWidth = visible.getWidth();
+    const int keptHeight = visible.getHeight();
+    juce::Image image (juce::Image::ARGB, keptWidth, keptHeight, true);
     {
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
         bool ended = false;
@@ -255,9 +268,9 @@ juce::Image GifDecoder::decodeImage (int width, int height, bool interlaced, int
         {
             const auto rows = interlaced ? interlacePasses[pass] : InterlacePass { 0, 1 };
 
-            for (int y = rows.firstRow; y < height && ! ended; y += rows.step)
+            for (int y = rows.firstRow; y < (interlaced ? height : keptHeight) && ! ended; y += rows.step)
             {
-                auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+                auto* line = y < keptHeight ? reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y)) : nullptr;
 
                 for (int x = 0; x < width; ++x)
                 {
@@ -269,7 +282,8 @@ juce::Image GifDecoder::decodeImage (int width, int height, bool interlaced, int
                         break;
                     }
 
-                    line[x] = palette[index];
+                    if (line != nullptr && x < keptWidth)
+                        line[x] = palette[index];
                 }
             }
         }
@@ -303,7 +317,9 @@ void GifDecoder::resetTables()
     growLimit = 2 * clearCode;
     nextCode = clearCode + 2;
 
-    for (int code = 0; code < tableSize; ++code)
+    // Entries from nextCode up are written before any code can name them, so a reset costs
+    // the root codes only, not the whole table, however many frames a file has.
+    for (int code = 0; code < nextCode; ++code)
     {
         prefixTable[code] = 0;
         suffixTable[code] = code < clearCode ? code : 0;

@@ -6,8 +6,9 @@
     before them. Timing, disposal and loop counts are not read.
 
     Works in fixed tables inside the object and allocates only the output images. Pictures above
-    MAX_PICTURE_PIXELS are refused, and a decode stops (keeping what it has) once its images would
-    pass MAX_DECODED_PIXELS, so a header cannot make it allocate what it likes. */
+    MAX_PICTURE_PIXELS are refused; frames are clipped to the screen before they are decoded; and
+    a decode stops (keeping what it has) once the pixels it has decoded and composed would pass
+    MAX_DECODED_PIXELS, so neither a header nor a flood of frames can make it work as it likes. */
 class GifDecoder
 {
 public:
@@ -17,7 +18,7 @@ public:
     /** Rewinds the stream, decodes the whole file and appends its images (a null image for a
         partial image with no frame before it). False, with nothing appended, when the header is
         not acceptable; true otherwise, also when no image could be decoded. */
-    bool Decode (juce::Array<juce::Image>& images);
+    bool Decode (juce::Array<juce::Image>& images, int maxImages = std::numeric_limits<int>::max());
 
     /** True when the bytes start with a GIF signature. */
     static bool IsGif (const void* data, size_t size);
@@ -33,7 +34,7 @@ private:
     bool skipSubBlocks();
     bool readByte (int& value);
     bool readBytes (void* destination, int count);
-    juce::Image decodeImage (int width, int height, bool interlaced, int transparentIndex);
+    juce::Image decodeImage (int width, int height, juce::Rectangle<int> visible, bool interlaced, int transparentIndex);
     void startImage();
 
     juce::InputStream& stream;

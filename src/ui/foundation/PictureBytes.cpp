@@ -3,6 +3,9 @@
 #include "core/ZephrinConstants.h"
 #include "ui/foundation/GifDecoder.h"
 
+#include <png.h>
+#include <turbojpeg.h>
+
 namespace
 {
 int bigEndian16 (const juce::uint8* p)
@@ -37,6 +40,113 @@ std::optional<juce::Rectangle<int>> sizeOf (juce::int64 width, juce::int64 heigh
         return {};
 
     return juce::Rectangle<int> ((int) width, (int) height);
+}
+
+juce::Image refused (const char* format, const juce::String& why)
+{
+    juce::Logger::writeToLog (juce::String ("Picture not decoded (") + format + "): " + why);
+    return {};
+}
+
+// libpng's simplified reader reports errors in its control block and never returns through a
+// broken callback. Pixels are stored as JUCE's own PNG reader stores them: RGB when the file has
+// no alpha, premultiplied ARGB when it has.
+juce::Image decodePng (const void* data, size_t size)
+{
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+
+    if (png_image_begin_read_from_memory (&png, data, size) == 0)
+        return refused ("PNG", png.message);
+
+    const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+
+    if ((juce::int64) png.width * png.height > MAX_PICTURE_PIXELS || png.width == 0 || png.height == 0)
+    {
+        png_image_free (&png);
+        return refused ("PNG", "size above the cap");
+    }
+
+    png.format = PNG_FORMAT_RGBA;
+    const auto stride = (size_t) png.width * 4;
+    juce::HeapBlock<juce::uint8> rgba (stride * png.height);
+
+    if (png_image_finish_read (&png, nullptr, rgba.get(), (png_int_32) stride, nullptr) == 0)
+    {
+        const juce::String message (png.message);
+        png_image_free (&png);
+        return refused ("PNG", message);
+    }
+
+    const int width = (int) png.width;
+    const int height = (int) png.height;
+    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* source = rgba.get() + stride * (size_t) y;
+        auto* line = pixels.getLinePointer (y);
+
+        for (int x = 0; x < width; ++x, source += 4)
+        {
+            if (hasAlpha)
+            {
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride);
+                pixel->setARGB (source[3], source[0], source[1], source[2]);
+                pixel->premultiply();
+            }
+            else
+            {
+                reinterpret_cast<juce::PixelRGB*> (line + x * pixels.pixelStride)->setARGB (0xff, source[0], source[1], source[2]);
+            }
+        }
+    }
+
+    return image;
+}
+
+// TurboJPEG reports a broken stream as a failed call instead of through libjpeg's error exit.
+juce::Image decodeJpeg (const void* data, size_t size)
+{
+    if (size > std::numeric_limits<unsigned long>::max())
+        return refused ("JPEG", "too many bytes");
+
+    std::unique_ptr<void, int (*) (tjhandle)> handle (tjInitDecompress(), tjDestroy);
+
+    if (handle == nullptr)
+        return refused ("JPEG", "no decompressor");
+
+    auto* bytes = static_cast<const unsigned char*> (data);
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+
+    if (tjDecompressHeader3 (handle.get(), bytes, (unsigned long) size, &width, &height, &subsampling, &colourspace) != 0)
+        return refused ("JPEG", tjGetErrorStr2 (handle.get()));
+
+    if (width <= 0 || height <= 0 || (juce::int64) width * height > MAX_PICTURE_PIXELS)
+        return refused ("JPEG", "size above the cap");
+
+    const auto stride = (size_t) width * 3;
+    juce::HeapBlock<juce::uint8> rgb (stride * (size_t) height);
+
+    // A damaged but readable stream (a warning) keeps what was decoded, as JUCE's reader did.
+    if (tjDecompress2 (handle.get(), bytes, (unsigned long) size, rgb.get(), width, (int) stride, height, TJPF_RGB, 0) != 0
+        && tjGetErrorCode (handle.get()) != TJERR_WARNING)
+        return refused ("JPEG", tjGetErrorStr2 (handle.get()));
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* source = rgb.get() + stride * (size_t) y;
+        auto* line = pixels.getLinePointer (y);
+
+        for (int x = 0; x < width; ++x, source += 3)
+            reinterpret_cast<juce::PixelRGB*> (line + x * pixels.pixelStride)->setARGB (0xff, source[0], source[1], source[2]);
+    }
+
+    return image;
 }
 }
 
@@ -108,7 +218,9 @@ bool PictureBytes::StatedSizeWithinCap (const void* data, size_t size)
     return stated.has_value() && (juce::int64) stated->getWidth() * stated->getHeight() <= MAX_PICTURE_PIXELS;
 }
 
-juce::Array<juce::Image> PictureBytes::DecodeAll (const void* data, size_t size)
+namespace
+{
+juce::Array<juce::Image> decodeUpTo (const void* data, size_t size, int maxImages)
 {
     juce::Array<juce::Image> images;
 
@@ -118,23 +230,42 @@ juce::Array<juce::Image> PictureBytes::DecodeAll (const void* data, size_t size)
     if (GifDecoder::IsGif (data, size))
     {
         juce::MemoryInputStream stream (data, size, false);
-        GifDecoder (stream).Decode (images);
+        if (! GifDecoder (stream).Decode (images, maxImages) || images.isEmpty())
+            refused ("GIF", "no image could be decoded");
+
         return images;
     }
 
-    if (! StatedSizeWithinCap (data, size))
-        return images;
+    const auto* p = static_cast<const juce::uint8*> (data);
 
-    auto image = juce::ImageFileFormat::loadFrom (data, size);
+    if (! isPng (p, size) && ! isJpeg (p, size))
+    {
+        refused ("unknown", "not a PNG, JPEG or GIF");
+        return images;
+    }
+
+    if (! PictureBytes::StatedSizeWithinCap (data, size))
+    {
+        refused (isPng (p, size) ? "PNG" : "JPEG", "stated size missing or above the cap");
+        return images;
+    }
+
+    auto image = isPng (p, size) ? decodePng (data, size) : decodeJpeg (data, size);
 
     if (image.isValid())
         images.add (image);
 
     return images;
 }
+}
+
+juce::Array<juce::Image> PictureBytes::DecodeAll (const void* data, size_t size)
+{
+    return decodeUpTo (data, size, std::numeric_limits<int>::max());
+}
 
 juce::Image PictureBytes::Decode (const void* data, size_t size)
 {
-    const auto images = DecodeAll (data, size);
+    const auto images = decodeUpTo (data, size, 1);
     return images.isEmpty() ? juce::Image() : images.getFirst();
 }
