@@ -15,6 +15,7 @@
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/MenuPresenter.h"
+#include "ui/foundation/PictureBytes.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/TSubMenuStuff.h"
@@ -214,7 +215,7 @@ bool JavaModuleServices::SetCustomCursor (JNIEnv* env, jobject caller, jstring n
     if (resource == nullptr)
         return false;
 
-    auto image = juce::ImageCache::getFromMemory (resource->data.getData(), (int) resource->data.getSize());
+    auto image = PictureBytes::Decode (resource->data.getData(), resource->data.getSize());
 
     if (! image.isValid())
         return false;

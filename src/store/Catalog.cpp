@@ -5,9 +5,16 @@
 
 #include "store/CatItemSortByIDNumericallyLowToHigh.h"
 #include "store/CatItemSortByNameAtoZ.h"
+#include "ui/foundation/PictureBytes.h"
 #include "ui/foundation/UtilityFunctions.h"
 
 #include <cstdio>
+
+namespace
+{
+// Product pictures are small; a larger file is not read into memory at all.
+constexpr juce::int64 MAX_PICTURE_FILE_BYTES = 64 * 1024 * 1024;
+}
 
 int Catalog::GetItemByID (juce::String productID, TCatItem& out)
 {
@@ -93,7 +100,10 @@ bool Catalog::GetImage (TCatItem& item, juce::String imageId, juce::Image& out, 
 
             if (! image.isValid())
             {
-                image = juce::ImageFileFormat::loadFrom (file);
+                juce::MemoryBlock bytes;
+
+                if (file.getSize() <= MAX_PICTURE_FILE_BYTES && file.loadFileAsData (bytes))
+                    image = PictureBytes::Decode (bytes.getData(), bytes.getSize());
 
                 if (image.isValid())
                     juce::ImageCache::addImageToCache (image, hash);

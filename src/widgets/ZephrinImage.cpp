@@ -95,13 +95,7 @@ void ZephrinImage::addFrames (const void* data, size_t size, const juce::Uuid& r
 
     if (GifDecoder::IsGif (data, size))
     {
-        juce::MemoryInputStream stream (data, size, false);
-        juce::Array<juce::Image> images;
-
-        if (! GifDecoder (stream).Decode (images))
-            return;
-
-        for (auto& image : images)
+        for (auto& image : PictureBytes::DecodeAll (data, size))
             frames.add (frameOf (image).release());
     }
     else if (allowSvg && IsSVG (data, (int) size))

@@ -38,10 +38,11 @@ juce::DrawableComposite* SVNCache::getFromMemory (const void* data, int size)
     if (data == nullptr || size <= 0)
         return nullptr;
 
-    juce::MemoryInputStream stream (data, (size_t) size, false);
-    auto parsed = juce::Drawable::createFromImageDataStream (stream);
+    // Only an SVG document is parsed here: JUCE's own fallback would hand other bytes to its
+    // bitmap readers, which must never see bytes from outside.
+    const auto xml = juce::parseXML (juce::String::createStringFromData (data, size));
+    auto parsed = xml != nullptr && xml->hasTagName ("svg") ? juce::Drawable::createFromSVG (*xml) : nullptr;
 
-    // An SVG document parses into a composite; anything else (a decoded bitmap) is not ours.
     auto* composite = dynamic_cast<juce::DrawableComposite*> (parsed.get());
 
     if (composite == nullptr)

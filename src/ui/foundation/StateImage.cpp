@@ -1,7 +1,6 @@
 #include "ui/foundation/StateImage.h"
 
 #include "core/ZephrinObjects.h"
-#include "ui/foundation/GifDecoder.h"
 #include "ui/foundation/InstancePart.h"
 #include "ui/foundation/PictureBytes.h"
 #include "ui/foundation/ResourceManager.h"
@@ -225,15 +224,18 @@ void StateImage::LoadImageFromCache (ImageDrawing& slot, const void* data, int s
     if (data == nullptr || size <= 0)
         return;
 
-    // GIF bytes never reach JUCE's own reader; other bytes are decoded only when their header's
-    // size is within the cap. The cache is keyed by address, so state images showing the same
-    // bytes share one decoded image.
-    juce::Image image;
+    // The bytes come from module files and skins, so only PictureBytes reads them. The cache is
+    // keyed by address, so state images showing the same bytes share one decoded image.
+    const auto hash = (juce::int64) (juce::pointer_sized_int) data + size;
+    auto image = juce::ImageCache::getFromHashCode (hash);
 
-    if (GifDecoder::IsGif (data, (size_t) size))
+    if (! image.isValid())
+    {
         image = PictureBytes::Decode (data, (size_t) size);
-    else if (PictureBytes::StatedSizeWithinCap (data, (size_t) size))
-        image = juce::ImageCache::getFromMemory (data, size);
+
+        if (image.isValid())
+            juce::ImageCache::addImageToCache (image, hash);
+    }
 
     if (! image.isValid())
         return;
