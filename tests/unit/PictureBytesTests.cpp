@@ -1,7 +1,10 @@
 #include "GifTestFiles.h"
 #include "core/ZephrinConstants.h"
+#include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
 #include "ui/foundation/PictureBytes.h"
 #include "ui/foundation/StateImage.h"
+#include "widgets/ZephrinImage.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,41 @@ size_t frameHeaderAt (const juce::MemoryBlock& bytes)
 }
 }
 
+namespace
+{
+struct MalformedCase
+{
+    const char* name;
+    juce::MemoryBlock bytes;
+    bool decodes;
+};
+
+/** Pictures as a hostile or damaged file gives them, and whether what survives still decodes. */
+std::vector<MalformedCase> malformedPictures()
+{
+    const auto png = encode (juce::PNGImageFormat(), noise (juce::Image::RGB, 40, 30));
+    const auto jpeg = encode (juce::JPEGImageFormat(), noise (juce::Image::RGB, 40, 30));
+    const auto samplingAt = frameHeaderAt (jpeg) + 11;
+
+    return {
+        { "PNG with a bad header checksum", changed (png, 29, (juce::uint8) ~static_cast<const juce::uint8*> (png.getData())[29]), false },
+        { "PNG with truncated data", truncated (png, 0.6), false },
+        { "PNG stating 65535 x 65535", pngStating (65535, 65535), false },
+        { "PNG stating 0 x 0", pngStating (0, 0), false },
+        { "PNG stating interlace over plain rows", pngOf (16, 16, 8, 2, 1, rowsOf (16, 48), false), false },
+        { "16-bit PNG", pngOf (3, 2, 16, 2, 0, rowsOf (2, 18), false), true },
+        { "palette PNG without a palette", pngOf (8, 2, 1, 3, 0, rowsOf (2, 1), false), false },
+        { "PNG stating a bit depth of 3", pngOf (4, 4, 3, 0, 0, rowsOf (4, 2), false), false },
+        { "CMYK JPEG", turboJpeg (TJPF_CMYK, TJSAMP_444, 0), false },
+        { "truncated progressive JPEG", truncated (turboJpeg (TJPF_RGB, TJSAMP_420, TJFLAG_PROGRESSIVE), 0.5), true },
+        { "JPEG with truncated entropy data", truncated (jpeg, 0.7), true },
+        { "JPEG with zero sampling factors", changed (jpeg, samplingAt, 0), false },
+        { "JPEG signature only", juce::MemoryBlock ("\xff\xd8\xff", 3), false },
+    };
+
+}
+}
+
 TEST (PictureBytes, HeadersAreReadBeforeAnyDecoderAllocates)
 {
     struct Case
@@ -291,36 +329,40 @@ TEST (PictureBytes, ValidPicturesDecodeToTheSamePixelsAsJuceReaders)
 
 TEST (PictureBytes, MalformedPicturesGiveANullImageOrWhatSurvives)
 {
-    const auto png = encode (juce::PNGImageFormat(), noise (juce::Image::RGB, 40, 30));
-    const auto jpeg = encode (juce::JPEGImageFormat(), noise (juce::Image::RGB, 40, 30));
-    const auto samplingAt = frameHeaderAt (jpeg) + 11;
-
-    struct Case
-    {
-        const char* name;
-        juce::MemoryBlock bytes;
-        bool decodes;
-    };
-
-    const Case cases[] {
-        { "PNG with a bad header checksum", changed (png, 29, (juce::uint8) ~static_cast<const juce::uint8*> (png.getData())[29]), false },
-        { "PNG with truncated data", truncated (png, 0.6), false },
-        { "PNG stating 65535 x 65535", pngStating (65535, 65535), false },
-        { "PNG stating 0 x 0", pngStating (0, 0), false },
-        { "PNG stating interlace over plain rows", pngOf (16, 16, 8, 2, 1, rowsOf (16, 48), false), false },
-        { "16-bit PNG", pngOf (3, 2, 16, 2, 0, rowsOf (2, 18), false), true },
-        { "palette PNG without a palette", pngOf (8, 2, 1, 3, 0, rowsOf (2, 1), false), false },
-        { "PNG stating a bit depth of 3", pngOf (4, 4, 3, 0, 0, rowsOf (4, 2), false), false },
-        { "CMYK JPEG", turboJpeg (TJPF_CMYK, TJSAMP_444, 0), false },
-        { "truncated progressive JPEG", truncated (turboJpeg (TJPF_RGB, TJSAMP_420, TJFLAG_PROGRESSIVE), 0.5), true },
-        { "JPEG with truncated entropy data", truncated (jpeg, 0.7), true },
-        { "JPEG with zero sampling factors", changed (jpeg, samplingAt, 0), false },
-        { "JPEG signature only", juce::MemoryBlock ("\xff\xd8\xff", 3), false },
-    };
-
-    for (auto& c : cases)
+    for (auto& c : malformedPictures())
     {
         ASSERT_GE (c.bytes.getSize(), 3u) << c.name;
         EXPECT_EQ (PictureBytes::Decode (c.bytes.getData(), c.bytes.getSize()).isValid(), c.decodes) << c.name;
+    }
+}
+
+TEST (PictureBytes, EveryEntryPointGivesMalformedPicturesTheFallbackForAMissingOne)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    const auto folder = catalog.GetImageCacheFolder();
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (auto& c : malformedPictures())
+    {
+        // Skins and overlays: the slot stays empty.
+        StateImage state;
+        state.LoadImageDataToState (c.bytes.getData(), (int) c.bytes.getSize(), StateImage::normal);
+        EXPECT_EQ (state.mainSlots[StateImage::normal].present, c.decodes) << c.name;
+
+        // Java's images: one frame, holding no picture when nothing decodes.
+        ZephrinImage widget (nullptr, true);
+        widget.AddImage (c.bytes);
+        ASSERT_EQ (widget.frames.size(), 1) << c.name;
+        EXPECT_EQ (widget.frames[0]->mainSlots[StateImage::normal].bitmap != nullptr, c.decodes) << c.name;
+
+        // Store pictures: not found, and nothing downloaded in its place.
+        const juce::String id ("malformed" + juce::String (juce::String (c.name).hashCode64()).replace ("-", "m"));
+        ASSERT_TRUE (folder.getChildFile (id + ".png").replaceWithData (c.bytes.getData(), c.bytes.getSize())) << c.name;
+        TCatItem item;
+        juce::Image image;
+        EXPECT_EQ (catalog.GetImage (item, id, image, false, false), c.decodes) << c.name;
+        EXPECT_EQ (image.isValid(), c.decodes) << c.name;
+        folder.getChildFile (id + ".png").deleteFile();
     }
 }
