@@ -290,6 +290,13 @@ TEST_F (ModuleServicesTest, ACustomCursorIsCachedAndTakesNoResourceReference)
     EXPECT_EQ (useCount (module, "broken"), brokenStart) << "an image that does not decode keeps no reference";
     EXPECT_EQ (call (module, "customCursor", "missing"), "false");
     EXPECT_EQ (call (module, "customCursor", "knob"), "false") << "an image JUCE's cache cannot decode";
+
+    for (auto* malformed : { "malformed-crc", "malformed-truncated", "malformed-cmyk", "malformed-sampling" })
+    {
+        ASSERT_FALSE (module->GetRezID (malformed, "image").isNull()) << malformed;
+        EXPECT_EQ (call (module, "customCursor", malformed), "false") << malformed;
+    }
+
     EXPECT_EQ (module->customCursors.size(), 1);
 
     const auto id = module->GetRezID ("cursor", "image");
