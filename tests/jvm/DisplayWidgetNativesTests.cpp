@@ -410,6 +410,29 @@ TEST_F (DisplayWidgetNatives, ImageTwinAddsGifFramesFromBytesAndDrivesTheAnimati
     EXPECT_TRUE (image->isTimerRunning());
 }
 
+TEST_F (DisplayWidgetNatives, ImageTwinBytesOfMalformedPicturesGiveEmptyFrames)
+{
+    jclass type = nullptr;
+    auto* twin = make ("widgettest.ImageTwin", type);
+    auto* image = widgetOf<ZephrinImage> (call<jlong> (twin, "create", "(JJZ)J", address(), moduleID(), (jboolean) JNI_TRUE));
+    ASSERT_NE (image, nullptr);
+    const auto data = juce::File (ZEPHRIN_SOURCE_ROOT).getChildFile ("java/modules/testmodule/data");
+    int added = 0;
+
+    for (auto* name : { "malformed-crc.png", "malformed-truncated.png", "malformed-cmyk.jpg", "malformed-sampling.jpg" })
+    {
+        juce::MemoryBlock picture;
+        ASSERT_TRUE (data.getChildFile (name).loadFileAsData (picture)) << name;
+        JniLocalRef<jbyteArray> bytes (e, e->NewByteArray ((jsize) picture.getSize()));
+        e->SetByteArrayRegion (bytes.get(), 0, (jsize) picture.getSize(), static_cast<const jbyte*> (picture.getData()));
+
+        call (twin, "addBytes", "([B)V", bytes.get());
+        ASSERT_EQ (image->frames.size(), ++added) << name;
+        EXPECT_EQ (image->frames.getLast()->mainSlots[StateImage::normal].bitmap, nullptr) << name;
+        EXPECT_EQ (takeException(), "") << name;
+    }
+}
+
 TEST_F (DisplayWidgetNatives, PaintsAContactSheetOfCanvasesAndGifFrames)
 {
     constexpr int zoom = 3;
