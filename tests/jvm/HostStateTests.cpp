@@ -442,7 +442,9 @@ TEST_F (HostState, AQuickSaveLocationIsKeptOnlyForAPresetFileInAPresetFolder)
 
 TEST_F (HostState, AMissingModuleBecomesAPlaceholderWithOneMessageAndIsWrittenBackUnchanged)
 {
-    load ("GainModule");
+    // Placed where a user put it, its slide into place ended, so the saved place is its own.
+    Cabinet::MoveModuleToPosition (load ("GainModule"), 20);
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
     auto saved = treeOf (saveState());
     auto cabinetsNode = saved.getChildWithName ("presetInfo").getChildWithName ("cabinets");
 
@@ -460,6 +462,7 @@ TEST_F (HostState, AMissingModuleBecomesAPlaceholderWithOneMessageAndIsWrittenBa
     ASSERT_TRUE (restore (bytesOf (saved)));
 
     EXPECT_TRUE (rack->HasMissingModules());
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
     ASSERT_TRUE (ui->messageDialog->isOpen());
     EXPECT_TRUE (ui->messageDialog->getMessage().startsWith ("Some modules could not be loaded."));
 

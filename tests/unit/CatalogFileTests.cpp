@@ -553,7 +553,8 @@ TEST_P (CatalogFileHostile, IsRefusedLeavingTheCatalogEmptyAndTheFileAsItWas)
     {
         juce::MemoryBlock after;
         ASSERT_TRUE (file.loadFileAsData (after));
-        EXPECT_TRUE (after == before) << "the file is left as it was";
+        // Two empty blocks are equal without comparing their (absent) bytes.
+        EXPECT_TRUE (after.isEmpty() ? before.isEmpty() : after == before) << "the file is left as it was";
     }
 }
 
