@@ -300,6 +300,7 @@ TEST (PictureBytes, ValidPicturesDecodeToTheSamePixelsAsJuceReaders)
         { "PNG with alpha", encode (juce::PNGImageFormat(), noise (juce::Image::ARGB, 29, 17)), readPng },
         { "grey PNG", pngOf (5, 4, 8, 0, 0, rowsOf (4, 5), false), readPng },
         { "palette PNG", pngOf (8, 2, 1, 3, 0, rowsOf (2, 1), true), readPng },
+        { "16-bit PNG", pngOf (3, 2, 16, 2, 0, rowsOf (2, 18), false), readPng },
         { "JPEG", encode (juce::JPEGImageFormat(), noise (juce::Image::RGB, 33, 19)), readJpeg },
         { "best-quality JPEG", encode (std::move (bestJpeg), filled (juce::Colours::orange, 16, 16)), readJpeg },
         { "progressive JPEG", turboJpeg (TJPF_RGB, TJSAMP_420, TJFLAG_PROGRESSIVE), readJpeg },

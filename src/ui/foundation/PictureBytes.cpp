@@ -67,11 +67,15 @@ juce::Image decodePng (const void* data, size_t size)
         return refused ("PNG", "size above the cap");
     }
 
-    png.format = PNG_FORMAT_RGBA;
-    const auto stride = (size_t) png.width * 4;
+    // 16-bit samples are read as they are (the simplified reader would take them for linear
+    // light and re-encode them) and cut to their high byte, as JUCE's reader cut them.
+    const bool wide = (png.format & PNG_FORMAT_FLAG_LINEAR) != 0;
+    png.format = wide ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
+    const int bytesPerSample = wide ? 2 : 1;
+    const auto stride = (size_t) png.width * 4 * (size_t) bytesPerSample;
     juce::HeapBlock<juce::uint8> rgba (stride * png.height);
 
-    if (png_image_finish_read (&png, nullptr, rgba.get(), (png_int_32) stride, nullptr) == 0)
+    if (png_image_finish_read (&png, nullptr, rgba.get(), (png_int_32) (stride / (size_t) bytesPerSample), nullptr) == 0)
     {
         const juce::String message (png.message);
         png_image_free (&png);
@@ -85,20 +89,33 @@ juce::Image decodePng (const void* data, size_t size)
 
     for (int y = 0; y < height; ++y)
     {
-        const auto* source = rgba.get() + stride * (size_t) y;
+        const auto* row = rgba.get() + stride * (size_t) y;
         auto* line = pixels.getLinePointer (y);
 
-        for (int x = 0; x < width; ++x, source += 4)
+        for (int x = 0; x < width; ++x)
         {
-            if (hasAlpha)
+            juce::uint8 sample[4];
+
+            for (int i = 0; i < 4; ++i)
             {
-                auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride);
-                pixel->setARGB (source[3], source[0], source[1], source[2]);
-                pixel->premultiply();
+                const auto* at = row + (size_t) ((4 * x + i) * bytesPerSample);
+                sample[i] = wide ? (juce::uint8) (*reinterpret_cast<const juce::uint16*> (at) >> 8) : *at;
+            }
+
+            if (! hasAlpha)
+            {
+                reinterpret_cast<juce::PixelRGB*> (line + x * pixels.pixelStride)->setARGB (0xff, sample[0], sample[1], sample[2]);
+            }
+            else if (wide)
+            {
+                // Linear output comes premultiplied already.
+                reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride)->setARGB (sample[3], sample[0], sample[1], sample[2]);
             }
             else
             {
-                reinterpret_cast<juce::PixelRGB*> (line + x * pixels.pixelStride)->setARGB (0xff, source[0], source[1], source[2]);
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride);
+                pixel->setARGB (sample[3], sample[0], sample[1], sample[2]);
+                pixel->premultiply();
             }
         }
     }
