@@ -102,7 +102,8 @@ void appendChunk (juce::MemoryOutputStream& out, const char* type, const juce::M
 }
 
 /** A PNG written chunk by chunk, so that its header may say what its data is not. */
-juce::MemoryBlock pngOf (int width, int height, int bitDepth, int colourType, int interlace, const juce::MemoryBlock& rows, bool withPalette)
+juce::MemoryBlock pngOf (int width, int height, int bitDepth, int colourType, int interlace, const juce::MemoryBlock& rows,
+                         bool withPalette, const char* extraType = nullptr, const juce::MemoryBlock& extra = {})
 {
     juce::MemoryOutputStream out;
     const juce::uint8 signature[] { 0x89, 'P', 'N', 'G', 13, 10, 26, 10 };
@@ -114,6 +115,9 @@ juce::MemoryBlock pngOf (int width, int height, int bitDepth, int colourType, in
     for (int b : { bitDepth, colourType, 0, 0, interlace })
         header.writeByte ((char) b);
     appendChunk (out, "IHDR", header.getMemoryBlock());
+
+    if (extraType != nullptr)
+        appendChunk (out, extraType, extra);
 
     if (withPalette)
     {
@@ -301,6 +305,8 @@ TEST (PictureBytes, ValidPicturesDecodeToTheSamePixelsAsJuceReaders)
         { "grey PNG", pngOf (5, 4, 8, 0, 0, rowsOf (4, 5), false), readPng },
         { "palette PNG", pngOf (8, 2, 1, 3, 0, rowsOf (2, 1), true), readPng },
         { "16-bit PNG", pngOf (3, 2, 16, 2, 0, rowsOf (2, 18), false), readPng },
+        { "PNG of gamma 1.0", pngOf (3, 2, 8, 2, 0, rowsOf (2, 9), false, "gAMA", juce::MemoryBlock ("\0\1\x86\xa0", 4)), readPng },
+        { "16-bit PNG of gamma 1/2.2", pngOf (3, 2, 16, 2, 0, rowsOf (2, 18), false, "gAMA", juce::MemoryBlock ("\0\0\xb1\x8f", 4)), readPng },
         { "JPEG", encode (juce::JPEGImageFormat(), noise (juce::Image::RGB, 33, 19)), readJpeg },
         { "best-quality JPEG", encode (std::move (bestJpeg), filled (juce::Colours::orange, 16, 16)), readJpeg },
         { "progressive JPEG", turboJpeg (TJPF_RGB, TJSAMP_420, TJFLAG_PROGRESSIVE), readJpeg },

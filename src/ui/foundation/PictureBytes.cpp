@@ -51,8 +51,41 @@ juce::Image refused (const char* format, const juce::String& why)
 // libpng's simplified reader reports errors in its control block and never returns through a
 // broken callback. Pixels are stored as JUCE's own PNG reader stores them: RGB when the file has
 // no alpha, premultiplied ARGB when it has.
-juce::Image decodePng (const void* data, size_t size)
+/** The bytes without the chunks that describe colour encoding. JUCE's reader never applied them,
+    and the simplified reader would re-encode every sample by them. A chunk whose length runs past
+    the end is kept as it is, for libpng to refuse. */
+juce::MemoryBlock withoutColourEncoding (const juce::uint8* p, size_t size)
 {
+    juce::MemoryBlock kept (p, std::min<size_t> (size, 8));
+    size_t at = 8;
+
+    while (at + 12 <= size)
+    {
+        const auto length = (size_t) bigEndian32 (p + at);
+
+        if (length > size - at - 12)
+            break;
+
+        const bool colourEncoding = std::memcmp (p + at + 4, "gAMA", 4) == 0 || std::memcmp (p + at + 4, "cHRM", 4) == 0
+                                 || std::memcmp (p + at + 4, "sRGB", 4) == 0 || std::memcmp (p + at + 4, "iCCP", 4) == 0;
+
+        if (! colourEncoding)
+            kept.append (p + at, length + 12);
+
+        at += length + 12;
+    }
+
+    if (at < size)
+        kept.append (p + at, size - at);
+
+    return kept;
+}
+
+juce::Image decodePng (const void* original, size_t originalSize)
+{
+    const auto bytes = withoutColourEncoding (static_cast<const juce::uint8*> (original), originalSize);
+    const auto* data = bytes.getData();
+    const auto size = bytes.getSize();
     png_image png {};
     png.version = PNG_IMAGE_VERSION;
 
