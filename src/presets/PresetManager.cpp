@@ -3,7 +3,6 @@
 #include "presets/PresetDB.h"
 
 #include "core/JavaEngine.h"
-#include "core/JavaModule.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
@@ -18,13 +17,13 @@
 #include "routing/CableMgr.h"
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
+#include "store/Catalog.h"
 
 #include <iostream>
 
 namespace
 {
 constexpr int presetFileVersion = 1;
-constexpr int presetWriteBufferSize = 16384;
 const juce::String allCollections ("<All Collections>");
 }
 
@@ -348,24 +347,11 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
         juce::ValueTree tree ("main");
         SavePreset (tree, record);
 
-        // The previous file stays whole until the new one is written and flushed in full.
-        if (file.getParentDirectory().createDirectory())
-        {
-            juce::TemporaryFile temporary (file);
-
-            {
-                juce::FileOutputStream stream (temporary.getFile(), presetWriteBufferSize);
-
-                if (stream.openedOk())
-                {
-                    tree.writeToStream (stream);
-                    stream.flush();
-                    written = stream.getStatus().wasOk();
-                }
-            }
-
-            written = written && temporary.overwriteTargetFileWithTemporary();
-        }
+        // The previous file stays whole until the new one is written in full and renamed over it.
+        juce::MemoryOutputStream bytes;
+        tree.writeToStream (bytes);
+        written = file.getParentDirectory().createDirectory()
+               && Catalog::writeFileAtomically (file, bytes.getData(), bytes.getDataSize());
     }
 
     if (written)
