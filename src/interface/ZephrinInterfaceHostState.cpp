@@ -1,16 +1,15 @@
 #include "interface/ZephrinInterface.h"
 
-#include "core/JavaEngine.h"
 #include "core/CheckedTreeReader.h"
+#include "core/JavaEngine.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "performance/StoredNumbers.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
-#include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "rack/CabinetMgrViewport.h"
 #include "routing/CableMgr.h"
-#include "routing/PerformPanel.h"
 #include "settings/ZephrinPrefs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,33 +22,23 @@ const juce::Identifier boringStuffNode ("boringStuff");
 const juce::Identifier cableMgrNode ("cableMgr");
 const juce::Identifier presetInfoNode ("presetInfo");
 
-// Keys of panels that are not built yet: a host state hands them back as it gave them.
-bool isKeptKey (const juce::Identifier& key)
+/** The view, grouping and sort keys of the three library tabs, in the order they are written.
+    Their panels are not built yet: a host state hands them back as it gave them. */
+juce::Array<juce::Identifier> libraryTabKeys()
 {
-    const auto name = key.toString();
-    return name == "Showing Library" || name == "ActiveLibTab" || name.startsWith ("LibViewType")
-        || name.startsWith ("LibFilterType") || name.startsWith ("LibSortType");
+    juce::Array<juce::Identifier> keys;
+
+    for (int type = 0; type < 3; ++type)
+        for (const auto* key : { "LibViewType", "LibFilterType", "LibSortType" })
+            keys.add (key + juce::String (type));
+
+    return keys;
 }
 
 /** A stored size within the editor's limits; anything that is no number gives the default. */
 int windowSizeOf (const juce::var& value, int fallback, int least)
 {
-    const double size = value.isVoid() ? (double) fallback : (double) value;
-
-    if (! std::isfinite (size))
-        return fallback;
-
-    return (int) juce::jlimit ((double) least, (double) ZephrinInterface::kMaxWindowSize, size);
-}
-
-/** A finite number read from a property, or the fallback. */
-double finiteOr (const juce::var& value, double fallback)
-{
-    if (value.isVoid())
-        return fallback;
-
-    const double number = value;
-    return std::isfinite (number) ? number : fallback;
+    return (int) juce::jlimit ((double) least, (double) ZephrinInterface::kMaxWindowSize, StoredNumbers::toDouble (value, fallback));
 }
 
 /** Whether a path from a host block may become the quick-save target: a preset file inside the
@@ -124,9 +113,7 @@ void ZephrinInterface::writeBoringStuff (juce::ValueTree& settings)
     settings.setProperty ("Window Width", parent != nullptr ? parent->getWidth() : windowWidth, nullptr);
     settings.setProperty ("Window Height", parent != nullptr ? parent->getHeight() : windowHeight, nullptr);
 
-    auto* perform = mCabinetMgr != nullptr ? mCabinetMgr->performModule.get() : nullptr;
-    auto* performCabinet = perform != nullptr ? perform->GetCabinet() : nullptr;
-    settings.setProperty ("Showing Perform", performCabinet != nullptr && performCabinet->getParentComponent() != nullptr, nullptr);
+    settings.setProperty ("Showing Perform", mCabinetMgr != nullptr && mCabinetMgr->IsPerformModuleShown(), nullptr);
     settings.setProperty ("Showing Library", keptBoringStuff.getWithDefault ("Showing Library", true), nullptr);
 
     auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr;
@@ -141,10 +128,9 @@ void ZephrinInterface::writeBoringStuff (juce::ValueTree& settings)
     settings.setProperty ("CurrentCollection", presets != nullptr ? presets->CurrentCollection() : juce::String(), nullptr);
     settings.setProperty ("CurrentCategory", presets != nullptr ? presets->CurrentCategory (false) : juce::String(), nullptr);
 
-    for (int type = 0; type < 3; ++type)
-        for (const auto* key : { "LibViewType", "LibFilterType", "LibSortType" })
-            if (const auto name = juce::Identifier (key + juce::String (type)); keptBoringStuff.contains (name))
-                settings.setProperty (name, keptBoringStuff[name], nullptr);
+    for (const auto& key : libraryTabKeys())
+        if (keptBoringStuff.contains (key))
+            settings.setProperty (key, keptBoringStuff[key], nullptr);
 
     settings.setProperty ("ActiveLibTab", keptBoringStuff.getWithDefault ("ActiveLibTab", 0), nullptr);
 }
@@ -221,12 +207,10 @@ bool ZephrinInterface::SavePluginState (juce::OutputStream* stream, juce::String
 
     {
         const juce::ScopedLock lock (lastBlockLock);
-        lastStateBlock = block;
+        lastStateBlock = std::move (block);
     }
 
-    stream->write (block.getData(), block.getSize());
-    stream->flush();
-    return true;
+    return writeLastBlock (*stream);
 }
 
 bool ZephrinInterface::LoadPluginState (const void* data, int size, bool deferred)
@@ -331,7 +315,7 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
     }
 
     const int zoom = (int) juce::jlimit ((double) CabinetMgrViewport::kMinZoom, (double) CabinetMgrViewport::kMaxZoom,
-                                         finiteOr (settings["Zoom Percent"], 100.0));
+                                         StoredNumbers::toDouble (settings["Zoom Percent"], 100.0));
 
     if (mCabinetMgrViewport != nullptr)
     {
@@ -341,16 +325,15 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
 
     ZephrinPrefs::callIfAlive ([zoom] (ZephrinPrefs& prefs) { prefs.settings.DefaultZoom = zoom; });
 
-    savedViewPosition = { (int) finiteOr (settings["ScrollX"], 0.0), (int) finiteOr (settings["ScrollY"], 0.0) };
+    savedViewPosition = { StoredNumbers::toInt (settings["ScrollX"], 0), StoredNumbers::toInt (settings["ScrollY"], 0) };
     windowWidth = width;
     windowHeight = height;
 
-    for (int type = 0; type < 3; ++type)
-        for (const auto* key : { "LibViewType", "LibFilterType", "LibSortType" })
-            if (const auto name = juce::Identifier (key + juce::String (type)); settings.hasProperty (name))
-                keptBoringStuff.set (name, (int) finiteOr (settings[name], 0.0));
+    for (const auto& key : libraryTabKeys())
+        if (settings.hasProperty (key))
+            keptBoringStuff.set (key, StoredNumbers::toInt (settings[key], 0));
 
-    keptBoringStuff.set ("ActiveLibTab", (int) finiteOr (settings["ActiveLibTab"], 0.0));
+    keptBoringStuff.set ("ActiveLibTab", StoredNumbers::toInt (settings["ActiveLibTab"], 0));
 
     if (auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr)
     {
@@ -366,7 +349,7 @@ void ZephrinInterface::applyCableSettings (const juce::ValueTree& settings)
     if (cables == nullptr)
         return;
 
-    cables->transparencyLevel = (float) juce::jlimit (0.0, 1.0, finiteOr (settings["TransparencyLevel"], cables->transparencyLevel));
+    cables->transparencyLevel = (float) juce::jlimit (0.0, 1.0, StoredNumbers::toDouble (settings["TransparencyLevel"], cables->transparencyLevel));
     cables->cableColor = juce::Colour::fromString (settings.getProperty ("CableColor", "ffffff00").toString());
     cables->randomCableColor = settings.getProperty ("RandomCableColor", cables->randomCableColor);
     cables->RepaintLayers();

@@ -339,12 +339,22 @@ void CabinetMgr::AddDefaultObjects()
     UpdateCabinetSizes (true);
 }
 
+Cabinet* CabinetMgr::performCabinet()
+{
+    // Only the cabinet that holds the panel, never one it is being dragged over.
+    auto* perform = performModule.get();
+    return perform != nullptr ? perform->findParentComponentOfClass<Cabinet>() : nullptr;
+}
+
+bool CabinetMgr::IsPerformModuleShown()
+{
+    auto* cabinet = performCabinet();
+    return cabinet != nullptr && cabinet->getParentComponent() != nullptr;
+}
+
 void CabinetMgr::ShowPerformModule (bool show)
 {
-    auto* perform = performModule.get();
-
-    // Only the cabinet that holds the panel, never one it is being dragged over.
-    if (auto* cabinet = perform != nullptr ? perform->findParentComponentOfClass<Cabinet>() : nullptr)
+    if (auto* cabinet = performCabinet())
     {
         const bool placed = cabinet->getParentComponent() != nullptr;
 

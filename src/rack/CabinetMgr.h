@@ -75,6 +75,9 @@ public:
     /** Places the perform panel's cabinet in the rack or takes it out (deselected first), then
         lays the rack out again; only the layout when the rack has no perform panel. */
     void ShowPerformModule (bool show);
+
+    /** Whether the perform panel's cabinet is placed in the rack; false without a perform panel. */
+    bool IsPerformModuleShown();
     void UpdateCabinetSizes (bool atLeastDefaultWidth);
     int MinCabinetWidth (bool atLeastDefaultWidth);
     int CabinetWidthSize();
@@ -393,6 +396,9 @@ public:
     JUCE_DECLARE_WEAK_REFERENCEABLE (CabinetMgr)
 
 private:
+    /** The cabinet that holds the perform panel, placed or not; null without one. */
+    Cabinet* performCabinet();
+
     static juce::Array<Module*> modulesOf (Cabinet& cabinet);
     void updateAllOriginalLocations();
     void startDragTimers();

@@ -361,6 +361,19 @@ TEST_F (HostState, WindowZoomAndCableValuesAreKeptWithinTheirLimits)
     }
 }
 
+TEST_F (HostState, AScrollPositionBeyondAnyNumberOfPixelsReadsAsTheStart)
+{
+    juce::ValueTree settings ("boringStuff");
+    settings.setProperty ("ScrollX", 1.0e300, nullptr);
+    settings.setProperty ("ScrollY", 40, nullptr);
+    juce::ValueTree root ("ZephrinState");
+    root.appendChild (settings, nullptr);
+    root.appendChild (juce::ValueTree ("presetInfo"), nullptr);
+    ASSERT_TRUE (restore (bytesOf (root)));
+
+    EXPECT_EQ (ui->savedViewPosition, juce::Point<int> (0, 40));
+}
+
 TEST_F (HostState, ABlockOfOnlyAPatchGivesEveryWindowSettingItsDefault)
 {
     ui->GetCabinetMgrViewport()->zoomPercent = 70;
