@@ -176,6 +176,18 @@ TEST_F (PresetFile, AFileWrittenReadsBackAsTheSamePatch)
     EXPECT_FALSE (presets->loadedPreset.bIsEditedFactoryPreset);
 }
 
+TEST_F (PresetFile, ANameNearTheFileSystemsLimitStillSaves)
+{
+    // 240 characters and the extension: no room beside it for a long temporary name.
+    const auto name = juce::String::repeatedString ("a", 240);
+    TPresetStruct record;
+    record.name = name;
+    record.location = presetFile (name).getFullPathName();
+
+    EXPECT_TRUE (presets->SavePreset (record, true));
+    EXPECT_TRUE (presetFile (name).existsAsFile());
+}
+
 TEST_F (PresetFile, AFailedWriteKeepsThePreviousFile)
 {
     const auto file = presetFile ("Kept");
