@@ -21,6 +21,18 @@ public class ZephrinComponent
     /** User-visible name, copied by the native widget when it is bound. */
     protected String displayName;
 
+    /** The text of the widget's value in its tooltip and value bubble; null when it shows none. */
+    public String GetValueText()
+    {
+        return null;
+    }
+
+    /** Applies a value the user typed (the number read from text); the base ignores it. Message
+        thread. */
+    public void EditValue (double value, String text)
+    {
+    }
+
     // Mouse callbacks: x, y in the widget's coordinates and the modifier flags.
     public void OnMouseMove (int x, int y, int flags) {}
     public void OnMouseLeave (int flags) {}

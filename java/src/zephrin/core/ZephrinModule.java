@@ -30,6 +30,21 @@ public class ZephrinModule
     {
     }
 
+    /** The tooltip and value-bubble text of one of the module's widgets: by default the widget's
+        value text, null (no text) for a widget without one. Message thread. */
+    public String GetTooltipText (ZephrinComponent widget)
+    {
+        return widget != null ? widget.GetValueText() : null;
+    }
+
+    /** The user typed a value for one of the module's widgets (Edit Value): value is the number
+        read from text. By default the widget applies it itself. Message thread. */
+    public void EditComponentValue (ZephrinComponent widget, double value, String text)
+    {
+        if (widget != null)
+            widget.EditValue (value, text);
+    }
+
     /** The icon of a message box; the native side uses the ordinal. */
     public enum MessageBoxType
     {

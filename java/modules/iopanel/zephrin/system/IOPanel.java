@@ -8,6 +8,7 @@ import zephrin.core.MultiJack;
 import zephrin.core.ZephrinButton;
 import zephrin.core.ZephrinComponent;
 import zephrin.core.ZephrinKnob;
+import zephrin.core.ZephrinLabel;
 import zephrin.core.ZephrinModule;
 import zephrin.core.ZephrinObjects;
 
@@ -49,35 +50,77 @@ public class IOPanel extends ZephrinModule
         width = 200.0 / 72.0;
     }
 
+    // Places: the host inputs, host outputs and MIDI in wells of their own, each jack with its
+    // caption below; the panel's buttons and monitor knob in the last well. The wells are drawn
+    // on the panel's plate by tools/make_panel_art.py, which keeps the same numbers.
+    private static final int jackSize = 30;
+    private static final int jackPitch = 44;
+    private static final int headingY = 38;
+    private static final int jackY = 62;
+    private static final int captionY = 98;
+    private static final String[] inputCaptions = { "1 L", "1 R", "2 L", "2 R" };
+    private static final String[] outputCaptions = { "1 L", "1 R", "2 L", "2 R", "3 L", "3 R", "4 L", "4 R" };
+
     public void Initialize()
     {
+        label ("Title", "INPUT / OUTPUT", 16, 9, 220, 18, 14);
+
+        label ("Inputs Heading", "HOST INPUTS", 12, headingY, 184, 14, 11);
         for (int i = 0; i < inputs.length; ++i)
-            inputs[i] = new MultiJack (this, Jack.JackType.AUDIO_OUTPUT, inputNames[i], 6);
+            inputs[i] = jack (Jack.JackType.AUDIO_OUTPUT, inputNames[i], inputCaptions[i], 23 + i * jackPitch, "Panel Jack");
 
+        label ("Outputs Heading", "HOST OUTPUTS", 206, headingY, 360, 14, 11);
         for (int i = 0; i < outputs.length; ++i)
-            outputs[i] = new MultiJack (this, Jack.JackType.AUDIO_INPUT, outputNames[i], 6);
+            outputs[i] = jack (Jack.JackType.AUDIO_INPUT, outputNames[i], outputCaptions[i], 217 + i * jackPitch, "Panel Jack");
 
-        midiIn = new MultiJack (this, Jack.JackType.MIDI_OUTPUT, "MIDI In", 6);
-        midiOut = new MultiJack (this, Jack.JackType.MIDI_INPUT, "MIDI Out", 6);
+        label ("MIDI Heading", "MIDI", 576, headingY, 108, 14, 11);
+        midiIn = jack (Jack.JackType.MIDI_OUTPUT, "MIDI In", "IN", 593, "Panel MIDI Jack");
+        midiOut = jack (Jack.JackType.MIDI_INPUT, "MIDI Out", "OUT", 593 + jackPitch, "Panel MIDI Jack");
 
         // The native panel finds these three by name and carries out their actions itself.
-        button ("Save Variation", "Save", 690, 18, 90);
-        button ("Variation Name Selector", "Variations", 690, 50, 140);
-        button ("Select Record Folder", "Record Folder", 690, 82, 140);
+        button ("Save Variation", "Save", 706, 42);
+        button ("Variation Name Selector", "Variations", 706, 74);
+        button ("Select Record Folder", "Record Folder", 706, 106);
 
         Knob level = new Knob (this, "Monitor Level");
-        level.CreateKnobGUIObject (moduleID, 0.0, 1.0, 0.8);
-        place (level, 850, 40, 44, 44);
+        level.CreateKnob (moduleID, 0.0, 1.0, 0.8);
+        place (level, 840, 50, 44, 44);
+        level._SetSkin ("Panel Knob");
+        level.SetDialRingSkin ("Panel Ring");
+        label ("Monitor Caption", "MONITOR", 822, captionY + 2, 80, 14, 11);
     }
 
-    private void button (String name, String text, int x, int y, int w)
+    /** A multi-jack of six sub-jacks with its caption centred below it. Sized before it is skinned:
+        a MIDI sub-jack takes its plug place from its width. */
+    private MultiJack jack (Jack.JackType type, String name, String caption, int x, String skin)
+    {
+        MultiJack jack = new MultiJack (this, type, name, 6);
+        place (jack, x, jackY, jackSize, jackSize);
+        jack._SetSkin (skin);
+        label (name + " Caption", caption, x - (jackPitch - 4 - jackSize) / 2, captionY, jackPitch - 4, 14, 11);
+        return jack;
+    }
+
+    private void button (String name, String text, int x, int y)
     {
         Button button = new Button (this, name);
         button.CreateButtonGUIObject (moduleID);
-        place (button, x, y, w, 24);
+        place (button, x, y, 110, 24);
+        button._SetSkin ("Panel Button");
         button._SetOverlayText (text);
-        button._SetOverlayTextColor (230, 230, 230, 255);
+        button._SetOverlayTextFont ("Arial", 12, true, false);
+        button._SetOverlayTextColor (232, 236, 240, 255);
         button._ShowOverlay (true);
+    }
+
+    private void label (String name, String text, int x, int y, int w, int h, int fontHeight)
+    {
+        Label label = new Label (this, name);
+        label.CreateLabelGUIObject (moduleID, text);
+        place (label, x, y, w, h);
+        label._SetFont ("Arial", fontHeight, true, false);
+        label._SetJustificationFlags (name.equals ("Title") ? ZephrinLabel.Justification.CENTRED_LEFT : ZephrinLabel.Justification.CENTRED);
+        label.SetTextColor (196, 206, 216, 255);
     }
 
     private static void place (ZephrinComponent widget, int x, int y, int w, int h)
@@ -95,6 +138,11 @@ public class IOPanel extends ZephrinModule
     static class Knob extends ZephrinKnob
     {
         Knob (IOPanel o, String name)    { moduleID = o.moduleID; zephrinObjects = o.zephrinObjects; componentName = name; displayName = name; }
+    }
+
+    static class Label extends ZephrinLabel
+    {
+        Label (IOPanel o, String name)   { moduleID = o.moduleID; zephrinObjects = o.zephrinObjects; componentName = name; displayName = name; }
     }
 
     public void Destroy()

@@ -22,33 +22,53 @@ public class Performer extends ZephrinModule
         width = 200.0 / 72.0;
     }
 
+    // Places: the knobs and the buttons in wells of their own, each control with its name label
+    // below it. The wells are drawn on the panel's plate by tools/make_panel_art.py, which keeps
+    // the same numbers.
+    private static final int knobPitch = 70;
+    private static final int buttonPitch = 62;
+    private static final int labelY = 66;
+
     public void Initialize()
     {
+        Label title = label ("Title", "PERFORM", 14, 3, 120, 15);
+        title.SetEditable (false, false);
+        title._SetFont ("Arial", 12, true, false);
+        title._SetJustificationFlags (ZephrinLabel.Justification.CENTRED_LEFT);
+        title.SetTextColor (226, 214, 200, 255);
+
         for (int n = 1; n <= knobCount; ++n)
         {
+            int x = 15 + (n - 1) * knobPitch;
             Knob knob = new Knob (this, "Knob " + n);
-            knob.CreateKnobGUIObject (moduleID, 0.0, 1.0, 0.0);
-            place (knob, 24 + (n - 1) * 68, 8, 40, 40);
-            label ("knobText" + n, "Knob " + n, 12 + (n - 1) * 68, 54);
+            knob.CreateKnob (moduleID, 0.0, 1.0, 0.0);
+            place (knob, x + 13, 24, 40, 40);
+            knob._SetSkin ("Panel Knob");
+            knob.SetDialRingSkin ("Panel Ring");
+            label ("knobText" + n, "Knob " + n, x, labelY, knobPitch - 4, 16);
         }
 
         for (int n = 1; n <= buttonCount; ++n)
         {
+            int x = 661 + (n - 1) * buttonPitch;
             Button button = new Button (this, "Button " + n);
             button.CreateButtonGUIObject (moduleID);
-            place (button, 650 + (n - 1) * 66, 14, 50, 28);
-            label ("buttonText" + n, "Button " + n, 643 + (n - 1) * 66, 54);
+            place (button, x + 6, 30, 46, 26);
+            button._SetSkin ("Panel Button");
+            label ("buttonText" + n, "Button " + n, x, labelY, buttonPitch - 4, 16);
         }
     }
 
-    private void label (String name, String text, int x, int y)
+    private Label label (String name, String text, int x, int y, int w, int h)
     {
         Label label = new Label (this, name);
         label.CreateLabelGUIObject (moduleID, text);
-        place (label, x, y, 64, 18);
+        place (label, x, y, w, h);
         label.SetEditable (false, true);
+        label._SetJustificationFlags (ZephrinLabel.Justification.CENTRED);
         label.SetTextColor (150, 150, 150, 255);
         label.SetZeEditBackColor (20, 20, 20, 255);
+        return label;
     }
 
     public void Destroy()
