@@ -11,6 +11,7 @@ final class ControlValue
     private volatile double maximum = 1.0;
     private volatile int steps;
     private volatile double value;
+    private volatile boolean known;
 
     void SetRange (double newMinimum, double newMaximum, double defaultValue, int newSteps)
     {
@@ -20,7 +21,14 @@ final class ControlValue
         minimum = newMinimum;
         maximum = newMaximum;
         steps = Math.max (0, newSteps);
+        known = true;
         value = Legal (defaultValue);
+    }
+
+    /** Whether the range is known: a knob made without it keeps its value to itself. */
+    boolean Known()
+    {
+        return known;
     }
 
     void Set (double newValue)
@@ -42,23 +50,32 @@ final class ControlValue
             return low;
 
         double x = Math.min (high, Math.max (low, wanted));
+        double interval = Interval();
 
-        if (steps > 1 && high > low)
-        {
-            double interval = (high - low) / (steps - 1);
+        if (interval > 0.0)
             x = low + Math.rint ((x - low) / interval) * interval;
-        }
 
         return Math.min (high, Math.max (low, x));
     }
 
+    /** The distance between steps as the native knob takes it; 0 for a knob without steps. */
+    private double Interval()
+    {
+        double span = maximum - minimum;
+        return steps <= 0 ? 0.0 : steps == 1 ? span : span / (steps - 1);
+    }
+
     /** The value as the user reads it: whole numbers for a control of whole steps, else enough
-        decimals for the range. */
+        decimals for the range; null while the range is not known. */
     String Text()
     {
+        if (! known)
+            return null;
+
         double x = value;
         double span = maximum - minimum;
-        boolean whole = steps > 1 && span == Math.rint (span) && minimum == Math.rint (minimum) && span / (steps - 1) == Math.rint (span / (steps - 1));
+        double interval = Interval();
+        boolean whole = interval > 0.0 && interval == Math.rint (interval) && minimum == Math.rint (minimum);
 
         if (whole)
             return String.format (Locale.ROOT, "%d", Math.round (x));

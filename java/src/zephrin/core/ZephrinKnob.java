@@ -1,7 +1,8 @@
 package zephrin.core;
 
-/** A rotary control. Its twin remembers the range it was made with and the value the native
-    knob reports, so the module's tooltip shows the value and a typed value lands in the range. */
+/** A rotary control. A twin made through CreateKnob remembers the knob's range and the value the
+    native knob reports, so the module's tooltip shows the value and a typed value lands in the
+    range; one made through CreateKnobGUIObject shows no text and takes no typed value. */
 public class ZephrinKnob extends ZephrinComponent
 {
     private final ControlValue control = new ControlValue();
@@ -13,7 +14,7 @@ public class ZephrinKnob extends ZephrinComponent
         return CreateKnobGUIObject (module, minimum, maximum, defaultValue);
     }
 
-    /** Changes the native knob's range and remembers it. */
+    /** Changes the native knob's range and remembers it; the knob goes to the default value. */
     public void SetRange (double minimum, double maximum, double defaultValue, boolean panLike, int steps)
     {
         control.SetRange (minimum, maximum, defaultValue, steps);
@@ -41,6 +42,9 @@ public class ZephrinKnob extends ZephrinComponent
     /** Shows the typed value, brought into the range, and reports it as the knob would. */
     public void EditValue (double value, String text)
     {
+        if (! control.Known())
+            return;
+
         double legal = control.Legal (value);
         UpdateGUIValue (legal);
         SetValue (legal, false);
