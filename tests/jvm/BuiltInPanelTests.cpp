@@ -5,6 +5,7 @@
 #include "rack/ZephrinToolTip.h"
 #include "rack/ZephrinToolTipManager.h"
 #include "routing/PerformPanel.h"
+#include "support/DisplayWidgetTestSupport.h"
 #include "support/MessageLoop.h"
 #include "widgets/ZephrinButton.h"
 #include "widgets/ZephrinKnob.h"
@@ -157,19 +158,10 @@ TEST_F (BuiltInPanels, EveryControlAndJackWearsASkinOfThePanel)
         }
 }
 
-TEST_F (BuiltInPanels, ContactSheetShowsBothPanelsAt100And200Percent)
+TEST_F (BuiltInPanels, ContactSheetShowsBothPanelsAt100And200PercentAndThePerformControlsDrawTheirValues)
 {
     const float scales[] = { 1.0f, 2.0f };
-    int height = 0;
-
-    for (auto scale : scales)
-        for (auto* panel : panels())
-            height += (int) std::ceil ((float) panel->getHeight() * scale) + 8;
-
-    juce::Image sheet (juce::Image::ARGB, panelWidth * 2 + 16, height, true);
-    juce::Graphics g (sheet);
-    g.fillAll (juce::Colour (0xff101214));
-    int top = 0;
+    std::vector<juce::Image> rows;
 
     for (auto scale : scales)
     {
@@ -190,9 +182,50 @@ TEST_F (BuiltInPanels, ContactSheetShowsBothPanelsAt100And200Percent)
                     << panel->getName() << " " << widget->name << " at " << scale;
             }
 
-            g.drawImageAt (image, 8, top);
-            top += image.getHeight() + 8;
+            rows.push_back (image);
         }
+    }
+
+    // The perform knobs turned to nine values and button 2 held down: the rings and the lamp show them.
+    const auto before = rows.back();
+    auto* held = dynamic_cast<ZephrinButton*> (perform->GetZephrinComponentByName ("Button 2"));
+    ASSERT_NE (held, nullptr);
+
+    for (int n = 1; n <= 9; ++n)
+        knob (*perform, "Knob " + juce::String (n))->setValue (n / 9.0, juce::sendNotificationSync);
+
+    const juce::Point<float> at (5, 5);
+    held->mouseDown (display_test::mouseEvent (*held, at, juce::ModifierKeys::leftButtonModifier, at));
+    rows.push_back (perform->createComponentSnapshot ({ 0, 0, panelWidth, perform->getHeight() }, true, 2.0f));
+    held->mouseUp (display_test::mouseEvent (*held, at, juce::ModifierKeys::leftButtonModifier, at));
+
+    // Where each shows its value: the top of the knob's ring, the lamp along the button's bottom.
+    const struct { const char* name; float x, y; } probes[] = { { "Knob 9", 0.5f, 0.06f }, { "Button 2", 0.5f, 0.84f } };
+
+    for (const auto& probe : probes)
+    {
+        auto* widget = perform->GetZephrinComponentByName (probe.name);
+        ASSERT_NE (widget, nullptr);
+        const auto area = (widget->wrappedComponent->getBounds().toFloat() * 2.0f).toNearestInt();
+        const auto at = area.getPosition() + juce::Point<int> ((int) (probe.x * area.getWidth()), (int) (probe.y * area.getHeight()));
+        EXPECT_NE (before.getPixelAt (at.x, at.y).getARGB(), rows.back().getPixelAt (at.x, at.y).getARGB())
+            << probe.name << " looks the same at another value";
+    }
+
+    int height = 0;
+
+    for (const auto& row : rows)
+        height += row.getHeight() + 8;
+
+    juce::Image sheet (juce::Image::ARGB, panelWidth * 2 + 16, height + 8, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff101214));
+    int top = 8;
+
+    for (const auto& row : rows)
+    {
+        g.drawImageAt (row, 8, top);
+        top += row.getHeight() + 8;
     }
 
     const auto file = juce::File (ZEPHRIN_TEST_ARTEFACTS).getChildFile ("built-in-panels.png");
