@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 // The two built-in panels as the rack makes them from their packed module files: every control
 // and jack placed, sized and skinned, captions clear of controls, and the knobs answering the
 // value bubble and typed values through their Java twins.
@@ -291,4 +294,50 @@ TEST_F (BuiltInPanels, EditValueSetsTheTypedValueThroughTheKnobsRange)
             << tip->bubbleText.getText();
         rack->toolTipManager->RemoveAll();
     }
+}
+
+TEST_F (BuiltInPanels, KnobTwinsFollowEveryValueTheRackGivesTheKnobs)
+{
+    std::vector<ZephrinKnob*> knobs;
+
+    for (auto* panel : panels())
+        for (auto* widget : widgetsOf (*panel))
+            if (auto* k = dynamic_cast<ZephrinKnob*> (widget))
+                knobs.push_back (k);
+
+    ASSERT_EQ (knobs.size(), 10u);
+    juce::ValueTree saved ("performanceNames");
+
+    const struct { const char* what; std::function<void()> change; } steps[] = {
+        { "a mapping sets knob 5", [&] { perform->SetControlValue ("Knob 5", 0.4); } },
+        { "randomize", [&] { perform->RandomizeModule(); io->RandomizeModule(); } },
+        { "undo of randomize", [&] { rack->undoManager.undo(); } },
+        { "preset saved, knobs moved, preset loaded", [&]
+          {
+              perform->SaveToPresetTree (saved);
+              perform->SetControlValue ("Knob 2", 0.9);
+              perform->LoadFromPresetTree (saved);
+          } },
+        { "reset", [&] { perform->ResetModule(); io->ResetModule(); } },
+        { "default set-up after a change", [&]
+          {
+              knob (*io, "Monitor Level")->setValue (0.3, juce::sendNotificationSync);
+              perform->SetControlValue ("Knob 7", 0.6);
+              io->SetDefaultSetup();
+              perform->SetDefaultSetup();
+          } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        rack->undoManager.beginNewTransaction();
+        step.change();
+        pumpMessages (20);
+
+        for (auto* k : knobs)
+            EXPECT_DOUBLE_EQ (javaValueOf (*k), k->getValue()) << k->name;
+    }
+
+    EXPECT_DOUBLE_EQ (knob (*io, "Monitor Level")->getValue(), 0.8) << "back at its start value";
 }
