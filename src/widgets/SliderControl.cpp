@@ -22,6 +22,7 @@ SliderControl::SliderControl (ZephrinObjects* objects, juce::Slider::SliderStyle
 
 SliderControl::~SliderControl()
 {
+    EndHostGesture();
     setLookAndFeel (nullptr);
     removeListener (this);
     masterReference.clear();
@@ -106,6 +107,20 @@ void SliderControl::SetValueQuietlyToJava (double value)
     suppressJavaEcho = true;
     setValue (Legal (value), juce::sendNotificationSync);
     suppressJavaEcho = false;
+}
+
+void SliderControl::ApplyNativeValue (double value, double javaValue, bool update, bool notifyJava, bool sync)
+{
+    if (update && value != getValue())
+    {
+        if (sync)
+            SetValueQuietlyToJava (value);
+        else
+            setValue (value, juce::dontSendNotification);
+    }
+
+    if (notifyJava)
+        CallJavaValue (setValueMethod, javaValue);
 }
 
 //==============================================================================
@@ -285,12 +300,45 @@ void SliderControl::mouseDrag (const juce::MouseEvent& event)
 void SliderControl::mouseUp (const juce::MouseEvent& event)
 {
     if (! IsEnabledWithAncestors())
+    {
+        EndPress();
         return;
+    }
 
     isDragging = false;
+    const juce::Component::SafePointer<SliderControl> alive (this);
     OnRelease (event);
+
+    // The context menu's loop runs posted messages, and one of them may have deleted the control.
+    if (alive == nullptr)
+        return;
+
     juce::Slider::mouseUp (event);
     mouseIsDown = false;
     AfterRelease();
     ProcessMouseUpForNotifications (event);
+}
+
+void SliderControl::enablementChanged()
+{
+    juce::Slider::enablementChanged();
+
+    if (! IsEnabledWithAncestors())
+        EndPress();
+}
+
+void SliderControl::EndPress()
+{
+    if (getThumbBeingDragged() >= 0)
+    {
+        // JUCE's release reads nothing of its event.
+        const auto now = juce::Time::getCurrentTime();
+        juce::Slider::mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                 this, this, now, {}, now, 1, false));
+    }
+
+    mouseIsDown = false;
+    isDragging = false;
+    AfterRelease();
 }

@@ -65,8 +65,11 @@ public:
         Java as a move. */
     void mouseDrag (const juce::MouseEvent& event) override;
     /** While enabled: the control's release step, JUCE's release, the end of the press, then
-        Java's notification. */
+        Java's notification; nothing more once the release step deleted the control. Disabled:
+        only the end of the press. */
     void mouseUp (const juce::MouseEvent& event) override;
+    /** Disabling the control or a parent during a press ends the press. */
+    void enablementChanged() override;
     /** With hover tracking (slider and switch) only while enabled: the hover face, and the exit
         reaches Java; without it the slider's own handling. */
     void mouseEnter (const juce::MouseEvent& event) override;
@@ -85,6 +88,15 @@ public:
 protected:
     /** Sets the value with synchronous notification, without reporting it to Java. */
     void SetValueQuietlyToJava (double value);
+
+    /** The end of a native value set: with update a changed value is set (with synchronous
+        notification but no echo to Java when sync, else silently), with notifyJava Java hears
+        javaValue. */
+    void ApplyNativeValue (double value, double javaValue, bool update, bool notifyJava, bool sync);
+
+    /** Ends a press that had no release: JUCE's drag gesture ends (its undo step and host
+        gesture with it) and values from outside are taken again. */
+    void EndPress();
 
     /** The value as the control may hold it (the minimum for a single-valued range). */
     double Legal (double value) const;

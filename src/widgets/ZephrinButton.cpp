@@ -36,6 +36,7 @@ ZephrinButton::ZephrinButton (ZephrinObjects* objects)
 
 ZephrinButton::~ZephrinButton()
 {
+    EndHostGesture();
     masterReference.clear();
 }
 
@@ -173,6 +174,7 @@ void ZephrinButton::mouseUp (const juce::MouseEvent& event)
     if (! IsEnabledWithAncestors())
     {
         pressed = false;
+        EndHostGesture();
         return;
     }
 
@@ -206,21 +208,40 @@ void ZephrinButton::mouseUp (const juce::MouseEvent& event)
 
         repaint();
     }
-    else if (canBeAutomated)
+    else if (canBeAutomated && ! OpenMenuOnRelease (event))
     {
-        OpenMenuOnRelease (event);
+        return;
     }
 
     ProcessMouseUpForNotifications (event);
 }
 
-void ZephrinButton::OpenMenuOnRelease (const juce::MouseEvent& event)
+void ZephrinButton::enablementChanged()
 {
-    if (KeyPredicates::isContextMenuRelease (event) && ! KeyPredicates::movedSincePress (event))
+    juce::Button::enablementChanged();
+
+    // A press that a disable interrupts gets no release of its own.
+    if (! IsEnabledWithAncestors())
     {
-        DoContextPopupMenu (event.getScreenPosition(), false, false);
-        repaint();
+        pressed = false;
+        EndHostGesture();
     }
+}
+
+bool ZephrinButton::OpenMenuOnRelease (const juce::MouseEvent& event)
+{
+    if (! KeyPredicates::isContextMenuRelease (event) || KeyPredicates::movedSincePress (event))
+        return true;
+
+    const juce::Component::SafePointer<ZephrinButton> alive (this);
+    DoContextPopupMenu (event.getScreenPosition(), false, false);
+
+    // The menu's loop runs posted messages, and one of them may have deleted the button.
+    if (alive == nullptr)
+        return false;
+
+    repaint();
+    return true;
 }
 
 void ZephrinButton::mouseDoubleClick (const juce::MouseEvent& event)

@@ -26,6 +26,8 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
+    /** Disabling the button or a parent during a press ends the press and its host gesture. */
+    void enablementChanged() override;
     void clicked() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
@@ -108,8 +110,9 @@ protected:
     virtual StateImage* OverlayFor (StateImage::ImageState state);
     virtual juce::Colour OverlayTextColourFor (StateImage::ImageState state);
 
-    /** The context-menu release on a control that took no press. */
-    void OpenMenuOnRelease (const juce::MouseEvent& event);
+    /** The context-menu release on a control that took no press; false when the menu's loop
+        deleted the button, which must then not be touched. */
+    bool OpenMenuOnRelease (const juce::MouseEvent& event);
 
     static void LoadOverlay (StateImage& image, juce::Uuid& storedId, const juce::Uuid& id);
 

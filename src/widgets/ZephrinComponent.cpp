@@ -489,6 +489,17 @@ void ZephrinComponent::ProcessMouseUpForNotifications (const juce::MouseEvent& e
         notifyJava (onLeftButtonUpMethod, event, flags & ~KeyPredicates::leftButtonFlag);
 }
 
+void ZephrinComponent::EndHostGesture()
+{
+    if (! gestureActive)
+        return;
+
+    gestureActive = false;
+
+    if (auto* rack = ControlRack::of (zephrinObjects))
+        rack->HostGesture (*this, false);
+}
+
 void ZephrinComponent::LoadSkin (juce::Uuid& skinId)
 {
     if (! WidgetNativeFrame::onMessageThread())

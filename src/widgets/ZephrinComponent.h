@@ -48,6 +48,8 @@ public:
     virtual void SetComponentValue (double, bool, bool)        {}
     /** Replays a recorded value change of the control (undo or redo); the base sets the value. */
     virtual void ApplyUndoValue (double value)                 { SetComponentValue (value, true, true); }
+    /** Replays a recorded move of the control's point; the base takes x as the value. */
+    virtual void ApplyUndoPoint (juce::Point<double> point)    { ApplyUndoValue (point.x); }
     /** Clamps to 0..1 and sets that as the value. */
     virtual void SetComponentNormalized (double normalized, bool updateGUI, bool notifyJava, bool notifyListeners);
     virtual void SetDoublePropertyValue (double, const juce::String&, bool, bool) {}
@@ -103,6 +105,9 @@ public:
     void ProcessMouseDoubleClickForNotifications (const juce::MouseEvent& event);
     void ProcessMouseDownForNotifications (const juce::MouseEvent& event);
     void ProcessMouseUpForNotifications (const juce::MouseEvent& event);
+
+    /** Ends the host-automation change gesture that a press began, when one is open. */
+    void EndHostGesture();
 
     /** The wrapped component and all its ancestors are enabled; false without one. */
     bool IsEnabledWithAncestors() const;

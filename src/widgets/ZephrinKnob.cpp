@@ -157,17 +157,7 @@ void ZephrinKnob::SetComponentNormalized (double normalized, bool update, bool n
         fraction = (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, normalized)) - getMinimum()) / (RangeTop() - getMinimum());
 
     const auto x = Legal (ConvertComponentNormalizedValue (fraction));
-
-    if (update && x != getValue())
-    {
-        if (sync)
-            SetValueQuietlyToJava (x);
-        else
-            setValue (x, juce::dontSendNotification);
-    }
-
-    if (notifyJava)
-        CallJavaValue (setValueMethod, x);
+    ApplyNativeValue (x, x, update, notifyJava, sync);
 }
 
 void ZephrinKnob::SetComponentValue (double value, bool update, bool notifyJava)

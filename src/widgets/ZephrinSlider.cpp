@@ -145,19 +145,8 @@ void ZephrinSlider::SetComponentNormalized (double normalized, bool update, bool
 
     x = Legal (x);
 
-    if (x == GetComponentValue())
-        return;
-
-    if (update)
-    {
-        if (sync)
-            SetValueQuietlyToJava (x);
-        else
-            setValue (x, juce::dontSendNotification);
-    }
-
-    if (notifyJava)
-        CallJavaValue (setValueMethod, QuantisedForJava (x));
+    if (x != GetComponentValue())
+        ApplyNativeValue (x, QuantisedForJava (x), update, notifyJava, sync);
 }
 
 void ZephrinSlider::SetComponentValue (double value, bool update, bool notifyJava)

@@ -85,19 +85,8 @@ void ZephrinSwitch::SetComponentNormalized (double normalized, bool update, bool
 
     const auto x = ConvertComponentNormalizedValue (normalized);
 
-    if (x == GetComponentValue())
-        return;
-
-    if (update)
-    {
-        if (sync)
-            SetValueQuietlyToJava (x);
-        else
-            setValue (x, juce::dontSendNotification);
-    }
-
-    if (notifyJava)
-        CallJavaValue (setValueMethod, x);
+    if (x != GetComponentValue())
+        ApplyNativeValue (x, x, update, notifyJava, sync);
 }
 
 void ZephrinSwitch::SetComponentValue (double value, bool update, bool notifyJava)
@@ -178,7 +167,7 @@ void ZephrinSwitch::mouseDown (const juce::MouseEvent& event)
 
 void ZephrinSwitch::OnRelease (const juce::MouseEvent& event)
 {
-    if (! OpenMenuOnContextRelease (event) && ! event.mouseWasDraggedSinceMouseDown() && numStates > 0)
+    if (! OpenMenuOnContextRelease (event) && ! KeyPredicates::movedSincePress (event) && numStates > 0)
         StepByClick();
 }
 

@@ -83,6 +83,7 @@ void ZephrinToggle::mouseUp (const juce::MouseEvent& event)
     if (! IsEnabledWithAncestors())
     {
         pressed = false;
+        EndHostGesture();
         return;
     }
 
@@ -109,9 +110,9 @@ void ZephrinToggle::mouseUp (const juce::MouseEvent& event)
 
         repaint();
     }
-    else if (canBeAutomated)
+    else if (canBeAutomated && ! OpenMenuOnRelease (event))
     {
-        OpenMenuOnRelease (event);
+        return;
     }
 
     ProcessMouseUpForNotifications (event);
