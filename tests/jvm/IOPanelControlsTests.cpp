@@ -332,7 +332,7 @@ TEST_F (IOPanelControlsTest, AChosenFolderBecomesTheRecordingFolderWhileTheRackI
     int menusWhileOpen = -1;
 
     // The panel's own buttons, its knob and a second chooser are tried while the chooser shows.
-    menu.whileChoosingFolder = [&]
+    menu.whileDialogOpen = [&]
     {
         inertWhileOpen = rack->bModalDialogShowing;
         const auto menusBefore = menu.menusShown;

@@ -1,33 +1,11 @@
 #include "jvm/support/MenuText.h"
-#include "ui/foundation/MenuPresenter.h"
+#include "support/ScriptedMenu.h"
 #include "ui/foundation/TSubMenuStuff.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** Answers every menu with a fixed choice and keeps the menu it was shown. */
-class ScriptedPresenter : public MenuPresenter
-{
-public:
-    explicit ScriptedPresenter (int choice) : mChoice (choice) {}
-
-    int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
-    {
-        shown = menu;
-        ++menusShown;
-        return mChoice;
-    }
-
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override {}
-
-    juce::PopupMenu shown;
-    int menusShown = 0;
-
-private:
-    int mChoice;
-};
-
 struct MenuCase
 {
     const char* name;
@@ -62,7 +40,7 @@ juce::PopupMenu buildMenu (const MenuCase& c, int choice, int& chosen)
 
     TSubMenuStuff::AppendSubMenus (&root);
 
-    ScriptedPresenter presenter (choice);
+    ScriptedMenu presenter (choice);
     ScopedMenuPresenter scoped (presenter);
     chosen = MenuPresenter::get().showMenu (*root.subMenu, {});
     EXPECT_EQ (presenter.menusShown, 1);

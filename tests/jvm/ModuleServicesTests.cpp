@@ -14,8 +14,8 @@
 #include "store/ZephrinWeb.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
+#include "support/ScriptedMenu.h"
 #include "support/TestFolders.h"
-#include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephResource.h"
@@ -25,51 +25,6 @@
 
 namespace
 {
-/** Answers menus and file choosers from a script and keeps what it was shown. */
-class ScriptedPresenter : public MenuPresenter
-{
-public:
-    int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
-    {
-        shown = menu;
-        target = options.getTargetScreenArea();
-        ++menusShown;
-        return menuChoice;
-    }
-
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override {}
-
-    juce::File chooseFileToOpen (const juce::String&, const juce::File& initial, const juce::String& patterns) override
-    {
-        return choose (initial, patterns);
-    }
-
-    juce::File chooseFileToSave (const juce::String&, const juce::File& initial, const juce::String& patterns) override
-    {
-        return choose (initial, patterns);
-    }
-
-    juce::File choose (const juce::File& initial, const juce::String& patterns)
-    {
-        starts.add (initial);
-        lastPatterns = patterns;
-
-        if (whileOpen != nullptr)
-            whileOpen();
-
-        return fileChoice;
-    }
-
-    int menuChoice = 0;
-    juce::PopupMenu shown;
-    juce::Rectangle<int> target;
-    int menusShown = 0;
-    juce::File fileChoice;
-    juce::Array<juce::File> starts;
-    juce::String lastPatterns;
-    std::function<void()> whileOpen;
-};
-
 /** An instance whose natives reach the module services through its ZephrinCommonImpl, with a
     property store. */
 class ModuleServicesTest : public EngineInstanceTest
@@ -354,8 +309,8 @@ TEST_P (ModuleServicesMenu, ShowsTheMarkedUpItemsAndAnswersTheIndex)
 {
     const auto& c = GetParam();
     auto* module = loadedModule = loadModule();
-    ScriptedPresenter presenter;
-    presenter.menuChoice = c.choice;
+    ScriptedMenu presenter;
+    presenter.choice = c.choice;
     ScopedMenuPresenter scoped (presenter);
 
     auto* e = env();
@@ -395,8 +350,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, ModuleServicesMenu, ::testing::Values (
 TEST_F (ModuleServicesTest, AMenuFromAJavaThreadAnswersMinusOneAndShowsNothing)
 {
     auto* module = loadedModule = loadModule();
-    ScriptedPresenter presenter;
-    presenter.menuChoice = 1;
+    ScriptedMenu presenter;
+    presenter.choice = 1;
     ScopedMenuPresenter scoped (presenter);
 
     EXPECT_EQ (callOnJavaThread (module, "menuUnderGain", "One"), "-1");
@@ -424,8 +379,8 @@ TEST_F (ModuleServicesTest, AMenuUnderAWidgetOpensAtItsScreenCentreThroughParent
     e->SetLongField (gain.get(), e->GetFieldID (widgetClass.get(), "zephrinObjects", "J"), (jlong) (juce::pointer_sized_int) &objects);
     ASSERT_EQ (ZephrinComponent::GetComponent (e, gain.get()).get(), label.get());
 
-    ScriptedPresenter presenter;
-    presenter.menuChoice = 1;
+    ScriptedMenu presenter;
+    presenter.choice = 1;
     ScopedMenuPresenter scoped (presenter);
 
     // Each parent adds its position, then applies its own transform; the rack's zoom is 1.0 here.
@@ -578,10 +533,10 @@ TEST_F (ModuleServicesTest, ASecondFileDialogIsRefusedAndTheFlagClearsAfterOkAnd
     auto* module = loadedModule = loadModule();
     auto* other = loadModule();
     const auto chosen = juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile ("TestModule.module");
-    ScriptedPresenter presenter;
+    ScriptedMenu presenter;
     ScopedMenuPresenter scoped (presenter);
     juce::StringArray whileOpen;
-    presenter.whileOpen = [&]
+    presenter.whileDialogOpen = [&]
     {
         whileOpen.add (juce::String ((int) rack->bModalDialogShowing));
         whileOpen.add (call (other, "openDialog", "/tmp"));
@@ -602,7 +557,7 @@ TEST_F (ModuleServicesTest, ASecondFileDialogIsRefusedAndTheFlagClearsAfterOkAnd
     EXPECT_FALSE (rack->messageDialog->isOpen());
     EXPECT_EQ (presenter.lastPatterns, "*.wav");
 
-    presenter.whileOpen = nullptr;
+    presenter.whileDialogOpen = nullptr;
     presenter.fileChoice = juce::File ("/tmp/not-there-yet.wav");
     EXPECT_EQ (call (module, "openDialog", ""), "null") << "a chosen path that does not exist";
     EXPECT_EQ (call (module, "saveDialog", "/tmp"), "/tmp/not-there-yet.wav");
@@ -612,7 +567,7 @@ TEST_F (ModuleServicesTest, ASecondFileDialogIsRefusedAndTheFlagClearsAfterOkAnd
 TEST_F (ModuleServicesTest, TheOpenDialogsFolderIsKeptPerClassAndWritten)
 {
     auto* module = loadedModule = loadModule();
-    ScriptedPresenter presenter;
+    ScriptedMenu presenter;
     ScopedMenuPresenter scoped (presenter);
     const auto folder = juce::File (ZEPHRIN_TEST_MODULES_DIR);
 
@@ -623,12 +578,12 @@ TEST_F (ModuleServicesTest, TheOpenDialogsFolderIsKeptPerClassAndWritten)
     call (module, "openDialog", "");
     call (module, "openDialog", "relative/folder");
 
-    ASSERT_EQ (presenter.starts.size(), 5);
-    EXPECT_EQ (presenter.starts[0], folder);
-    EXPECT_EQ (presenter.starts[1], folder) << "another module of the class reuses it";
-    EXPECT_EQ (presenter.starts[2], juce::File()) << "a folder that does not exist opens where the system chooses";
-    EXPECT_EQ (presenter.starts[3], juce::File()) << "the missing folder was stored all the same";
-    EXPECT_EQ (presenter.starts[4], juce::File());
+    ASSERT_EQ (presenter.fileStarts.size(), 5);
+    EXPECT_EQ (presenter.fileStarts[0], folder);
+    EXPECT_EQ (presenter.fileStarts[1], folder) << "another module of the class reuses it";
+    EXPECT_EQ (presenter.fileStarts[2], juce::File()) << "a folder that does not exist opens where the system chooses";
+    EXPECT_EQ (presenter.fileStarts[3], juce::File()) << "the missing folder was stored all the same";
+    EXPECT_EQ (presenter.fileStarts[4], juce::File());
 
     call (module, "openDialog", folder.getFullPathName().toRawUTF8());
     GlobalProperties::mGlobInstance->WriteProperties();

@@ -6,44 +6,15 @@
 #include "routing/BusManager.h"
 #include "routing/CableMgrCableDrawer.h"
 #include "support/MessageLoop.h"
+#include "support/ScriptedMenu.h"
 #include "ui/foundation/KeyPredicates.h"
-#include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/PopupColorPicker.h"
-
-#include <optional>
 
 // Patching by mouse: drags out of jacks and multi-jacks, quick connect, the platter and the
 // jack menus, on a rack with the I/O panel and two test modules, with simulated mouse events.
 
 namespace
 {
-/** Answers menus with a fixed choice and counts alerts; a colour to pick may be given. */
-class ScriptedPresenter : public MenuPresenter
-{
-public:
-    int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
-    {
-        shown = describeMenu (menu);
-        ++menus;
-
-        if (pick.has_value())
-            for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-                if (auto* picker = dynamic_cast<PopupColorPicker*> (it.getItem().customComponent.get()))
-                    picker->picker.chosenColour = *pick;
-
-        return choice;
-    }
-
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override {}
-    void playAlertSound() override    { ++alerts; }
-
-    int choice = 0;
-    std::optional<juce::Colour> pick;
-    juce::String shown;
-    int menus = 0;
-    int alerts = 0;
-};
-
 class PatchingByMouse : public PatchTest
 {
 protected:
@@ -107,7 +78,18 @@ protected:
         return n;
     }
 
-    ScriptedPresenter presenter;
+    /** The colour picker of each menu from now on chooses that colour. */
+    void pickColour (juce::Colour colour)
+    {
+        presenter.whileMenuOpen = [this, colour]
+        {
+            for (juce::PopupMenu::MenuItemIterator it (presenter.shown, true); it.next();)
+                if (auto* picker = dynamic_cast<PopupColorPicker*> (it.getItem().customComponent.get()))
+                    picker->picker.chosenColour = colour;
+        };
+    }
+
+    ScriptedMenu presenter;
     ScopedMenuPresenter scoped { presenter };
     JavaModule* source = nullptr;
     JavaModule* gain = nullptr;
@@ -150,7 +132,7 @@ TEST_F (PatchingByMouse, ADragIntoEmptySpaceLeavesNoCableAndNoStep)
 
     EXPECT_EQ (cables->cables.size(), 1);
     EXPECT_FALSE (rack->undoManager.canUndo());
-    EXPECT_EQ (presenter.alerts, 0);
+    EXPECT_EQ (presenter.alertSounds, 0);
 }
 
 struct DropCase
@@ -314,7 +296,7 @@ TEST_F (PatchingByMouse, AMultiJackWithoutAFreeSubJackAlertsAndOpens)
 
     dragBetween (multiJack (io, "Input 1L"), centreOf (in));
 
-    EXPECT_EQ (presenter.alerts, 1);
+    EXPECT_EQ (presenter.alertSounds, 1);
     EXPECT_TRUE (in->platterOpen);
     EXPECT_EQ (cables->cables.size(), before) << "the new cable went";
 }
@@ -408,7 +390,7 @@ TEST_F (PatchingByMouse, QuickConnectJoinsMidiJacksInOneStepUntilCtrlIsReleased)
     auto* audioIn = multiJack (gain, "In");
     Gesture (*rack, *audioIn, centreOf (audioIn), ctrl).releaseAt (centreOf (audioIn));
     EXPECT_EQ (cablesBetween (midiOut, midiIn), 2);
-    EXPECT_EQ (presenter.alerts, 0);
+    EXPECT_EQ (presenter.alertSounds, 0);
 
     midiIn->modifierKeysChanged ({});
     EXPECT_FALSE (cables->IsQuickConnectMode());
@@ -503,19 +485,19 @@ TEST_F (PatchingByMouse, JackMenusOfferColourAndDisconnectionByCables)
     const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
 
     Gesture (*rack, *sub, centreOf (in), right).releaseAt (centreOf (in));
-    EXPECT_EQ (presenter.shown, "Set Global Cable Color-{}, Disconnect Cable-");
+    EXPECT_EQ (describeMenu (presenter.shown), "Set Global Cable Color-{}, Disconnect Cable-");
 
     // A multi-jack's menu goes on with its bus items.
     const juce::String busItems (", ---, Assign To Mono Bus{Off*, ---, Add New Bus...}, Convert Bus To Cables-");
     Gesture (*rack, *in, centreOf (in), right).releaseAt (centreOf (in));
-    EXPECT_EQ (presenter.shown, "Set Global Cable Color-{}, Disconnect Cables-" + busItems);
+    EXPECT_EQ (describeMenu (presenter.shown), "Set Global Cable Color-{}, Disconnect Cables-" + busItems);
 
     ASSERT_NE (connect (multiJack (source, "Out")->GetJack (0), sub), nullptr);
     Gesture (*rack, *sub, centreOf (in), right).releaseAt (centreOf (in));
-    EXPECT_EQ (presenter.shown, "Set Cable Color{}, Disconnect Cable");
+    EXPECT_EQ (describeMenu (presenter.shown), "Set Cable Color{}, Disconnect Cable");
 
     Gesture (*rack, *in, centreOf (in), right).releaseAt (centreOf (in));
-    EXPECT_EQ (presenter.shown, "Set Cable Color{}, Disconnect Cables" + busItems);
+    EXPECT_EQ (describeMenu (presenter.shown), "Set Cable Color{}, Disconnect Cables" + busItems);
 }
 
 TEST_F (PatchingByMouse, AMultiJackMenuJoinsABusAsOneStep)
@@ -531,7 +513,7 @@ TEST_F (PatchingByMouse, AMultiJackMenuJoinsABusAsOneStep)
     presenter.choice = ZephrinMultiJack::busMenuBase + 3;
 
     Gesture (*rack, *in, centreOf (in), right).releaseAt (centreOf (in));
-    EXPECT_TRUE (presenter.shown.contains ("3 (Lead)")) << presenter.shown;
+    EXPECT_TRUE (describeMenu (presenter.shown).contains ("3 (Lead)")) << describeMenu (presenter.shown);
     EXPECT_EQ (in->busChannel, 3);
     EXPECT_EQ (rack->undoManager.getUndoDescription(), "Set Bus");
 
@@ -547,7 +529,7 @@ TEST_F (PatchingByMouse, ARecolourIsOneStepAndTheGlobalColourOnlyReachesNewCable
     const auto before = cable->GetColor();
     const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
     presenter.choice = 1;
-    presenter.pick = juce::Colours::red;
+    pickColour (juce::Colours::red);
 
     Gesture (*rack, *in, centreOf (in), right).releaseAt (centreOf (in));
     EXPECT_EQ (cable->GetColor(), juce::Colours::red);
@@ -556,7 +538,7 @@ TEST_F (PatchingByMouse, ARecolourIsOneStepAndTheGlobalColourOnlyReachesNewCable
     EXPECT_EQ (cable->GetColor(), before);
     EXPECT_FALSE (rack->undoManager.canUndo());
 
-    presenter.pick = juce::Colours::blue;
+    pickColour (juce::Colours::blue);
     auto* free = multiJack (io, "Output 1L");
     Gesture (*rack, *free, centreOf (free), right).releaseAt (centreOf (free));
     EXPECT_EQ (cable->GetColor(), before) << "an existing cable keeps its colour";

@@ -15,7 +15,7 @@
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
-#include "ui/foundation/MenuPresenter.h"
+#include "support/ScriptedMenu.h"
 
 #include <functional>
 
@@ -24,29 +24,6 @@
 
 namespace
 {
-/** Answers menus with a fixed choice, running an optional step while the menu is "open". */
-class ScriptedPresenter : public MenuPresenter
-{
-public:
-    int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
-    {
-        shown = describeMenu (menu);
-        ++menus;
-
-        if (whileOpen)
-            whileOpen();
-
-        return choice;
-    }
-
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override {}
-
-    int choice = 0;
-    std::function<void()> whileOpen;
-    juce::String shown;
-    int menus = 0;
-};
-
 /** Stands for a main interface: the menus only ask whether there is one. */
 struct InterfacePresence
 {
@@ -148,7 +125,7 @@ protected:
 
     static const juce::ModifierKeys ctrl, right, alt;
 
-    ScriptedPresenter presenter;
+    ScriptedMenu presenter;
     ScopedMenuPresenter scopedPresenter { presenter };
     RecordingUrlOpener opener;
     InterfacePresence presence;
@@ -197,8 +174,8 @@ TEST_P (CabinetMenuEntries, FollowTheKindOfCabinetAndItsModules)
     const auto before = rackState();
     shownCabinet->ShowContextMenu ({ 40, 40 });
 
-    ASSERT_EQ (presenter.menus, 1);
-    EXPECT_EQ (afterAddModule (presenter.shown), juce::String (c.expected));
+    ASSERT_EQ (presenter.menusShown, 1);
+    EXPECT_EQ (afterAddModule (describeMenu (presenter.shown)), juce::String (c.expected));
     EXPECT_EQ (rackState(), before) << "showing changes nothing";
 }
 
@@ -377,7 +354,7 @@ TEST_F (RackMenus, DismissingEitherMenuChangesNothing)
     cabinet->ShowContextMenu ({ 10, 10 });
     gain->ShowContextMenu ({ 10, 10 });
 
-    EXPECT_EQ (presenter.menus, 2);
+    EXPECT_EQ (presenter.menusShown, 2);
     EXPECT_EQ (rackState(), before);
     EXPECT_FALSE (rack->undoManager.canUndo());
 }
@@ -394,7 +371,7 @@ TEST_F (RackMenus, MenusActOnlyWhenTheirOwnerOutlivedTheMenu)
     {
         auto* victim = load ("TestModule");
         presenter.choice = choice;
-        presenter.whileOpen = [this, victim] { cabinet->Remove (victim, true, false); };
+        presenter.whileMenuOpen = [this, victim] { cabinet->Remove (victim, true, false); };
         victim->ShowContextMenu ({ 10, 10 });
         EXPECT_FALSE (rack->undoManager.canUndo()) << "choice " << choice;
     }
@@ -407,7 +384,7 @@ TEST_F (RackMenus, MenusActOnlyWhenTheirOwnerOutlivedTheMenu)
         auto* doomed = rack->Add (-1, false);
         const int cabinetsLeft = rack->cabinetList.size() - 1;
         presenter.choice = choice;
-        presenter.whileOpen = [this, doomed] { rack->Remove (doomed, true, false); };
+        presenter.whileMenuOpen = [this, doomed] { rack->Remove (doomed, true, false); };
         doomed->ShowContextMenu ({ 10, 10 });
         EXPECT_EQ (rack->cabinetList.size(), cabinetsLeft) << "choice " << choice;
     }
@@ -442,13 +419,13 @@ TEST_F (RackMenus, CabinetClicksSelectCtrlClicksToggleAndRightClicksOpenTheMenu)
         Gesture (*rack, *s.target, inRack (s.target, empty), s.mods).releaseAt (inRack (s.target, empty));
         EXPECT_EQ (cabinet->selected, s.firstSelected) << s.what;
         EXPECT_EQ (other->selected, s.otherSelected) << s.what;
-        EXPECT_EQ (presenter.menus, s.menus) << s.what;
+        EXPECT_EQ (presenter.menusShown, s.menus) << s.what;
     }
 
     rack->lastClickedModuleID = 7;
     rack->bCabinetMenusEnabled = false;
     Gesture (*rack, *cabinet, inRack (cabinet, empty), right).releaseAt (inRack (cabinet, empty));
-    EXPECT_EQ (presenter.menus, 1) << "no menu while the rack allows none";
+    EXPECT_EQ (presenter.menusShown, 1) << "no menu while the rack allows none";
     EXPECT_EQ (rack->lastClickedModuleID, 0u) << "a cabinet click forgets the last clicked module";
 }
 
@@ -534,7 +511,7 @@ TEST_P (ModuleClicks, SelectAndOpenTheMenu)
     click (gain, below, c.mods);
 
     EXPECT_EQ (selection(), juce::String (c.selected));
-    EXPECT_EQ (presenter.menus, c.menus);
+    EXPECT_EQ (presenter.menusShown, c.menus);
     EXPECT_EQ (rack->lastClickedModuleID, gain->zephrinID);
     EXPECT_EQ (rack->lastClickPoint, below);
 }
@@ -712,8 +689,8 @@ TEST_P (ModuleMenuEntries, FollowTheKindOfModule)
     rack->undoManager.clearUndoHistory();
 
     module->ShowContextMenu ({ 20, 20 });
-    ASSERT_EQ (presenter.menus, 1);
-    EXPECT_EQ (presenter.shown, juce::String (c.expected));
+    ASSERT_EQ (presenter.menusShown, 1);
+    EXPECT_EQ (describeMenu (presenter.shown), juce::String (c.expected));
 }
 
 const ModuleMenuCase moduleMenuCases[] = {

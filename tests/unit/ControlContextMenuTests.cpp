@@ -7,36 +7,13 @@
 #include "rack/ControlContextMenu.h"
 #include "routing/PerformPanel.h"
 #include "support/CaseName.h"
-#include "ui/foundation/MenuPresenter.h"
+#include "support/ScriptedMenu.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** Answers the next menu with a fixed choice, running an optional step while it is "open". */
-class ScriptedMenu : public MenuPresenter
-{
-public:
-    int showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&) override
-    {
-        shown = menu;
-        ++menusShown;
-
-        if (whileOpen)
-            whileOpen();
-
-        return choice;
-    }
-
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override {}
-
-    int choice = 0;
-    std::function<void()> whileOpen;
-    juce::PopupMenu shown;
-    int menusShown = 0;
-};
-
 /** One entry per row: "id text", then "*" ticked, "-" disabled; separators "---"; a submenu as
     "text{count,ticked=...}" so the 129 automation entries read as one word. */
 juce::String describe (const juce::PopupMenu& menu)
@@ -304,14 +281,14 @@ TEST_F (ControlMenuTest, ControlDeletedWhileTheMenuIsOpenIsLeftAlone)
 {
     withMainInterface();
     control->value = 0.9;
-    presenter.whileOpen = [this]
+    presenter.whileMenuOpen = [this]
     {
         juce::MessageManager::callAsync ([this] { controls.removeObject (control); control = nullptr; });
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     };
 
     open (*control, 2);
-    presenter.whileOpen = nullptr;
+    presenter.whileMenuOpen = nullptr;
 
     EXPECT_EQ (control, nullptr);
     EXPECT_NE (rack->undoManager.getUndoDescription(), juce::String ("Edit Level"));

@@ -5,7 +5,7 @@
 #include "core/ZephrinConstants.h"
 #include "rack/ModuleNoteTape.h"
 #include "support/DisplayWidgetTestSupport.h"
-#include "ScriptedMenus.h"
+#include "support/ScriptedMenu.h"
 
 /** A rack with one cabinet and a module on which the tests stick tapes. */
 class NoteTapeTest : public RackTest
@@ -34,9 +34,9 @@ protected:
     }
 
     /** A right click on the tape answered with the menu choice. */
-    static void chooseFromMenu (ModuleNoteTape& tape, int choice, ScriptedMenus& menus)
+    static void chooseFromMenu (ModuleNoteTape& tape, int choice, ScriptedMenu& menus)
     {
-        menus.answer = choice;
+        menus.choice = choice;
         const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
         tape.mouseDown (press (tape, { 20, 5 }, { 20, 5 }, right));
         tape.mouseUp (press (tape, { 20, 5 }, { 20, 5 }, right));

@@ -139,7 +139,7 @@ class NoteTapeMenu : public NoteTapeTest, public ::testing::WithParamInterface<T
 TEST_P (NoteTapeMenu, EachChoiceIsUndoneAndRedone)
 {
     const auto c = GetParam();
-    ScriptedMenus menus;
+    ScriptedMenu menus;
     ScopedMenuPresenter scoped (menus);
 
     auto* first = module->AddModuleNote ("one", { 0, 0 }, false, false);
@@ -158,7 +158,7 @@ TEST_P (NoteTapeMenu, EachChoiceIsUndoneAndRedone)
     const auto before = stateOf();
 
     chooseFromMenu (*first, c.choice, menus);
-    ASSERT_EQ (menus.shown.size(), 1u);
+    ASSERT_EQ (menus.menusShown, 1);
     const auto after = stateOf();
     ASSERT_NE (after, before);
 
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, NoteTapeMenu, ::testing::Values (
 
 TEST_F (NoteTapeTest, TheColorMenuTicksTheStyleAndSetsTheRackStyle)
 {
-    ScriptedMenus menus;
+    ScriptedMenu menus;
     ScopedMenuPresenter scoped (menus);
     auto* tape = module->AddModuleNote ("x", { 0, 0 }, false, false);
 
@@ -203,7 +203,7 @@ TEST_F (NoteTapeTest, TheColorMenuTicksTheStyleAndSetsTheRackStyle)
     juce::Array<int> ticked;
     juce::StringArray names;
 
-    for (juce::PopupMenu::MenuItemIterator it (menus.shown.back(), true); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (menus.shown, true); it.next();)
     {
         if (it.getItem().isTicked)
             ticked.add (it.getItem().itemID);
@@ -222,7 +222,7 @@ TEST_F (NoteTapeTest, TheColorMenuTicksTheStyleAndSetsTheRackStyle)
 
 TEST_F (NoteTapeTest, EditFromTheMenuOpensTheEditor)
 {
-    ScriptedMenus menus;
+    ScriptedMenu menus;
     ScopedMenuPresenter scoped (menus);
     auto* tape = module->AddModuleNote ("x", { 0, 0 }, false, false);
 
@@ -233,7 +233,7 @@ TEST_F (NoteTapeTest, EditFromTheMenuOpensTheEditor)
 TEST_F (NoteTapeTest, RemovingFromItsOwnMenuTouchesNothingOfTheDeletedTape)
 {
     // Built with AddressSanitizer, any touch of the deleted tape after its menu fails here.
-    ScriptedMenus menus;
+    ScriptedMenu menus;
     ScopedMenuPresenter scoped (menus);
 
     auto* one = module->AddModuleNote ("one", { 0, 0 }, false, false);

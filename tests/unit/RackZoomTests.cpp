@@ -1,5 +1,5 @@
 #include "RackFixture.h"
-#include "ScriptedMenus.h"
+#include "support/ScriptedMenu.h"
 
 #include "core/ZephrinCommonImpl.h"
 #include "core/ZephrinConstants.h"
@@ -315,15 +315,15 @@ class RackZoomMenu : public RackZoom, public ::testing::WithParamInterface<ZoomM
 TEST_P (RackZoomMenu, ChoiceSetsTheZoom)
 {
     const auto c = GetParam();
-    ScriptedMenus menus;
-    menus.answer = c.result;
+    ScriptedMenu menus;
+    menus.choice = c.result;
     ScopedMenuPresenter scoped (menus);
     viewport->setSize (4000, 4000);
     viewport->zoomPercent = 50;
 
     viewport->DoZoomMenu ({ 10, 10 }, nullptr);
 
-    ASSERT_EQ (menus.shown.size(), 1u);
+    ASSERT_EQ (menus.menusShown, 1);
     EXPECT_EQ (viewport->zoomPercent, c.expected);
 }
 
