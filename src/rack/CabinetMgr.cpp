@@ -1108,6 +1108,12 @@ void CabinetMgr::RecordControlUndo (ZephrinComponent& control, double oldValue, 
         PerformUndoable (std::make_unique<ZephrinComponentUndo> (objects, &control, oldValue, newValue, true));
 }
 
+void CabinetMgr::RecordControlPointUndo (ZephrinComponent& control, juce::Point<double> oldPoint, juce::Point<double> newPoint)
+{
+    if (! undoManager.isPerformingUndoRedo())
+        PerformUndoable (std::make_unique<ZephrinComponentUndo> (objects, &control, oldPoint, newPoint));
+}
+
 void CabinetMgr::HostGesture (ZephrinComponent& control, bool begin)
 {
     if (auto* parameter = control.hostParameter.get())

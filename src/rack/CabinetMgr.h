@@ -157,6 +157,7 @@ public:
     bool ShouldRecordControlUndo (ZephrinComponent& control) override;
     void BeginControlTransaction (const juce::String& name) override;
     void RecordControlUndo (ZephrinComponent& control, double oldValue, double newValue) override;
+    void RecordControlPointUndo (ZephrinComponent& control, juce::Point<double> oldPoint, juce::Point<double> newPoint) override;
     void HostGesture (ZephrinComponent& control, bool begin) override;
     bool PushHostValue (ZephrinComponent& control, bool withGesture = false) override;
 

@@ -20,6 +20,14 @@ ZephrinComponentUndo::ZephrinComponentUndo (ZephrinObjects* context, ZephrinComp
     }
 }
 
+ZephrinComponentUndo::ZephrinComponentUndo (ZephrinObjects* context, ZephrinComponent* control, juce::Point<double> before,
+                                            juce::Point<double> after)
+    : ZephrinComponentUndo (context, control, before.x, after.x, true)
+{
+    oldY = before.y;
+    newY = after.y;
+}
+
 bool ZephrinComponentUndo::perform()
 {
     if (skipFirstPerform)
@@ -28,17 +36,17 @@ bool ZephrinComponentUndo::perform()
         return true;
     }
 
-    apply (newValue);
+    apply (newValue, newY);
     return true;
 }
 
 bool ZephrinComponentUndo::undo()
 {
-    apply (oldValue);
+    apply (oldValue, oldY);
     return true;
 }
 
-void ZephrinComponentUndo::apply (double value)
+void ZephrinComponentUndo::apply (double value, std::optional<double> y)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -48,6 +56,13 @@ void ZephrinComponentUndo::apply (double value)
     if (module == nullptr)
         return;
 
-    if (auto* control = module->GetZephrinComponentByName (controlName))
+    auto* control = module->GetZephrinComponentByName (controlName);
+
+    if (control == nullptr)
+        return;
+
+    if (y.has_value())
+        control->ApplyUndoPoint ({ value, *y });
+    else
         control->ApplyUndoValue (value);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
 
 struct ZephrinObjects;
 class ZephrinComponent;
@@ -12,6 +15,11 @@ public:
     ZephrinComponentUndo (ZephrinObjects* objects, ZephrinComponent* control, double oldValue, double newValue,
                           bool skipFirstPerform);
 
+    /** The record of a point already moved: x as the values above, y beside them; the replay
+        gives the control both. */
+    ZephrinComponentUndo (ZephrinObjects* objects, ZephrinComponent* control, juce::Point<double> oldPoint,
+                          juce::Point<double> newPoint);
+
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override   { return 48; }
@@ -22,9 +30,10 @@ public:
     double oldValue = 0.0;
     double newValue = 0.0;
     bool skipFirstPerform = false;
+    std::optional<double> oldY, newY;
 
 private:
-    void apply (double value);
+    void apply (double value, std::optional<double> y);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinComponentUndo)
 };

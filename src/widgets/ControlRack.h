@@ -49,6 +49,9 @@ public:
         is running. */
     virtual void RecordControlUndo (ZephrinComponent& control, double oldValue, double newValue) = 0;
 
+    /** The same for a change that moved a point of the control: both coordinates are kept. */
+    virtual void RecordControlPointUndo (ZephrinComponent& control, juce::Point<double> oldPoint, juce::Point<double> newPoint) = 0;
+
     /** The host-automation parameter bound to the control: begins or ends its change gesture,
         or gives it the control's normalised value when that differs (false when it did not),
         inside a gesture of its own when asked. */

@@ -335,13 +335,14 @@ void ZephrinCurveControl::mouseUp (const juce::MouseEvent& e)
 
     if (oldState == 2)
     {
-        if (dragHit == hitCurve && controlPoint1.x != dragStart.x)
+        // A bend from a point off the diagonal may keep x and still move the point.
+        if (dragHit == hitCurve && controlPoint1 != dragStart)
         {
             sendChangeMessage();
             OnValueChangedViaDrag (hitCurve);
 
             if (rack != nullptr && ShouldRecordUndo())
-                rack->RecordControlUndo (*this, dragStart.x, controlPoint1.x);
+                rack->RecordControlPointUndo (*this, dragStart.toDouble(), controlPoint1.toDouble());
         }
         else if (dragHit == hitControlPoint1 || dragHit == hitControlPoint2)
         {
@@ -427,6 +428,13 @@ void ZephrinCurveControl::ApplyUndoValue (double value)
 {
     const auto x = (float) value;
     controlPoint1 = { x, rangeMin + rangeMax - x };
+    CallOnValueEdited();
+    repaint();
+}
+
+void ZephrinCurveControl::ApplyUndoPoint (juce::Point<double> point)
+{
+    controlPoint1 = point.toFloat();
     CallOnValueEdited();
     repaint();
 }

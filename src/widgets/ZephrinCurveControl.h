@@ -49,9 +49,12 @@ public:
     double GetComponentValue() override;
     void SetComponentNormalized (double value, bool updateGUI, bool notifyJava, bool notifyListeners) override;
     void SetComponentValue (double value, bool updateGUI, bool notifyJava) override;
-    /** A bend drag's record holds control point 1's x; the replay puts the whole bent point back
-        and tells Java. */
+    /** A value record holds control point 1's x; the replay puts it on the falling diagonal and
+        tells Java. */
     void ApplyUndoValue (double value) override;
+    /** A bend drag's record holds control point 1 as it was and became; the replay puts it back
+        and tells Java. */
+    void ApplyUndoPoint (juce::Point<double> point) override;
     bool CanRandomizeValue() override  { return true; }
     bool NeedsMouseEvents() const override  { return editable; }
     /** Called at mouse-up after a drag that changed what it grabbed; a hook for subclasses. */

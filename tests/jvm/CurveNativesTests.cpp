@@ -43,6 +43,30 @@ void drag (ZephrinCurveControl& curve, juce::Point<float> from, std::initializer
     if (release)
         curve.mouseUp (mouseEvent (curve, last, left, from, 1, true));
 }
+
+/** How a curve is set up for bend drags: its edit type, orientation, range and control point 1. */
+struct Bend
+{
+    int editType;
+    bool horizontal;
+    float rangeMin, rangeMax;
+    juce::Point<float> start;
+};
+
+std::pair<jobject, ZephrinCurveControl*> makeBend (CurveKeyboardTest& test, const Bend& bend)
+{
+    auto made = test.makeCurve ("bend");
+
+    if (made.second != nullptr)
+    {
+        test.call (made.first, "SetRangeNative", "(FF)V", bend.rangeMin, bend.rangeMax);
+        test.call (made.first, "SetHorizontalNative", "(Z)V", (jboolean) bend.horizontal);
+        test.call (made.first, "SetControlPointEditTypeNative", "(I)V", (jint) bend.editType);
+        test.call (made.first, "SetControlPoint1Native", "(FF)V", bend.start.x, bend.start.y);
+    }
+
+    return made;
+}
 }
 
 //==============================================================================
@@ -194,38 +218,33 @@ TEST_F (CurveNatives, BendDragsFollowTheirEditType)
     struct Case
     {
         const char* name;
-        int editType;
-        bool horizontal;
-        float rangeMin, rangeMax;
+        Bend bend;
         juce::Point<float> by;
         juce::Point<float> expected;
         juce::MouseCursor::StandardCursorType cursor;
     };
 
+    const juce::Point<float> middle (0.5f, 0.5f);
     const Case cases[] = {
-        { "Type1HorizontalUp40", 1, true, 0.0f, 1.0f, { 0, -40 }, { 0.3f, 0.7f }, juce::MouseCursor::UpDownResizeCursor },
-        { "Type1VerticalRight40", 1, false, 0.0f, 1.0f, { 40, 0 }, { 0.3f, 0.7f }, juce::MouseCursor::LeftRightResizeCursor },
-        { "Type2HorizontalRight40", 2, true, 0.0f, 1.0f, { 40, 0 }, { 0.7f, 0.3f }, juce::MouseCursor::LeftRightResizeCursor },
-        { "Type2VerticalDown40", 2, false, 0.0f, 1.0f, { 0, 40 }, { 0.7f, 0.3f }, juce::MouseCursor::UpDownResizeCursor },
-        { "Type2RangeMinus1To1", 2, true, -1.0f, 1.0f, { -60, 0 }, { 0.2f, -0.2f }, juce::MouseCursor::LeftRightResizeCursor },
-        { "Type2RangeMinus1To1ClampsAtMinus1", 2, true, -1.0f, 1.0f, { -400, 0 }, { -1.0f, 1.0f }, juce::MouseCursor::LeftRightResizeCursor },
+        { "Type1HorizontalUp40", { 1, true, 0.0f, 1.0f, middle }, { 0, -40 }, { 0.3f, 0.7f }, juce::MouseCursor::UpDownResizeCursor },
+        { "Type1VerticalRight40", { 1, false, 0.0f, 1.0f, middle }, { 40, 0 }, { 0.3f, 0.7f }, juce::MouseCursor::LeftRightResizeCursor },
+        { "Type2HorizontalRight40", { 2, true, 0.0f, 1.0f, middle }, { 40, 0 }, { 0.7f, 0.3f }, juce::MouseCursor::LeftRightResizeCursor },
+        { "Type2VerticalDown40", { 2, false, 0.0f, 1.0f, middle }, { 0, 40 }, { 0.7f, 0.3f }, juce::MouseCursor::UpDownResizeCursor },
+        { "Type2RangeMinus1To1", { 2, true, -1.0f, 1.0f, middle }, { -60, 0 }, { 0.2f, -0.2f }, juce::MouseCursor::LeftRightResizeCursor },
+        { "Type2RangeMinus1To1ClampsAtMinus1", { 2, true, -1.0f, 1.0f, middle }, { -400, 0 }, { -1.0f, 1.0f }, juce::MouseCursor::LeftRightResizeCursor },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto [object, curve] = makeCurve ("bend");
+        auto [object, curve] = makeBend (*this, c.bend);
         ASSERT_NE (curve, nullptr);
-        call (object, "SetRangeNative", "(FF)V", c.rangeMin, c.rangeMax);
-        call (object, "SetHorizontalNative", "(Z)V", (jboolean) c.horizontal);
-        call (object, "SetControlPointEditTypeNative", "(I)V", (jint) c.editType);
-        call (object, "SetControlPoint1Native", "(FF)V", 0.5f, 0.5f);
 
         const juce::Point<float> from (3, 3);
         drag (*curve, from, { c.by * 0.5f, c.by });
         EXPECT_NEAR (curve->controlPoint1.x, c.expected.x, 1e-5);
         EXPECT_NEAR (curve->controlPoint1.y, c.expected.y, 1e-5);
-        EXPECT_NEAR (curve->controlPoint1.x + curve->controlPoint1.y, c.rangeMin + c.rangeMax, 1e-6) << "the point stays on the diagonal";
+        EXPECT_NEAR (curve->controlPoint1.x + curve->controlPoint1.y, c.bend.rangeMin + c.bend.rangeMax, 1e-6) << "the point stays on the diagonal";
         EXPECT_EQ (curve->getMouseCursor(), juce::MouseCursor (c.cursor));
 
         const auto lines = juce::StringArray::fromLines (takeLog());
@@ -265,6 +284,55 @@ TEST_F (CurveNatives, UndoAndRedoOfABendRestoreThePointAndTellJava)
         const auto redone = editedValues (takeLog());
         EXPECT_NEAR (redone[0], after.x, 1e-6);
         EXPECT_NEAR (redone[1], after.y, 1e-6);
+
+        rack->undoManager.clearUndoHistory();
+        panel->RemoveZephrinComponent (curve);
+    }
+}
+
+TEST_F (CurveNatives, UndoAndRedoOfABendFromOffTheDiagonalRestoreBothCoordinates)
+{
+    struct Case
+    {
+        const char* name;
+        Bend bend;
+        juce::Point<float> by;
+    };
+
+    const Case cases[] = {
+        { "Type1FromBelow", { 1, true, 0.0f, 1.0f, { 0.2f, 0.3f } }, { 0, -40 } },
+        { "Type1StraightUpFromTheLowerLeft", { 1, true, 0.0f, 1.0f, { 0.3f, 0.3f } }, { 0, -80 } },
+        { "Type1Vertical", { 1, false, 0.0f, 1.0f, { 0.9f, 0.8f } }, { 40, 0 } },
+        { "Type2Horizontal", { 2, true, 0.0f, 1.0f, { 0.1f, 0.1f } }, { 40, 0 } },
+        { "Type2Vertical", { 2, false, 0.0f, 1.0f, { 0.6f, 0.9f } }, { 0, 40 } },
+        { "Type1RangeMinus1To1", { 1, true, -1.0f, 1.0f, { 0.5f, 0.5f } }, { 0, -60 } },
+        { "Type2RangeMinus1To1", { 2, true, -1.0f, 1.0f, { -0.5f, -0.75f } }, { -60, 0 } },
+        { "Type2RangeMinus1To1Vertical", { 2, false, -1.0f, 1.0f, { 0.25f, 0.9f } }, { 0, -100 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto [object, curve] = makeBend (*this, c.bend);
+        ASSERT_NE (curve, nullptr);
+        ASSERT_EQ (curve->controlPoint1, c.bend.start);
+        rack->undoManager.clearUndoHistory();
+
+        drag (*curve, { 3, 3 }, { c.by });
+        const auto after = curve->controlPoint1;
+        ASSERT_NE (after, c.bend.start);
+        takeLog();
+
+        EXPECT_EQ (rack->undoManager.getUndoDescription(), "Set bend");
+        rack->undoManager.undo();
+        EXPECT_EQ (curve->controlPoint1, c.bend.start);
+        const auto undone = editedValues (takeLog());
+        EXPECT_EQ (juce::Point<float> (undone[0], undone[1]), c.bend.start) << "Java hears the point put back";
+
+        rack->undoManager.redo();
+        EXPECT_EQ (curve->controlPoint1, after);
+        const auto redone = editedValues (takeLog());
+        EXPECT_EQ (juce::Point<float> (redone[0], redone[1]), after);
 
         rack->undoManager.clearUndoHistory();
         panel->RemoveZephrinComponent (curve);
