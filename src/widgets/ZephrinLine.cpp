@@ -17,6 +17,11 @@ int clampToInt (double v)
     return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), v);
 }
 
+int clampToEdge (double v)
+{
+    return (int) juce::jlimit ((double) -ZephrinLine::maxEdge, (double) ZephrinLine::maxEdge, v);
+}
+
 int span (int a, int b)
 {
     return clampToInt ((double) std::llabs ((long long) a - (long long) b));
@@ -49,19 +54,27 @@ void ZephrinLine::UpdateMargin()
     margin = m;
 }
 
+int ZephrinLine::LeftEdge (int a, int b) const
+{
+    return clampToEdge (std::trunc ((double) juce::jmin (a, b) - margin));
+}
+
+int ZephrinLine::Extent (int a, int b) const
+{
+    const auto extra = (double) (int) (2.0f * margin);
+    return (int) juce::jmin ((double) span (a, b) + extra, (double) ZephrinLine::maxEdge - LeftEdge (a, b));
+}
+
 void ZephrinLine::UpdateComponentPosition()
 {
     UpdateMargin();
-    setTopLeftPosition (clampToInt (std::trunc ((double) juce::jmin (GetStartXPosition(), GetEndXPosition()) - margin)),
-                        clampToInt (std::trunc ((double) juce::jmin (GetStartYPosition(), GetEndYPosition()) - margin)));
+    setTopLeftPosition (LeftEdge (GetStartXPosition(), GetEndXPosition()), LeftEdge (GetStartYPosition(), GetEndYPosition()));
 }
 
 void ZephrinLine::UpdateWidthAndHeight()
 {
     UpdateMargin();
-    const auto extra = (double) (int) (2.0f * margin);
-    setSize (clampToInt (span (GetStartXPosition(), GetEndXPosition()) + extra),
-             clampToInt (span (GetStartYPosition(), GetEndYPosition()) + extra));
+    setSize (Extent (GetStartXPosition(), GetEndXPosition()), Extent (GetStartYPosition(), GetEndYPosition()));
 }
 
 void ZephrinLine::UpdateSizeAndPosition()

@@ -50,6 +50,9 @@ public:
     static void SetArrowLengthNative (JNIEnv* env, jobject object, jfloat length);
 
     static constexpr float maxSize = 100000.0f;
+    /** The line's bounds keep within ±maxEdge, so that their edges and an area grown around
+        them stay within int; the line beyond is far outside any panel. */
+    static constexpr int maxEdge = 1 << 29;
 
     juce::uint32 lineColour = 0xffa5a5a5;
     float thickness = 0.0f;
@@ -64,6 +67,10 @@ public:
 
 private:
     void repaintModule (juce::Rectangle<int> area);
+
+    /** The bounds along one axis with the ends a and b: the low edge, and the extent from it. */
+    int LeftEdge (int a, int b) const;
+    int Extent (int a, int b) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinLine)
 };

@@ -21,6 +21,8 @@
 #include "widgets/ZephrinRectangle.h"
 #include "widgets/ZephrinVUMeter.h"
 
+#include <array>
+#include <limits>
 #include <thread>
 
 namespace
@@ -201,6 +203,36 @@ TEST_F (DisplayWidgetNatives, LineBoundsReachJavaThroughItsCallbackAndAMissingCa
     EXPECT_EQ (plainLine->setRectangleMethod, nullptr);
     call (plain, "move", "(IIII)V", (jint) 30, (jint) 30, (jint) 30, (jint) 60);
     EXPECT_EQ (plainLine->getBounds(), juce::Rectangle<int> (29, 29, 2, 32));
+}
+
+TEST_F (DisplayWidgetNatives, ALineAtTheIntegerExtremesKeepsBoundsThatGrowAndMoveWithinInt)
+{
+    jclass type = nullptr;
+    auto* twin = make ("widgettest.LineTwin$Plain", type);
+    auto* line = widgetOf<ZephrinLine> (call<jlong> (twin, "create", "(JJ)J", address(), moduleID()));
+    ASSERT_NE (line, nullptr);
+    constexpr auto lo = std::numeric_limits<jint>::min(), hi = std::numeric_limits<jint>::max();
+    const std::array<jint, 4> ends[] = {
+        { lo, 0, hi, 0 }, { 0, lo, 0, hi }, { lo, lo, hi, hi }, { hi, hi, hi, hi }, { lo, lo, lo, lo }, { hi, lo, lo, hi },
+    };
+
+    // Each move first repaints the area around the bounds that the last one left.
+    for (const auto& e : ends)
+    {
+        call (twin, "move", "(IIII)V", e[0], e[1], e[2], e[3]);
+        const auto b = line->getBounds();
+        SCOPED_TRACE (b.toString());
+
+        for (auto [start, extent] : { std::pair<juce::int64, juce::int64> { b.getX(), b.getWidth() }, { b.getY(), b.getHeight() } })
+        {
+            EXPECT_GE (start - 1, (juce::int64) lo);
+            EXPECT_LE (start + extent + 1, (juce::int64) hi);
+            EXPECT_LE (extent + 2, (juce::int64) hi);
+        }
+    }
+
+    call (twin, "move", "(IIII)V", (jint) 30, (jint) 30, (jint) 30, (jint) 60);
+    EXPECT_EQ (line->getBounds(), juce::Rectangle<int> (29, 29, 2, 32)) << "and back";
 }
 
 TEST_F (DisplayWidgetNatives, MetersLedsCountersAndShapesFollowTheirTwins)

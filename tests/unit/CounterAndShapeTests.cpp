@@ -197,7 +197,7 @@ TEST (ZephrinLineBounds, EndPointsThicknessAndArrowGiveTheBounds)
         { "a point",                             30, 30, 30, 30, 2.0f, false, 0.0f, 0.0f, 1.0f, { 29, 29, 2, 2 } },
         { "ends at the 32-bit limits",           std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::max(), 0,
                                                  1.0f, false, 0.0f, 0.0f, 1.0f,
-                                                 { std::numeric_limits<int>::min(), -1, std::numeric_limits<int>::max(), 2 } },
+                                                 { -ZephrinLine::maxEdge, -1, 2 * ZephrinLine::maxEdge, 2 } },
     };
 
     for (const auto& c : cases)
