@@ -32,7 +32,8 @@ void BusListView::resized()
     juce::TableListBox::resized();
     auto& header = getHeader();
 
-    if (header.getNumColumns (true) < 4)
+    // Nothing to stretch before the columns are added; a hidden column leaves its width to column 4.
+    if (header.getIndexOfColumnId (4, false) < 0)
         return;
 
     int others = 0;

@@ -223,11 +223,37 @@ TEST_F (BusTable, DeletingIsOneRemoveBusStepThatUndoRestoresWithItsMembers)
 
 TEST_F (BusTable, ColumnFourTakesTheRestButNeverLessThanTwenty)
 {
-    view->setSize (600, 200);
-    EXPECT_EQ (view->getHeader().getColumnWidth (4), 600 - 30 - 170 - 60);
-    view->setSize (100, 200);
-    EXPECT_GE (view->getHeader().getColumnWidth (4), 20);
-    EXPECT_EQ (view->getHeader().getColumnWidth (1), 30);
+    struct Case
+    {
+        const char* name;
+        int width;
+        int nameColumnWidth;
+        bool typeColumnShown;
+        int columnFour;
+    };
+
+    // Columns 1 to 3 are 30, 170 and 60 wide; column 4 starts at 60 and can be no narrower than 30,
+    // so the rule's 20 gives way to that.
+    const Case cases[] = {
+        { "wide", 600, 170, true, 600 - 30 - 170 - 60 },
+        { "between the minimum and the start", 300, 170, true, 300 - 30 - 170 - 60 },
+        { "a narrower name column", 300, 100, true, 300 - 30 - 100 - 60 },
+        { "the type column hidden", 300, 170, false, 300 - 30 - 170 },
+        { "narrower than the others", 100, 170, true, 30 },
+    };
+
+    auto& header = view->getHeader();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        header.setColumnWidth (2, c.nameColumnWidth);
+        header.setColumnVisible (3, c.typeColumnShown);
+        view->setSize (1, 200);
+        view->setSize (c.width, 200);
+        EXPECT_EQ (header.getColumnWidth (4), c.columnFour);
+        EXPECT_EQ (header.getColumnWidth (1), 30);
+    }
 }
 
 TEST_F (BusTable, ANarrowNameColumnStillShowsTheSwatch)
