@@ -426,8 +426,15 @@ void ZephrinCurveControl::SetComponentValue (double value, bool updateGUI, bool)
 
 void ZephrinCurveControl::ApplyUndoValue (double value)
 {
-    const auto x = (float) value;
-    controlPoint1 = { x, rangeMin + rangeMax - x };
+    const auto v = (float) value;
+
+    if (controlPointEditType == 2)
+        controlPoint1 = { v, rangeMin + rangeMax - v };
+    else if (controlPointEditType == 1)
+        controlPoint1 = { rangeMin + rangeMax - v, v };
+    else
+        controlPoint1.y = v;
+
     CallOnValueEdited();
     repaint();
 }

@@ -49,8 +49,10 @@ public:
     double GetComponentValue() override;
     void SetComponentNormalized (double value, bool updateGUI, bool notifyJava, bool notifyListeners) override;
     void SetComponentValue (double value, bool updateGUI, bool notifyJava) override;
-    /** A value record holds control point 1's x; the replay puts it on the falling diagonal and
-        tells Java. */
+    /** A value record (a randomize, a reset, a typed value) holds the coordinate that
+        GetComponentValue reads: x in edit type 2, else y. The replay sets it, puts the point on
+        the falling diagonal in edit types 1 and 2, where the drawn point follows that coordinate
+        alone, and tells Java. */
     void ApplyUndoValue (double value) override;
     /** A bend drag's record holds control point 1 as it was and became; the replay puts it back
         and tells Java. */

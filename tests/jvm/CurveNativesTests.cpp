@@ -339,6 +339,45 @@ TEST_F (CurveNatives, UndoAndRedoOfABendFromOffTheDiagonalRestoreBothCoordinates
     }
 }
 
+TEST_F (CurveNatives, ARandomizeAndItsUndoReplayTheCoordinateThatIsTheValue)
+{
+    const Bend cases[] = {
+        { 0, true, 0.0f, 1.0f, { 0.2f, 0.3f } },
+        { 0, true, -1.0f, 1.0f, { -0.5f, 0.75f } },
+        { 1, true, 0.0f, 1.0f, { 0.2f, 0.3f } },
+        { 1, false, -1.0f, 1.0f, { 0.9f, -0.25f } },
+        { 2, true, 0.0f, 1.0f, { 0.6f, 0.9f } },
+        { 2, false, -1.0f, 1.0f, { -0.5f, -0.75f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("edit type " + juce::String (c.editType) + " from " + c.start.toString());
+        auto [object, curve] = makeBend (*this, c);
+        ASSERT_NE (curve, nullptr);
+        rack->undoManager.clearUndoHistory();
+        const auto value = curve->GetComponentValue();
+        const auto drawn = curve->DrawnControlPoint1();
+
+        panel->RandomizeModule();
+        const auto randomized = curve->DrawnControlPoint1();
+        ASSERT_NE (curve->GetComponentValue(), value);
+
+        ASSERT_TRUE (rack->undoManager.undo());
+        EXPECT_EQ (curve->GetComponentValue(), value);
+        EXPECT_EQ (curve->DrawnControlPoint1(), drawn) << "the point is drawn where it was";
+
+        if (c.editType == 0)
+            EXPECT_EQ (curve->controlPoint1, c.start) << "x is no part of the value";
+
+        ASSERT_TRUE (rack->undoManager.redo());
+        EXPECT_EQ (curve->DrawnControlPoint1(), randomized);
+
+        rack->undoManager.clearUndoHistory();
+        panel->RemoveZephrinComponent (curve);
+    }
+}
+
 TEST_F (CurveNatives, AResetDoubleClickIsSilentToJava)
 {
     auto [object, curve] = makeCurve ("env");
