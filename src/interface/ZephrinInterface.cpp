@@ -16,6 +16,7 @@
 #include "store/ColorComponent.h"
 #include "store/TCatItem.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/StateImage.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
@@ -110,11 +111,16 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
 void ZephrinInterface::mouseUp (const juce::MouseEvent& e)
 {
-    // Heard from the rack: only a click on its own area or the holder behind the cabinets counts.
-    if (mCabinetMgr == nullptr || ! e.mouseWasClicked())
+    // Heard from the rack: only a release on its own area or the holder behind the cabinets counts.
+    if (mCabinetMgr == nullptr)
         return;
 
     if (e.eventComponent != mCabinetMgr && e.eventComponent != mCabinetMgr->cabinetHolder.get())
+        return;
+
+    mCabinetMgr->UnselectAll();
+
+    if (! KeyPredicates::isContextMenuRelease (e))
         return;
 
     ShowAddModuleMenu (e.getScreenPosition());
@@ -125,7 +131,11 @@ void ZephrinInterface::ShowAddModuleMenu (juce::Point<int> screenPoint)
     if (mCabinetMgr == nullptr)
         return;
 
-    auto menu = CabinetMgr::CreateModulePopupMenu (Cabinet::addModuleItemBase);
+    juce::PopupMenu menu;
+    menu.addSubMenu (juce::translate ("Add Module..."), CabinetMgr::CreateModulePopupMenu (Cabinet::addModuleItemBase), true);
+    menu.addItem (mCabinetMgr->CommandMenuItem (Cabinet::addEmptyCabinetItem, CabinetMgr::addEmptyCabinet,
+                                                juce::translate ("Add Empty Cabinet"), true));
+
     auto options = juce::PopupMenu::Options().withTargetScreenArea ({ screenPoint.x, screenPoint.y, 0, 0 })
                                              .withParentComponent (this);
 
@@ -134,10 +144,18 @@ void ZephrinInterface::ShowAddModuleMenu (juce::Point<int> screenPoint)
     const int result = MenuPresenter::get().showMenu (menu, options);
 
     // The menu's loop may have seen the interface or its rack go.
-    if (self == nullptr || rack == nullptr || rack.get() != mCabinetMgr || result < Cabinet::addModuleItemBase)
+    if (self == nullptr || rack == nullptr || rack.get() != mCabinetMgr)
         return;
 
-    mCabinetMgr->AddModule (juce::String (result - Cabinet::addModuleItemBase));
+    if (result != Cabinet::addEmptyCabinetItem && result < Cabinet::addModuleItemBase)
+        return;
+
+    // A chosen module comes with a cabinet of its own at the end of the rack.
+    mCabinetMgr->undoManager.beginNewTransaction (juce::translate (UNDO_ADD_EMPTY_CABINET));
+    mCabinetMgr->Add (-1, true);
+
+    if (result >= Cabinet::addModuleItemBase)
+        mCabinetMgr->AddModule (juce::String (result - Cabinet::addModuleItemBase));
 }
 
 void ZephrinInterface::SaveAppProps()
@@ -166,6 +184,7 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
         mCabinetMgr->removeMouseListener (this);
         mCabinetMgr->showActionWindow = nullptr;
         mCabinetMgr->nextCommandTarget = nullptr;
+        mCabinetMgr->bCabinetMenusEnabled = false;
         mCabinetMgr->commandManager = nullptr;
     }
 
@@ -177,6 +196,7 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
         return;
 
     mCabinetMgr->nextCommandTarget = this;
+    mCabinetMgr->bCabinetMenusEnabled = true;
     mCabinetMgr->undoManager.addChangeListener (this);
     mCabinetMgr->RegisterCommands (commandManager);
     mCabinetMgr->addMouseListener (this, true);

@@ -65,10 +65,12 @@ public:
         settings file, as the interface does when it goes; they are read when it is built. */
     void SaveAppProps();
 
-    /** A click on the rack's empty area, heard as the rack's mouse listener, offers the add-module menu. */
+    /** A release on the rack's empty area, heard as the rack's mouse listener, clears the
+        selection; a right click there offers the rack menu. */
     void mouseUp (const juce::MouseEvent& e) override;
 
-    /** The add-module menu at a screen point; a chosen product is added to the rack. */
+    /** The rack menu at a screen point: the add-module submenu and "Add Empty Cabinet". Either
+        adds a cabinet at the end of the rack; a chosen product then goes into the rack. */
     void ShowAddModuleMenu (juce::Point<int> screenPoint);
 
     /** The interface's message box, which DoMsgBox shows and the interface answers. */

@@ -157,7 +157,7 @@ TEST_F (StoreSide, MenuListsOwnedModulesByCategoryWithFavouritesFirst)
     }
 }
 
-TEST_F (StoreSide, AClickOnTheEmptyRackAreaOffersTheMenuAndAddsTheChosenModule)
+TEST_F (StoreSide, ARightClickOnTheEmptyRackAreaOffersTheRackMenuAndAddsACabinet)
 {
     const auto className = installModuleProduct ("zephrintest.Plain", "1001", "Oscillator");
     catalog().items.getReference (indexOfClass (className)).category = "Source";
@@ -169,46 +169,71 @@ TEST_F (StoreSide, AClickOnTheEmptyRackAreaOffersTheMenuAndAddsTheChosenModule)
 
     ScriptedMenu presenter;
     ScopedMenuPresenter scoped (presenter);
-    presenter.choice = 1000 + 1001;
 
-    const auto release = [&] (juce::Component& on, bool dragged)
+    const auto release = [&] (juce::Component& on, bool right)
     {
         const juce::Point<float> p (5.0f, 5.0f);
-        ui.mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                      &on, &on, juce::Time::getCurrentTime(), dragged ? juce::Point<float> (60.0f, 60.0f) : p,
-                      juce::Time::getCurrentTime(), 1, dragged });
+        const auto mods = right ? juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) : juce::ModifierKeys();
+        ui.mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                      &on, &on, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false });
     };
 
-    struct Case { const char* name; juce::Component* on; bool dragged; bool offered; };
+    struct Case { const char* name; juce::Component* on; bool right; bool offered; };
 
-    for (const auto& c : { Case { "a drag over the holder", rack->cabinetHolder.get(), true, false },
-                           Case { "a click on a cabinet", cabinet, false, false },
-                           Case { "a click on the interface itself", &ui, false, false },
-                           Case { "a click on the holder", rack->cabinetHolder.get(), false, true },
-                           Case { "a click on the rack", rack.get(), false, true } })
+    for (const auto& c : { Case { "a left click on the holder", rack->cabinetHolder.get(), false, false },
+                           Case { "a right click on a cabinet", cabinet, true, false },
+                           Case { "a right click on the interface itself", &ui, true, false },
+                           Case { "a right click on the holder", rack->cabinetHolder.get(), true, true },
+                           Case { "a right click on the rack", rack.get(), true, true } })
     {
         SCOPED_TRACE (c.name);
         const int before = presenter.menusShown;
-        const int modules = cabinet->getNumModules();
-        release (*c.on, c.dragged);
-        finishSlides();
+        presenter.choice = 0;
+        release (*c.on, c.right);
 
         ASSERT_EQ (presenter.menusShown, before + (c.offered ? 1 : 0));
-        EXPECT_EQ (cabinet->getNumModules(), modules + (c.offered ? 1 : 0));
 
         if (! c.offered)
             continue;
 
         std::vector<MenuLine> lines;
         flatten (presenter.shown, {}, lines);
-        ASSERT_EQ (lines.size(), 1u);
-        EXPECT_EQ (lines[0].path, "Sources/Oscillator");
-        EXPECT_EQ (rack->undoManager.getUndoDescription(), "Add Oscillator");
+        ASSERT_EQ (lines.size(), 2u);
+        EXPECT_EQ (lines[0].path, "Add Module.../Sources/Oscillator");
+        EXPECT_EQ (lines[1].path, "Add Empty Cabinet");
+        EXPECT_EQ (lines[1].id, Cabinet::addEmptyCabinetItem);
     }
 
-    presenter.choice = 0;
-    release (*rack, false);
-    EXPECT_EQ (cabinet->getNumModules(), 2) << "dismissed, nothing added";
+    struct Choice { const char* name; int id; int addedCabinets; int addedModules; const char* undoStep; };
+
+    for (const auto& c : { Choice { "dismissed", 0, 0, 0, "" },
+                           Choice { "an empty cabinet", Cabinet::addEmptyCabinetItem, 1, 0, "Add Empty Cabinet" },
+                           Choice { "a module", 1000 + 1001, 1, 1, "Add Oscillator" } })
+    {
+        SCOPED_TRACE (c.name);
+        const int cabinets = rack->cabinetList.size();
+        const int modules = rack->NumModules (true);
+        presenter.choice = c.id;
+        release (*rack, true);
+        finishSlides();
+
+        EXPECT_EQ (rack->cabinetList.size(), cabinets + c.addedCabinets);
+        EXPECT_EQ (rack->NumModules (true), modules + c.addedModules);
+
+        EXPECT_EQ (rack->undoManager.getUndoDescription(), c.undoStep);
+    }
+}
+
+TEST_F (StoreSide, TheInterfaceEnablesTheCabinetMenusOfTheRackItShows)
+{
+    EXPECT_FALSE (rack->bCabinetMenusEnabled);
+
+    {
+        ZephrinInterface ui (&objects, "test", nullptr, {});
+        EXPECT_TRUE (rack->bCabinetMenusEnabled);
+    }
+
+    EXPECT_FALSE (rack->bCabinetMenusEnabled) << "a rack without its interface shows no cabinet menus";
 }
 
 TEST_F (StoreSide, NamesSharedWithinOneListCarryTheirMaker)
