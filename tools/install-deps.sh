@@ -14,6 +14,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgif-dev
     libsamplerate0-dev libsoxr-dev
     xvfb xauth fonts-liberation2
+    xdg-utils
+    jackd2 libjack-jackd2-dev
 )
 
 missing=()

@@ -26,7 +26,13 @@ public:
         return choice;
     }
 
-    void showAlert (juce::MessageBoxIconType, const juce::String&, const juce::String&) override  { ++alertsShown; }
+    void showAlert (juce::MessageBoxIconType, const juce::String& title, const juce::String& message) override
+    {
+        alertTitle = title;
+        alertMessage = message;
+        ++alertsShown;
+    }
+
     void playAlertSound() override  { ++alertSounds; }
 
     juce::File chooseFileToOpen (const juce::String&, const juce::File& initial, const juce::String& patterns) override
@@ -59,6 +65,9 @@ public:
     int menusShown = 0;
     int alertsShown = 0;
     int alertSounds = 0;
+
+    /** The last alert's title and message. */
+    juce::String alertTitle, alertMessage;
 
     /** The file dialogs' answer (a default File: cancelled), where each started and its patterns. */
     juce::File fileChoice;

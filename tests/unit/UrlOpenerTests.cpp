@@ -1,9 +1,14 @@
 #include "support/CaseName.h"
+#include "support/ChildProcessCount.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/ScriptedMenu.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
 
 struct UrlOpenCase
 {
@@ -77,4 +82,114 @@ TEST_F (FileRevealing, TheProductionLauncherPassesArgumentsWithoutAShell)
     ASSERT_TRUE (production.launch ({ "touch", odd.getFullPathName() }));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return odd.existsAsFile(); }));
     EXPECT_FALSE (home().getChildFile ("a").exists());
+}
+
+//==============================================================================
+struct OpenerOutcomeCase
+{
+    const char* name;
+    const char* opener;     // the opener's script on the path, or null for none installed
+    bool executable;
+    bool started;
+    const char* told;       // the start of the message the user is shown, or null for none
+};
+
+void PrintTo (const OpenerOutcomeCase& c, std::ostream* os)  { *os << c.name; }
+
+class OpenerOutcome : public TempFoldersTest,
+                      public ::testing::WithParamInterface<OpenerOutcomeCase>
+{
+protected:
+    void SetUp() override
+    {
+        TempFoldersTest::SetUp();
+        previousPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+    }
+
+    void TearDown() override
+    {
+        ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+        TempFoldersTest::TearDown();
+    }
+
+    /** Only this folder is searched for the opener. */
+    juce::File pathWithOpener (const char* script, bool executable = true)
+    {
+        const auto bin = home().getChildFile ("bin");
+        bin.createDirectory();
+
+        if (script != nullptr)
+        {
+            const auto opener = bin.getChildFile ("xdg-open");
+            opener.replaceWithText (script, false, false, "\n");
+            opener.setExecutePermission (executable);
+        }
+
+        ::setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
+        return bin;
+    }
+
+    /** Everything posted so far has been delivered. */
+    static void drainMessages()
+    {
+        juce::MessageManager::getInstance();
+        bool reached = false;
+        juce::MessageManager::callAsync ([&reached] { reached = true; });
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return reached; }, 60000));
+    }
+
+    juce::String previousPath;
+};
+
+TEST_P (OpenerOutcome, TheUserIsToldWhenNothingOpensAndNoChildIsLeft)
+{
+    const auto c = GetParam();
+    pathWithOpener (c.opener, c.executable);
+    ScriptedMenu presenter;
+    ScopedMenuPresenter scopedPresenter (presenter);
+    UrlOpener production;
+    ScopedUrlOpener scopedOpener (production);
+    const auto before = ChildProcessCount::of (::getpid());
+
+    EXPECT_EQ (UrlOpener::OpenUrl ("https://help.example/page"), c.started);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return production.NumRunning() == 0; }, 60000)) << "the opener is reaped";
+    drainMessages();
+
+    const auto after = ChildProcessCount::of (::getpid());
+    EXPECT_EQ (after.children, before.children);
+    EXPECT_EQ (after.zombies, 0);
+
+    if (c.told == nullptr)
+    {
+        EXPECT_EQ (presenter.alertsShown, 0);
+        return;
+    }
+
+    ASSERT_EQ (presenter.alertsShown, 1);
+    EXPECT_EQ (presenter.alertTitle, "Cannot Open Web Page");
+    EXPECT_TRUE (presenter.alertMessage.startsWith (c.told)) << presenter.alertMessage;
+    EXPECT_TRUE (presenter.alertMessage.endsWith ("Address: https://help.example/page")) << presenter.alertMessage;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, OpenerOutcome, ::testing::Values (
+    OpenerOutcomeCase { "opener missing", nullptr, true, false, "No program to open it with was found." },
+    OpenerOutcomeCase { "opener not executable", "#!/bin/sh\nexit 0\n", false, false, "No program to open it with was found." },
+    OpenerOutcomeCase { "opener failing", "#!/bin/sh\nexit 4\n", true, true, "The desktop's opener (xdg-open) could not open it." },
+    OpenerOutcomeCase { "opener killed", "#!/bin/sh\nkill -9 $$\n", true, true, "The desktop's opener (xdg-open) could not open it." },
+    OpenerOutcomeCase { "opener succeeding", "#!/bin/sh\nexit 0\n", true, true, nullptr }), CaseName());
+
+TEST_F (OpenerOutcome, ARevealedFolderThatCannotBeShownNamesTheFolder)
+{
+    pathWithOpener (nullptr);
+    ScriptedMenu presenter;
+    ScopedMenuPresenter scopedPresenter (presenter);
+    UrlOpener production;
+    ScopedUrlOpener scopedOpener (production);
+    const auto file = home().getChildFile ("presets").getChildFile ("one.zph");
+    ASSERT_TRUE (file.create());
+
+    EXPECT_FALSE (UrlOpener::RevealFile (file));
+    ASSERT_EQ (presenter.alertsShown, 1);
+    EXPECT_EQ (presenter.alertTitle, "Cannot Show Folder");
+    EXPECT_TRUE (presenter.alertMessage.endsWith ("Folder: " + file.getParentDirectory().getFullPathName()));
 }

@@ -1,5 +1,16 @@
 #include "ui/foundation/UrlOpener.h"
 
+#include "core/ChildProcessGuard.h"
+#include "ui/foundation/MenuPresenter.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace
 {
 UrlOpener* installed = nullptr;
@@ -7,20 +18,86 @@ UrlOpener* installed = nullptr;
 const char* const openerProgram = "xdg-open";
 }
 
+UrlOpener::~UrlOpener()
+{
+    stopTimer();
+
+    for (auto& child : running)
+        ::waitpid (child.pid, nullptr, WNOHANG);
+}
+
 bool UrlOpener::launch (const juce::StringArray& arguments)
 {
-    for (int i = running.size(); --i >= 0;)
-        if (! running.getUnchecked (i)->isRunning())
-            running.remove (i);
-
-    auto process = std::make_unique<juce::ChildProcess>();
-
-    // No output is read: the opener's output goes nowhere.
-    if (! process->start (arguments, 0))
+    if (arguments.isEmpty() || ChildProcessGuard::isActive())
         return false;
 
-    running.add (process.release());
+    std::vector<char*> argv;
+
+    for (auto& argument : arguments)
+        argv.push_back (const_cast<char*> (argument.toRawUTF8()));
+
+    argv.push_back (nullptr);
+
+    // The opener's input and output go nowhere. posix_spawnp reports a program that is not
+    // installed as an error and reaps the child that tried it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+
+    for (int fd : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO })
+        posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+
+    pid_t pid = 0;
+    const int error = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (error != 0)
+        return false;
+
+    running.push_back ({ pid, arguments.size() > 1 ? arguments[arguments.size() - 1] : juce::String() });
+
+    if (! isTimerRunning())
+        startTimer (kReapIntervalMs);
+
     return true;
+}
+
+void UrlOpener::timerCallback()
+{
+    for (auto it = running.begin(); it != running.end();)
+    {
+        int status = 0;
+        const auto reaped = ::waitpid (it->pid, &status, WNOHANG);
+
+        if (reaped == 0 || (reaped < 0 && errno == EINTR))
+        {
+            ++it;
+            continue;
+        }
+
+        // Reaped, or not ours to reap any more (ECHILD): either way it is gone.
+        if (reaped == it->pid && ! (WIFEXITED (status) && WEXITSTATUS (status) == 0))
+        {
+            juce::MessageManager::callAsync ([target = it->target] { TellUser (target, true); });
+        }
+
+        it = running.erase (it);
+    }
+
+    if (running.empty())
+        stopTimer();
+}
+
+void UrlOpener::TellUser (const juce::String& target, bool started)
+{
+    const bool page = IsOpenableUrl (target);
+    const auto title = page ? juce::translate ("Cannot Open Web Page") : juce::translate ("Cannot Show Folder");
+    auto message = started ? juce::translate ("The desktop's opener (xdg-open) could not open it.")
+                           : juce::translate ("No program to open it with was found. Installing xdg-utils, which provides xdg-open, lets this work.");
+
+    if (target.isNotEmpty())
+        message << "\n\n" << (page ? juce::translate ("Address:") : juce::translate ("Folder:")) << " " << target;
+
+    MenuPresenter::get().showAlert (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
 bool UrlOpener::IsOpenableUrl (const juce::String& url)
@@ -48,7 +125,11 @@ bool UrlOpener::OpenUrl (const juce::String& url)
     if (! IsOpenableUrl (url))
         return false;
 
-    return get().launch ({ openerProgram, url });
+    if (get().launch ({ openerProgram, url }))
+        return true;
+
+    TellUser (url, false);
+    return false;
 }
 
 bool UrlOpener::RevealFile (const juce::File& file)
@@ -57,7 +138,11 @@ bool UrlOpener::RevealFile (const juce::File& file)
         return false;
 
     const auto folder = file.isDirectory() ? file : file.getParentDirectory();
-    return get().launch ({ openerProgram, folder.getFullPathName() });
+    if (get().launch ({ openerProgram, folder.getFullPathName() }))
+        return true;
+
+    TellUser (folder.getFullPathName(), false);
+    return false;
 }
 
 UrlOpener& UrlOpener::get()

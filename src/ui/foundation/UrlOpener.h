@@ -1,17 +1,26 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <sys/types.h>
+
+#include <vector>
 
 /** Opens web pages and reveals files with the desktop's opener, never through a shell: the
     opener program is started with an argument list, and only http and https addresses are
     accepted. Production starts "xdg-open"; a test installs its own launcher with
-    ScopedUrlOpener and records what would have been started. */
-class UrlOpener
+    ScopedUrlOpener and records what would have been started.
+
+    A started opener is reaped when it ends. When the opener is not installed, cannot start or
+    ends in failure, the user is told in a message box, with the address or folder to open by hand. */
+class UrlOpener : private juce::Timer
 {
 public:
-    virtual ~UrlOpener() = default;
+    UrlOpener() = default;
+    ~UrlOpener() override;
 
-    /** Starts the program with the arguments, the program first; true when it started. */
+    /** Starts the program with the arguments, the program first; true when it started. A program
+        that is not installed starts nothing. */
     virtual bool launch (const juce::StringArray& arguments);
 
     /** Opens the address in the user's browser; false, and nothing started, for anything but a
@@ -30,9 +39,25 @@ public:
     /** Installs a launcher (null restores production's); the caller keeps ownership. */
     static void install (UrlOpener* opener);
 
+    /** Started programs that have not been reaped yet. */
+    int NumRunning() const noexcept  { return (int) running.size(); }
+
+    /** How often ended programs are looked for while any runs. */
+    static constexpr int kReapIntervalMs = 200;
+
 private:
-    /** Started openers, kept until they have ended so that none is left unreaped. */
-    juce::OwnedArray<juce::ChildProcess> running;
+    struct Started
+    {
+        pid_t pid;
+        juce::String target;
+    };
+
+    void timerCallback() override;
+
+    /** Tells the user that the target could not be opened; started says whether the opener ran. */
+    static void TellUser (const juce::String& target, bool started);
+
+    std::vector<Started> running;
 };
 
 /** Installs a launcher for its lifetime and restores the previous one afterwards. */
