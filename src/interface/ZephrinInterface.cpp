@@ -111,11 +111,9 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
 void ZephrinInterface::mouseUp (const juce::MouseEvent& e)
 {
-    // Heard from the rack: only a release on its own area or the holder behind the cabinets counts.
-    if (mCabinetMgr == nullptr)
-        return;
-
-    if (e.eventComponent != mCabinetMgr && e.eventComponent != mCabinetMgr->cabinetHolder.get())
+    // The rack takes no clicks on its empty area, so they fall through to the interface. Releases
+    // heard as the rack's listener belong to the rack and its cabinets, which have their own menus.
+    if (mCabinetMgr == nullptr || e.eventComponent != this)
         return;
 
     mCabinetMgr->UnselectAll();

@@ -65,8 +65,8 @@ public:
         settings file, as the interface does when it goes; they are read when it is built. */
     void SaveAppProps();
 
-    /** A release on the rack's empty area, heard as the rack's mouse listener, clears the
-        selection; a right click there offers the rack menu. */
+    /** A release on the empty rack area (which falls through the rack to the interface) clears
+        the selection; a right click there offers the rack menu. */
     void mouseUp (const juce::MouseEvent& e) override;
 
     /** The rack menu at a screen point: the add-module submenu and "Add Empty Cabinet". Either

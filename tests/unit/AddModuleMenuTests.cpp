@@ -180,11 +180,11 @@ TEST_F (StoreSide, ARightClickOnTheEmptyRackAreaOffersTheRackMenuAndAddsACabinet
 
     struct Case { const char* name; juce::Component* on; bool right; bool offered; };
 
-    for (const auto& c : { Case { "a left click on the holder", rack->cabinetHolder.get(), false, false },
+    for (const auto& c : { Case { "a left click on the interface's own area", &ui, false, false },
                            Case { "a right click on a cabinet", cabinet, true, false },
-                           Case { "a right click on the interface itself", &ui, true, false },
-                           Case { "a right click on the holder", rack->cabinetHolder.get(), true, true },
-                           Case { "a right click on the rack", rack.get(), true, true } })
+                           Case { "a right click on the interface's own area", &ui, true, true },
+                           Case { "a right click heard from the holder", rack->cabinetHolder.get(), true, false },
+                           Case { "a right click heard from the rack", rack.get(), true, false } })
     {
         SCOPED_TRACE (c.name);
         const int before = presenter.menusShown;
@@ -214,7 +214,7 @@ TEST_F (StoreSide, ARightClickOnTheEmptyRackAreaOffersTheRackMenuAndAddsACabinet
         const int cabinets = rack->cabinetList.size();
         const int modules = rack->NumModules (true);
         presenter.choice = c.id;
-        release (*rack, true);
+        release (ui, true);
         finishSlides();
 
         EXPECT_EQ (rack->cabinetList.size(), cabinets + c.addedCabinets);

@@ -103,6 +103,8 @@ protected:
     void SetUp() override
     {
         TempFoldersTest::SetUp();
+        // The reaping timer is served by the message loop, which a plug-in's host always runs.
+        juce::MessageManager::getInstance();
         previousPath = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
     }
 
@@ -132,7 +134,6 @@ protected:
     /** Everything posted so far has been delivered. */
     static void drainMessages()
     {
-        juce::MessageManager::getInstance();
         bool reached = false;
         juce::MessageManager::callAsync ([&reached] { reached = true; });
         ASSERT_TRUE (pumpMessagesUntil ([&] { return reached; }, 60000));
