@@ -13,11 +13,15 @@
 #include "store/TCatItem.h"
 #include "store/ZephrinWeb.h"
 #include "support/CaseName.h"
+#include "support/ChildProcessCount.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/ScriptedMenu.h"
 
+#include <cstdlib>
 #include <functional>
+
+#include <unistd.h>
 
 // The cabinet and module menus, the cabinet's and the module's mouse handling, the save-cabinet
 // dialog and module presets, on a rack with the built-in panels and real test modules.
@@ -68,6 +72,15 @@ protected:
     }
 
     Cabinet* ioCabinet() { return rack->GetCabinet (rack->ioCabinetID); }
+
+    /** The catalog's entry of a package, to change its addresses; null when it has none. */
+    static TCatItem* catalogEntry (const juce::String& package)
+    {
+        auto& catalog = *ZephrinWeb::getInstance()->catalog;
+        TCatItem item;
+        const int index = catalog.GetItemByFullyQualifiedPackageName (package, item);
+        return index >= 0 ? &catalog.items.getReference (index) : nullptr;
+    }
 
     /** The cabinets as "[x x][x]" by the places of their modules, in rack order. */
     juce::String rackState()
@@ -876,10 +889,8 @@ TEST_F (RackMenus, SaveAsWritesTheNamedPresetInsideTheModulePresetFolder)
 TEST_F (RackMenus, ModuleHelpOpensTheHelpPageElseTheProductPageOverHttpOnly)
 {
     auto* gain = loadAt ("GainModule", 0);
-    auto& catalog = *ZephrinWeb::getInstance()->catalog;
-    TCatItem item;
-    const int index = catalog.GetItemByFullyQualifiedPackageName ("zephrintest/GainModule", item);
-    ASSERT_GE (index, 0);
+    auto* entry = catalogEntry ("zephrintest/GainModule");
+    ASSERT_NE (entry, nullptr);
 
     struct Case
     {
@@ -898,8 +909,8 @@ TEST_F (RackMenus, ModuleHelpOpensTheHelpPageElseTheProductPageOverHttpOnly)
 
     for (const auto& c : cases)
     {
-        catalog.items.getReference (index).help_url = c.helpUrl;
-        catalog.items.getReference (index).url = c.url;
+        entry->help_url = c.helpUrl;
+        entry->url = c.url;
         opener.launched.clear();
         gain->ShowContextMenu ({ 20, 20 });
 
@@ -913,11 +924,47 @@ TEST_F (RackMenus, ModuleHelpOpensTheHelpPageElseTheProductPageOverHttpOnly)
         EXPECT_EQ (opener.launched[0], juce::StringArray ("xdg-open", c.opened));
     }
 
-    catalog.items.getReference (index).fullyQualifiedPackage = "zephrintest/Elsewhere";
-    catalog.items.getReference (index).help_url = "https://help.example/gain";
+    entry->fullyQualifiedPackage = "zephrintest/Elsewhere";
+    entry->help_url = "https://help.example/gain";
     opener.launched.clear();
     gain->ShowContextMenu ({ 20, 20 });
     EXPECT_TRUE (opener.launched.isEmpty()) << "a class missing from the catalog opens nothing";
+}
+
+TEST_F (RackMenus, ModuleHelpWithoutAnOpenerTellsTheUserAndLeavesNoChildProcess)
+{
+    auto* gain = loadAt ("GainModule", 0);
+    auto* entry = catalogEntry ("zephrintest/GainModule");
+    ASSERT_NE (entry, nullptr);
+    entry->help_url = "https://help.example/gain";
+
+    // A path on which no opener is installed, and the production launcher.
+    const auto emptyBin = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("no-opener", {});
+    ASSERT_TRUE (emptyBin.createDirectory());
+    const juce::String previousPath (std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "");
+    ::setenv ("PATH", emptyBin.getFullPathName().toRawUTF8(), 1);
+    UrlOpener production;
+    ScopedUrlOpener scopedProduction (production);
+    const auto before = ChildProcessCount::of (::getpid());
+
+    presenter.choice = Module::moduleHelpItem;
+    const int clicks = 3;
+
+    for (int i = 0; i < clicks; ++i)
+        gain->ShowContextMenu ({ 20, 20 });
+
+    ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+    emptyBin.deleteRecursively();
+
+    EXPECT_EQ (presenter.alertsShown, clicks) << "each click tells the user";
+    EXPECT_EQ (presenter.alertTitle, "Cannot Open Web Page");
+    EXPECT_TRUE (presenter.alertMessage.startsWith ("No program to open it with was found.")) << presenter.alertMessage;
+    EXPECT_TRUE (presenter.alertMessage.endsWith ("Address: https://help.example/gain")) << presenter.alertMessage;
+    EXPECT_EQ (production.NumRunning(), 0);
+
+    const auto after = ChildProcessCount::of (::getpid());
+    EXPECT_EQ (after.children, before.children) << "no child process is left";
+    EXPECT_EQ (after.zombies, 0);
 }
 
 TEST_F (RackMenus, AboutShowsTheRacksOneInfoBoxForTheClickedModule)
