@@ -63,6 +63,13 @@ endforeach()
 
 set_target_properties (zephrin_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# The standalone programs offer JACK beside ALSA; JUCE opens the JACK library at run time, so
+# only its headers are needed here. Only the device module's own source sees the settings. Both
+# programs share this one compiled module, so both join a JACK graph under the product's name.
+get_target_property (zephrinDeviceSources juce::juce_audio_devices INTERFACE_SOURCES)
+set_property (SOURCE ${zephrinDeviceSources} APPEND PROPERTY COMPILE_DEFINITIONS
+    JUCE_JACK=1 JUCE_JACK_CLIENT_NAME="Zephrin")
+
 # JUCE's GIF reader indexes its code buffer at -2 on the first block (its built-in dragging-hand
 # cursor is a GIF), which the bounds check stops. Only that one check is left out, only for JUCE.
 if (ZEPHRIN_SANITIZE)

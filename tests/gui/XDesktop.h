@@ -1,0 +1,161 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// After JUCE: the X headers define macros that clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+/** Other programs' windows on the same screen may vanish between listing and querying them:
+    while one of these lives, the X errors that this causes are ignored instead of ending the
+    process. Errors arrive late, so the connection is synchronised before the old handler is back. */
+class ScopedXErrorTolerance
+{
+public:
+    explicit ScopedXErrorTolerance (Display* d)
+        : display (d), previous (XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }))
+    {
+    }
+
+    ~ScopedXErrorTolerance()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+    }
+
+private:
+    Display* display;
+    XErrorHandler previous;
+};
+
+/** Talks to the X server directly, as a desktop would: finds the program's window, takes a
+    picture of it and asks it to close. */
+class XDesktop
+{
+public:
+    // A bare X server has no window manager to create the close-protocol atoms, and programs
+    // look them up only once, at start: create them before the program starts.
+    XDesktop() : display (XOpenDisplay (nullptr))
+    {
+        if (display != nullptr)
+        {
+            protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+            deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+            XSync (display, False);
+        }
+    }
+
+    ~XDesktop()  { if (display != nullptr) XCloseDisplay (display); }
+
+    bool isOpen() const  { return display != nullptr; }
+
+    Window findViewableWindow (const juce::String& title)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        return findIn (DefaultRootWindow (display), title);
+    }
+
+    juce::Image capture (Window w)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, w, &attributes);
+        auto* xi = XGetImage (display, w, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+
+        if (xi == nullptr)
+            return {};
+
+        juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) XGetPixel (xi, x, y) | 0xff000000));
+
+        XDestroyImage (xi);
+        return image;
+    }
+
+    /** Where the window lies on the screen. */
+    juce::Rectangle<int> screenBounds (Window w)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, w, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return { x, y, attributes.width, attributes.height };
+    }
+
+    void askToClose (Window w)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) deleteWindow;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, w, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+private:
+    // The title is stored as UTF-8 text, which XFetchName does not read.
+    juce::String titleOf (Window w)
+    {
+        juce::String title;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+
+        for (auto property : { XInternAtom (display, "_NET_WM_NAME", False), (Atom) XA_WM_NAME })
+        {
+            if (XGetWindowProperty (display, w, property, 0, 1024, False, AnyPropertyType,
+                                    &type, &format, &count, &remaining, &data) == Success && data != nullptr)
+            {
+                title = juce::String::fromUTF8 ((const char*) data, (int) count);
+                XFree (data);
+                data = nullptr;
+            }
+
+            if (title.isNotEmpty())
+                break;
+        }
+
+        return title;
+    }
+
+    Window findIn (Window parent, const juce::String& title)
+    {
+        Window root = 0, parentOut = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (! XQueryTree (display, parent, &root, &parentOut, &children, &count))
+            return 0;
+
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            XWindowAttributes attributes {};
+
+            if (XGetWindowAttributes (display, children[i], &attributes) == 0)
+                continue;
+
+            if (attributes.map_state == IsViewable && titleOf (children[i]) == title)
+                found = children[i];
+            else
+                found = findIn (children[i], title);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    Display* display;
+    Atom protocols = None, deleteWindow = None;
+};
