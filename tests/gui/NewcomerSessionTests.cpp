@@ -15,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 #include <dlfcn.h>
+#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -295,6 +296,11 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
 }
 
 const juce::Colour emptyRackColour (0xff282828);
+
+// Where the built-in panels place what a newcomer uses first, in the panels' own coordinates.
+const juce::Point<int> hostInput1Left (38, 77);
+const juce::Point<int> hostOutput1Left (232, 77);
+const juce::Rectangle<int> performKnob1 (28, 24, 40, 40);
 const juce::String windowTitle ("Zephrin Zaviviv");
 const juce::String jackClient ("Zephrin");
 
@@ -423,6 +429,32 @@ protected:
         return false;
     }
 
+    /** Takes the pointer off an open menu, so that hovering highlights none of its entries, and
+        picks an entry with the keys, as a keyboard user does. */
+    void chooseWithKeys (std::initializer_list<const char*> keys)
+    {
+        pointer.moveTo (onScreen ({ bounds.getWidth() - 25, bounds.getHeight() / 2 }));
+        EXPECT_TRUE (waitFor ([this] { return highlightedPixels (grab()) == 0; })) << "a menu entry stays highlighted";
+
+        for (auto* key : keys)
+            pointer.tap (key);
+    }
+
+    /** Pixels in the colour of a highlighted menu entry, below the title bar and between the
+        side strips of the rack. */
+    static int highlightedPixels (const juce::Image& image)
+    {
+        const juce::Colour highlight (0xfffee600);
+        int count = 0;
+
+        for (int y = 40; y < image.getHeight(); ++y)
+            for (int x = 30; x < image.getWidth() - 30; ++x)
+                if (image.getPixelAt (x, y) == highlight)
+                    ++count;
+
+        return count;
+    }
+
     /** A point of the empty rack area below the cabinets, if the window shows one. */
     std::optional<juce::Point<int>> emptyRackPoint()
     {
@@ -440,6 +472,36 @@ protected:
         return std::nullopt;
     }
 
+    /** A point of a module, given in the module's own coordinates, on the window: the module
+        starts below its cabinet's top rail, at the rail's left end (rack zoom 100 %). */
+    static juce::Point<int> inModule (const CabinetRail& topRail, juce::Point<int> p)
+    {
+        return { topRail.left + p.x, topRail.y + 1 + p.y };
+    }
+
+    /** Pixels that changed in the area, apart from those inside the excluded rectangle. */
+    int changedAround (const juce::Image& before, juce::Rectangle<int> area, juce::Rectangle<int> excluded)
+    {
+        const auto now = grab();
+        return differingPixels (before, now, area) - differingPixels (before, now, excluded.getIntersection (area));
+    }
+
+    /** The patch the program left in its settings when it closed: its host state. */
+    juce::ValueTree savedPatch() const
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = windowTitle;
+        options.filenameSuffix = ".settings";
+        options.folderName = "~/.config";
+        juce::PropertiesFile settings (settingsFile(), options);
+        juce::MemoryBlock state;
+
+        if (! state.fromBase64Encoding (settings.getValue ("filterState")) || state.isEmpty())
+            return {};
+
+        return juce::ValueTree::readFromData (state.getData(), state.getSize());
+    }
+
     ScopedTestFolders folders;
     XDesktop desktop;
     ScreenPointer pointer;
@@ -452,7 +514,7 @@ protected:
 };
 }
 
-TEST_F (NewcomerSession, RightClicksAddACabinetAndRemoveItAgain)
+TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTypesAKnobValue)
 {
     ASSERT_NO_FATAL_FAILURE (start());
     pointer.quietErrors();
@@ -470,8 +532,7 @@ TEST_F (NewcomerSession, RightClicksAddACabinetAndRemoveItAgain)
     const auto cabinetsBefore = findCabinetRails (shot);
     ASSERT_TRUE (openMenuAt (*empty)) << "no menu on a right click on the empty rack";
     ASSERT_NO_FATAL_FAILURE (keep ("2-rack-menu"));
-    pointer.tap ("Up");
-    pointer.tap ("Return");
+    chooseWithKeys ({ "Up", "Return" });
 
     ASSERT_TRUE (waitFor ([&] { shot = grab(); return findCabinetRails (shot).size() > cabinetsBefore.size(); }))
         << "no cabinet was added";
@@ -484,8 +545,7 @@ TEST_F (NewcomerSession, RightClicksAddACabinetAndRemoveItAgain)
                                          (newCabinetTop + withCabinet.back().y) / 2);
     ASSERT_TRUE (openMenuAt (inNewCabinet)) << "no menu on a right click on the new cabinet";
     ASSERT_NO_FATAL_FAILURE (keep ("4-cabinet-menu"));
-    pointer.tap ("Up");
-    pointer.tap ("Return");
+    chooseWithKeys ({ "Up", "Return" });
 
     ASSERT_TRUE (waitFor ([&] { shot = grab(); return findCabinetRails (shot).size() == cabinetsBefore.size(); }))
         << "the cabinet was not removed";
@@ -494,6 +554,75 @@ TEST_F (NewcomerSession, RightClicksAddACabinetAndRemoveItAgain)
     const auto modulesAndBelow = juce::Rectangle<int>::leftTopRightBottom (cabinetsBefore.front().left, 0, cabinetsBefore.front().right, shot.getHeight());
     EXPECT_LT (differingPixels (atStart, shot, modulesAndBelow), 50) << "the rack is as it was, and no menu is left open";
 
+    // A cable from the I/O panel's host input 1 to its output 1: the tone played into the
+    // program's first input comes back from its first output.
+    const auto rails = findCabinetRails (shot);
+    ASSERT_GE (rails.size(), 3u);
+    const auto& ioRail = rails[0];
+    const auto& performRail = rails[2];
+    ASSERT_TRUE (probe.playInto (jackClient + ":in_1"));
+    ASSERT_TRUE (probe.playInto (jackClient + ":in_2"));
+    ASSERT_TRUE (probe.listenTo (jackClient + ":out_1"));
+    const float levelBefore = probe.levelOfNextBlocks();
+    EXPECT_LT (levelBefore, 0.01f) << "the output sounds before anything is patched";
+
+    const auto from = inModule (ioRail, hostInput1Left);
+    const auto to = inModule (ioRail, hostOutput1Left);
+    const auto beforeDrag = grab();
+    pointer.moveTo (onScreen (from));
+    pointer.button (1, true);
+    pointer.moveTo (onScreen (from + juce::Point<int> (20, 0)));
+    const auto path = juce::Rectangle<int> (from, to).expanded (0, 40);
+    EXPECT_TRUE (waitFor ([&] { return changedAround (beforeDrag, path, {}) > 20; })) << "no cable follows the pointer";
+    pointer.moveTo (onScreen ((from + to) / 2));
+    pointer.moveTo (onScreen (to));
+    EXPECT_TRUE (waitFor ([&] { return changedAround (beforeDrag, juce::Rectangle<int> (to, to).expanded (8), {}) > 10; }))
+        << "the held cable never reached the output";
+    ASSERT_NO_FATAL_FAILURE (keep ("6-cable-held"));
+    pointer.button (1, false);
+
+    float heard = 0.0f;
+    EXPECT_TRUE (waitFor ([&] { heard = probe.levelOfNextBlocks(); return heard > 0.5f * JackProbe::toneLevel; }))
+        << "the input is not heard at the output; level " << heard;
+    EXPECT_NEAR (heard, JackProbe::toneLevel, 0.1f * JackProbe::toneLevel) << "the output carries the input unchanged";
+    std::cout << "Output 1 level: " << levelBefore << " before the cable, " << heard << " after (tone " << JackProbe::toneLevel << ")\n";
+    ASSERT_NO_FATAL_FAILURE (keep ("7-cable-patched"));
+
+    // Turning the first perform knob shows its value bubble while the button is down.
+    const auto knob = performKnob1 + inModule (performRail, {});
+    const auto beforeTurn = grab();
+    pointer.moveTo (onScreen (knob.getCentre()));
+    pointer.button (1, true);
+
+    for (int step = 1; step <= 6; ++step)
+        pointer.moveTo (onScreen (knob.getCentre() - juce::Point<int> (0, 6 * step)));
+
+    const auto performCabinet = juce::Rectangle<int>::leftTopRightBottom (performRail.left, performRail.y + 1, performRail.right, rails[3].y);
+    const auto aroundKnob = knob.expanded (120, 60).getIntersection (performCabinet);
+    EXPECT_TRUE (waitFor ([&] { return changedAround (beforeTurn, aroundKnob, knob) > 300; })) << "no value bubble by the knob";
+    ASSERT_NO_FATAL_FAILURE (keep ("8-knob-turned"));
+    EXPECT_GT (differingPixels (beforeTurn, shot, knob), 20) << "the knob does not show its new value";
+    pointer.button (1, false);
+
+    // "Edit Value", the first entry of the knob's menu, takes a typed 0.7.
+    ASSERT_TRUE (openMenuAt (knob.getCentre())) << "no menu on a right click on the knob";
+    ASSERT_NO_FATAL_FAILURE (keep ("9-knob-menu"));
+    chooseWithKeys ({ "Down", "Return" });
+
+    // Each typed key shows in the editor by the knob.
+    for (auto* key : { "0", "period", "7" })
+    {
+        const auto beforeKey = grab();
+        pointer.tap (key);
+        EXPECT_TRUE (waitFor ([&] { return differingPixels (beforeKey, grab(), aroundKnob) > 5; })) << "the editor does not show " << key;
+    }
+
+    ASSERT_NO_FATAL_FAILURE (keep ("10-edit-value"));
+    const auto typed = shot;
+    pointer.tap ("Return");
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (typed, grab(), knob) > 20; })) << "the knob does not turn to the typed value";
+    ASSERT_NO_FATAL_FAILURE (keep ("11-value-set"));
+
     // Nothing is left of the program's children.
     const auto children = ChildProcessCount::of (program->id());
     EXPECT_EQ (children.zombies, 0);
@@ -501,4 +630,10 @@ TEST_F (NewcomerSession, RightClicksAddACabinetAndRemoveItAgain)
     desktop.askToClose (window);
     EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit";
     EXPECT_TRUE (program->exitedCleanly());
+
+    // The patch the program kept holds the typed value and the cable.
+    const auto preset = savedPatch().getChildWithName ("presetInfo");
+    ASSERT_TRUE (preset.isValid()) << "the program kept no patch";
+    EXPECT_NEAR ((double) preset.getChildWithName ("performanceNames").getProperty ("knobText1-value", -1.0), 0.7, 1.0e-6);
+    EXPECT_EQ (preset.getChildWithName ("cables").getNumChildren(), 1);
 }
