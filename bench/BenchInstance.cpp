@@ -42,7 +42,9 @@ juce::File makeFolders()
     product.getChildFile ("ZRE17").createDirectory();
     juce::File (ZEPHRIN_JAVA_HOME).createSymbolicLink (product.getChildFile ("ZRE17/64"), true);
     juce::File (ZEPHRIN_COMMON_LIBRARY).copyFileTo (product.getChildFile ("libZephrinCommon.so"));
-    juce::File (ZEPHRIN_JAR).copyFileTo (product.getChildFile ("zephrin.jar"));
+    // An older build's archive may go with an older bundle (ZEPHRIN_BENCH_VST3).
+    const char* jar = std::getenv ("ZEPHRIN_BENCH_JAR");
+    juce::File (jar != nullptr ? juce::String (jar) : juce::String (ZEPHRIN_JAR)).copyFileTo (product.getChildFile ("zephrin.jar"));
     makeClassArchive (product);
     root.getChildFile ("home").createDirectory();
 
@@ -97,25 +99,36 @@ ZephrinPluginAudioProcessor& BenchInstance::getSecond()
     return *secondProcessor;
 }
 
-juce::AudioPluginInstance* BenchInstance::hostedEffect (double rate, int blockSize)
+std::unique_ptr<juce::PluginDescription> BenchInstance::effectDescription()
 {
     prepareProcess();
 
+    const char* chosen = std::getenv ("ZEPHRIN_BENCH_VST3");
+    const juce::File bundle (chosen != nullptr ? juce::String (chosen) : juce::String (ZEPHRIN_EFFECT_VST3));
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+        return {};
+
+    return std::make_unique<juce::PluginDescription> (*types[0]);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BenchInstance::createHosted (const juce::PluginDescription& description,
+                                                                         double rate, int blockSize)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::String error;
+    return formats.createPluginInstance (description, rate, blockSize, error);
+}
+
+juce::AudioPluginInstance* BenchInstance::hostedEffect (double rate, int blockSize)
+{
     if (hosted == nullptr)
-    {
-        const char* chosen = std::getenv ("ZEPHRIN_BENCH_VST3");
-        const juce::File bundle (chosen != nullptr ? juce::String (chosen) : juce::String (ZEPHRIN_EFFECT_VST3));
-        juce::AudioPluginFormatManager formats;
-        formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> types;
-        formats.getFormat (0)->findAllTypesForFile (types, bundle.getFullPathName());
-
-        if (types.isEmpty())
-            return nullptr;
-
-        juce::String error;
-        hosted = formats.createPluginInstance (*types[0], rate, blockSize, error);
-    }
+        if (const auto description = effectDescription())
+            hosted = createHosted (*description, rate, blockSize);
 
     if (hosted != nullptr)
     {

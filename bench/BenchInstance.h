@@ -33,6 +33,14 @@ public:
         hosting, prepared for this rate and block size; null if it did not load. */
     static juce::AudioPluginInstance* hostedEffect (double rate, int blockSize);
 
+    /** The description of the built effect bundle (or the one ZEPHRIN_BENCH_VST3 names), as a
+        host keeps it from an earlier scan; null if the bundle did not load. */
+    static std::unique_ptr<juce::PluginDescription> effectDescription();
+
+    /** A new instance of the described plug-in through JUCE's VST3 hosting, as a host makes it. */
+    static std::unique_ptr<juce::AudioPluginInstance> createHosted (const juce::PluginDescription& description,
+                                                                     double rate, int blockSize);
+
     /** One test module in a cabinet of its own, made at the first call and shared; null when the
         Java runtime did not start or the module did not load. */
     static JavaModule* sharedTestModule();

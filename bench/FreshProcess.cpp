@@ -4,8 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -72,4 +74,40 @@ FreshProcess::Figures FreshProcess::run (const std::string& name)
         }
 
     return figures;
+}
+
+namespace
+{
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+}
+
+void FreshProcess::report (benchmark::State& state, const std::string& name, Unit unit)
+{
+    run (name);
+    std::map<std::string, std::vector<double>> seen;
+
+    for (auto _ : state)
+    {
+        const auto figures = run (name);
+
+        if (figures.count ("total") == 0)
+        {
+            state.SkipWithError ("the child process failed");
+            return;
+        }
+
+        state.SetIterationTime (figures.at ("total") / 1.0e6);
+
+        for (const auto& [figure, value] : figures)
+            seen[figure].push_back (value);
+    }
+
+    const bool micro = unit == Unit::microseconds;
+
+    for (const auto& [figure, values] : seen)
+        state.counters[figure + (micro ? "_us" : "_ms")] = median (values) / (micro ? 1.0 : 1000.0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -23,4 +25,15 @@ public:
 
     /** Starts the program for a case and waits for its figures; empty if the child failed. */
     static Figures run (const std::string& name);
+
+    enum class Unit
+    {
+        milliseconds,
+        microseconds
+    };
+
+    /** Runs the case once per iteration of the benchmark (after one run thrown away, cold file
+        cache); the iteration's time is the case's "total"; every figure's median over the runs
+        becomes a counter in the unit given, named with "_ms" or "_us". */
+    static void report (benchmark::State& state, const std::string& name, Unit unit = Unit::milliseconds);
 };

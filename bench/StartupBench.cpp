@@ -134,45 +134,12 @@ const bool firstBlocks = FreshProcess::add ("first-blocks", []
     figures["slowest"] = slowest;
     return figures;
 });
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-/** Runs the case once per iteration (after one run thrown away); the iteration's time is the
-    case's "total"; every figure's median becomes a counter in milliseconds. */
-void runFresh (benchmark::State& state, const char* name)
-{
-    FreshProcess::run (name);
-    std::map<std::string, std::vector<double>> seen;
-
-    for (auto _ : state)
-    {
-        const auto figures = FreshProcess::run (name);
-
-        if (figures.count ("total") == 0)
-        {
-            state.SkipWithError ("the child process failed");
-            return;
-        }
-
-        state.SetIterationTime (figures.at ("total") / 1.0e6);
-
-        for (const auto& [figure, value] : figures)
-            seen[figure].push_back (value);
-    }
-
-    for (const auto& [figure, values] : seen)
-        state.counters[figure + "_ms"] = median (values) / 1000.0;
-}
-}
-
-static void BM_FreshProcessBareRuntime (benchmark::State& state)      { runFresh (state, "bare-runtime"); }
-static void BM_FreshProcessFirstInstance (benchmark::State& state)    { runFresh (state, "first-instance"); }
-static void BM_FreshProcessSecondInstance (benchmark::State& state)   { runFresh (state, "second-instance"); }
-static void BM_FreshProcessFirstTenBlocks (benchmark::State& state)   { runFresh (state, "first-blocks"); }
+static void BM_FreshProcessBareRuntime (benchmark::State& state)      { FreshProcess::report (state, "bare-runtime"); }
+static void BM_FreshProcessFirstInstance (benchmark::State& state)    { FreshProcess::report (state, "first-instance"); }
+static void BM_FreshProcessSecondInstance (benchmark::State& state)   { FreshProcess::report (state, "second-instance"); }
+static void BM_FreshProcessFirstTenBlocks (benchmark::State& state)   { FreshProcess::report (state, "first-blocks"); }
 
 BENCHMARK (BM_FreshProcessBareRuntime)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FreshProcessFirstInstance)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -18,7 +18,11 @@ JavaStartOptions::JavaStartOptions()
     const auto errorFileOption = "-XX:ErrorFile=" + logFolder.getFullPathName().replace ("%", "%%") + "/hs_err_pid%p.log";
 
     texts = { classPathOption, "-XX:+UseG1GC", "-XX:+UseStringDeduplication", "-Djava.awt.headless=true",
-              "-Xrs", errorFileOption };
+              "-Xrs", errorFileOption,
+              // The block path (the module API's and the panels' classes) is compiled after a tenth
+              // of the usual calls, so that the warm-up before the first block is short. Quiet: the
+              // runtime would otherwise announce the command on the host's standard output.
+              "-XX:CompileCommand=quiet", "-XX:CompileCommand=CompileThresholdScaling,zephrin.*::*,0.1" };
 
     // Our classes come pre-verified from the archive, so the first instance does not parse them.
     const auto archive = findClassArchive();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/BlockPathWarmUp.h"
 #include "core/ChildProcessGuard.h"
 #include "core/ExitThread.h"
 #include "core/ZephrinConstants.h"
@@ -31,6 +32,8 @@ namespace
 {
 const char* const interfaceVersion = ZEPHRIN_VERSION_STRING;
 constexpr double internalRate = 48000.0;
+// As much MIDI as hosts commonly make room for in a block.
+constexpr size_t midiBytesBeforeGrowing = 2048;
 
 juce::AudioChannelSet mainSet (const juce::Array<juce::AudioChannelSet>& buses)
 {
@@ -324,7 +327,11 @@ void ZephrinPluginAudioProcessor::prepareBlockPath (int maximumBlock)
     const int longest48 = converting ? (int) std::ceil (maximumBlock * mRateRatio) : maximumBlock;
 
     if (converting)
+    {
         growScratch (longest48);
+        // The first block with MIDI would otherwise grow it on the audio thread.
+        mMidi48.ensureSize (midiBytesBeforeGrowing);
+    }
 
     auto* io = mZephrinObjects != nullptr && mZephrinObjects->cabinetMgr != nullptr
                    ? mZephrinObjects->cabinetMgr->ioModule.get() : nullptr;
@@ -337,6 +344,7 @@ void ZephrinPluginAudioProcessor::prepareBlockPath (int maximumBlock)
     const int hostChannels = mChannelMap.isDirect() ? juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels())
                                                     : HostChannelMap::outputRoles;
     io->PrepareExchange (longest48, converting || hostChannels > 2);
+    BlockPathWarmUp::run (*io, longest48);
 }
 
 void ZephrinPluginAudioProcessor::growScratch (int count48)

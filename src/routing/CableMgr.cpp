@@ -44,8 +44,9 @@ CableMgr::CableMgr (ZephrinObjects* context, CabinetMgr* rack)
     UpdateAntensity (0.5, false);
     setInterceptsMouseClicks (false, false);
 
+    // The timers start with the first cable.
     const auto referenced = ZephrinPrefs::callIfAlive ([] (ZephrinPrefs&) {});
-    startTimer (frameTimer, referenced ? 50 : 20);
+    framePeriodMs = referenced ? 50 : 20;
 
     EnableCableDrawingCacheMode (true);
 }
@@ -356,7 +357,33 @@ Cable* CableMgr::GetCable (unsigned int id) const
 
 Cable* CableMgr::AddCable (CableType kind)
 {
-    return cables.add (std::make_unique<Cable> (objects, this, kind));
+    auto* cable = cables.add (std::make_unique<Cable> (objects, this, kind));
+    updateTimers();
+    return cable;
+}
+
+void CableMgr::updateTimers()
+{
+    // Without a cable no timer has anything to move.
+    if (cables.isEmpty())
+    {
+        stopTimer (signalStepTimer);
+        stopTimer (signalSpawnTimer);
+        stopTimer (frameTimer);
+        antTimerRestartPending = false;
+        return;
+    }
+
+    if (! isTimerRunning (frameTimer))
+        startTimer (frameTimer, framePeriodMs);
+
+    const auto settings = GetCableSettings();
+
+    if (settings.bSignalAnimationOn && ! isTimerRunning (signalSpawnTimer))
+    {
+        startTimer (signalSpawnTimer, settings.signalSpawnIntervalMs);
+        startTimer (signalStepTimer, signalTimerPeriodMs);
+    }
 }
 
 static CableType cableKindOf (int jackType)
@@ -384,6 +411,7 @@ Cable* CableMgr::AddAndConnectCable (unsigned int id1, unsigned int id2, bool un
     if (! cable->setJacks (id1, id2, undoable))
     {
         cables.removeObject (cable);
+        updateTimers();
         return nullptr;
     }
 
@@ -418,6 +446,7 @@ bool CableMgr::DeleteCable (unsigned int cableID, bool undoable)
         jack2->SetCable (0, undoable);
 
     cables.removeObject (cable);
+    updateTimers();
     return true;
 }
 
@@ -435,6 +464,7 @@ void CableMgr::DeleteAll()
     }
 
     cables.clear();
+    updateTimers();
 }
 
 void CableMgr::DeleteCablesOf (const juce::Array<ZephrinJack*>& moduleJacks, bool undoable)
@@ -588,8 +618,7 @@ void CableMgr::UpdateAntensity (double intensity, bool store)
         return;
     }
 
-    startTimer (signalSpawnTimer, settings.signalSpawnIntervalMs);
-    startTimer (signalStepTimer, signalTimerPeriodMs);
+    updateTimers();
 }
 
 void CableMgr::DescribeJack (ZephrinJack* jack, juce::String& moduleUuid, juce::String& name, int& index)

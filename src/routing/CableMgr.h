@@ -160,7 +160,7 @@ public:
     void resized() override;
 
     /** Timer 0 steps the dots of the module under the mouse, timer 1 adds dots to the emphasised
-        cables, timer 2 is the frame of cable motion. */
+        cables, timer 2 is the frame of cable motion. They run only while there are cables. */
     void timerCallback (int timerID) override;
 
     // CableHost
@@ -223,6 +223,7 @@ public:
     bool antTimerRestartPending = false;
     StateImage signalDotImage;
     int signalTimerPeriodMs = 150;
+    int framePeriodMs = 20;
     juce::WeakReference<ZephrinJack> anchorJack;
     bool draggingNewCable = false;
     bool jacksLitForDrag = false;
@@ -236,6 +237,10 @@ public:
     int zoomPercent = 100;
 
 private:
+    /** Runs the timers while there are cables (the dot timers while dots run) and stops them all
+        when there are none. */
+    void updateTimers();
+
     /** Frees the end of the cable at the jack; the end that stays moves to the other slot. */
     ZephrinJack* pickUp (Cable& cable, ZephrinJack& jack);
 

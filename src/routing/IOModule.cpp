@@ -477,6 +477,73 @@ void IOModule::PrepareExchange (int numSamples, bool withChannel2)
         ensureAudioExchange (env, numSamples, withChannel2);
 }
 
+int IOModule::WarmUp (int numSamples, const std::function<bool()>& keepGoing)
+{
+    auto* engine = JavaEngine::mEngine;
+    const auto& description = moduleDescription;
+
+    if (numSamples <= 0 || numSamples > exchangeLength || mixSamplesMethod == nullptr || engine == nullptr
+        || ! engine->IsEngineOK() || description.moduleClass == nullptr || description.constructor == nullptr)
+        return 0;
+
+    auto* env = engine->GetJNIEnv();
+
+    if (env == nullptr)
+        return 0;
+
+    const auto threw = [env]
+    {
+        if (! env->ExceptionCheck())
+            return false;
+
+        env->ExceptionClear();
+        return true;
+    };
+
+    // No instance's context: every native the twin reaches gives the empty result, so it makes
+    // no widget and touches no patch.
+    JniLocalRef<jobject> twin (env, env->NewObject (description.moduleClass, description.constructor, (jlong) 0, (jobject) nullptr));
+
+    if (twin.get() == nullptr || threw())
+        return 0;
+
+    if (description.initializeMethod != nullptr)
+    {
+        env->CallVoidMethod (twin.get(), description.initializeMethod);
+
+        if (threw())
+            return 0;
+    }
+
+    juce::FloatVectorOperations::clear (samples.get(), exchangeLength * 8);
+    int blocks = 0;
+
+    for (; keepGoing(); ++blocks)
+    {
+        if (setPlayPositionMethod != nullptr)
+            env->CallVoidMethod (twin.get(), setPlayPositionMethod, (jdouble) 0.0, (jdouble) 0.0);
+
+        env->CallVoidMethod (twin.get(), mixSamplesMethod, (jint) numSamples,
+                             views[0], views[1], views[2], views[3], views[4], views[5], views[6], views[7],
+                             (jint) 0, midiView);
+
+        if (getNumMidiOutputMethod != nullptr)
+            env->CallIntMethod (twin.get(), getNumMidiOutputMethod);
+
+        if (threw())
+            break;
+    }
+
+    if (description.destroyMethod != nullptr)
+    {
+        env->CallVoidMethod (twin.get(), description.destroyMethod);
+        threw();
+    }
+
+    juce::FloatVectorOperations::clear (samples.get(), exchangeLength * 8);
+    return blocks;
+}
+
 void IOModule::ensureAudioExchange (JNIEnv* env, int numSamples, bool withChannel2)
 {
     // The views grow only for a longer block than any before, or when channel 2 comes or goes.

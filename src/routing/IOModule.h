@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 /** The built-in I/O panel: loaded from the module file compiled into the program, shown alone in
     the rack's top cabinet, never moved, deleted or varied by the user. It is the only road of the
@@ -64,6 +65,15 @@ public:
         Java views for blocks of up to numSamples at 48000 Hz, so that no block pays for them.
         Java is not called with audio. */
     void PrepareExchange (int numSamples, bool withChannel2);
+
+    /** Before the first block, on a thread that is not the host's: runs the panel's Java block path
+        on silent blocks of numSamples at 48000 Hz through a throwaway twin of the panel's class
+        that belongs to no instance, so that the runtime has compiled the path before the host's
+        first block while the patch, its state and what it outputs stay as they were. Uses the
+        exchange that PrepareExchange made, so the caller keeps blocks from running meanwhile.
+        Runs while keepGoing returns true; the number of blocks run, 0 when the twin could not
+        be made or threw. */
+    int WarmUp (int numSamples, const std::function<bool()>& keepGoing);
 
     /** Stops (true) or resumes (false) the exchange; asynchronous requests take effect on the
         message thread. */

@@ -5,6 +5,9 @@
 
 #include <utility>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr size_t initialCapacity = 1024;
@@ -25,11 +28,32 @@ ThreadSafeZephrinComponentManager::ThreadSafeZephrinComponentManager()
     pending.reserve (initialCapacity);
     spare.reserve (initialCapacity);
     index.resize (initialIndexSize);
-    startTimer (periodMs);
+
+    wakeTarget = std::make_shared<WakeTarget>();
+    wakeTarget->queue = this;
+    wakeDescriptor = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+    if (wakeDescriptor >= 0)
+        juce::LinuxEventLoop::registerFdCallback (wakeDescriptor, [target = wakeTarget] (int descriptor)
+        {
+            eventfd_t count = 0;
+            eventfd_read (descriptor, &count);
+
+            if (auto* queue = target->queue.load())
+                queue->startOnMessageThread();
+        });
 }
 
 ThreadSafeZephrinComponentManager::~ThreadSafeZephrinComponentManager()
 {
+    wakeTarget->queue = nullptr;
+
+    if (wakeDescriptor >= 0)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
+        close (wakeDescriptor);
+    }
+
     stopTimer();
     const juce::ScopedLock sl (lock);
     deleteLinked (takeIntake());
@@ -117,12 +141,38 @@ void ThreadSafeZephrinComponentManager::AddThreadSafeAction (TSUpdaterBase* acti
     {
     }
 
+    // Pairs with the drain's fence: either it sees this action or this add sees it asleep.
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+
+    if (asleep.load() && asleep.exchange (false))
+        wakeUp();
+
     if (intakeCount.fetch_add (1, std::memory_order_relaxed) + 1 >= foldWithoutDrain && lock.tryEnter())
     {
         auto* replaced = takeIntake();
         lock.exit();
         deleteLinked (replaced);
     }
+}
+
+void ThreadSafeZephrinComponentManager::wakeUp()
+{
+    // Compared without asking the message manager, which locks to answer.
+    if (juce::Thread::getCurrentThreadId() == messageThread)
+    {
+        startOnMessageThread();
+        return;
+    }
+
+    // A write to the event descriptor: no lock and no allocation, whatever thread adds.
+    if (wakeDescriptor >= 0)
+        eventfd_write (wakeDescriptor, 1);
+}
+
+void ThreadSafeZephrinComponentManager::startOnMessageThread()
+{
+    if (! isTimerRunning())
+        startTimer (periodMs);
 }
 
 TSUpdaterBase* ThreadSafeZephrinComponentManager::takeIntake()
@@ -220,7 +270,17 @@ void ThreadSafeZephrinComponentManager::timerCallback()
     deleteLinked (replaced);
 
     if (batch.empty())
+    {
+        // Nothing to do: the timer sleeps until the next add, unless one came meanwhile.
+        stopTimer();
+        asleep.store (true);
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+
+        if (intake.load() != nullptr && asleep.exchange (false))
+            startTimer (periodMs);
+
         return;
+    }
 
     // Actions queued while these run wait for the next drain. A shutting-down instance takes none.
     for (auto& entry : batch)

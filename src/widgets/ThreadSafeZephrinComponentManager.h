@@ -1,8 +1,10 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 class TSUpdaterBase;
@@ -10,6 +12,10 @@ class ZephrinComponent;
 
 /** The rack's queue of deferred widget changes: any thread adds, the message thread applies them
     every 50 ms. Only the latest action of a kind per widget is kept.
+
+    An empty queue lets its timer sleep; the next add wakes it, on the message thread directly
+    and from any other thread through an event descriptor that the message loop watches, so a
+    producer on the audio thread neither locks nor allocates to wake it.
 
     Adding takes no lock: an action goes onto a lock-free intake, which the message thread folds
     into the pending list when it drains (and whenever the pending list is read). Folding finds a
@@ -39,6 +45,9 @@ public:
 
     static constexpr int periodMs = 50;
 
+    /** Whether the timer runs: from an add until a drain finds nothing more to do. */
+    bool IsAwake() const noexcept  { return ! asleep.load(); }
+
     /** While nothing drains (no message loop runs), a producer folds the intake itself once it
         holds this many actions, if the lock is free at that moment, so memory stays bounded. */
     static constexpr int foldWithoutDrain = 4096;
@@ -63,6 +72,15 @@ private:
         size_t position = 0;
     };
 
+    /** Where the message loop's wake-up callback finds the queue; cleared when the queue goes,
+        since the loop may still hold the callback. */
+    struct WakeTarget
+    {
+        std::atomic<ThreadSafeZephrinComponentManager*> queue;
+    };
+
+    void wakeUp();
+    void startOnMessageThread();
     static void deleteAll (std::vector<Pending>& list);
     static void deleteLinked (TSUpdaterBase* first);
     TSUpdaterBase* takeIntake();
@@ -85,6 +103,12 @@ private:
     juce::uint32 generation = 1;
     // Empty storage swapped in at each drain, so adding does not allocate once warmed up.
     std::vector<Pending> spare;
+    // True while the timer is stopped; the add that clears it wakes the timer.
+    std::atomic<bool> asleep { true };
+    int wakeDescriptor = -1;
+    // The queue is made on the message thread.
+    const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
+    std::shared_ptr<WakeTarget> wakeTarget;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadSafeZephrinComponentManager)
 };

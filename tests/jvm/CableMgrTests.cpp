@@ -129,6 +129,45 @@ TEST_F (CableManager, SetJacksTakesOnlyAnInputAndAnOutputOfOneKind)
     }
 }
 
+// An idle rack without cables wakes the message thread for nothing: the timers that move cables
+// and signal dots run only while a cable exists.
+TEST_F (CableManager, TheTimersRunOnlyWhileThereAreCables)
+{
+    const auto running = [this]
+    {
+        return juce::String (cables->isTimerRunning (CableMgr::frameTimer) ? "frame " : "")
+             + (cables->isTimerRunning (CableMgr::signalStepTimer) ? "step " : "")
+             + (cables->isTimerRunning (CableMgr::signalSpawnTimer) ? "spawn" : "");
+    };
+
+    cables->DeleteAll();
+    EXPECT_EQ (running(), "") << "no cable";
+
+    cables->UpdateAntensity (0.8, false);
+    EXPECT_EQ (running(), "") << "dots turned up without a cable";
+
+    auto* first = connect (subJack (source, "Out", 0), subJack (gain, "In", 0));
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (running(), "frame step spawn") << "one cable";
+
+    auto* second = connect (subJack (gain, "Out", 0), subJack (io, "Output 2L", 0));
+    ASSERT_NE (second, nullptr);
+    cables->DeleteCable (first->zephrinID, false);
+    EXPECT_EQ (running(), "frame step spawn") << "one of two cables deleted";
+
+    cables->UpdateAntensity (0.0, false);
+    EXPECT_EQ (running(), "frame ") << "dots turned off";
+
+    cables->UpdateAntensity (0.5, false);
+    EXPECT_EQ (running(), "frame step spawn") << "dots turned on again";
+
+    cables->DeleteCable (second->zephrinID, false);
+    EXPECT_EQ (running(), "") << "the last cable deleted";
+
+    ASSERT_NE (connect (subJack (source, "Out", 0), subJack (gain, "In", 0)), nullptr);
+    EXPECT_EQ (running(), "frame step spawn") << "a cable again";
+}
+
 TEST_F (CableManager, TheCablesNodeNamesEndsByModuleMultiJackAndIndex)
 {
     auto* cable = connect (subJack (source, "Out", 0), subJack (gain, "In", 2));

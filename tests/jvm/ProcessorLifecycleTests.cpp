@@ -221,6 +221,43 @@ TEST_F (ProcessorLifecycleTest, SteadyBlocksAllocateNothing)
     EXPECT_EQ (counter.count(), 0);
 }
 
+// A host plays right after it prepares a fresh instance, on an audio thread of its own: the
+// first blocks, while the runtime would still be compiling the block path, are no exception.
+TEST_F (ProcessorLifecycleTest, TheFirstBlocksOfAFreshInstanceAllocateNothingAndTakeNoLock)
+{
+    if (AllocationCounter::countsMalloc())
+        GTEST_SKIP() << "this build counts the virtual machine's own mallocs too";
+
+    layOut (juce::File (ZEPHRIN_JAR));
+    ZephrinPluginAudioProcessor p (ZephrinPluginAudioProcessor::Bundle::effect);
+    ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
+
+    p.prepareToPlay (44100.0, 256);
+    steadyBuffer.setSize (8, 256);
+    int allocations = -1, locks = -1;
+    std::string lockers;
+
+    std::thread audio ([&]
+    {
+        const AllocationCounter allocationCounter;
+        const LockCounter lockCounter;
+
+        for (steadyBlock = 0; steadyBlock < 5000; ++steadyBlock)
+            processSteadyBlock (p);
+
+        allocations = allocationCounter.count();
+        locks = lockCounter.count();
+
+        for (auto& name : lockCounter.lockers())
+            lockers += name + "; ";
+    });
+
+    audio.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0) << "locked from: " << lockers;
+}
+
 // The message thread holds the play list and the mapping locks while it edits them; a block with no
 // sound playing must not wait on either, nor on any other lock of ours.
 TEST_F (ProcessorLifecycleTest, SteadyBlocksWithoutSoundsTakeNoLock)

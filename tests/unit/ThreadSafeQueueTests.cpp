@@ -231,6 +231,33 @@ TEST_F (ThreadSafeQueue, TimerDrainsOnTheMessageThread)
     EXPECT_EQ (applied, std::vector<std::string> { "a value 0.5 gui" });
 }
 
+// An idle rack wakes the message thread for nothing: the timer sleeps while the queue is empty,
+// and an add from any thread wakes it, from the audio thread without a lock.
+TEST_F (ThreadSafeQueue, TheTimerSleepsWhileEmptyAndTheNextAddWakesIt)
+{
+    EXPECT_FALSE (queue.IsAwake()) << "a new queue";
+
+    queue.AddThreadSafeAction (new TSSetValue (&a, 0.25, true));
+    EXPECT_TRUE (queue.IsAwake()) << "an add on the message thread";
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! queue.IsAwake(); })) << "drained, then nothing more";
+    EXPECT_EQ (applied, std::vector<std::string> { "a value 0.25 gui" });
+
+    int locks = -1;
+
+    std::thread producer ([&]
+    {
+        LockCounter counter;
+        queue.AddThreadSafeAction (new TSSetValue (&b, 0.75, false));
+        locks = counter.count();
+    });
+
+    producer.join();
+    EXPECT_EQ (locks, 0);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return applied.size() == 2; })) << "an add on another thread";
+    EXPECT_EQ (applied.back(), "b value 0.75");
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! queue.IsAwake(); }));
+}
+
 TEST_F (ThreadSafeQueue, ProducersOnOtherThreadsLoseNoLatestValue)
 {
     constexpr int widgetsPerThread = 20, threads = 4, rounds = 500;

@@ -41,13 +41,22 @@ public class IOPanel extends ZephrinModule
     private MultiJack midiIn;
     private MultiJack midiOut;
     private final double[] scratch = new double[Jack.maxBlock];
+    // The host's buffers of the current block; kept, so a block makes no garbage.
+    private final DoubleBuffer[] hostInputs = new DoubleBuffer[4];
+    private final DoubleBuffer[] hostOutputs = new DoubleBuffer[8];
     private long block;
+
+    /** Where what the panel was told is published. A twin that belongs to no instance (the
+        block path's warm-up) publishes elsewhere, along the same code path, so that what the
+        runtime compiles for it fits the panels of instances. */
+    private final String propertyPrefix;
 
     public IOPanel (long id, ZephrinObjects objects)
     {
         moduleID = id;
         zephrinObjects = objects != null ? objects.zephrinObjects : 0;
         width = 200.0 / 72.0;
+        propertyPrefix = zephrinObjects != 0 ? "zephrin.iopanel." : "zephrin.iopanel-twin.";
     }
 
     // Places: the host inputs, host outputs and MIDI in wells of their own, each jack with its
@@ -156,14 +165,17 @@ public class IOPanel extends ZephrinModule
         if (blockCount < recordedBlocks)
         {
             blocks.append (blockCount == 0 ? "" : ",").append (n);
-            System.setProperty ("zephrin.iopanel.blocks", blocks.toString());
+            System.setProperty (propertyPrefix + "blocks", blocks.toString());
         }
 
         ++blockCount;
         ++block;
         int length = Math.min (n, Jack.maxBlock);
 
-        DoubleBuffer[] hostInputs = { in1L, in1R, in2L, in2R };
+        hostInputs[0] = in1L;
+        hostInputs[1] = in1R;
+        hostInputs[2] = in2L;
+        hostInputs[3] = in2R;
 
         for (int i = 0; i < inputs.length; ++i)
             offer (inputs[i], hostInputs[i], length);
@@ -181,7 +193,7 @@ public class IOPanel extends ZephrinModule
                         .append (midi.get (m * 4)).append (' ').append (midi.get (m * 4 + 1)).append (' ')
                         .append (midi.get (m * 4 + 2)).append (' ').append (midi.get (m * 4 + 3));
                 ++midiSeenCount;
-                System.setProperty ("zephrin.iopanel.midi", midiSeen.toString());
+                System.setProperty (propertyPrefix + "midi", midiSeen.toString());
             }
 
             ++hostCount;
@@ -190,7 +202,12 @@ public class IOPanel extends ZephrinModule
         midiIn.WriteEvents (hostEvents, hostCount);
 
         // The inputs were offered first: the outputs share the host's buffers.
-        DoubleBuffer[] hostOutputs = { in1L, in1R, in2L, in2R, out3L, out3R, out4L, out4R };
+        DoubleBuffer[] hostOutputs = this.hostOutputs;
+        System.arraycopy (hostInputs, 0, hostOutputs, 0, hostInputs.length);
+        hostOutputs[4] = out3L;
+        hostOutputs[5] = out3R;
+        hostOutputs[6] = out4L;
+        hostOutputs[7] = out4R;
 
         for (int i = 0; i < outputs.length; ++i)
             take (outputs[i], hostOutputs[i], length);
@@ -252,7 +269,7 @@ public class IOPanel extends ZephrinModule
     {
         // Sent every block: the first ones are kept for the host tests.
         if (blockCount < recordedBlocks)
-            System.setProperty ("zephrin.iopanel.position", seconds + " " + quarterNotes);
+            System.setProperty (propertyPrefix + "position", seconds + " " + quarterNotes);
     }
 
     private void record (String call)
@@ -260,7 +277,7 @@ public class IOPanel extends ZephrinModule
         synchronized (transport)
         {
             transport.append (transport.length() == 0 ? "" : ";").append (call);
-            System.setProperty ("zephrin.iopanel.transport", transport.toString());
+            System.setProperty (propertyPrefix + "transport", transport.toString());
         }
     }
 }
