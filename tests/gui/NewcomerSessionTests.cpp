@@ -51,7 +51,8 @@ bool waitFor (const std::function<bool()>& condition, int deadlineMs = 60000)
 class StartedProgram
 {
 public:
-    explicit StartedProgram (const juce::StringArray& arguments)
+    /** The program is found on the test's path; a search path given here is the program's own. */
+    explicit StartedProgram (const juce::StringArray& arguments, const juce::String& programPath = {})
     {
         std::vector<char*> argv;
 
@@ -60,7 +61,23 @@ public:
 
         argv.push_back (nullptr);
 
-        if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        juce::StringArray environment;
+
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            if (programPath.isEmpty() || ! juce::String (*variable).startsWith ("PATH="))
+                environment.add (*variable);
+
+        if (programPath.isNotEmpty())
+            environment.add ("PATH=" + programPath);
+
+        std::vector<char*> envp;
+
+        for (auto& variable : environment)
+            envp.push_back (const_cast<char*> (variable.toRawUTF8()));
+
+        envp.push_back (nullptr);
+
+        if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
             pid = 0;
     }
 
@@ -372,7 +389,10 @@ protected:
     /** Starts the program and waits for its window to show the rack. */
     void start()
     {
-        program = std::make_unique<StartedProgram> (juce::StringArray { ZEPHRIN_STANDALONE });
+        // A desktop without the web opener: on the program's path nothing but an empty folder.
+        const auto emptyBin = folders.home().getChildFile ("empty-bin");
+        ASSERT_TRUE (emptyBin.createDirectory());
+        program = std::make_unique<StartedProgram> (juce::StringArray { ZEPHRIN_STANDALONE }, emptyBin.getFullPathName());
         ASSERT_TRUE (program->started());
 
         ASSERT_TRUE (waitFor ([this]
@@ -415,11 +435,17 @@ protected:
         pointer.button (button, false);
     }
 
-    /** A right click that opens a menu; true once the menu shows around the point. */
+    /** Off every menu the session opens: beside the rack, at the right of the window. */
+    juce::Point<int> awayFromMenus() const  { return { bounds.getWidth() - 25, bounds.getHeight() / 2 }; }
+
+    /** A right click that opens a menu; true once the menu shows around the point. The pointer
+        leaves at once, before the menu is there to hover over, so that no entry is highlighted
+        (and no submenu opened) by the pointer resting on it. */
     bool openMenuAt (juce::Point<int> inWindow)
     {
         const auto before = grab();
         click (inWindow, 3);
+        pointer.moveTo (onScreen (awayFromMenus()));
         const auto area = juce::Rectangle<int> (inWindow.x - 20, inWindow.y - 20, 120, 80);
 
         if (waitFor ([&] { return differingPixels (before, grab(), area) > 200; }))
@@ -429,11 +455,10 @@ protected:
         return false;
     }
 
-    /** Takes the pointer off an open menu, so that hovering highlights none of its entries, and
-        picks an entry with the keys, as a keyboard user does. */
+    /** Picks an entry of the open menu with the keys, as a keyboard user does. */
     void chooseWithKeys (std::initializer_list<const char*> keys)
     {
-        pointer.moveTo (onScreen ({ bounds.getWidth() - 25, bounds.getHeight() / 2 }));
+        pointer.moveTo (onScreen (awayFromMenus()));
         EXPECT_TRUE (waitFor ([this] { return highlightedPixels (grab()) == 0; })) << "a menu entry stays highlighted";
 
         for (auto* key : keys)
@@ -623,9 +648,24 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTypesAKnob
     EXPECT_TRUE (waitFor ([&] { return differingPixels (typed, grab(), knob) > 20; })) << "the knob does not turn to the typed value";
     ASSERT_NO_FATAL_FAILURE (keep ("11-value-set"));
 
-    // Nothing is left of the program's children.
-    const auto children = ChildProcessCount::of (program->id());
-    EXPECT_EQ (children.zombies, 0);
+    // "Module Help" of the I/O panel, on a desktop without the web opener, says so in a message
+    // box and leaves no child process behind.
+    const auto beforeHelp = ChildProcessCount::of (program->id());
+    ASSERT_TRUE (openMenuAt (inModule (ioRail, { 400, 20 }))) << "no menu on a right click on the I/O panel";
+    ASSERT_NO_FATAL_FAILURE (keep ("12-panel-menu"));
+    const auto withPanelMenu = grab();
+    chooseWithKeys ({ "Up", "Return" });
+    const auto middle = juce::Rectangle<int> (bounds.getWidth() / 2 - 100, bounds.getHeight() / 2 - 50, 200, 100);
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (withPanelMenu, grab(), middle) > 2000; })) << "no message box";
+    ASSERT_NO_FATAL_FAILURE (keep ("13-no-opener-message"));
+    const auto afterHelp = ChildProcessCount::of (program->id());
+    EXPECT_EQ (afterHelp.children, beforeHelp.children) << "a child process is left";
+    EXPECT_EQ (afterHelp.zombies, 0);
+    std::cout << "Children of the program: " << beforeHelp.children << " before Module Help, " << afterHelp.children
+              << " after, " << afterHelp.zombies << " defunct\n";
+    const auto withMessage = shot;
+    pointer.tap ("Return");
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (withMessage, grab(), middle) > 2000; })) << "the message box does not close";
 
     desktop.askToClose (window);
     EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit";

@@ -958,7 +958,7 @@ TEST_F (RackMenus, ModuleHelpWithoutAnOpenerTellsTheUserAndLeavesNoChildProcess)
 
     EXPECT_EQ (presenter.alertsShown, clicks) << "each click tells the user";
     EXPECT_EQ (presenter.alertTitle, "Cannot Open Web Page");
-    EXPECT_TRUE (presenter.alertMessage.startsWith ("No program to open it with was found.")) << presenter.alertMessage;
+    EXPECT_TRUE (presenter.alertMessage.startsWith ("No program for opening web pages was found.")) << presenter.alertMessage;
     EXPECT_TRUE (presenter.alertMessage.endsWith ("Address: https://help.example/gain")) << presenter.alertMessage;
     EXPECT_EQ (production.NumRunning(), 0);
 

@@ -173,10 +173,10 @@ TEST_P (OpenerOutcome, TheUserIsToldWhenNothingOpensAndNoChildIsLeft)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, OpenerOutcome, ::testing::Values (
-    OpenerOutcomeCase { "opener missing", nullptr, true, false, "No program to open it with was found." },
-    OpenerOutcomeCase { "opener not executable", "#!/bin/sh\nexit 0\n", false, false, "No program to open it with was found." },
-    OpenerOutcomeCase { "opener failing", "#!/bin/sh\nexit 4\n", true, true, "The desktop's opener (xdg-open) could not open it." },
-    OpenerOutcomeCase { "opener killed", "#!/bin/sh\nkill -9 $$\n", true, true, "The desktop's opener (xdg-open) could not open it." },
+    OpenerOutcomeCase { "opener missing", nullptr, true, false, "No program for opening web pages was found." },
+    OpenerOutcomeCase { "opener not executable", "#!/bin/sh\nexit 0\n", false, false, "No program for opening web pages was found." },
+    OpenerOutcomeCase { "opener failing", "#!/bin/sh\nexit 4\n", true, true, "The desktop's opener (xdg-open) could not open the page." },
+    OpenerOutcomeCase { "opener killed", "#!/bin/sh\nkill -9 $$\n", true, true, "The desktop's opener (xdg-open) could not open the page." },
     OpenerOutcomeCase { "opener succeeding", "#!/bin/sh\nexit 0\n", true, true, nullptr }), CaseName());
 
 TEST_F (OpenerOutcome, ARevealedFolderThatCannotBeShownNamesTheFolder)
@@ -192,5 +192,6 @@ TEST_F (OpenerOutcome, ARevealedFolderThatCannotBeShownNamesTheFolder)
     EXPECT_FALSE (UrlOpener::RevealFile (file));
     ASSERT_EQ (presenter.alertsShown, 1);
     EXPECT_EQ (presenter.alertTitle, "Cannot Show Folder");
+    EXPECT_TRUE (presenter.alertMessage.startsWith ("No program for showing folders was found."));
     EXPECT_TRUE (presenter.alertMessage.endsWith ("Folder: " + file.getParentDirectory().getFullPathName()));
 }

@@ -91,8 +91,14 @@ void UrlOpener::TellUser (const juce::String& target, bool started)
 {
     const bool page = IsOpenableUrl (target);
     const auto title = page ? juce::translate ("Cannot Open Web Page") : juce::translate ("Cannot Show Folder");
-    auto message = started ? juce::translate ("The desktop's opener (xdg-open) could not open it.")
-                           : juce::translate ("No program to open it with was found. Installing xdg-utils, which provides xdg-open, lets this work.");
+    juce::String message;
+
+    if (started)
+        message = page ? juce::translate ("The desktop's opener (xdg-open) could not open the page.")
+                       : juce::translate ("The desktop's opener (xdg-open) could not show the folder.");
+    else
+        message = page ? juce::translate ("No program for opening web pages was found. Install xdg-utils (it provides xdg-open), or open the address yourself.")
+                       : juce::translate ("No program for showing folders was found. Install xdg-utils (it provides xdg-open), or open the folder yourself.");
 
     if (target.isNotEmpty())
         message << "\n\n" << (page ? juce::translate ("Address:") : juce::translate ("Folder:")) << " " << target;
