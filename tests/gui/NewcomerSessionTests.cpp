@@ -16,6 +16,7 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <iostream>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -299,6 +300,18 @@ std::vector<CabinetRail> findCabinetRails (const juce::Image& shot)
     return rails;
 }
 
+int distinctColours (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::set<juce::uint32> colours;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+
+    return (int) colours.size();
+}
+
 int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
     int count = 0;
@@ -563,9 +576,27 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTypesAKnob
         << "no cabinet was added";
     ASSERT_NO_FATAL_FAILURE (keep ("3-cabinet-added"));
     const auto withCabinet = findCabinetRails (shot);
+    const auto withCabinetShot = shot;
+
+    // A rubber band drawn over the new cabinet is a see-through yellow: the cabinet shows through.
+    const auto newCabinetTop = withCabinet[cabinetsBefore.size()].y;
+    const juce::Point<int> bandStart (withCabinet.back().left + 100, newCabinetTop + 40);
+    const auto bandEnd = bandStart + juce::Point<int> (240, 120);
+    const auto band = juce::Rectangle<int> (bandStart, bandEnd).reduced (4);
+    pointer.moveTo (onScreen (bandStart));
+    pointer.button (1, true);
+
+    for (int step = 1; step <= 4; ++step)
+        pointer.moveTo (onScreen (bandStart + (bandEnd - bandStart) * step / 4));
+
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (shot, grab(), band) > band.getWidth() * band.getHeight() * 9 / 10; }))
+        << "no rubber band";
+    ASSERT_NO_FATAL_FAILURE (keep ("3b-rubber-band"));
+    EXPECT_GT (distinctColours (shot, band), 10) << "the rubber band hides the cabinet under it";
+    pointer.button (1, false);
+    EXPECT_TRUE (waitFor ([&] { shot = grab(); return differingPixels (shot, withCabinetShot, band) < 50; })) << "the rubber band stays";
 
     // Right click on the new cabinet: its menu; the last entry an empty cabinet offers removes it.
-    const auto newCabinetTop = withCabinet[cabinetsBefore.size()].y;
     const juce::Point<int> inNewCabinet ((withCabinet.back().left + withCabinet.back().right) / 2,
                                          (newCabinetTop + withCabinet.back().y) / 2);
     ASSERT_TRUE (openMenuAt (inNewCabinet)) << "no menu on a right click on the new cabinet";
