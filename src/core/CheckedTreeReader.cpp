@@ -91,7 +91,7 @@ private:
         return true;
     }
 
-    bool value()
+    bool value (int arrayDepth = 0)
     {
         int numBytes = 0;
 
@@ -114,9 +114,27 @@ private:
             case 6:          return skip (8);                       // int64
             case 5:                                                 // text
             case 8:          return skip ((size_t) numBytes - 1);   // binary
-            case 7:          return false;                          // arrays are no part of our files
+            case 7:          return array (arrayDepth);
             default:         return skip ((size_t) numBytes - 1);
         }
+    }
+
+    /** JUCE reads as many elements as the count claims, each taking at least one byte. */
+    bool array (int arrayDepth)
+    {
+        int count = 0;
+
+        if (arrayDepth >= limits.maxArrayDepth || ! readCompressedInt (count))
+            return false;
+
+        if (count > 0 && (size_t) count > remaining())
+            return false;
+
+        for (int i = 0; i < count; ++i)
+            if (! value (arrayDepth + 1))
+                return false;
+
+        return true;
     }
 
     /** stop is raised where JUCE's reader ends early, so that what follows is never read. */

@@ -17,6 +17,9 @@ public:
         size_t maxBytes;
         int maxNodes;
         int maxPropertiesPerNode;
+
+        /** How deep arrays may nest in property values; 0 refuses every array. */
+        int maxArrayDepth = 0;
     };
 
     /** The tree the stream holds, or an invalid tree when the bytes are not one readable tree. */

@@ -34,5 +34,6 @@ void InstanceParts::createParts (const juce::String& interfaceVersion)
     const juce::MessageManagerLock lock;
     shown->SetCabinetMgr (cabinetMgr.set (std::make_unique<CabinetMgr> (objects.get(), true)));
     presetManager.set (std::make_unique<PresetManager> (objects.get()));
+    shown->StartPresetDatabase();
     SaveCabinetDialog::installAsSaveCabinetWindow();
 }

@@ -4,6 +4,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
+#include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
@@ -100,6 +101,7 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     }
 
     SetCabinetMgr (mZephrinObjects->cabinetMgr);
+    StartPresetDatabase();
 
     if (mCabinetMgr != nullptr)
         ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)
@@ -107,6 +109,24 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
             if (prefs.appProperties != nullptr)
                 mCabinetMgr->LoadAppProps (prefs.appProperties->getUserSettings());
         });
+}
+
+void ZephrinInterface::StartPresetDatabase()
+{
+    auto* db = PresetManager::presetDB;
+
+    if (mZephrinObjects == nullptr || mZephrinObjects->presetManager == nullptr || db == nullptr || db->scannerStarted)
+        return;
+
+    ZephrinPrefs::callIfAlive ([db] (ZephrinPrefs& prefs)
+    {
+        if (auto* settings = prefs.appProperties != nullptr ? prefs.appProperties->getUserSettings() : nullptr)
+            if (const auto folder = settings->getValue ("UserPresetFolder"); folder.isNotEmpty())
+                db->SetUserPresetPath (folder, false, false);
+    });
+
+    db->Load();
+    db->StartScanner();
 }
 
 void ZephrinInterface::mouseUp (const juce::MouseEvent& e)

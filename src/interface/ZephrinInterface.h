@@ -83,6 +83,10 @@ public:
         "DefaultZoom"; the instance keeps owning both racks. */
     void SetCabinetMgr (CabinetMgr* rack);
 
+    /** Once the context's preset manager exists: the first interface of the process applies the
+        user preset folder from the settings, loads the preset database and starts its scanner. */
+    void StartPresetDatabase();
+
     /** The viewport that shows and zooms the rack; null without a rack. */
     CabinetMgrViewport* GetCabinetMgrViewport() const noexcept  { return mCabinetMgrViewport.get(); }
 

@@ -5,7 +5,11 @@
 #include "core/ZephrinObjects.h"
 #include "rack/CabinetMgr.h"
 #include "rack/ZephrinToolTipManager.h"
+#include "presets/PresetManager.h"
 #include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
+
+#include <iostream>
 
 namespace
 {
@@ -22,21 +26,71 @@ juce::File legalChild (const juce::File& folder, const juce::String& text)
     const auto child = folder.getChildFile (legal);
     return child.getParentDirectory() == folder && child.getFileName() == legal ? child : juce::File();
 }
+constexpr int maxFavoritesFileBytes = 16 * 1024 * 1024;
+const juce::String favoritesFileName ("Favorites-And-Recents.xml");
+const juce::String indexExtension (".presetdb");
+const juce::Identifier collectionTreeType ("Collection_PresetTree");
+
+/** What an index file may hold: far more than any user's presets need. */
+CheckedTreeReader::Limits indexTreeLimits()
+{
+    // Variation names are the one array: texts, never nested.
+    return { (size_t) 64 * 1024 * 1024, 2000000, 64, 1 };
 }
 
-JUCE_IMPLEMENT_SINGLETON (PresetDB)
+/** The legal folder form of a collection name, or empty when it cannot name a folder of its own. */
+juce::String legalCollectionFolder (const juce::String& name)
+{
+    const auto legal = juce::File::createLegalFileName (name);
+    return legal == "." || legal == ".." ? juce::String() : legal;
+}
+
+juce::String withSlash (const juce::String& path)
+{
+    return path.endsWithChar ('/') ? path : path + "/";
+}
+
+/** A bounded read of a binary value tree from outside bytes: invalid for a missing, oversized,
+    truncated or forged file. */
+juce::ValueTree readTreeFile (const juce::File& file, const CheckedTreeReader::Limits& limits)
+{
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) limits.maxBytes)
+        return {};
+
+    juce::FileInputStream in (file);
+    return in.openedOk() ? CheckedTreeReader::read (in, limits) : juce::ValueTree();
+}
+
+juce::String newIdentity()
+{
+    return juce::Uuid().toString();
+}
+}
+
+PresetDB* zePresetDB = nullptr;
 
 PresetDB::PresetDB()
+    : juce::Thread ("Preset Scanner")
 {
+    zePresetDB = this;
+    skipFolderNames.add (PD_MODULE_PRESET_FOLDER_NAME);
+    userPresetRoot = withSlash (GetDefaultPresetFolder().getFullPathName());
     install (this);
 }
 
 PresetDB::~PresetDB()
 {
+    // The scanner looks for the stop between files; the database goes only once its run is over,
+    // and without the lock held, which the run may need to finish the change it is applying.
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
+
+    if (zePresetDB == this)
+        zePresetDB = nullptr;
+
     if (get() == this)
         install (nullptr);
-
-    clearSingletonInstance();
 }
 
 juce::File PresetDB::GetDefaultPresetFolder()
@@ -79,11 +133,1043 @@ bool PresetDB::HasFactoryPreset (juce::String presetPath)
     return GetFactoryPresetPath (presetPath).isNotEmpty();
 }
 
+juce::String PresetDB::GetPresetNameFromInsideFile (juce::File& file)
+{
+    const auto tree = readTreeFile (file, PresetManager::presetTreeLimits());
+    return tree.hasProperty ("presetName") ? tree["presetName"].toString() : file.getFileNameWithoutExtension();
+}
+
+//==============================================================================
+juce::String PresetDB::GetRootFolder() const
+{
+    const juce::ScopedLock sl (rootLock);
+    return userPresetRoot.isNotEmpty() ? userPresetRoot : withSlash (GetDefaultPresetFolder().getFullPathName());
+}
+
+bool PresetDB::CanSetUserPresetPathTo (juce::String path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File folder (path);
+    const juce::File factory (GetFactoryPresetFolder());
+
+    if (folder.getFullPathName().equalsIgnoreCase (factory.getFullPathName()))
+    {
+        juce::Logger::writeToLog ("Error: Cannot set user preset path to the factory preset folder!");
+        return false;
+    }
+
+    if (folder.isAChildOf (factory))
+    {
+        juce::Logger::writeToLog ("Error: Cannot set user preset folder to be inside of the factory preset folder!");
+        return false;
+    }
+
+    return folder.isDirectory();
+}
+
+bool PresetDB::SetUserPresetPath (juce::String path, bool move, bool rescan)
+{
+    if (! CanSetUserPresetPathTo (path))
+        return false;
+
+    path = withSlash (path);
+    bool accepted = true;
+
+    {
+        const juce::ScopedLock sl (rootLock);
+
+        if (move)
+        {
+            if (path != GetRootFolder())
+            {
+                if (juce::File (path).isDirectory())
+                    pendingMoveFolder = path;
+                else
+                    accepted = false;
+            }
+        }
+        else
+        {
+            userPresetRoot = juce::File (path).isDirectory() ? path : withSlash (GetDefaultPresetFolder().getFullPathName());
+        }
+    }
+
+    if (accepted && rescan)
+        RequestRescan();
+
+    return accepted;
+}
+
+void PresetDB::StartScanner()
+{
+    {
+        const juce::ScopedLock sl (runLock);
+        scannerStarted = true;
+        runActive = true;
+        runWanted = true;
+    }
+
+    if (! isThreadRunning())
+        startThread();
+
+    notify();
+}
+
+void PresetDB::RequestRescan()
+{
+    const juce::ScopedLock sl (runLock);
+
+    if (runActive)
+    {
+        rescanRequested = true;
+        return;
+    }
+
+    if (! scannerStarted)
+        return;
+
+    runActive = true;
+    runWanted = true;
+    notify();
+}
+
+bool PresetDB::IsScanning() const
+{
+    const juce::ScopedLock sl (runLock);
+    return runActive;
+}
+
+void PresetDB::run()
+{
+    // One thread for the life of the database, asleep between runs, so a request can always be
+    // handed to it: deciding to end a run and seeing a request happen under one lock.
+    while (! threadShouldExit())
+    {
+        bool go = false;
+
+        {
+            const juce::ScopedLock sl (runLock);
+            go = runWanted;
+            runWanted = false;
+        }
+
+        if (! go)
+        {
+            wait (-1);
+            continue;
+        }
+
+        scannerRun();
+
+        const juce::ScopedLock sl (runLock);
+
+        if (rescanRequested && ! threadShouldExit())
+        {
+            rescanRequested = false;
+            runWanted = true;
+        }
+        else
+        {
+            runActive = false;
+        }
+    }
+
+    const juce::ScopedLock sl (runLock);
+    runActive = false;
+}
+
+void PresetDB::scannerRun()
+{
+    juce::String moveTo;
+
+    {
+        const juce::ScopedLock sl (rootLock);
+        moveTo = pendingMoveFolder;
+    }
+
+    if (moveTo.isNotEmpty())
+    {
+        const juce::File root (GetRootFolder());
+        const juce::File target (moveTo);
+        bool moved = false;
+
+        // A copy into a folder of its own tree would copy its own copies without end.
+        if (target == root || target.isAChildOf (root))
+            juce::Logger::writeToLog ("Refused to move presets into a folder inside the preset folder: " + moveTo);
+        else
+            moved = root.copyDirectoryTo (target);
+
+        {
+            const juce::ScopedLock sl (rootLock);
+
+            if (moved)
+                userPresetRoot = withSlash (moveTo);
+            else
+                juce::Logger::writeToLog ("Failed  to move presets to folder: " + moveTo);
+
+            pendingMoveFolder = {};
+        }
+
+        if (! moved)
+            return;
+    }
+
+    juce::Logger::writeToLog ("Scanning presets from folder : " + GetRootFolder());
+
+    for (;;)
+    {
+        ScanPresets();
+
+        const juce::ScopedLock sl (runLock);
+
+        if (! rescanRequested || threadShouldExit())
+            break;
+
+        rescanRequested = false;
+    }
+
+    Save();
+}
+
+//==============================================================================
+void PresetDB::ScanPresets()
+{
+    ++passesStarted;
+
+    juce::StringArray queue;
+
+    {
+        const juce::ScopedLock sl (lock);
+        queue = pendingScanFolders;
+    }
+
+    const bool fullPass = queue.isEmpty();
+    juce::StringArray visited;
+
+    auto scanCollection = [this, &visited] (juce::File folder, bool factory)
+    {
+        const int index = GetCollectionFolderIndex (folder.getFileName());
+
+        if (index < 0)
+            return;
+
+        TCollectionStruct copy;
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (! juce::isPositiveAndBelow (index, collections.size()))
+                return;
+
+            copy = collections.getReference (index);
+            visited.addIfNotAlreadyThere (copy.name);
+        }
+
+        // The tree is shared with the list: each change inside is made under the lock.
+        const bool changed = ScanPresetFromFolder (folder, copy.presetTree, factory);
+
+        const juce::ScopedLock sl (lock);
+
+        if (juce::isPositiveAndBelow (index, collections.size()) && changed)
+            collections.getReference (index).changed = true;
+    };
+
+    if (! fullPass)
+    {
+        for (int i = queue.size(); --i >= 0;)
+        {
+            if (threadShouldExit())
+                break;
+
+            scanCollection (juce::File (queue[i]), false);
+
+            const juce::ScopedLock sl (lock);
+
+            if (! threadShouldExit())
+                pendingScanFolders.removeString (queue[i]);
+        }
+    }
+    else
+    {
+        for (const auto& root : { juce::File (GetFactoryPresetFolder()), juce::File (GetRootFolder()) })
+        {
+            const bool factory = root == juce::File (GetFactoryPresetFolder());
+
+            for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findDirectories))
+            {
+                if (threadShouldExit())
+                    break;
+
+                const auto folder = entry.getFile();
+
+                if (skipFolderNames.contains (folder.getFileName()))
+                    continue;
+
+                scanCollection (folder, factory);
+            }
+        }
+    }
+
+    if (threadShouldExit())
+    {
+        ++passesFinished;
+        return;
+    }
+
+    if (fullPass)
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = collections.size(); --i >= 0;)
+        {
+            const auto name = collections.getReference (i).name;
+
+            if (visited.contains (name))
+                continue;
+
+            const int first = GetCollectionIndex (name);
+
+            if (first < 0)
+                continue;
+
+            if (const auto path = collections.getReference (first).indexFile; juce::File::isAbsolutePath (path))
+                juce::File (path).deleteFile();
+
+            collections.remove (first);
+        }
+    }
+
+    ++passesFinished;
+    sendActionMessage (PDB_UPDATE_EVERYTHING);
+}
+
+bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory)
+{
+    bool changed = false;
+    juce::HashMap<juce::String, bool> seen;
+
+    for (const auto& categoryEntry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+    {
+        if (threadShouldExit())
+            break;
+
+        const auto categoryFolder = categoryEntry.getFile();
+        const auto categoryName = categoryFolder.getFileName();
+        juce::ValueTree category;
+
+        {
+            const juce::ScopedLock sl (lock);
+            category = tree.getChildWithName (categoryName);
+
+            if (! category.isValid())
+            {
+                category = juce::ValueTree (categoryName);
+                tree.appendChild (category, nullptr);
+            }
+        }
+
+        juce::Array<juce::File> files;
+        juce::Array<juce::Time> times;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (categoryFolder, false, "*" + presetExtension, juce::File::findFiles))
+        {
+            files.add (entry.getFile());
+            times.add (entry.getModificationTime());
+        }
+
+        juce::Logger::writeToLog ("Scan folder " + categoryName + " " + juce::String (files.size()) + " preset(s) found");
+
+        for (int f = 0; f < files.size(); ++f)
+        {
+            if (threadShouldExit())
+                break;
+
+            const auto& file = files.getReference (f);
+            const auto modified = times[f];
+            const auto key = file.getFileNameWithoutExtension();
+
+            if (key.isEmpty())
+                continue;
+
+            seen.set (file.getFullPathName(), true);
+
+            bool make = true, replace = false, edited = false;
+            juce::String id;
+
+            {
+                const juce::ScopedLock sl (lock);
+                const auto node = category.getChildWithName (key);
+
+                if (node.isValid())
+                {
+                    if ((bool) node["isfactorypreset"] && ! factory)
+                    {
+                        make = replace = edited = IsFactoryPreset (node["location"].toString());
+                        id = node["id"].toString();
+                    }
+                    else if ((bool) node["bFakeDeleted"])
+                    {
+                        make = false;
+                    }
+                    else if (juce::Time::fromISO8601 (node["file_date"].toString()) >= modified)
+                    {
+                        make = false;
+                    }
+                    else
+                    {
+                        replace = true;
+                        id = node["id"].toString();
+                    }
+                }
+            }
+
+            if (! make)
+                continue;
+
+            const auto fresh = readPresetNode (file, key, modified, id.isNotEmpty() ? id : newIdentity(), edited, factory);
+
+            const juce::ScopedLock sl (lock);
+
+            if (replace)
+            {
+                category.removeChild (category.getChildWithName (key), nullptr);
+                changed = true;
+            }
+
+            if (fresh.isValid())
+            {
+                category.appendChild (fresh, nullptr);
+                changed = true;
+            }
+        }
+    }
+
+    {
+        const juce::ScopedLock rl (rootLock);
+
+        if (userPresetRoot.isEmpty())
+            userPresetRoot = withSlash (GetDefaultPresetFolder().getFullPathName());
+    }
+
+    const juce::ScopedLock sl (lock);
+    const auto root = GetRootFolder();
+
+    for (int c = tree.getNumChildren(); --c >= 0;)
+    {
+        auto category = tree.getChild (c);
+
+        for (int p = category.getNumChildren(); --p >= 0;)
+        {
+            const auto node = category.getChild (p);
+            const auto location = node["location"].toString();
+
+            // A file listed in this pass exists; only the others cost a look at the disk.
+            if (location.startsWith (root) && seen.contains (location))
+                continue;
+
+            if ((bool) node["isfactorypreset"] || IsFactoryPreset (location))
+                continue;
+
+            if (location.isNotEmpty() && location.startsWith (root) && juce::File (location).existsAsFile())
+                continue;
+
+            category.removeChild (p, nullptr);
+            changed = true;
+        }
+
+        if (category.getNumChildren() == 0)
+            tree.removeChild (c, nullptr);
+    }
+
+    return changed;
+}
+
+juce::ValueTree PresetDB::readPresetNode (const juce::File& file, const juce::String& key, juce::Time modified,
+                                          const juce::String& id, bool edited, bool factory)
+{
+    const auto preset = readTreeFile (file, PresetManager::presetTreeLimits());
+
+    if (! preset.isValid())
+    {
+        juce::Logger::writeToLog ("Skipped a corrupted preset file: " + file.getFullPathName());
+        return {};
+    }
+
+    juce::Array<juce::var> snaps;
+
+    if (const auto snapshots = preset.getChildWithName ("snapshots"); snapshots.isValid())
+    {
+        const int count = snapshots["num-snaps"];
+
+        for (int i = 0; i < juce::jmin (count, snapshots.getNumChildren()); ++i)
+            if (const auto name = snapshots.getChild (i)["name"].toString(); name.isNotEmpty())
+                snaps.add (name);
+    }
+
+    juce::ValueTree node (key);
+    node.setProperty ("id", id, nullptr);
+    node.setProperty ("presetType", (int) preset.getProperty ("presetType", 0), nullptr);
+    node.setProperty ("optionalKeywords", preset["optionalKeywords"].toString(), nullptr);
+    node.setProperty ("displayName", preset.hasProperty ("presetName") ? preset["presetName"].toString() : key, nullptr);
+    node.setProperty ("preset_File_Version", (int) preset.getProperty ("preset_File_Version", 0), nullptr);
+    node.setProperty ("location", file.getFullPathName(), nullptr);
+    node.setProperty ("snaps", snaps, nullptr);
+    node.setProperty ("file_date", modified.toISO8601 (false), nullptr);
+    node.setProperty ("editedfactoryPreset", preset.hasProperty ("editedfactoryPreset") ? (bool) preset["editedfactoryPreset"] : edited, nullptr);
+    node.setProperty ("isfactorypreset", factory, nullptr);
+    return node;
+}
+
+//==============================================================================
+juce::File PresetDB::favoritesFile() const
+{
+    return juce::File (GetRootFolder()).getChildFile (favoritesFileName);
+}
+
+void PresetDB::Save()
+{
+    const juce::ScopedLock sl (lock);
+    juce::File (GetRootFolder()).createDirectory();
+
+    // Each file is written whole beside the old one and renamed over it: a crash or a full disk
+    // leaves the previous file as it was, and the changed flag stays for the next save.
+    for (auto& collection : collections)
+    {
+        if (! collection.changed || ! juce::File::isAbsolutePath (collection.indexFile))
+            continue;
+
+        juce::ValueTree root ("Collection");
+        root.setProperty ("Collection_ID", collection.id, nullptr);
+        root.setProperty ("Collection_Name", collection.name, nullptr);
+        root.appendChild (collection.presetTree.isValid() ? collection.presetTree.createCopy() : juce::ValueTree (collectionTreeType), nullptr);
+
+        juce::MemoryOutputStream bytes;
+        root.writeToStream (bytes);
+
+        if (Catalog::writeFileAtomically (juce::File (collection.indexFile), bytes.getData(), bytes.getDataSize()))
+            collection.changed = false;
+        else
+            juce::Logger::writeToLog ("Could not write the preset index file " + collection.indexFile);
+    }
+
+    juce::ValueTree stuff ("Stuff");
+
+    if (! favorites.isEmpty())
+    {
+        juce::ValueTree list ("Favorites");
+
+        for (int i = 0; i < favorites.size(); ++i)
+        {
+            TPresetStruct record;
+
+            if (! GetPresetByID (favorites[i].id, record))
+                continue;
+
+            juce::ValueTree item ("f" + juce::String (i));
+            item.setProperty ("id", favorites[i].id, nullptr);
+            item.setProperty ("snapName", favorites[i].snapName, nullptr);
+            item.setProperty ("name", record.name, nullptr);
+            item.setProperty ("category", record.category, nullptr);
+            item.setProperty ("collection", record.collection, nullptr);
+            item.setProperty ("location", record.location, nullptr);
+            list.appendChild (item, nullptr);
+        }
+
+        stuff.appendChild (list, nullptr);
+    }
+
+    if (! recentPresets.isEmpty())
+    {
+        juce::ValueTree list ("RecentPresets");
+
+        for (int i = 0; i < recentPresets.size(); ++i)
+        {
+            juce::ValueTree item ("r" + juce::String (i));
+            item.setProperty ("presetID", recentPresets[i].presetID, nullptr);
+            item.setProperty ("snapName", recentPresets[i].snapName, nullptr);
+            item.setProperty ("timeUsed", recentPresets[i].timeUsed.toISO8601 (false), nullptr);
+            list.appendChild (item, nullptr);
+        }
+
+        stuff.appendChild (list, nullptr);
+    }
+
+    const auto text = stuff.toXmlString();
+
+    if (! Catalog::writeFileAtomically (favoritesFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        juce::Logger::writeToLog ("Could not write " + favoritesFile().getFullPathName());
+}
+
+void PresetDB::Load()
+{
+    const juce::ScopedLock sl (lock);
+    const juce::File root (GetRootFolder());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*" + indexExtension, juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto tree = readTreeFile (file, indexTreeLimits());
+
+        TCollectionStruct record;
+        record.indexFile = file.getFullPathName();
+        record.id = tree["Collection_ID"].toString();
+        record.name = tree["Collection_Name"].toString();
+        record.folderName = legalCollectionFolder (record.name);
+        record.presetTree = tree.getChildWithName (collectionTreeType);
+        record.changed = false;
+
+        if (tree.isValid() && record.presetTree.isValid() && record.folderName.isNotEmpty())
+        {
+            collections.add (record);
+            continue;
+        }
+
+        // Only a cache: the next full pass rebuilds the collection from its folder.
+        juce::Logger::writeToLog ("Skipped an unreadable preset index file: " + file.getFullPathName());
+        file.deleteFile();
+    }
+
+    const auto favoritesPath = favoritesFile();
+
+    if (! favoritesPath.existsAsFile())
+        return;
+
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (favoritesPath.getSize() <= maxFavoritesFileBytes)
+        xml = juce::XmlDocument::parse (favoritesPath.loadFileAsString());
+
+    if (xml == nullptr)
+    {
+        juce::Logger::writeToLog ("Skipped an unreadable favourites file: " + favoritesPath.getFullPathName());
+        return;
+    }
+
+    const auto stuff = juce::ValueTree::fromXml (*xml);
+
+    for (const auto& item : stuff.getChildWithName ("RecentPresets"))
+    {
+        const auto id = item["presetID"].toString();
+        const auto time = item["timeUsed"].toString();
+        TPresetStruct record;
+
+        if (id.isEmpty() || time.isEmpty() || ! GetPresetByID (id, record) || record.bIsDeletedFactoryPreset)
+            continue;
+
+        recentPresets.add ({ id, item["snapName"].toString(), juce::Time::fromISO8601 (time) });
+    }
+
+    for (const auto& item : stuff.getChildWithName ("Favorites"))
+    {
+        const auto id = item["id"].toString();
+        const auto snapName = item["snapName"].toString();
+        TPresetStruct record;
+
+        if (GetPresetByID (id, record))
+        {
+            favorites.add ({ id, snapName });
+            continue;
+        }
+
+        // Found by place: the same collection folder, category and preset file name.
+        int collection = -1;
+
+        for (int i = 0; i < collections.size() && collection < 0; ++i)
+            if (collections.getReference (i).folderName == item["collection"].toString())
+                collection = i;
+
+        const int category = collection >= 0 ? GetCategoryIndex (collection, item["category"].toString(), false) : -1;
+        const auto name = item["name"].toString();
+
+        if (category < 0 || name.isEmpty())
+            continue;
+
+        // Nodes are named after their files, which a display name need not match: the stored
+        // location's file name finds those.
+        const auto categoryNode = collections.getReference (collection).presetTree.getChild (category);
+        auto found = categoryNode.getChildWithName (name);
+
+        if (const auto location = item["location"].toString(); ! found.isValid() && juce::File::isAbsolutePath (location))
+            if (const auto key = juce::File (location).getFileNameWithoutExtension(); key.isNotEmpty())
+                found = categoryNode.getChildWithName (key);
+
+        const int preset = categoryNode.indexOf (found);
+
+        if (preset >= 0 && GetPresetInfo (collection, category, preset, record) && ! record.bIsDeletedFactoryPreset)
+            favorites.add ({ record.presetID, snapName });
+    }
+}
+
+void PresetDB::AddRecentPreset (juce::String presetID, juce::String snapName, juce::Time* timeUsed, bool notify)
+{
+    std::cerr << "AddRecentPreset -> " << presetID << " " << snapName << std::endl;
+    const auto time = timeUsed != nullptr ? *timeUsed : juce::Time::getCurrentTime();
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int i = 0; i < recentPresets.size(); ++i)
+        {
+            if (recentPresets.getReference (i).presetID == presetID && recentPresets.getReference (i).snapName == snapName)
+            {
+                recentPresets.remove (i);
+                recentPresets.insert (0, { presetID, snapName, time });
+                std::cerr << "Updated recent item with time only" << std::endl;
+                return;
+            }
+        }
+
+        recentPresets.insert (0, { presetID, snapName, time });
+        recentPresets.removeRange (maxRecents, recentPresets.size());
+    }
+
+    std::cerr << "AddRecentPreset Inserted new item -> " << presetID << " " << snapName << std::endl;
+
+    if (notify)
+        sendActionMessage (PDB_UPDATE_EVERYTHING);
+}
+
+void PresetDB::SetFavorite (juce::String id, juce::String snapName, bool on)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        int found = -1;
+
+        for (int i = 0; i < favorites.size() && found < 0; ++i)
+            if (favorites.getReference (i).id == id && favorites.getReference (i).snapName == snapName)
+                found = i;
+
+        if (on && found < 0)
+            favorites.add ({ id, snapName });
+        else if (! on && found >= 0)
+            favorites.remove (found);
+    }
+
+    sendActionMessage (PDB_UPDATE_EVERYTHING);
+}
+
+bool PresetDB::IsFavorite (juce::String id, juce::String snapName)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& item : favorites)
+        if (item.id == id && item.snapName == snapName)
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+juce::String PresetDB::GetCollection (int index)
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (index, collections.size()) ? collections.getReference (index).name : juce::String();
+}
+
+int PresetDB::GetCollectionByName (juce::String name)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = 0; i < collections.size(); ++i)
+        if (collections.getReference (i).name == name)
+            return i;
+
+    return -1;
+}
+
+int PresetDB::GetCollectionIndex (juce::String name)
+{
+    return GetCollectionByName (name);
+}
+
+int PresetDB::appendCollection (const juce::String& name)
+{
+    const juce::ScopedLock sl (lock);
+    const auto root = GetRootFolder();
+
+    TCollectionStruct record;
+    record.folderName = legalCollectionFolder (name);
+    record.name = name;
+    record.indexFile = root + juce::File::createLegalFileName (name + indexExtension);
+    record.id = newIdentity();
+    record.presetTree = juce::ValueTree (collectionTreeType);
+    record.changed = true;
+    collections.add (record);
+
+    juce::File (root + record.folderName).createDirectory();
+    return collections.size() - 1;
+}
+
+int PresetDB::GetCollectionFolderIndex (juce::String folderName)
+{
+    const juce::ScopedLock sl (lock);
+    const auto legal = legalCollectionFolder (folderName);
+
+    // "", "." and ".." would make the root itself, or its parent, a collection folder.
+    if (legal.isEmpty())
+        return -1;
+
+    // Stored folder names are legal forms: comparing the legal form finds the record a name made.
+    for (int i = 0; i < collections.size(); ++i)
+        if (collections.getReference (i).folderName == legal)
+            return i;
+
+    return appendCollection (folderName);
+}
+
+int PresetDB::GetCategoryIndex (int collection, juce::String category, bool create)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (collection, collections.size()) || category.isEmpty())
+        return -1;
+
+    auto tree = collections.getReference (collection).presetTree;
+
+    if (! tree.isValid())
+        return -1;
+
+    const auto node = tree.getChildWithName (category);
+
+    if (node.isValid())
+        return tree.indexOf (node);
+
+    if (! create)
+        return -1;
+
+    tree.appendChild (juce::ValueTree (category), nullptr);
+    return tree.getNumChildren() - 1;
+}
+
+juce::String PresetDB::GetCategoryFolder (int collection, int category)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (collection, collections.size()) || ! collections.getReference (collection).presetTree.isValid())
+        return {};
+
+    const auto& record = collections.getReference (collection);
+    const juce::File folder (GetRootFolder() + record.folderName);
+    const auto node = record.presetTree.getChild (category);
+    return node.isValid() ? folder.getChildFile (node.getType().toString()).getFullPathName() : folder.getFullPathName();
+}
+
+bool PresetDB::GetPresetInfo (int collection, int category, int preset, TPresetStruct& out)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (collection, collections.size()))
+        return false;
+
+    const auto& record = collections.getReference (collection);
+    const auto categoryNode = record.presetTree.getChild (category);
+    const auto node = categoryNode.getChild (preset);
+
+    if (! node.isValid())
+        return false;
+
+    out.category = categoryNode.getType().toString();
+    out.collection = record.name;
+    out.keywords = node["optionalKeywords"].toString();
+    out.name = node["displayName"].toString();
+
+    if (out.name.isEmpty())
+        out.name = node.getType().toString();
+
+    out.displayName = out.name;
+    out.location = node["location"].toString();
+
+    if (! juce::File::isAbsolutePath (out.location) || ! juce::File (out.location).existsAsFile())
+    {
+        const auto candidate = juce::File (GetCategoryFolder (collection, category))
+                                   .getChildFile (juce::File::createLegalFileName (out.name) + presetExtension);
+        out.location = candidate.existsAsFile() ? candidate.getFullPathName() : GetFactoryPresetPath (candidate.getFullPathName());
+    }
+
+    out.presetID = node["id"].toString();
+    const int type = node["presetType"];
+    out.presetType = (TPresetType) (type == 0 ? 2 : type);
+    out.bIsEditedFactoryPreset = IsFactoryPreset (out.location) ? false : HasFactoryPreset (out.location);
+    out.bIsDeletedFactoryPreset = (bool) node.getProperty ("bFakeDeleted", false);
+
+    if (const auto* snaps = node["snaps"].getArray())
+        for (const auto& snap : *snaps)
+            out.snapshotNames.add (snap.toString());
+
+    return true;
+}
+
+bool PresetDB::GetPresetByID (juce::String id, TPresetStruct& out)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int c = 0; c < collections.size(); ++c)
+    {
+        const auto tree = collections.getReference (c).presetTree;
+
+        for (int k = 0; k < tree.getNumChildren(); ++k)
+        {
+            const auto category = tree.getChild (k);
+
+            for (int p = 0; p < category.getNumChildren(); ++p)
+                if (category.getChild (p)["id"].toString() == id)
+                    return GetPresetInfo (c, k, p, out);
+        }
+    }
+
+    return false;
+}
+
+void PresetDB::AddPreset (TPresetStruct& preset)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (legalCollectionFolder (preset.collection).isEmpty())
+        return;
+
+    int collection = GetCollectionByName (preset.collection);
+
+    if (collection < 0)
+        collection = appendCollection (preset.collection);
+
+    const int category = GetCategoryIndex (collection, preset.category, true);
+
+    if (category < 0)
+        return;
+
+    auto categoryNode = collections.getReference (collection).presetTree.getChild (category);
+    const auto fileKey = juce::File::isAbsolutePath (preset.location) ? juce::File (preset.location).getFileNameWithoutExtension() : juce::String();
+    juce::ValueTree node;
+
+    if (fileKey.isNotEmpty())
+        node = categoryNode.getChildWithName (fileKey);
+
+    if (! node.isValid() && preset.name.isNotEmpty())
+        node = categoryNode.getChildWithName (preset.name);
+
+    if (! node.isValid())
+    {
+        if (fileKey.isEmpty())
+            return;
+
+        node = juce::ValueTree (fileKey);
+    }
+
+    juce::Array<juce::var> snaps;
+
+    for (const auto& snap : preset.snapshotNames)
+        snaps.add (snap);
+
+    node.setProperty ("presetType", (int) preset.presetType, nullptr);
+    node.setProperty ("optionalKeywords", preset.keywords, nullptr);
+    node.setProperty ("id", preset.presetID, nullptr);
+    node.setProperty ("preset_File_Version", 1, nullptr);
+    node.setProperty ("displayName", preset.displayName, nullptr);
+    node.setProperty ("location", preset.location, nullptr);
+    node.setProperty ("snaps", snaps, nullptr);
+    node.setProperty ("isfactorypreset", false, nullptr);
+    node.removeProperty ("bFakeDeleted", nullptr);
+
+    preset.bIsDeletedFactoryPreset = false;
+    preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location) ? false : HasFactoryPreset (preset.location);
+
+    const juce::File file (juce::File::isAbsolutePath (preset.location) ? juce::File (preset.location) : juce::File());
+    const auto modified = file.existsAsFile() ? file.getLastModificationTime() : juce::Time();
+    node.setProperty ("file_date", modified.toISO8601 (false), nullptr);
+
+    if (! node.getParent().isValid())
+        categoryNode.appendChild (node, nullptr);
+
+    collections.getReference (collection).changed = true;
+}
+
+bool PresetDB::DeletePreset (TPresetStruct& preset)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        const int collection = GetCollectionByName (preset.collection);
+        const int category = GetCategoryIndex (collection, preset.category, false);
+
+        if (category < 0)
+            return false;
+
+        auto categoryNode = collections.getReference (collection).presetTree.getChild (category);
+        int index = -1;
+
+        for (int p = 0; p < categoryNode.getNumChildren() && index < 0; ++p)
+            if (categoryNode.getChild (p)["id"].toString() == preset.presetID)
+                index = p;
+
+        if (index < 0 || ! GetPresetInfo (collection, category, index, preset))
+            return false;
+
+        const auto location = preset.location;
+
+        if (location.isNotEmpty() && (preset.bIsEditedFactoryPreset || ! HasFactoryPreset (location)) && ! IsFactoryPreset (location))
+            juce::File (location).deleteFile();
+
+        bool factoryVersion = IsFactoryPreset (location);
+
+        if (! factoryVersion && HasFactoryPreset (location))
+        {
+            factoryVersion = true;
+            preset.location = GetFactoryPresetPath (location);
+        }
+
+        if (factoryVersion)
+        {
+            categoryNode.getChild (index).setProperty ("bFakeDeleted", true, nullptr);
+            preset.bIsDeletedFactoryPreset = true;
+        }
+        else
+        {
+            categoryNode.removeChild (index, nullptr);
+        }
+
+        collections.getReference (collection).changed = true;
+    }
+
+    sendActionMessage (PDB_UPDATE_EVERYTHING);
+    return true;
+}
+
+bool PresetDB::ForgetPresetAt (const juce::String& location, const TPresetStruct& keepIfAt)
+{
+    const juce::ScopedLock sl (lock);
+    bool forgotten = false;
+
+    for (auto& collection : collections)
+    {
+        for (auto category : collection.presetTree)
+        {
+            for (int p = category.getNumChildren(); --p >= 0;)
+            {
+                const auto node = category.getChild (p);
+
+                if (! node["location"].toString().equalsIgnoreCase (location) || (bool) node["isfactorypreset"])
+                    continue;
+
+                if (collection.name == keepIfAt.collection && category.getType().toString() == keepIfAt.category
+                    && node["id"].toString() == keepIfAt.presetID)
+                    continue;
+
+                category.removeChild (p, nullptr);
+                collection.changed = forgotten = true;
+            }
+        }
+    }
+
+    return forgotten;
+}
+
 juce::File PresetDB::GetModulePresetFolder()
 {
-    const juce::File root (userPresetRoot.isNotEmpty() && juce::File::isAbsolutePath (userPresetRoot) ? juce::File (userPresetRoot)
-                                                                                                      : GetDefaultPresetFolder());
-    const auto folder = root.getChildFile (PD_MODULE_PRESET_FOLDER_NAME);
+    const auto root = GetRootFolder();
+    const auto folder = juce::File::isAbsolutePath (root) ? juce::File (root).getChildFile (PD_MODULE_PRESET_FOLDER_NAME)
+                                                          : GetDefaultPresetFolder().getChildFile (PD_MODULE_PRESET_FOLDER_NAME);
 
     if (! folder.isDirectory())
         folder.createDirectory();

@@ -1,23 +1,54 @@
 #pragma once
 
+#include "presets/TPresetStruct.h"
 #include "rack/ModulePresetHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 class JavaModule;
 
-/** The process-wide preset database. Of it so far: the module presets, one folder per module
-    package below "__Module_Presets__" in the preset root, one ".modpreset" file per preset.
-    Typed names never leave that folder: they become legal file names, and a name that cannot
-    is refused. Message thread. */
-class PresetDB : public ModulePresetHost,
-                 private juce::DeletedAtShutdown
+/** The process-wide database of the presets on disk: one preset tree per collection (collection,
+    category, preset) from the user and factory roots, the favourites and the recents, and the
+    module presets below "__Module_Presets__".
+
+    The "Preset Scanner" thread brings the trees into line with the files; index files let a new
+    process list every collection before it has read a preset file. One lock guards the lists and
+    trees: every public operation holds it, and the scanner holds it only while it applies a
+    change, never while it reads a file. Made by the first preset manager, deleted by the last. */
+class PresetDB : public juce::Thread,
+                 public juce::ActionBroadcaster,
+                 public ModulePresetHost
 {
 public:
-    PresetDB();
-    ~PresetDB() override;
+    struct TFavItem
+    {
+        juce::String id;
+        juce::String snapName;
+    };
 
-    JUCE_DECLARE_SINGLETON (PresetDB, false)
+    struct TRecentItem
+    {
+        juce::String presetID;
+        juce::String snapName;
+        juce::Time timeUsed;
+    };
+
+    struct TCollectionStruct
+    {
+        juce::ValueTree presetTree;
+        juce::String folderName;
+        juce::String name;
+        juce::String indexFile;
+        juce::String id;
+        bool changed = true;
+    };
+
+    PresetDB();
+
+    /** Stops the scanner and waits until its run has ended before anything is freed. */
+    ~PresetDB() override;
 
     /** The per-user "Presets" folder. */
     static juce::File GetDefaultPresetFolder();
@@ -34,6 +65,69 @@ public:
     /** Whether a factory file stands behind the user preset at the path. */
     static bool HasFactoryPreset (juce::String presetPath);
 
+    /** The preset's name as its file gives it ("presetName"), else the file name without extension. */
+    static juce::String GetPresetNameFromInsideFile (juce::File& file);
+
+    //==============================================================================
+    /** The user preset root ending in "/", or the default preset folder when none is set. */
+    juce::String GetRootFolder() const;
+
+    /** Whether the folder may become the user preset root: it exists and is neither the factory
+        root nor inside it. */
+    static bool CanSetUserPresetPathTo (juce::String path);
+
+    /** Makes the folder the user preset root at once, or with move after the next scanner run
+        has copied the presets there; with rescan a rescan is requested. False when refused. */
+    bool SetUserPresetPath (juce::String path, bool move, bool rescan);
+
+    /** A new scanner pass: repeated by the running run, or a new run once the scanner has been
+        started for the first time; before that, nothing. Never lost while a run ends. */
+    void RequestRescan();
+
+    /** Starts the first scanner run and lets later requests start runs. */
+    void StartScanner();
+
+    /** Whether a scanner run is under way (or about to start). */
+    bool IsScanning() const;
+
+    //==============================================================================
+    /** Writes the index files of changed collections and "Favorites-And-Recents.xml", each through
+        a temporary file renamed into place. */
+    void Save();
+
+    /** Reads the index files of the root and the favourites and recents. */
+    void Load();
+
+    /** Records a use; timeUsed null means now. At most 20 recents after an insertion. */
+    void AddRecentPreset (juce::String presetID, juce::String snapName, juce::Time* timeUsed, bool notify);
+
+    void SetFavorite (juce::String id, juce::String snapName, bool on);
+    bool IsFavorite (juce::String id, juce::String snapName);
+
+    //==============================================================================
+    juce::String GetCollection (int index);
+    int GetCollectionByName (juce::String name);
+    int GetCollectionIndex (juce::String name);
+
+    /** The collection of a folder, created with its folder when missing; -1 only for a name that
+        cannot be a folder ("", ".", ".."). */
+    int GetCollectionFolderIndex (juce::String folderName);
+
+    int GetCategoryIndex (int collection, juce::String category, bool create);
+    juce::String GetCategoryFolder (int collection, int category);
+    bool GetPresetInfo (int collection, int category, int preset, TPresetStruct& out);
+    bool GetPresetByID (juce::String id, TPresetStruct& out);
+
+    /** Enters a preset just written at the record's location; sets the record's factory flags. */
+    void AddPreset (TPresetStruct& preset);
+
+    /** Deletes the preset named by collection, category and id; a factory file is never deleted. */
+    bool DeletePreset (TPresetStruct& preset);
+
+    /** Takes out the entry whose location names the file, keeping the file; false when none. */
+    bool ForgetPresetAt (const juce::String& location, const TPresetStruct& keepIfAt);
+
+    //==============================================================================
     /** The module-preset folder below the preset root, created when missing. */
     juce::File GetModulePresetFolder() override;
 
@@ -58,9 +152,69 @@ public:
         the package's folder. */
     juce::File ModulePresetFile (const juce::String& packageName, const juce::String& name);
 
-    /** The user preset root; empty means the default preset folder. */
+    //==============================================================================
+    /** The database lock; held by every operation. */
+    const juce::CriticalSection& getLock() const noexcept  { return lock; }
+
+    /** Scanner passes begun and finished since the database was made. */
+    int PassesStarted() const noexcept   { return passesStarted.load(); }
+    int PassesFinished() const noexcept  { return passesFinished.load(); }
+
+    juce::Array<TRecentItem> recentPresets;
+    juce::Array<TFavItem> favorites;
+    juce::StringArray skipFolderNames;
+    juce::Array<TCollectionStruct> collections;
+    std::atomic<bool> rescanRequested { false };
+    std::atomic<bool> scannerStarted { false };
+
+    /** The user preset root; empty means the default preset folder. With the pending move folder,
+        read and changed under their own lock (GetRootFolder, SetUserPresetPath). */
     juce::String userPresetRoot;
+    juce::String pendingMoveFolder;
+    juce::StringArray pendingScanFolders;
+    int userCount = 0;
+    const juce::String presetExtension { ".zephrinpreset" };
+
+    static constexpr int maxRecents = 20;
 
 private:
+    void run() override;
+
+    /** One run: the pending move, passes while rescans are asked for, the save. */
+    void scannerRun();
+
+    /** One pass over the queued folders, or over both roots. */
+    void ScanPresets();
+
+    /** Brings one collection's tree into line with its folder; true when a node was made,
+        replaced or removed. */
+    bool ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory);
+
+    /** Makes the node of a preset file, or an invalid tree when the file holds no readable preset. */
+    juce::ValueTree readPresetNode (const juce::File& file, const juce::String& key, juce::Time modified,
+                                    const juce::String& id, bool edited, bool factory);
+
+    /** A new collection record for a name, appended, with its folder made; its index. */
+    int appendCollection (const juce::String& name);
+
+    juce::File favoritesFile() const;
+
+    juce::CriticalSection lock;
+
+    /** Guards the user preset root and the pending move folder; taken after the lock, never before. */
+    juce::CriticalSection rootLock;
+
+    /** Guards the run state below, so that a request can never fall between a run's last look at
+        the flag and its end. */
+    juce::CriticalSection runLock;
+    bool runActive = false;
+    bool runWanted = false;
+
+    std::atomic<int> passesStarted { 0 };
+    std::atomic<int> passesFinished { 0 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDB)
 };
+
+/** The process's database for code that has no preset manager; null while none exists. */
+extern PresetDB* zePresetDB;

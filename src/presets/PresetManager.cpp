@@ -27,12 +27,25 @@ constexpr int presetFileVersion = 1;
 const juce::String allCollections ("<All Collections>");
 }
 
+PresetDB* PresetManager::presetDB = nullptr;
+
 PresetManager::PresetManager (ZephrinObjects* objects, juce::Component* ownerComponent)
     : mZephrinObjects (objects),
-      presetDB (PresetDB::getInstance()),
       owner (ownerComponent)
 {
     fxFilterButton.setClickingTogglesState (true);
+
+    if (presetDB == nullptr)
+        presetDB = new PresetDB();
+
+    presetDB->addActionListener (this);
+
+    // A manager that joins a database at rest builds its lists from what is loaded; one that
+    // joins during a scan hears the scan's end.
+    if (presetDB->userCount > 0 && ! presetDB->IsScanning())
+        presetDB->sendActionMessage (PDB_UPDATE_EVERYTHING);
+
+    ++presetDB->userCount;
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface != nullptr)
         addChangeListener (mZephrinObjects->mainInterface);
@@ -42,6 +55,48 @@ PresetManager::~PresetManager()
 {
     cancelPendingUpdate();
     removeAllChangeListeners();
+
+    if (presetDB == nullptr)
+        return;
+
+    presetDB->removeActionListener (this);
+
+    if (--presetDB->userCount == 0)
+    {
+        presetDB->Save();
+
+        if (presetDB->userCount == 0)
+        {
+            delete presetDB;
+            presetDB = nullptr;
+        }
+    }
+}
+
+void PresetManager::actionListenerCallback (const juce::String& message)
+{
+    if (message == PDB_UPDATE_EVERYTHING)
+        ++databaseUpdatesHeard;
+}
+
+void PresetManager::AddRecentPreset (juce::String presetID, juce::String snapshotName)
+{
+    if (presetDB != nullptr)
+        presetDB->AddRecentPreset (presetID, snapshotName, nullptr, true);
+}
+
+void PresetManager::LoadProps (juce::PropertiesFile* props)
+{
+    if (props == nullptr || presetDB == nullptr)
+        return;
+
+    const int count = props->getIntValue ("NumRecentPresets", 0);
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto time = juce::Time::fromISO8601 (props->getValue ("Preset_Date_" + juce::String (i)));
+        presetDB->AddRecentPreset (props->getValue ("PresetID_" + juce::String (i)), {}, &time, i == count - 1);
+    }
 }
 
 bool PresetManager::LoadPreset (juce::String path, bool finishAsync, bool selectInBrowser)
@@ -327,7 +382,6 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
     JUCE_ASSERT_MESSAGE_THREAD
 
     juce::Logger::writeToLog ("SavePreset() ENTER");
-    juce::ignoreUnused (addToDatabase);
 
     bool written = false;
 
@@ -354,6 +408,9 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
                && Catalog::writeFileAtomically (file, bytes.getData(), bytes.getDataSize());
     }
 
+    if (written && addToDatabase && presetDB != nullptr)
+        enterSavedPreset (record);
+
     if (written)
         juce::Logger::writeToLog ("Saved preset " + record.location);
     else
@@ -361,6 +418,42 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
 
     juce::Logger::writeToLog ("SavePreset() EXIT");
     return written;
+}
+
+void PresetManager::enterSavedPreset (TPresetStruct& record)
+{
+    // Saved over a preset of the database: the entry keeps its identity, so its favourites and
+    // recents stay with it.
+    if (record.presetID.isEmpty())
+    {
+        TPresetStruct existing;
+        const int collection = presetDB->GetCollectionByName (record.collection);
+        const int category = presetDB->GetCategoryIndex (collection, record.category, false);
+
+        for (int p = 0; category >= 0 && presetDB->GetPresetInfo (collection, category, p, existing); ++p, existing = {})
+            if (existing.location.equalsIgnoreCase (record.location) && ! PresetDB::IsFactoryPreset (existing.location))
+                record.presetID = existing.presetID;
+
+        if (record.presetID.isEmpty())
+            record.presetID = juce::Uuid().toString();
+    }
+
+    presetDB->AddPreset (record);
+
+    // The file is the new one now: an entry that still names it from another place goes, never the file.
+    if (! PresetDB::IsFactoryPreset (record.location))
+        presetDB->ForgetPresetAt (record.location, record);
+
+    if (record.collection != currentCollection)
+        SetCollection (record.collection);
+
+    if (record.category != loadedPreset.category)
+        SetCategory (record.category);
+
+    if (record.mainPresetID.isNotEmpty())
+        AddRecentPreset (record.mainPresetID, record.displayName);
+    else
+        AddRecentPreset (record.presetID, {});
 }
 
 void PresetManager::ClearPreset()

@@ -12,6 +12,7 @@ class PresetDB;
     written into a preset tree or file, or emptied. Message thread. */
 class PresetManager : public juce::ChangeBroadcaster,
                       public juce::ActionBroadcaster,
+                      private juce::ActionListener,
                       private juce::AsyncUpdater
 {
 public:
@@ -74,17 +75,31 @@ public:
     /** The effect filter of the preset browser's search header. */
     juce::TextButton fxFilterButton { "FX" };
 
-    /** The process-wide preset database, made by the first preset manager. */
-    PresetDB* presetDB = nullptr;
+    /** Records a use of a preset, or of one of its variations, in the database's recents. */
+    static void AddRecentPreset (juce::String presetID, juce::String snapshotName);
+
+    /** Takes in the recents an earlier version kept in the settings file. */
+    static void LoadProps (juce::PropertiesFile* props);
+
+    /** The process-wide preset database: made by the first preset manager, saved and deleted by
+        the last; null while no manager exists. */
+    static PresetDB* presetDB;
+
+    /** How many times the database told this manager that its contents changed. */
+    int databaseUpdatesHeard = 0;
 
     /** The component that owns the manager's dialogs; may be null. */
     juce::Component* owner = nullptr;
 
 private:
     void handleAsyncUpdate() override;
+    void actionListenerCallback (const juce::String& message) override;
 
     /** Every reader of a preset tree's children, in the order the format fixes. */
     void rebuildPatch (const juce::ValueTree& tree);
+
+    /** Enters a preset just written into the database and its recents. */
+    void enterSavedPreset (TPresetStruct& record);
 
     /** Sets the interface's patch state clean, as after a load or save. */
     void setPatchClean (bool ignoreNextUndoChange);

@@ -42,7 +42,8 @@ protected:
         rack->setVisible (true);
         rack->setSize (1200, 1600);
         rack->bCabinetMenusEnabled = true;
-        presets = PresetDB::getInstance();
+        ownedPresets = std::make_unique<PresetDB>();
+        presets = ownedPresets.get();
         rack->undoManager.clearUndoHistory();
     }
 
@@ -50,7 +51,8 @@ protected:
     {
         objects.mainInterface = nullptr;
         SaveCabinetWindow::create = nullptr;
-        PresetDB::deleteInstance();
+        presets = nullptr;
+        ownedPresets.reset();
         PatchTest::TearDown();
     }
 
@@ -142,6 +144,7 @@ protected:
     ScopedMenuPresenter scopedPresenter { presenter };
     RecordingUrlOpener opener;
     InterfacePresence presence;
+    std::unique_ptr<PresetDB> ownedPresets;
     PresetDB* presets = nullptr;
 };
 
@@ -741,7 +744,7 @@ const ModuleMenuCase moduleMenuCases[] = {
           auto* gain = m.loadModule ("GainModule", 0);
 
           for (auto name : { "Take 10", "Take 2", "Air" })
-              PresetDB::getInstance()->SaveModulePreset (gain, name);
+              ModulePresetHost::get()->SaveModulePreset (gain, name);
 
           return gain;
       },

@@ -8,7 +8,8 @@ using ModulePresetStore = RackTest;
 
 TEST_F (ModulePresetStore, TypedNamesStayInsideTheModulePresetFolder)
 {
-    auto* db = PresetDB::getInstance();
+    auto owned = std::make_unique<PresetDB>();
+    auto* db = owned.get();
     const auto root = db->GetModulePresetFolder();
     EXPECT_EQ (root.getFileName(), "__Module_Presets__");
     EXPECT_TRUE (root.isDirectory()) << "made on the first query";
@@ -47,5 +48,4 @@ TEST_F (ModulePresetStore, TypedNamesStayInsideTheModulePresetFolder)
     EXPECT_FALSE (root.getChildFile ("nothing.here").exists()) << "a query makes no package folder";
     EXPECT_TRUE (db->GetModulePresets ("..").isEmpty());
     EXPECT_FALSE (db->LoadModulePreset (nullptr, "Warm"));
-    PresetDB::deleteInstance();
 }

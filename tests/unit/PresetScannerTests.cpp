@@ -1,0 +1,237 @@
+#include "unit/PresetDatabaseFixture.h"
+
+#include <unistd.h>
+
+// The "Preset Scanner" thread against real folders: what a pass keeps, makes, replaces and drops,
+// how rescan requests are counted, and how it stops.
+
+using PresetScanner = PresetDatabaseTest;
+
+TEST_F (PresetScanner, BringsTheTreesInLineWithTheFilesOnDisk)
+{
+    CapturingLogger log;
+    PresetDB db;
+
+    const auto bass = writePreset (userRoot(), "Mine", "Bass", "Deep", "Deep Bass", { "A", "B" });
+    const auto lead = writePreset (userRoot(), "Mine", "Lead", "Saw");
+    const auto factoryPad = writePreset (factoryRoot(), "Pack", "Pads", "Air");
+    const auto factoryKeys = writePreset (factoryRoot(), "Pack", "Keys", "Rhodes");
+    const auto factoryGone = writePreset (factoryRoot(), "Pack", "Keys", "Gone");
+    userRoot().getChildFile ("Mine").getChildFile ("Empty").createDirectory();
+    writePreset (userRoot(), "__Module_Presets__", "x", "NotAPreset");
+    const auto truncated = writePreset (userRoot(), "Mine", "Bass", "Broken");
+    truncated.replaceWithData ("\x04main\x01", 6);
+    const auto huge = userRoot().getChildFile ("Mine").getChildFile ("Bass").getChildFile ("Huge.zephrinpreset");
+    ASSERT_TRUE (huge.replaceWithText ("x"));
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) 2200 * 1024 * 1024), 0);
+
+    scan (db);
+
+    const auto deep = node (db, "Mine", "Bass", "Deep");
+    ASSERT_TRUE (deep.isValid());
+    const auto deepId = deep["id"].toString();
+
+    struct Case
+    {
+        const char* what;
+        bool holds;
+    };
+
+    const Case firstPass[] = {
+        { "a new file gets a node with a 32-digit identity", deepId.length() == 32 && deepId.containsOnly ("0123456789abcdef") },
+        { "the node names the preset as its file does", deep["displayName"] == "Deep Bass" && deep["location"] == bass.getFullPathName() },
+        { "the variations are read in order", deep["snaps"].getArray() != nullptr && deep["snaps"].getArray()->size() == 2 && deep["snaps"][1] == "B" },
+        { "a factory file gets a factory node", (bool) node (db, "Pack", "Pads", "Air")["isfactorypreset"] },
+        { "a category without presets leaves no node", ! node (db, "Mine", "Empty", "x").getParent().isValid() },
+        { "the module-preset folder is no collection", ! collectionNames (db).contains ("__Module_Presets__") },
+        { "a truncated file gets no node", ! node (db, "Mine", "Bass", "Broken").isValid() },
+        { "a 2 GB file gets no node", ! node (db, "Mine", "Bass", "Huge").isValid() },
+        { "the truncated file is logged", logged (log, "Broken.zephrinpreset") },
+        { "the 2 GB file is logged", logged (log, "Huge.zephrinpreset") },
+    };
+
+    for (const auto& c : firstPass)
+        EXPECT_TRUE (c.holds) << c.what;
+
+    // Saved again later: a new node with the same identity.
+    writePreset (userRoot(), "Mine", "Bass", "Deep", "Deeper");
+    bass.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1));
+
+    // A user copy over a factory preset replaces the factory node and keeps its identity.
+    const auto airId = node (db, "Pack", "Pads", "Air")["id"].toString();
+    const auto airCopy = writePreset (userRoot(), "Pack", "Pads", "Air", "My Air");
+
+    // A deleted factory preset stays deleted whatever happens to its file.
+    node (db, "Pack", "Keys", "Rhodes").setProperty ("bFakeDeleted", true, nullptr);
+    writePreset (factoryRoot(), "Pack", "Keys", "Rhodes", "Changed");
+    factoryKeys.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1));
+
+    ASSERT_TRUE (factoryGone.deleteFile());
+    ASSERT_TRUE (lead.deleteFile());
+    scan (db);
+
+    const auto deeper = node (db, "Mine", "Bass", "Deep");
+    const auto air = node (db, "Pack", "Pads", "Air");
+    const auto rhodes = node (db, "Pack", "Keys", "Rhodes");
+
+    const Case secondPass[] = {
+        { "a saved-again file keeps its identity", deeper["id"].toString() == deepId },
+        { "a saved-again file is read again", deeper["displayName"] == "Deeper" },
+        { "a deleted user file loses its node", ! node (db, "Mine", "Lead", "Saw").isValid() },
+        { "a factory node stays when its file has gone", node (db, "Pack", "Keys", "Gone").isValid() },
+        { "a user copy replaces the factory node", air["location"] == airCopy.getFullPathName() && ! (bool) air["isfactorypreset"] },
+        { "the user copy keeps the factory identity", air["id"].toString() == airId },
+        { "the user copy is an edited factory preset", (bool) air["editedfactoryPreset"] },
+        { "a fake-deleted preset stays fake-deleted", (bool) rhodes["bFakeDeleted"] && rhodes["displayName"] == "Rhodes" },
+    };
+
+    for (const auto& c : secondPass)
+        EXPECT_TRUE (c.holds) << c.what;
+}
+
+TEST_F (PresetScanner, AnUnchangedFileKeepsItsNodeAndACollectionWithoutFoldersGoesWithItsIndexFile)
+{
+    PresetDB db;
+    const auto saw = writePreset (userRoot(), "Mine", "Lead", "Saw");
+    writePreset (userRoot(), "Gone", "Pads", "Air");
+    scan (db);
+
+    const auto before = node (db, "Mine", "Lead", "Saw");
+    const auto time = saw.getLastModificationTime();
+    writePreset (userRoot(), "Mine", "Lead", "Saw", "Other");
+    saw.setLastModificationTime (time);
+
+    const auto goneIndex = userRoot().getChildFile ("Gone.presetdb");
+    ASSERT_TRUE (goneIndex.existsAsFile()) << "the run's save writes each collection's index file";
+    ASSERT_TRUE (userRoot().getChildFile ("Gone").deleteRecursively());
+
+    scan (db);
+
+    EXPECT_EQ (node (db, "Mine", "Lead", "Saw"), before) << "the very same node";
+    EXPECT_EQ (node (db, "Mine", "Lead", "Saw")["displayName"], "Saw");
+    EXPECT_FALSE (collectionNames (db).contains ("Gone"));
+    EXPECT_FALSE (goneIndex.exists());
+}
+
+TEST_F (PresetScanner, AQueuedFolderIsTheOnlyOneScannedAndEveryListenerHearsOfIt)
+{
+    PresetDB db;
+    writePreset (userRoot(), "One", "Pads", "Air");
+    writePreset (userRoot(), "Two", "Pads", "Fog");
+    scan (db);
+
+    writePreset (userRoot(), "One", "Pads", "New");
+    writePreset (userRoot(), "Two", "Pads", "AlsoNew");
+
+    struct Listener : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& m) override  { heard += m == "pdb_update_everything" ? 1 : 0; }
+        int heard = 0;
+    } listener;
+
+    db.addActionListener (&listener);
+
+    {
+        const juce::ScopedLock sl (db.getLock());
+        db.pendingScanFolders.add (userRoot().getChildFile ("One").getFullPathName());
+    }
+
+    scan (db);
+    EXPECT_TRUE (node (db, "One", "Pads", "New").isValid());
+    EXPECT_FALSE (node (db, "Two", "Pads", "AlsoNew").isValid());
+    EXPECT_TRUE (db.pendingScanFolders.isEmpty());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return listener.heard > 0; }, 60000));
+    db.removeActionListener (&listener);
+}
+
+TEST_F (PresetScanner, TwoRequestsDuringOnePassGiveExactlyOneMorePass)
+{
+    PresetDB db;
+    writePreset (userRoot(), "Mine", "Lead", "Saw");
+    db.RequestRescan();
+    EXPECT_FALSE (db.IsScanning()) << "before the first start a request does nothing";
+    EXPECT_EQ (db.PassesStarted(), 0);
+
+    {
+        // The pass stops at its first change of the lists, which needs this lock.
+        const juce::ScopedLock sl (db.getLock());
+        db.StartScanner();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return db.PassesStarted() == 1; }, 60000));
+        db.RequestRescan();
+        db.RequestRescan();
+    }
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! db.IsScanning(); }, 120000));
+    EXPECT_EQ (db.PassesStarted(), 2);
+    EXPECT_EQ (db.PassesFinished(), 2);
+}
+
+TEST_F (PresetScanner, NoRequestIsLostWhileARunEnds)
+{
+    PresetDB db;
+    writePreset (userRoot(), "Mine", "Lead", "Saw");
+    scan (db);
+
+    // Each request arrives just as the pass before it has ended, while its run saves and ends:
+    // a pass that starts after the request must follow every one.
+    for (int i = 0; i < 1000; ++i)
+    {
+        const int started = db.PassesStarted();
+        db.RequestRescan();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return db.PassesFinished() > started; }, 120000)) << "request " << i << " was lost";
+    }
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! db.IsScanning(); }, 120000));
+}
+
+TEST_F (PresetScanner, DeletingTheDatabaseMidPassWaitsForTheRunToEnd)
+{
+    for (int i = 0; i < 300; ++i)
+        writePreset (userRoot(), "Many", "C" + juce::String (i % 10), "P" + juce::String (i));
+
+    auto db = std::make_unique<PresetDB>();
+    db->StartScanner();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return db->PassesStarted() > 0; }, 60000));
+
+    // The run sees the stop between files, leaves its trees whole and ends before the memory goes.
+    db.reset();
+    EXPECT_EQ (zePresetDB, nullptr);
+    EXPECT_EQ (ModulePresetHost::get(), nullptr);
+}
+
+TEST_F (PresetScanner, AMoveIntoAFolderInsideTheRootIsRefusedAndLogged)
+{
+    CapturingLogger log;
+    PresetDB db;
+    writePreset (userRoot(), "Mine", "Lead", "Saw");
+    const auto inside = userRoot().getChildFile ("Mine").getChildFile ("Moved");
+    ASSERT_TRUE (inside.createDirectory());
+    const auto rootBefore = db.GetRootFolder();
+
+    ASSERT_TRUE (db.SetUserPresetPath (inside.getFullPathName(), true, false));
+    db.StartScanner();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! db.IsScanning(); }, 120000));
+
+    EXPECT_EQ (db.GetRootFolder(), rootBefore);
+    EXPECT_TRUE (db.pendingMoveFolder.isEmpty());
+    EXPECT_EQ (db.PassesStarted(), 0) << "a failed move neither scans nor saves";
+    EXPECT_TRUE (logged (log, "Failed  to move presets to folder: " + inside.getFullPathName()));
+    EXPECT_TRUE (logged (log, "Refused to move presets into a folder inside the preset folder"));
+    EXPECT_EQ (inside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (PresetScanner, AMoveCopiesThePresetsAndTheNextRunScansTheNewRoot)
+{
+    PresetDB db;
+    const auto saw = writePreset (userRoot(), "Mine", "Lead", "Saw");
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    ASSERT_TRUE (db.SetUserPresetPath (elsewhere.getFullPathName(), true, false));
+    EXPECT_NE (db.GetRootFolder(), elsewhere.getFullPathName() + "/") << "only the run moves";
+    scan (db);
+
+    EXPECT_EQ (db.GetRootFolder(), elsewhere.getFullPathName() + "/");
+    EXPECT_TRUE (saw.existsAsFile()) << "the old folder keeps its presets";
+    EXPECT_EQ (node (db, "Mine", "Lead", "Saw")["location"], elsewhere.getChildFile ("Mine/Lead/Saw.zephrinpreset").getFullPathName());
+}
