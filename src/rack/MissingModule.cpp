@@ -120,12 +120,11 @@ bool MissingModule::Initialize (juce::ValueTree& missingInfo, bool owned)
         multiJack->setVisible (true);
         addAndMakeVisible (*multiJack);
         multiJack->setTopLeftPosition (x, y);
-        AddZephrinComponent (multiJack.release());
+        AdoptZephrinComponent (multiJack.release());
 
-        // Listed after their multi-jack, so a look-up by name finds the multi-jack; the module
-        // deletes listed widgets.
+        // Listed after their multi-jack, so a look-up by name finds the multi-jack.
         for (auto& jack : subJacks)
-            AddZephrinComponent (jack.release());
+            AdoptZephrinComponent (jack.release());
     }
 
     if (owned)

@@ -86,9 +86,14 @@ Module::~Module()
     if (rack != nullptr && rack->controlMappingManager != nullptr)
         rack->controlMappingManager->UnlearnControlsForModule (this, false);
 
-    for (int i = components.size(); --i >= 0;)
+    // Last listed first, each once: Destroy deletes the widgets the panel took over, and one that
+    // another deleted meanwhile (a multi-jack takes its sub-jacks along) is skipped.
+    const auto listed = std::move (components);
+    components.clear();
+
+    for (int i = listed.size(); --i >= 0;)
     {
-        if (auto* widget = components.getReference (i).get())
+        if (auto* widget = listed.getReference (i).get())
         {
             if (widget->wrappedComponent != nullptr)
                 widget->wrappedComponent->removeMouseListener (this);
@@ -97,7 +102,6 @@ Module::~Module()
         }
     }
 
-    components.clear();
     noteTapes.clear();
 
     if (rack != nullptr)

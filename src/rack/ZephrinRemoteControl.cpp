@@ -87,9 +87,8 @@ ZephrinRemoteControl* ZephrinRemoteControl::CreateFor (ModulePanel& module)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
-    // Owned by itself until the module destroys it.
     auto* remote = new ZephrinRemoteControl (module.zephrinObjects);
-    module.AddZephrinComponent (remote);
+    module.AdoptZephrinComponent (remote);
     return remote;
 }
 
@@ -118,12 +117,6 @@ void ZephrinRemoteControl::SaveToPresetTree (juce::ValueTree& tree)
     tree.setProperty (name + controlNameSuffix, controlName, nullptr);
     tree.setProperty (name + controlInternalNameSuffix, controlInternalName, nullptr);
     tree.setProperty (name + remoteDisplayNameSuffix, remoteDisplayName, nullptr);
-}
-
-void ZephrinRemoteControl::Destroy()
-{
-    ZephrinComponent::Destroy();
-    delete this;
 }
 
 void ZephrinRemoteControl::SetDisplayName (juce::String newName)

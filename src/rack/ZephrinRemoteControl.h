@@ -7,8 +7,8 @@
 
 /** The native half of a Java remote control: an invisible object bound, by learning, to one
     control of another module, which it finds again by its module's Uuid and its names after the
-    control was deleted and restored, or after loading. It owns itself from creation until its
-    module calls Destroy. Message thread, unless said otherwise. */
+    control was deleted and restored, or after loading. Its module takes it over at creation and
+    deletes it with itself. Message thread, unless said otherwise. */
 class ZephrinRemoteControl : public ZephrinComponent,
                              public ZephrinComponentListener,
                              private juce::Timer
@@ -16,16 +16,14 @@ class ZephrinRemoteControl : public ZephrinComponent,
 public:
     explicit ZephrinRemoteControl (ZephrinObjects* objects);
 
-    /** A new remote control, registered with the rack's manager and handed to the module, whose
-        Destroy call deletes it. Message thread, or under the message-manager lock. */
+    /** A new remote control, registered with the rack's manager and taken over by the module,
+        which deletes it with itself. Message thread, or under the message-manager lock. */
     static ZephrinRemoteControl* CreateFor (ModulePanel& module);
     ~ZephrinRemoteControl() override;
 
     bool ShouldSaveToPresetTree() override  { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
-    /** Unloads the skin and deletes the remote control. */
-    void Destroy() override;
     /** The name shown in the learn overlay; repaints the bound control when it changes. */
     void SetDisplayName (juce::String newName) override;
     void OnDelete (ZephrinComponent* deleted) override;

@@ -18,6 +18,17 @@ public:
     /** Lists the widget as one of the panel's and links it to the panel. */
     virtual void AddZephrinComponent (ZephrinComponent* widget) = 0;
 
+    /** Lists the widget and takes it over: the panel's destruction deletes it, once. Every widget
+        made for a panel (by its create native, or by the panel itself) comes in this way. */
+    void AdoptZephrinComponent (ZephrinComponent* widget)
+    {
+        if (widget == nullptr)
+            return;
+
+        widget->ownedByPanel = true;
+        AddZephrinComponent (widget);
+    }
+
     /** The panel's listed widgets that still exist, in list order; panels without a list have none. */
     virtual juce::Array<ZephrinComponent*> ListedWidgets()  { return {}; }
 

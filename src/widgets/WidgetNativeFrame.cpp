@@ -30,7 +30,7 @@ ModulePanel* WidgetNativeFrame::findModule (ZephrinObjects* objects, jlong modul
 void WidgetNativeFrame::place (ModulePanel& module, std::unique_ptr<juce::Component> component, ZephrinComponent& widget)
 {
     module.addAndMakeVisible (*component, -1);
-    module.AddZephrinComponent (&widget);
+    module.AdoptZephrinComponent (&widget);
     component.release();
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 std::atomic<unsigned int> ZephrinComponent::idGenerator { 100 };
 
@@ -23,40 +24,69 @@ namespace
 /** Every live ZephrinComponent of the bundle, with what lookups from Java threads need of it.
     A widget leaves the table before it lets go of its twin, so a twin's stale or forged
     nativePointer finds nothing, and no lookup walks a module's list while the message thread
-    changes it. */
+    changes it. Ids and module memberships are indexed, so that adding, removing and looking up
+    take the same time however many widgets live. */
 class LiveWidgets
 {
 public:
     void add (ZephrinComponent* widget)
     {
         const std::lock_guard<std::mutex> guard (mutex);
-        entries[widget] = { widget->zephrinObjects, widget->zephrinID, nullptr, nullptr };
+
+        if (entries.count (widget) == 0)
+        {
+            entries[widget] = { widget->zephrinObjects, widget->zephrinID, nullptr, nullptr };
+            byID.emplace (widget->zephrinID, widget);
+        }
     }
 
     void remove (ZephrinComponent* widget)
     {
         const std::lock_guard<std::mutex> guard (mutex);
-        entries.erase (widget);
+        auto it = entries.find (widget);
 
-        for (auto& entry : entries)
-            if (entry.second.module == widget)
-                entry.second.module = nullptr;
+        if (it == entries.end())
+            return;
+
+        forgetID (it->second.id, widget);
+        leaveModule (widget, it->second.module);
+        entries.erase (it);
+
+        // A module that goes before its widgets leaves them without a module.
+        if (auto members = membersOf.find (widget); members != membersOf.end())
+        {
+            for (auto* member : members->second)
+                if (auto entry = entries.find (member); entry != entries.end())
+                    entry->second.module = nullptr;
+
+            membersOf.erase (members);
+        }
     }
 
     void setID (ZephrinComponent* widget, unsigned int id)
     {
         const std::lock_guard<std::mutex> guard (mutex);
 
-        if (auto it = entries.find (widget); it != entries.end())
+        if (auto it = entries.find (widget); it != entries.end() && it->second.id != id)
+        {
+            forgetID (it->second.id, widget);
             it->second.id = id;
+            byID.emplace (id, widget);
+        }
     }
 
     void setModule (ZephrinComponent* widget, const ZephrinComponent* module)
     {
         const std::lock_guard<std::mutex> guard (mutex);
 
-        if (auto it = entries.find (widget); it != entries.end())
+        if (auto it = entries.find (widget); it != entries.end() && it->second.module != module)
+        {
+            leaveModule (widget, it->second.module);
             it->second.module = module;
+
+            if (module != nullptr)
+                membersOf[module].insert (widget);
+        }
     }
 
     void setTwin (ZephrinComponent* widget, jobject twin)
@@ -84,16 +114,19 @@ public:
     juce::WeakReference<ZephrinComponent> findByID (const ZephrinObjects* objects, unsigned int moduleID, unsigned int componentID)
     {
         const std::lock_guard<std::mutex> guard (mutex);
+        const auto range = byID.equal_range (componentID);
 
-        for (auto& entry : entries)
+        for (auto candidate = range.first; candidate != range.second; ++candidate)
         {
-            if (entry.second.objects != objects || entry.second.id != componentID || entry.second.module == nullptr)
+            const auto& entry = entries.at (candidate->second);
+
+            if (entry.objects != objects || entry.module == nullptr)
                 continue;
 
-            auto owner = entries.find (const_cast<ZephrinComponent*> (entry.second.module));
+            auto owner = entries.find (const_cast<ZephrinComponent*> (entry.module));
 
             if (owner != entries.end() && owner->second.id == moduleID)
-                return juce::WeakReference<ZephrinComponent> (entry.first);
+                return juce::WeakReference<ZephrinComponent> (candidate->second);
         }
 
         return {};
@@ -108,8 +141,39 @@ private:
         jobject twin;
     };
 
+    void forgetID (unsigned int id, ZephrinComponent* widget)
+    {
+        const auto range = byID.equal_range (id);
+
+        for (auto it = range.first; it != range.second; ++it)
+        {
+            if (it->second == widget)
+            {
+                byID.erase (it);
+                return;
+            }
+        }
+    }
+
+    void leaveModule (ZephrinComponent* widget, const ZephrinComponent* module)
+    {
+        if (module == nullptr)
+            return;
+
+        if (auto members = membersOf.find (module); members != membersOf.end())
+        {
+            members->second.erase (widget);
+
+            if (members->second.empty())
+                membersOf.erase (members);
+        }
+    }
+
     std::mutex mutex;
     std::unordered_map<ZephrinComponent*, Entry> entries;
+    // Ids are nearly always unique; a few objects share one (a copied id, a forged one).
+    std::unordered_multimap<unsigned int, ZephrinComponent*> byID;
+    std::unordered_map<const ZephrinComponent*, std::unordered_set<ZephrinComponent*>> membersOf;
 };
 
 LiveWidgets& liveWidgets()
@@ -206,6 +270,13 @@ void ZephrinComponent::GetResourcesUsed (juce::Array<ZephResource*>& list)
 void ZephrinComponent::Destroy()
 {
     skin.UnloadSkin();
+
+    if (ownedByPanel)
+    {
+        // Natives on other threads stop finding the widget before any part of it goes.
+        liveWidgets().remove (this);
+        delete this;
+    }
 }
 
 void ZephrinComponent::SetName (juce::String newName)

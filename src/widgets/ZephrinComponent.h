@@ -41,7 +41,8 @@ public:
     virtual void GetResourcesUsed (juce::Array<ZephResource*>& list);
     virtual void OnLoadSkin (SkinObj&)                         {}
     virtual juce::String WantsSkinType()                       { return {}; }
-    /** The owner's request to release resources; the base unloads the skin. */
+    /** The owner's request to release resources: the base unloads the skin and deletes a widget
+        that its panel took over (ModulePanel::AdoptZephrinComponent); a widget owned elsewhere stays. */
     virtual void Destroy();
     virtual void SetName (juce::String newName);
     virtual void SetDisplayName (juce::String newName)         { displayName = newName; }
@@ -194,6 +195,9 @@ public:
     SkinObj skin;
     /** The module that holds the widget; set and cleared by the module. */
     ModuleLink module { *this };
+    /** Set when the panel took the widget over: its Destroy, called once by the panel's
+        destruction, deletes it. */
+    bool ownedByPanel = false;
     bool canBeAutomated = false;
     bool performPanelFlag = false;
     bool hasDefault = false;

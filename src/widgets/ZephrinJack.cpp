@@ -115,11 +115,6 @@ juce::String ZephrinJack::WantsSkinType()
     return ZephrinMultiJack::SkinType (jackType);
 }
 
-void ZephrinJack::Destroy()
-{
-    delete this;
-}
-
 int ZephrinJack::Ordinal (JNIEnv* env, jobject value)
 {
     if (env == nullptr || value == nullptr)

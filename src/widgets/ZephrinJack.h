@@ -65,7 +65,6 @@ public:
     void enablementChanged() override                  { repaint(); }
     void OnLoadSkin (SkinObj& skin) override;
     juce::String WantsSkinType() override;
-    void Destroy() override;
 
     //==============================================================================
     // The jack natives; any thread.

@@ -162,12 +162,6 @@ void ZephrinLED::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void ZephrinLED::Destroy()
-{
-    ZephrinComponent::Destroy();
-    delete this;
-}
-
 jlong ZephrinLED::CreateLEDGUIObject (JNIEnv* env, jobject object, jlong moduleID)
 {
     auto* objects = WidgetNativeArgs::instanceOf (env, object);

@@ -30,8 +30,6 @@ public:
 
     void SetComponentValue (double newValue, bool update, bool notifyJava) override;
     void OnLoadSkin (SkinObj& skin) override;
-    /** Unloads the skin and deletes the light: its module destroys it so. */
-    void Destroy() override;
     juce::String WantsSkinType() override  { return "led"; }
     juce::String getTooltip() override      { return GetTooltipText(); }
 

@@ -205,11 +205,6 @@ juce::String ZephrinMultiJack::WantsSkinType()
     return SkinType (jackType);
 }
 
-void ZephrinMultiJack::Destroy()
-{
-    delete this;
-}
-
 void ZephrinMultiJack::UpdateAttachedCables()
 {
     auto* host = CableHost::of (zephrinObjects);

@@ -46,7 +46,6 @@ public:
     void OnLoadSkin (SkinObj& skin) override;
     juce::String WantsSkinType() override;
     bool ShouldSaveToPresetTree() override               { return true; }
-    void Destroy() override;
 
     /** Refreshes the cables of all sub-jacks after the multi-jack moved. */
     void UpdateAttachedCables();

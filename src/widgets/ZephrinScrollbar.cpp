@@ -63,12 +63,6 @@ void ZephrinScrollbar::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
         JavaEngine::mEngine->Call (javaTwin, onChangeMethod, (jint) std::trunc (newRangeStart));
 }
 
-void ZephrinScrollbar::Destroy()
-{
-    ZephrinComponent::Destroy();
-    delete this;
-}
-
 void ZephrinScrollbar::SetRangeLimits (int minimum, int maximum)
 {
     setRangeLimits (minimum, juce::jmax (minimum, maximum), juce::dontSendNotification);

@@ -28,8 +28,6 @@ public:
 
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
 
-    /** Unloads the skin and deletes the bar: its module destroys it so. */
-    void Destroy() override;
     juce::String WantsSkinType() override          { return "scrollbar"; }
     bool NeedsMouseEvents() const override          { return true; }
 

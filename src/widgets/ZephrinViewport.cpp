@@ -45,12 +45,6 @@ ZephrinViewport::~ZephrinViewport()
     content.reset();
 }
 
-void ZephrinViewport::Destroy()
-{
-    ZephrinComponent::Destroy();
-    delete this;
-}
-
 bool ZephrinViewport::SetZoomFactors (float horizontal, float vertical)
 {
     if (! usableZoom (horizontal) || ! usableZoom (vertical))

@@ -19,9 +19,6 @@ public:
     explicit ZephrinViewport (ZephrinObjects* objects);
     ~ZephrinViewport() override;
 
-    /** Unloads the skin and deletes the viewport: its module destroys it so. */
-    void Destroy() override;
-
     /** Scales the content by the two zooms; false, changing nothing, unless both are finite and
         above 0 (a singular transform cannot be inverted). Message thread. */
     bool SetZoomFactors (float horizontal, float vertical);
