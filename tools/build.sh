@@ -23,6 +23,8 @@ done
 # Object files are shared between build trees and clones through ccache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+# The test programs use a precompiled header; ccache caches them and what includes them only so.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 
 jobs="${ZEPHRIN_JOBS:-$(nproc)}"
 
