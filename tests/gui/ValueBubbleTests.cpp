@@ -4,6 +4,7 @@
 #include "rack/ZephrinToolTip.h"
 #include "rack/ZephrinToolTipManager.h"
 #include "support/MessageLoop.h"
+#include "support/TestTimerClock.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,12 @@ protected:
 
     juce::String shownText()  { return tip() != nullptr ? tip()->bubbleText.getText() : juce::String(); }
 
+    /** The open bubble's poll, fade and close timers, on the clock. */
+    void watchTip (TestTimerClock& clock)
+    {
+        clock.watch (*tip(), { tip()->updateTimerId, tip()->closeTimerId, tip()->idleTimerId });
+    }
+
     /** Milliseconds until the condition holds, or -1. */
     static int msUntil (std::function<bool()> condition, int timeoutMs = 3000)
     {
@@ -72,9 +79,12 @@ TEST_F (ValueBubbles, TextAppearsWithin100MsWithTheDisplayNameAboveTheValue)
 {
     control->value = 0.25;
     rack->ShowPopupTip (control.get(), false, false);
+    TestTimerClock clock;
+    watchTip (clock);
 
-    // The first poll runs 100 ms after opening; the margin is for a loaded machine.
-    EXPECT_TRUE (holdsBeforeTimer ([this] { return shownText().isNotEmpty(); }, 300));
+    const auto shownAfter = clock.advanceUntil ([this] { return shownText().isNotEmpty(); }, 1000);
+    EXPECT_GE (shownAfter, 0);
+    EXPECT_LE (shownAfter, 100);
     EXPECT_EQ (shownText(), juce::String ("Level \n0.25"));
     EXPECT_TRUE (tip()->isVisible());
 }
@@ -82,33 +92,39 @@ TEST_F (ValueBubbles, TextAppearsWithin100MsWithTheDisplayNameAboveTheValue)
 TEST_F (ValueBubbles, FadesBetween350And450MsAfterTheLastChangeAndClosesAfterwards)
 {
     rack->ShowPopupTip (control.get(), false, false);
+    TestTimerClock clock;
+    watchTip (clock);
 
     for (int i = 0; i < 5; ++i)
     {
         control->value = 0.1 * i;
-        pumpMessages (60);
+        clock.advance (60);
     }
 
     control->value = 0.9;
-    ASSERT_GE (msUntil ([this] { return shownText().endsWith ("0.90"); }), 0);
-    const auto lastChange = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (holdsBeforeTimer ([this] { return ! tip()->isVisible(); }, 450));
-    ASSERT_GE (msUntil ([this] { return ! tip()->isVisible(); }), 0);
-    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - lastChange), 250);
+    const auto lastChange = clock.now();
+    ASSERT_GE (clock.advanceUntil ([this] { return shownText().endsWith ("0.90"); }, 1000), 0);
+    ASSERT_GE (clock.advanceUntil ([this] { return ! tip()->isVisible(); }, 1000), 0);
+    EXPECT_GE (clock.now() - lastChange, 350);
+    EXPECT_LE (clock.now() - lastChange, 450);
 
-    EXPECT_GE (msUntil ([this] { return ! tip()->monitoring; }), 0);
+    EXPECT_EQ (clock.advanceUntil ([this] { return ! tip()->monitoring; }, 1000), ZephrinToolTip::fadeMs);
 }
 
 TEST_F (ValueBubbles, BubbleWhileTheMouseIsDownStaysUntilTheRelease)
 {
     rack->ShowPopupTip (control.get(), true, false);
-    pumpMessages (800);
+    TestTimerClock clock;
+    watchTip (clock);
+    clock.advance (800);
     EXPECT_TRUE (tip()->isVisible());
     EXPECT_TRUE (tip()->monitoring);
 
     tip()->mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                       control.get(), control.get(), juce::Time(), {}, juce::Time(), 1, false });
-    EXPECT_TRUE (holdsBeforeTimer ([this] { return ! tip()->isVisible(); }, 450));
+    const auto fadedAfter = clock.advanceUntil ([this] { return ! tip()->isVisible(); }, 1000);
+    EXPECT_GE (fadedAfter, ZephrinToolTip::idleMs);
+    EXPECT_LE (fadedAfter, 450);
 }
 
 TEST_F (ValueBubbles, SuspendedTipsOpenNothing)
@@ -176,17 +192,20 @@ TEST_F (ValueBubbles, HoverBubbleOpensAfter700MsAtRestAndClosesOnATwoPixelMove)
     juce::Desktop::setMousePosition ({ 300, 300 });
     pumpMessages (50);
     rack->PrepareForNewTip (control.get());
+    TestTimerClock clock;
+    clock.watch (tips(), { ZephrinToolTipManager::hoverTimerId });
 
-    pumpMessages (600);
-    EXPECT_EQ (tip(), nullptr) << "not before the delay";
-    ASSERT_GE (msUntil ([this] { return tip() != nullptr && shownText().isNotEmpty(); }), 0);
+    EXPECT_EQ (clock.advanceUntil ([this] { return tip() != nullptr; }, 1000), 700);
+    ASSERT_NE (tip(), nullptr);
     EXPECT_TRUE (tip()->closeOnMouseMove);
+    watchTip (clock);
+    ASSERT_GE (clock.advanceUntil ([this] { return shownText().isNotEmpty(); }, 1000), 0);
 
-    pumpMessages (300);
+    clock.advance (300);
     EXPECT_TRUE (tip()->isVisible()) << "still while the mouse rests";
 
     juce::Desktop::setMousePosition ({ 302, 300 });
-    EXPECT_GE (msUntil ([this] { return ! tip()->isVisible(); }, 1000), 0);
+    EXPECT_GE (clock.advanceUntil ([this] { return ! tip()->isVisible(); }, 1000), 0);
 }
 
 TEST_F (ValueBubbles, WithoutJavaJucesNumberReadingTakesTheText)
