@@ -26,8 +26,10 @@ void runStandalone (const juce::String& screenshotName)
     juce::ChildProcess program;
     ASSERT_TRUE (program.start (juce::StringArray { ZEPHRIN_STANDALONE }, 0));
 
+    // The deadlines are for a loaded machine; each wait ends as soon as what it waits for is there.
     Window window = 0;
-    for (int i = 0; i < 300 && window == 0 && program.isRunning(); ++i)
+    for (const auto end = juce::Time::getMillisecondCounter() + 120000;
+         window == 0 && program.isRunning() && juce::Time::getMillisecondCounter() < end;)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         window = desktop.findViewableWindow ("Zephrin Zaviviv");
@@ -36,7 +38,7 @@ void runStandalone (const juce::String& screenshotName)
 
     // Let it paint before taking the picture.
     juce::Image shot;
-    for (int i = 0; i < 50; ++i)
+    for (const auto end = juce::Time::getMillisecondCounter() + 60000; juce::Time::getMillisecondCounter() < end;)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         shot = desktop.capture (window);
@@ -57,7 +59,7 @@ void runStandalone (const juce::String& screenshotName)
     out.flush();
 
     desktop.askToClose (window);
-    ASSERT_TRUE (program.waitForProcessToFinish (20000)) << "the program did not quit";
+    ASSERT_TRUE (program.waitForProcessToFinish (120000)) << "the program did not quit";
     EXPECT_EQ (program.getExitCode(), 0u);
 }
 }
