@@ -9,7 +9,10 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
 
+#include <cstring>
 #include <iostream>
+#include <map>
+#include <set>
 
 namespace
 {
@@ -59,6 +62,21 @@ juce::ValueTree readTreeFile (const juce::File& file, const CheckedTreeReader::L
 
     juce::FileInputStream in (file);
     return in.openedOk() ? CheckedTreeReader::read (in, limits) : juce::ValueTree();
+}
+
+/** Whether the path is the category folder's file named after the key. */
+bool isListedFile (const juce::String& location, const juce::String& categoryPrefix, const juce::Identifier& key)
+{
+    static const juce::String extension (".zephrinpreset");
+    const auto* path = location.toRawUTF8();
+    const auto* prefix = categoryPrefix.toRawUTF8();
+    const auto* name = key.getCharPointer().getAddress();
+    const auto prefixBytes = std::strlen (prefix), nameBytes = std::strlen (name), extensionBytes = (size_t) extension.getNumBytesAsUTF8();
+
+    return std::strlen (path) == prefixBytes + nameBytes + extensionBytes
+        && std::memcmp (path, prefix, prefixBytes) == 0
+        && std::memcmp (path + prefixBytes, name, nameBytes) == 0
+        && std::memcmp (path + prefixBytes + nameBytes, extension.toRawUTF8(), extensionBytes) == 0;
 }
 
 juce::String newIdentity()
@@ -447,8 +465,14 @@ void PresetDB::ScanPresets()
 
 bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory)
 {
+    // Made once: an identifier made from text looks the text up in a pool shared by every thread.
+    static const juce::Identifier idProperty ("id"), locationProperty ("location"), fileDateProperty ("file_date"),
+                                  factoryProperty ("isfactorypreset"), fakeDeletedProperty ("bFakeDeleted");
+
     bool changed = false;
-    juce::HashMap<juce::String, bool> seen;
+
+    // The files listed in this pass, by category and file name: these exist without another look.
+    std::map<const void*, std::pair<juce::String, std::set<const void*>>> listed;
 
     for (const auto& categoryEntry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
     {
@@ -456,7 +480,7 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
             break;
 
         const auto categoryFolder = categoryEntry.getFile();
-        const auto categoryName = categoryFolder.getFileName();
+        const juce::Identifier categoryName (categoryFolder.getFileName());
         juce::ValueTree category;
 
         {
@@ -470,6 +494,9 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
             }
         }
 
+        auto& seen = listed[categoryName.getCharPointer().getAddress()];
+        seen.first = categoryFolder.getFullPathName() + "/";
+
         juce::Array<juce::File> files;
         juce::Array<juce::Time> times;
 
@@ -479,7 +506,7 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
             times.add (entry.getModificationTime());
         }
 
-        juce::Logger::writeToLog ("Scan folder " + categoryName + " " + juce::String (files.size()) + " preset(s) found");
+        juce::Logger::writeToLog ("Scan folder " + categoryName.toString() + " " + juce::String (files.size()) + " preset(s) found");
 
         for (int f = 0; f < files.size(); ++f)
         {
@@ -488,12 +515,13 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
 
             const auto& file = files.getReference (f);
             const auto modified = times[f];
-            const auto key = file.getFileNameWithoutExtension();
+            const auto keyText = file.getFileNameWithoutExtension();
 
-            if (key.isEmpty())
+            if (keyText.isEmpty())
                 continue;
 
-            seen.set (file.getFullPathName(), true);
+            const juce::Identifier key (keyText);
+            seen.second.insert (key.getCharPointer().getAddress());
 
             bool make = true, replace = false, edited = false;
             juce::String id;
@@ -504,23 +532,23 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
 
                 if (node.isValid())
                 {
-                    if ((bool) node["isfactorypreset"] && ! factory)
+                    if ((bool) node[factoryProperty] && ! factory)
                     {
-                        make = replace = edited = IsFactoryPreset (node["location"].toString());
-                        id = node["id"].toString();
+                        make = replace = edited = IsFactoryPreset (node[locationProperty].toString());
+                        id = node[idProperty].toString();
                     }
-                    else if ((bool) node["bFakeDeleted"])
+                    else if ((bool) node[fakeDeletedProperty])
                     {
                         make = false;
                     }
-                    else if (juce::Time::fromISO8601 (node["file_date"].toString()) >= modified)
+                    else if (juce::Time::fromISO8601 (node[fileDateProperty].toString()) >= modified)
                     {
                         make = false;
                     }
                     else
                     {
                         replace = true;
-                        id = node["id"].toString();
+                        id = node[idProperty].toString();
                     }
                 }
             }
@@ -528,7 +556,7 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
             if (! make)
                 continue;
 
-            const auto fresh = readPresetNode (file, key, modified, id.isNotEmpty() ? id : newIdentity(), edited, factory);
+            const auto fresh = readPresetNode (file, keyText, modified, id.isNotEmpty() ? id : newIdentity(), edited, factory);
 
             const juce::ScopedLock sl (lock);
 
@@ -559,17 +587,19 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
     for (int c = tree.getNumChildren(); --c >= 0;)
     {
         auto category = tree.getChild (c);
+        const auto seen = listed.find (category.getType().getCharPointer().getAddress());
 
         for (int p = category.getNumChildren(); --p >= 0;)
         {
             const auto node = category.getChild (p);
-            const auto location = node["location"].toString();
+            const auto& location = node[locationProperty].toString();
 
             // A file listed in this pass exists; only the others cost a look at the disk.
-            if (location.startsWith (root) && seen.contains (location))
+            if (seen != listed.end() && seen->second.second.count (node.getType().getCharPointer().getAddress()) > 0
+                && isListedFile (location, seen->second.first, node.getType()) && location.startsWith (root))
                 continue;
 
-            if ((bool) node["isfactorypreset"] || IsFactoryPreset (location))
+            if ((bool) node[factoryProperty] || IsFactoryPreset (location))
                 continue;
 
             if (location.isNotEmpty() && location.startsWith (root) && juce::File (location).existsAsFile())
