@@ -24,5 +24,8 @@ fi
 env "${build_env[@]}" "$root/tools/build.sh" "$build_dir" "${cmake_args[@]}"
 
 cd "$build_dir"
-# One virtual screen for the whole run; GUI tests find it through DISPLAY.
-exec "$root/tools/with-display.sh" ctest --output-on-failure -j "${ZEPHRIN_JOBS:-$(nproc)}" "$@"
+# One virtual screen for the whole run; GUI tests find it through DISPLAY. Most tests wait (for
+# the screen, Java threads, timers) more than they compute: twice as many tests as cores keep the
+# cores busy, and the suite is steady at three per core.
+test_jobs="${ZEPHRIN_TEST_JOBS:-$(( 2 * ${ZEPHRIN_JOBS:-$(nproc)} ))}"
+exec "$root/tools/with-display.sh" ctest --output-on-failure -j "$test_jobs" "$@"
