@@ -21,6 +21,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <functional>
+
 namespace
 {
 struct Empty : public juce::ListBoxModel
@@ -127,6 +129,30 @@ protected:
         pumpMessages (40);
     }
 
+    /** Clicks to move the keyboard focus, and whether the focus then got where it should. The
+        server's focus events can arrive late and take the keyboard focus away and back again,
+        and a program on the same screen (a test in another process) may take the server's focus
+        at any moment; without it the toolkit gives no keyboard focus: the click is made again
+        while the window lost the server's focus meanwhile. */
+    bool clickMovesTheFocus (juce::Component& c, juce::Point<int> at, std::function<bool()> focused)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (attempt > 0)
+                focusWindow();
+
+            click (c, at);
+
+            if (pumpMessagesUntil (focused, 3000))
+                return true;
+
+            if (window->getPeer()->isFocused())
+                return false;
+        }
+
+        return false;
+    }
+
     // Made before any window: the display connection is read by the message loop only when
     // the loop exists as the connection opens, so without it no key event ever arrives.
     juce::ScopedJuceInitialiser_GUI gui;
@@ -144,8 +170,7 @@ TEST_F (DialogWindow, AClickOnTheSearchHintFocusesTheField)
     pumpMessages (30);
     ASSERT_FALSE (search.editor.hasKeyboardFocus (false));
 
-    click (search.hintLabel, { 20, 12 });
-    EXPECT_TRUE (search.editor.hasKeyboardFocus (false));
+    EXPECT_TRUE (clickMovesTheFocus (search.hintLabel, { 20, 12 }, [&] { return search.editor.hasKeyboardFocus (false); }));
 }
 
 TEST_F (DialogWindow, TypedTextDrivesTheHintAndClearButtonAndTheOwnerHearsIt)
@@ -164,8 +189,7 @@ TEST_F (DialogWindow, TypedTextDrivesTheHintAndClearButtonAndTheOwnerHearsIt)
     search.editor.addListener (&owner);
     window->addAndMakeVisible (search);
     pumpMessages (30);
-    click (search.hintLabel, { 20, 12 });
-    ASSERT_TRUE (search.editor.hasKeyboardFocus (false));
+    ASSERT_TRUE (clickMovesTheFocus (search.hintLabel, { 20, 12 }, [&] { return search.editor.hasKeyboardFocus (false); }));
 
     const auto shows = [&] { return juce::String (search.hintLabel.isVisible() ? "hint" : "") + (search.clearButton.isVisible() ? "clear" : ""); };
 
@@ -188,6 +212,7 @@ TEST_F (DialogWindow, TypedTextDrivesTheHintAndClearButtonAndTheOwnerHearsIt)
     pumpMessages (30);
     owner.texts.clear();
     click (search.clearButton, search.clearButton.getLocalBounds().getCentre());
+    pumpMessagesUntil ([&] { return ! owner.texts.isEmpty(); }, 3000);
     pumpMessages (100);
     EXPECT_EQ (owner.texts, juce::StringArray (juce::String())) << "clearing tells the owner once";
     EXPECT_EQ (shows(), "hint");
@@ -340,8 +365,7 @@ TEST_F (DialogWindow, TheKeyboardFocusReturnsToItsPriorOwnerWhenTheBoxCloses)
 
     press (XK_n);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! box.isOpen(); }, 3000));
-    pumpMessages (50);
-    EXPECT_TRUE (owner.hasKeyboardFocus (false));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return owner.hasKeyboardFocus (false); }, 3000));
 }
 
 INSTANTIATE_TEST_SUITE_P (Keys, DialogKeys, ::testing::Values (
