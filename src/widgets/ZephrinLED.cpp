@@ -86,16 +86,42 @@ void ZephrinLED::timerCallback (int timerID)
     if (isLater (nextEdgeMs, now))
         return;
 
+    // The cycle is worked out from the clock, so a tick that comes late (a stalled message thread)
+    // lands in the right phase instead of replaying every missed cycle one tick at a time.
+    const auto length = (juce::uint32) juce::jmax (1, period);
+    const auto onLength = (juce::uint32) juce::jmax (onTime, shortestPeriodicOnMs);
+    const bool inLaterCycle = ! momentary && ! isLater (periodStartMs, now);
+    const auto cycleStart = inLaterCycle ? periodStartMs + (now - periodStartMs) / length * length : periodStartMs;
+
     if (value != 0.0)
     {
+        // Every cycle gets its dark tick, unless that tick was missed altogether.
+        if (inLaterCycle && now - cycleStart >= (juce::uint32) periodicTickMs && now - cycleStart < onLength)
+        {
+            nextEdgeMs = cycleStart + onLength;
+            periodStartMs = cycleStart + length;
+            return;
+        }
+
         value = 0.0;
         nextEdgeMs = periodStartMs;
     }
-    else
+    else if (momentary)
     {
         value = onValue;
-        nextEdgeMs = periodStartMs + (juce::uint32) juce::jmax (onTime, shortestPeriodicOnMs);
-        periodStartMs += (juce::uint32) period;
+    }
+    else
+    {
+        periodStartMs = cycleStart + length;
+
+        if (now - cycleStart >= onLength)
+        {
+            nextEdgeMs = periodStartMs;
+            return;
+        }
+
+        value = onValue;
+        nextEdgeMs = cycleStart + onLength;
     }
 
     if (isShowing())

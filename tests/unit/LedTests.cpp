@@ -49,6 +49,36 @@ protected:
         }
     }
 
+    struct Switches
+    {
+        int count = 0;
+        std::vector<juce::uint32> litAt;
+    };
+
+    /** Delivers that many ticks, 40 ms apart, counting the LED's switches. */
+    Switches tick (ZephrinLED& led, int ticks)
+    {
+        Switches seen;
+        bool lit = led.value != 0.0;
+
+        for (int i = 0; i < ticks; ++i)
+        {
+            now += 40;
+            led.timerCallback (ZephrinLED::blinkTimer);
+
+            if ((led.value != 0.0) != lit)
+            {
+                lit = ! lit;
+                ++seen.count;
+
+                if (lit)
+                    seen.litAt.push_back (now);
+            }
+        }
+
+        return seen;
+    }
+
     juce::ScopedJuceInitialiser_GUI gui;
     juce::uint32 now = 0;
     std::function<juce::uint32()> savedClock;
@@ -126,6 +156,30 @@ TEST_F (LedTest, BlinkTimingFollowsThePeriodAndOnTime)
     }
 }
 
+TEST_F (LedTest, AfterAStalledMessageThreadTheBlinkResumesInPhaseWithoutFlicker)
+{
+    // The stall ends in the on phase of a cycle or in its dark part.
+    for (const juce::uint32 stallEnd : { 7050u, 7310u })
+    {
+        SCOPED_TRACE (stallEnd);
+        ZephrinLED led (nullptr);
+        now = 0;
+        led.SetBlinkEveryMs (500, 100);
+        tickUntil (2000, { &led });
+
+        now = stallEnd;
+        led.timerCallback (ZephrinLED::blinkTimer);
+        const auto second = tick (led, 25);
+
+        // A steady LED switches four times a second at this period.
+        EXPECT_LE (second.count, 5);
+        ASSERT_FALSE (second.litAt.empty());
+
+        for (auto t : second.litAt)
+            EXPECT_LT (t % 500, 40u) << "lit in the tick after a multiple of 500, at " << t;
+    }
+}
+
 TEST_F (LedTest, AMomentaryBlinkLightsOnceAndStops)
 {
     ZephrinLED led (nullptr);
@@ -182,31 +236,14 @@ TEST_F (LedTest, BlinkingCarriesOnAcrossTheCounterWrap)
     now = 0xffffffffu - 1700u;
     led.SetBlinkEveryMs (500, 100);
 
-    std::vector<std::vector<juce::uint32>> edges (1);
-    int transitions = 0;
-    bool lit = true;
-
-    for (int tick = 0; tick < 100; ++tick)
-    {
-        now += 40;
-        led.timerCallback (ZephrinLED::blinkTimer);
-
-        if ((led.value != 0.0) != lit)
-        {
-            lit = ! lit;
-            ++transitions;
-
-            if (lit)
-                edges[0].push_back (now);
-        }
-    }
+    const auto seen = tick (led, 100);
 
     // 4000 ms at a 500 ms period: eight on phases, each switched on and off once.
-    EXPECT_GE (transitions, 15);
-    EXPECT_LE (transitions, 17);
+    EXPECT_GE (seen.count, 15);
+    EXPECT_LE (seen.count, 17);
 
-    for (size_t i = 1; i < edges[0].size(); ++i)
-        EXPECT_NEAR ((double) (juce::uint32) (edges[0][i] - edges[0][i - 1]), 500.0, 40.0) << "no flicker, no freeze";
+    for (size_t i = 1; i < seen.litAt.size(); ++i)
+        EXPECT_NEAR ((double) (juce::uint32) (seen.litAt[i] - seen.litAt[i - 1]), 500.0, 40.0) << "no flicker, no freeze";
 }
 
 TEST_F (LedTest, LevelPicturesCutTheValueIntoBands)
