@@ -113,50 +113,58 @@ std::optional<juce::String> fromCallingModule (JNIEnv* env, jobject caller, cons
 juce::String classNameOf (JavaModule& module)    { return module.ModuleClassName (false); }
 juce::String packageNameOf (JavaModule& module)  { return module.GetPackageName(); }
 
-/** The variations of the caller's instance, or null. */
-SnapshotManager* variationsOf (JNIEnv* env, jobject caller)
+/** Runs read with the instance's message-thread state held still: under the message-manager lock,
+    which the instance's exit flag gives up (a closing instance's message thread may never answer);
+    empty then, or without an instance. */
+template <typename Result, typename Read>
+Result underInstanceLock (ZephrinObjects* objects, Result empty, Read read)
 {
-    auto* rack = rackOf (JavaModule::CallerObjects (env, caller));
-    return rack != nullptr ? rack->snapshotManager.get() : nullptr;
-}
-
-/** Runs a change of the variations on the message thread: at once there, else on the calling
-    thread under the message-manager lock, which the instance's exit flag gives up. */
-bool onVariationsOfMessageThread (JNIEnv* env, jobject caller, const std::function<bool (SnapshotManager&)>& change)
-{
-    auto* objects = JavaModule::CallerObjects (env, caller);
-    auto* manager = variationsOf (env, caller);
-
-    if (manager == nullptr)
-        return false;
-
-    if (onMessageThread())
-        return change (*manager);
+    if (objects == nullptr)
+        return empty;
 
     const juce::MessageManagerLock lock (objects->exitThread);
-    return lock.lockWasGained() && change (*manager);
+    return lock.lockWasGained() ? read() : empty;
 }
 
-/** The maker of the module's package as the catalog names it; empty when it cannot be known. */
-juce::String makerOf (const juce::String& package)
+/** Reads or changes the variations of the caller's instance under its lock (the message thread
+    itself, or a Java thread holding the lock); empty without them. */
+template <typename Result, typename Read>
+Result withVariations (JNIEnv* env, jobject caller, Result empty, Read read)
 {
-    if (ZephrinWeb::refCount < 1)
-        return {};
+    auto* objects = JavaModule::CallerObjects (env, caller);
 
-    auto* web = ZephrinWeb::mInstance;
+    return underInstanceLock (objects, empty, [&]
+    {
+        auto* rack = rackOf (objects);
+        auto* manager = rack != nullptr ? rack->snapshotManager.get() : nullptr;
+        return manager != nullptr ? read (*manager) : empty;
+    });
+}
 
-    if (web == nullptr && onMessageThread())
-        web = ZephrinWeb::getInstance();
+/** The maker of the module's package as the catalog names it; empty when it cannot be known. The
+    store client is process-wide and its last user may delete it on the message thread. */
+juce::String makerOf (ZephrinObjects* objects, const juce::String& package)
+{
+    return underInstanceLock (objects, juce::String(), [&package]() -> juce::String
+    {
+        if (ZephrinWeb::refCount < 1)
+            return {};
 
-    if (web == nullptr || web->catalog == nullptr)
-        return {};
+        auto* web = ZephrinWeb::mInstance;
 
-    TCatItem item;
+        if (web == nullptr && onMessageThread())
+            web = ZephrinWeb::getInstance();
 
-    if (web->catalog->GetItemByPackage (package, item) < 0)
-        return UNKNOWN_MODULE_MAKER;
+        if (web == nullptr || web->catalog == nullptr)
+            return {};
 
-    return item.manufacturer;
+        TCatItem item;
+
+        if (web->catalog->GetItemByPackage (package, item) < 0)
+            return UNKNOWN_MODULE_MAKER;
+
+        return item.manufacturer;
+    });
 }
 }
 
@@ -532,7 +540,7 @@ jstring JavaModuleServices::GetManufacturerProperty (JNIEnv* env, jobject caller
     if (! package)
         return nullptr;
 
-    const auto maker = makerOf (*package);
+    const auto maker = makerOf (JavaModule::CallerObjects (env, caller), *package);
     auto* store = GlobalProperties::mGlobInstance;
 
     if (store == nullptr || maker.isEmpty())
@@ -555,7 +563,7 @@ void JavaModuleServices::SetManufacturerProperty (JNIEnv* env, jobject caller, j
     if (! package)
         return;
 
-    const auto maker = makerOf (*package);
+    const auto maker = makerOf (JavaModule::CallerObjects (env, caller), *package);
     auto* store = GlobalProperties::mGlobInstance;
 
     if (store == nullptr || maker.isEmpty())
@@ -568,26 +576,22 @@ void JavaModuleServices::SetManufacturerProperty (JNIEnv* env, jobject caller, j
 //==============================================================================
 jint JavaModuleServices::GetNumberOfVariations (JNIEnv* env, jobject caller)
 {
-    auto* manager = variationsOf (env, caller);
-    return manager != nullptr ? manager->GetNumSnapshots() : 0;
+    return withVariations (env, caller, (jint) 0, [] (SnapshotManager& m) { return (jint) m.GetNumSnapshots(); });
 }
 
 jint JavaModuleServices::GetCurrentVariationIndex (JNIEnv* env, jobject caller)
 {
-    auto* manager = variationsOf (env, caller);
-    return manager != nullptr ? manager->GetActiveIndex() : -1;
+    return withVariations (env, caller, (jint) -1, [] (SnapshotManager& m) { return (jint) m.GetActiveIndex(); });
 }
 
 jstring JavaModuleServices::GetCurrentVariationName (JNIEnv* env, jobject caller)
 {
-    auto* manager = variationsOf (env, caller);
-    return toJava (env, manager != nullptr ? manager->GetActiveName() : juce::String());
+    return toJava (env, withVariations (env, caller, juce::String(), [] (SnapshotManager& m) { return m.GetActiveName(); }));
 }
 
 jobjectArray JavaModuleServices::GetVariationNames (JNIEnv* env, jobject caller)
 {
-    auto* manager = variationsOf (env, caller);
-    const auto names = manager != nullptr ? manager->GetSnapshotList() : juce::StringArray();
+    const auto names = withVariations (env, caller, juce::StringArray(), [] (SnapshotManager& m) { return m.GetSnapshotList(); });
     auto stringClass = JavaCallIds::findClass (env, "java/lang/String");
 
     if (! stringClass)
@@ -609,30 +613,32 @@ jobjectArray JavaModuleServices::GetVariationNames (JNIEnv* env, jobject caller)
 
 bool JavaModuleServices::LoadVariationNumber (JNIEnv* env, jobject caller, jint index)
 {
-    auto* manager = variationsOf (env, caller);
-    return manager != nullptr && manager->SetSnapshot (index);
+    return withVariations (env, caller, false, [index] (SnapshotManager& m) { return m.SetSnapshot (index); });
 }
 
 bool JavaModuleServices::LoadVariationName (JNIEnv* env, jobject caller, jstring name)
 {
-    auto* manager = variationsOf (env, caller);
-
-    if (manager == nullptr || name == nullptr)
+    if (name == nullptr)
         return false;
 
-    const auto index = manager->IndexOfSnapshot (javaStringToText (env, name));
-    return index >= 0 && manager->SetSnapshot (index);
+    const auto text = javaStringToText (env, name);
+
+    return withVariations (env, caller, false, [&text] (SnapshotManager& m)
+    {
+        const auto index = m.IndexOfSnapshot (text);
+        return index >= 0 && m.SetSnapshot (index);
+    });
 }
 
 bool JavaModuleServices::SaveVariation (JNIEnv* env, jobject caller, jstring name)
 {
     auto text = javaStringToText (env, name);
-    return onVariationsOfMessageThread (env, caller, [&text] (SnapshotManager& manager) { return manager.SaveCurrentSetUpAsSnapShot (text); });
+    return withVariations (env, caller, false, [&text] (SnapshotManager& manager) { return manager.SaveCurrentSetUpAsSnapShot (text); });
 }
 
 bool JavaModuleServices::DeleteVariationNumber (JNIEnv* env, jobject caller, jint index)
 {
-    return onVariationsOfMessageThread (env, caller, [index] (SnapshotManager& manager) { return manager.DeleteSnapshot ((int) index, true); });
+    return withVariations (env, caller, false, [index] (SnapshotManager& manager) { return manager.DeleteSnapshot ((int) index, true); });
 }
 
 bool JavaModuleServices::DeleteVariationName (JNIEnv* env, jobject caller, jstring name)
@@ -641,5 +647,5 @@ bool JavaModuleServices::DeleteVariationName (JNIEnv* env, jobject caller, jstri
         return false;
 
     const auto text = javaStringToText (env, name);
-    return onVariationsOfMessageThread (env, caller, [&text] (SnapshotManager& manager) { return manager.DeleteSnapshot (text, true); });
+    return withVariations (env, caller, false, [&text] (SnapshotManager& manager) { return manager.DeleteSnapshot (text, true); });
 }

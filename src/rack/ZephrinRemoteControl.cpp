@@ -26,7 +26,8 @@ juce::WeakReference<ZephrinComponent> remoteOf (JNIEnv* env, jobject object)
     return dynamic_cast<ZephrinRemoteControl*> (ref.get()) != nullptr ? ref : juce::WeakReference<ZephrinComponent>();
 }
 
-/** Reads the remote control on the message thread, or under its lock from another thread. */
+/** Reads the remote control under the message-manager lock, which the instance's exit flag gives
+    up: a closing instance's message thread may never answer. */
 template <typename Result, typename Read>
 Result readRemote (JNIEnv* env, jobject object, Result empty, Read read)
 {
@@ -35,15 +36,10 @@ Result readRemote (JNIEnv* env, jobject object, Result empty, Read read)
     if (ref == nullptr)
         return empty;
 
-    std::unique_ptr<juce::MessageManagerLock> lock;
+    const juce::MessageManagerLock lock (ref->GetExitThread());
 
-    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        lock = std::make_unique<juce::MessageManagerLock>();
-
-        if (! lock->lockWasGained())
-            return empty;
-    }
+    if (! lock.lockWasGained())
+        return empty;
 
     auto* remote = dynamic_cast<ZephrinRemoteControl*> (ref.get());
     return remote != nullptr ? read (*remote) : empty;

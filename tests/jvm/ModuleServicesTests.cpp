@@ -773,6 +773,60 @@ TEST_F (ModuleServicesTest, SaveAndDeleteFromAJavaThreadRunOnTheMessageThreadAnd
     EXPECT_EQ (callOnJavaThread (module, "deleteIndex", "5"), "false");
 }
 
+TEST_F (ModuleServicesTest, AfterTheExitFlagMakerAndVariationReadsOnAJavaThreadAnswerNothingWithoutTheMessageThread)
+{
+    auto* module = loadedModule = loadModule();
+    ZephrinWeb::refCount = 1;
+    TCatItem item;
+    item.modulePackageName = "zephrintest";
+    item.manufacturer = "Maker A";
+    ZephrinWeb::getInstance()->catalog->items.add (item);
+    call (module, "setMaker", "size=small");
+    EXPECT_EQ (call (module, "save", "A"), "true");
+    ASSERT_EQ (call (module, "getMaker", "size"), "small");
+    exitThread.signalThreadShouldExit();
+
+    struct Case { const char* service; const char* argument; const char* nothing; };
+    const Case cases[] = {
+        { "getMaker", "size", "null" }, { "count", nullptr, "0" }, { "current", nullptr, "-1" },
+        { "currentName", nullptr, "" }, { "names", nullptr, "" }, { "loadIndex", "0", "false" },
+        { "loadName", "A", "false" }, { "save", "B", "false" }, { "deleteIndex", "0", "false" },
+    };
+
+    auto* e = env();
+    JniLocalRef<jclass> type (e, e->GetObjectClass (module->javaObject));
+    const auto resultField = e->GetFieldID (type.get(), "threadResult", "Ljava/lang/String;");
+    auto finished = [&]
+    {
+        JniLocalRef<jobject> result (e, e->GetObjectField (module->javaObject, resultField));
+        return result.get() != nullptr;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.service);
+        JniLocalRef<jstring> s (e, e->NewStringUTF (c.service));
+        JniLocalRef<jstring> a (e, c.argument != nullptr ? e->NewStringUTF (c.argument) : nullptr);
+        e->CallVoidMethod (module->javaObject, method (module->javaObject, "startOnJavaThread", "(Ljava/lang/String;Ljava/lang/String;)V"), s.get(), a.get());
+
+        // The message thread answers nothing while it waits here: a service that waited for it
+        // would still be waiting when the generous deadline ends.
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (! finished() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (2);
+
+        EXPECT_TRUE (finished()) << "waits for the message thread of a closing instance";
+
+        if (! finished())
+            pumpMessagesUntil (finished, 60000);
+
+        EXPECT_EQ (threadResult (module), c.nothing);
+    }
+
+    EXPECT_EQ (rack->snapshotManager->GetNumSnapshots(), 1) << "nothing changed";
+}
+
 //==============================================================================
 TEST_F (ModuleServicesTest, AJavaThreadCallingServicesWhileModulesComeAndGoIsClean)
 {

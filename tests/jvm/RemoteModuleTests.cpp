@@ -268,3 +268,28 @@ TEST_F (RemoteModules, NativesFromAJavaThreadWhileTheOverlayPaints)
     EXPECT_EQ (manager().OverlayTextFor (light (second)), juce::String ("Final, Sweep"));
     manager().StopLearning();
 }
+
+TEST_F (RemoteModules, AfterTheExitFlagGettersOnAJavaThreadAnswerNothingWithoutTheMessageThread)
+{
+    auto* r = remote (first, "remoteB");
+    learn (r, light (second));
+    ASSERT_TRUE (isLearned (r));
+    exitThread->signalThreadShouldExit();
+
+    JniLocalRef<jclass> type (e, e->GetObjectClass (r->javaTwin));
+    JniLocalRef<jobject> thread (e, e->CallObjectMethod (r->javaTwin, e->GetMethodID (type.get(), "startGetters", "()Ljava/lang/Thread;")));
+    ASSERT_EQ (takeException(), "");
+    JniLocalRef<jclass> threadClass (e, e->GetObjectClass (thread.get()));
+
+    // The message thread answers nothing while it waits here: a getter that waited for it would
+    // still be waiting when the generous deadline ends.
+    e->CallVoidMethod (thread.get(), e->GetMethodID (threadClass.get(), "join", "(J)V"), (jlong) 30000);
+    const bool ended = e->CallBooleanMethod (thread.get(), e->GetMethodID (threadClass.get(), "isAlive", "()Z")) == JNI_FALSE;
+    EXPECT_TRUE (ended) << "a getter waits for the message thread of a closing instance";
+
+    if (! ended)
+        pumpMessagesUntil ([&] { return e->CallBooleanMethod (thread.get(), e->GetMethodID (threadClass.get(), "isAlive", "()Z")) == JNI_FALSE; }, 60000);
+
+    JniLocalRef<jstring> answers (e, static_cast<jstring> (e->GetObjectField (r->javaTwin, e->GetFieldID (type.get(), "getterAnswers", "Ljava/lang/String;"))));
+    EXPECT_EQ (javaStringToText (e, answers.get()), "||false|null");
+}

@@ -119,6 +119,20 @@ public class RemoteModule extends ZephrinModule
             note (componentName + " deleting");
         }
 
+        /** The answers of the getters called by startGetters, joined by '|'; null until then. */
+        public volatile String getterAnswers;
+
+        /** Calls each getter once from a new thread, which is returned running. */
+        public Thread startGetters()
+        {
+            getterAnswers = null;
+            Thread thread = new Thread (() ->
+                getterAnswers = GetControlName() + "|" + GetModuleName() + "|" + IsLearned() + "|" + GetRemoteControlledControl(),
+                "remote getters");
+            thread.start();
+            return thread;
+        }
+
         /** Calls every remote native over and over from a new thread, ending with the given
             name; the thread is left running. */
         public Thread hammerOnJavaThread (int rounds, String lastName)
