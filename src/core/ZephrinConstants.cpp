@@ -207,6 +207,9 @@ const juce::String SAVE_MODULE_PRESET_DIALOG_ID = "save_module_preset";
 const juce::String SAVE_MODULE_PRESET_TITLE = "Save Module Preset";
 const juce::String SAVE_MODULE_PRESET_MESSAGE = "Choose a name for this module preset.";
 const juce::String SAVE_MODULE_PRESET_BUTTON = "Save";
+const juce::String SAVE_MODULE_PRESET_FAILED_DIALOG_ID = "savemodulepresetfailed";
+const juce::String SAVE_MODULE_PRESET_NAME_REFUSED = "This name cannot be used for a module preset. Please choose another name.";
+const juce::String SAVE_MODULE_PRESET_WRITE_FAILED = "The module preset could not be saved. The module preset of that name, if any, is unchanged.";
 const juce::String MODULE_PRESET_EXTENSION = ".modpreset";
 const juce::String MODULE_PRESET_TREE_TYPE = "module preset";
 

@@ -243,6 +243,9 @@ extern const juce::String SAVE_MODULE_PRESET_DIALOG_ID;
 extern const juce::String SAVE_MODULE_PRESET_TITLE;
 extern const juce::String SAVE_MODULE_PRESET_MESSAGE;
 extern const juce::String SAVE_MODULE_PRESET_BUTTON;
+extern const juce::String SAVE_MODULE_PRESET_FAILED_DIALOG_ID;
+extern const juce::String SAVE_MODULE_PRESET_NAME_REFUSED;
+extern const juce::String SAVE_MODULE_PRESET_WRITE_FAILED;
 extern const juce::String MODULE_PRESET_EXTENSION;
 extern const juce::String MODULE_PRESET_TREE_TYPE;
 

@@ -1291,6 +1291,11 @@ bool PresetDB::LoadModulePreset (JavaModule* module, juce::String name)
     return true;
 }
 
+bool PresetDB::IsUsableModulePresetName (JavaModule* module, juce::String name)
+{
+    return module != nullptr && ModulePresetFile (module->GetPackageName(), name) != juce::File();
+}
+
 bool PresetDB::SaveModulePreset (JavaModule* module, juce::String name)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -144,6 +144,8 @@ public:
         the file cannot be written. */
     bool SaveModulePreset (JavaModule* module, juce::String name) override;
 
+    bool IsUsableModulePresetName (JavaModule* module, juce::String name) override;
+
     /** The folder of a package's presets, or none when the name cannot be one folder directly
         inside the module-preset folder. */
     juce::File ModulePackageFolder (const juce::String& packageName);

@@ -2336,10 +2336,9 @@ juce::ValueTree CabinetMgr::savedCabinetTree (Cabinet* cabinet, bool withCables)
     return saved;
 }
 
-void CabinetMgr::saveFailed (const juce::String& message)
+void CabinetMgr::saveFailed (const juce::String& dialogId, const juce::String& title, const juce::String& message)
 {
-    DoMsgBox (SAVE_CABINET_FAILED_DIALOG_ID, juce::translate (SAVE_CABINET_FAILED_TITLE), juce::translate (message),
-              SafeMsgDialog::WarningIcon, false);
+    DoMsgBox (dialogId, juce::translate (title), juce::translate (message), SafeMsgDialog::WarningIcon, false);
 }
 
 bool CabinetMgr::SaveCabinetToCatalog (Cabinet* cabinet, juce::String name, juce::String category, bool withCables)
@@ -2353,7 +2352,7 @@ bool CabinetMgr::SaveCabinetToCatalog (Cabinet* cabinet, juce::String name, juce
 
     if (file == juce::File())
     {
-        saveFailed (SAVE_CABINET_NAME_REFUSED);
+        saveFailed (SAVE_CABINET_FAILED_DIALOG_ID, SAVE_CABINET_FAILED_TITLE, SAVE_CABINET_NAME_REFUSED);
         return false;
     }
 
@@ -2392,7 +2391,7 @@ bool CabinetMgr::SaveCabinetToCatalog (Cabinet* cabinet, juce::String name, juce
         || ! Catalog::writeFileAtomically (file, bytes.getData(), bytes.getDataSize()))
     {
         catalog.WriteCatalog();
-        saveFailed (SAVE_CABINET_WRITE_FAILED);
+        saveFailed (SAVE_CABINET_FAILED_DIALOG_ID, SAVE_CABINET_FAILED_TITLE, SAVE_CABINET_WRITE_FAILED);
         return false;
     }
 
@@ -2759,9 +2758,16 @@ bool CabinetMgr::OnSafeMsgButtonClicked (juce::String id, int button)
         return false;
 
     // The module may have gone while the box was open: it is found again by its Uuid.
-    if (auto* module = dynamic_cast<JavaModule*> (findModuleByUuid (messageDialog->userData.toString())))
-        if (auto* presets = ModulePresetHost::get())
-            presets->SaveModulePreset (module, name);
+    auto* module = dynamic_cast<JavaModule*> (findModuleByUuid (messageDialog->userData.toString()));
+    auto* presets = ModulePresetHost::get();
+
+    if (module == nullptr || presets == nullptr)
+        return true;
+
+    if (! presets->IsUsableModulePresetName (module, name))
+        saveFailed (SAVE_MODULE_PRESET_FAILED_DIALOG_ID, SAVE_MODULE_PRESET_TITLE, SAVE_MODULE_PRESET_NAME_REFUSED);
+    else if (! presets->SaveModulePreset (module, name))
+        saveFailed (SAVE_MODULE_PRESET_FAILED_DIALOG_ID, SAVE_MODULE_PRESET_TITLE, SAVE_MODULE_PRESET_WRITE_FAILED);
 
     return true;
 }

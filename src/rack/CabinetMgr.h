@@ -417,7 +417,8 @@ private:
     void hideNewCabinetRects (bool wholeRack);
     int cabinetInsertionIndex (juce::Point<int> pointer, const juce::MouseEvent& e);
     juce::ValueTree savedCabinetTree (Cabinet* cabinet, bool withCables);
-    void saveFailed (const juce::String& message);
+    /** Tells the user in the rack's message box that a save did not happen. */
+    void saveFailed (const juce::String& dialogId, const juce::String& title, const juce::String& message);
 
     Module* moduleWithID (unsigned int id);
     /** Puts the products of pendingCartIDs into the cart, then shows it when it was showing. */

@@ -16,6 +16,8 @@ public:
     virtual juce::StringArray GetModulePresets (juce::String packageName) = 0;
     virtual bool LoadModulePreset (JavaModule* module, juce::String name) = 0;
     virtual bool SaveModulePreset (JavaModule* module, juce::String name) = 0;
+    /** False when the name can make no preset file of the module's kind. */
+    virtual bool IsUsableModulePresetName (JavaModule* module, juce::String name) = 0;
 
     /** The installed store, or null. */
     static ModulePresetHost* get();

@@ -889,6 +889,46 @@ TEST_F (RackMenus, SaveAsWritesTheNamedPresetInsideTheModulePresetFolder)
     EXPECT_FALSE (root.getChildFile ("zephrintest/Never.modpreset").exists()) << "Cancel saves nothing";
 }
 
+TEST_F (RackMenus, ARefusedModulePresetNameIsToldToTheUserAndSavesNothing)
+{
+    auto* gain = loadAt ("GainModule", 0);
+    auto& box = *rack->messageDialog;
+    const auto root = presets->GetModulePresetFolder();
+
+    // Three bytes a character: over the file system's 255 bytes long before JUCE's 128 characters.
+    juce::String wideName;
+
+    for (int i = 0; i < 86; ++i)
+        wideName << juce::String::charToString ((juce::juce_wchar) 0x6f22);
+
+    const juce::String refused[] = { "..", "...", " . ", wideName, wideName + wideName.substring (0, 14) };
+
+    for (const auto& name : refused)
+    {
+        SCOPED_TRACE (name.substring (0, 20) + " (" + juce::String ((int) name.getNumBytesAsUTF8()) + " bytes)");
+        presenter.choice = Module::savePresetAsItem;
+        gain->ShowContextMenu ({ 20, 20 });
+        ASSERT_TRUE (box.isOpen());
+        ASSERT_NE (box.getTextEditor(), nullptr);
+
+        box.getTextEditor()->setText (name);
+        box.buttonClicked (box.getButton (SafeMsgDialog::OKButton));
+
+        ASSERT_TRUE (box.isOpen()) << "the box says why nothing was saved";
+        ASSERT_NE (box.getFrame(), nullptr);
+        EXPECT_EQ (box.getFrame()->getDialogId(), SAVE_MODULE_PRESET_FAILED_DIALOG_ID);
+        EXPECT_EQ (box.getMessage(), SAVE_MODULE_PRESET_NAME_REFUSED);
+        EXPECT_EQ (box.getIconType(), SafeMsgDialog::WarningIcon);
+        EXPECT_EQ (box.getTextEditor(), nullptr);
+
+        box.buttonClicked (box.getButton (SafeMsgDialog::OKButton));
+        pumpMessages (5);
+        EXPECT_FALSE (box.isOpen());
+    }
+
+    EXPECT_TRUE (root.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
+}
+
 TEST_F (RackMenus, ModuleHelpOpensTheHelpPageElseTheProductPageOverHttpOnly)
 {
     auto* gain = loadAt ("GainModule", 0);
