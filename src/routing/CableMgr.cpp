@@ -712,9 +712,11 @@ void CableMgr::LoadFromPresetTree (const juce::ValueTree& node, const juce::Stri
     // A stored index far beyond the node's own cables would make as many Java calls: refused.
     const auto growLimit = node.getNumChildren() + maxPresetGrowth;
 
+    // With a map (a saved cabinet), a cable joins only the cabinet's own modules: an id the map
+    // lacks would reach a module already in the rack, such as the I/O panel.
     const auto mapped = [idMap] (const juce::String& id)
     {
-        return idMap != nullptr ? idMap->getValue (id, id) : id;
+        return idMap != nullptr ? idMap->getValue (id, {}) : id;
     };
 
     for (const auto& child : node)
@@ -725,6 +727,13 @@ void CableMgr::LoadFromPresetTree (const juce::ValueTree& node, const juce::Stri
         const auto id2 = mapped (child["j2mod"].toString());
         const auto name2 = child["mj2name"].toString();
         const int index2 = child["j2mjindex"];
+
+        if (idMap != nullptr && (id1.isEmpty() || id2.isEmpty()))
+        {
+            juce::Logger::writeToLog ("Dropped a cable to a module outside the saved cabinet: " + child["j1mod"].toString() + " ("
+                                      + name1 + ") to " + child["j2mod"].toString() + " (" + name2 + ").");
+            continue;
+        }
 
         auto colour = CableColor();
         const auto colourText = child["color"].toString();

@@ -295,6 +295,63 @@ TEST_F (SavedCabinets, AnAddedCabinetPlaysLikeTheOneSaved)
     EXPECT_TRUE (carriesHalfRamp (mix (128)));
 }
 
+TEST_F (SavedCabinets, CablesOfACraftedFileToModulesOutsideTheCabinetAreDroppedAndLogged)
+{
+    ASSERT_TRUE (rack->SaveCabinetToCatalog (cabinet, "Crafted", "", true));
+    auto item = cabinetItems()[0];
+    const juce::File file (item.filePath);
+    auto product = readTree (file);
+    auto saved = savedTree (product);
+    auto cablesNode = saved.getChildWithName ("cables");
+    ASSERT_EQ (cablesNode.getNumChildren(), 1) << "source to gain";
+    const auto inner = cablesNode.getChild (0);
+    const auto gainID = gain->uuid.toString();
+    const auto ioID = io->uuid.toString();
+
+    // The saved gain's free output to the I/O panel, each way round, and a cable between two
+    // modules of the rack.
+    auto forged = [&] (const juce::String& from, const juce::String& fromJack, const juce::String& to, const juce::String& toJack)
+    {
+        juce::ValueTree cable (inner.getType());
+        cable.copyPropertiesFrom (inner, nullptr);
+        cable.setProperty ("j1mod", from, nullptr).setProperty ("mj1name", fromJack, nullptr).setProperty ("j1mjindex", 0, nullptr);
+        cable.setProperty ("j2mod", to, nullptr).setProperty ("mj2name", toJack, nullptr).setProperty ("j2mjindex", 0, nullptr);
+        cablesNode.appendChild (cable, nullptr);
+    };
+
+    forged (gainID, "Out", ioID, "Output 2L");
+    forged (ioID, "Output 1L", gainID, "Out");
+    forged (source->uuid.toString(), "Out", ioID, "Output 1R");
+
+    juce::MemoryOutputStream data;
+    saved.writeToStream (data);
+    product.setProperty ("data", data.getMemoryBlock(), nullptr);
+    juce::MemoryOutputStream bytes;
+    product.writeToStream (bytes);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    cabinet->Remove (gain, true, false);
+    cabinet->Remove (source, true, false);
+    ASSERT_TRUE (cables->cables.isEmpty());
+
+    rack->AddCabinetFromCatalog (item);
+    auto* added = rack->cabinetList.getLast();
+    ASSERT_EQ (added->getNumModules(), 2);
+
+    ASSERT_EQ (cables->cables.size(), 1) << "only the cable inside the cabinet";
+
+    for (auto* jackName : { "Output 1L", "Output 1R", "Output 2L" })
+        EXPECT_FALSE (subJack (io, jackName)->HasCable()) << jackName;
+
+    int dropped = 0;
+
+    for (auto& line : logLines())
+        if (line.contains ("Dropped a cable to a module outside the saved cabinet"))
+            ++dropped;
+
+    EXPECT_EQ (dropped, 3);
+}
+
 TEST_F (SavedCabinets, UnreadableOrForgedFilesAddNothing)
 {
     ASSERT_TRUE (rack->SaveCabinetToCatalog (cabinet, "Good", "", true));
