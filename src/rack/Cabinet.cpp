@@ -1052,9 +1052,7 @@ void Cabinet::SetModLocationsForDropDest (int x, DragModContainer* container)
 //==============================================================================
 void Cabinet::mouseMove (const juce::MouseEvent& e)
 {
-    if (auto* rack = rackOf (zephrinObjects))
-        if (rack->cableMgr != nullptr)
-            rack->cableMgr->HandleMouseMoveCableLogic (e);
+    CableHost::FollowMouse (zephrinObjects, e);
 }
 
 void Cabinet::mouseDown (const juce::MouseEvent&)

@@ -633,10 +633,7 @@ void Module::mouseMove (const juce::MouseEvent& e)
         return;
 
     UpdateModuleForMouseLocation (e);
-
-    if (auto* rack = rackOf (zephrinObjects))
-        if (rack->cableMgr != nullptr)
-            rack->cableMgr->HandleMouseMoveCableLogic (e);
+    CableHost::FollowMouse (zephrinObjects, e);
 }
 
 void Module::mouseEnter (const juce::MouseEvent& e)

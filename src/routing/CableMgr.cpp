@@ -23,6 +23,12 @@ CableHost* CableHost::of (const ZephrinObjects* objects)
     return objects != nullptr && objects->cabinetMgr != nullptr ? objects->cabinetMgr->cableMgr.get() : nullptr;
 }
 
+void CableHost::FollowMouse (const ZephrinObjects* objects, const juce::MouseEvent& event)
+{
+    if (auto* host = of (objects))
+        host->HandleMouseMoveCableLogic (event);
+}
+
 CableMgr::CableMgr (ZephrinObjects* context, CabinetMgr* rack)
     : objects (context), cabinetMgr (rack)
 {

@@ -86,4 +86,8 @@ public:
 
     /** The cable host of an instance's rack, or null. */
     static CableHost* of (const ZephrinObjects* objects);
+
+    /** The one path by which a mouse move over the rack's cabinets, modules and widgets reaches the
+        cable host, when the instance's rack has one. */
+    static void FollowMouse (const ZephrinObjects* objects, const juce::MouseEvent& event);
 };

@@ -4,6 +4,7 @@
 #include "core/ZephrinObjects.h"
 #include "settings/ZephrinPrefs.h"
 #include "ui/foundation/KeyPredicates.h"
+#include "widgets/CableHost.h"
 #include "widgets/ControlRack.h"
 
 #include <cmath>
@@ -209,6 +210,8 @@ bool SliderControl::OpenMenuOnContextRelease (const juce::MouseEvent& event)
 
 void SliderControl::mouseMove (const juce::MouseEvent& event)
 {
+    CableHost::FollowMouse (zephrinObjects, event);
+
     if (! IsEnabledWithAncestors())
         return;
 

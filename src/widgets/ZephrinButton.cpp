@@ -6,6 +6,7 @@
 #include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/ResourceManager.h"
 #include "ui/foundation/ZephResource.h"
+#include "widgets/CableHost.h"
 #include "widgets/ControlRack.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/WidgetHost.h"
@@ -52,6 +53,9 @@ bool ZephrinButton::CallsAllowed() const
 //==============================================================================
 void ZephrinButton::mouseMove (const juce::MouseEvent& event)
 {
+    if (IsEnabledWithAncestors())
+        CableHost::FollowMouse (zephrinObjects, event);
+
     ProcessMouseMoveForNotifications (event);
 }
 

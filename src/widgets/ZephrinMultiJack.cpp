@@ -642,10 +642,8 @@ juce::Point<float> ZephrinMultiJack::toCableLayer (const juce::MouseEvent& e) co
 
 void ZephrinMultiJack::mouseMove (const juce::MouseEvent& e)
 {
+    CableHost::FollowMouse (zephrinObjects, e);
     auto* host = CableHost::of (zephrinObjects);
-
-    if (host != nullptr)
-        host->HandleMouseMoveCableLogic (e);
 
     if (auto* cabled = FirstCabledJack();
         host != nullptr && cabled != nullptr && ! e.mods.isAnyMouseButtonDown() && ! platterOpen && ! animating && ! IsDisabled())
