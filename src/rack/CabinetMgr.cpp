@@ -274,6 +274,9 @@ void CabinetMgr::DeleteAll (bool keepBuiltInCabinets)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // A gesture in progress holds modules, cabinets and cables of the patch that goes now.
+    endAllDrags();
+
     if (cableMgr != nullptr)
         cableMgr->DeleteAll();
 
@@ -1880,6 +1883,10 @@ void CabinetMgr::OnEndDrag_Module (juce::Point<int> pointer)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Nothing left to end: a reset of the rack ended this drag.
+    if (! bDraggingModules && dragModContainer.getParentComponent() == nullptr)
+        return;
+
     bDraggingModules = false;
     stopDragTimers();
 
@@ -1995,6 +2002,54 @@ void CabinetMgr::OnEndDrag_Module (juce::Point<int> pointer)
         cableMgr->EnableCableDrawingCacheMode (true);
 }
 
+void CabinetMgr::endAllDrags()
+{
+    stopDragTimers();
+
+    if (bDraggingModules || dragModContainer.getParentComponent() != nullptr)
+    {
+        putDraggedModulesBack();
+
+        if (moduleDragTarget != nullptr)
+            giveUpDrop (moduleDragTarget, false);
+
+        moduleDragTarget = nullptr;
+        hideNewCabinetRects (true);
+
+        if (cableMgr != nullptr)
+            cableMgr->SetDragMode (false, &dragModContainer);
+
+        if (auto* parent = dragModContainer.getParentComponent())
+            parent->removeChildComponent (&dragModContainer);
+
+        if (cableMgr != nullptr)
+            cableMgr->EnableCableDrawingCacheMode (true);
+
+        bDraggingModules = false;
+    }
+
+    if (bDraggingCabinets)
+    {
+        // The dragged cabinets are still the rack's: back into their holder, in place.
+        for (auto* cabinet : dragCabinetContainer.cabinets)
+        {
+            dragCabinetContainer.removeChildComponent (cabinet);
+            cabinetHolder->addAndMakeVisible (cabinet);
+        }
+
+        dragCabinetContainer.cabinets.clear();
+        dragCabinetContainer.setSize (0, 0);
+        leaveCabinetDrag();
+    }
+
+    lassoModules.clear();
+    lassoComponent.reset();
+    lassoMouseSource = -1;
+
+    if (cableMgr != nullptr)
+        cableMgr->CancelCableDrag();
+}
+
 void CabinetMgr::putDraggedModulesBack()
 {
     // Modules in the container belong to no cabinet: give each back to the one it came from.
@@ -2102,6 +2157,9 @@ void CabinetMgr::OnStartDrag_Cabinet (Cabinet*, juce::Point<int> grabInCabinet, 
 
 void CabinetMgr::OnContinueDrag_Cabinet (juce::Point<int> pointer, const juce::MouseEvent& e)
 {
+    if (! bDraggingCabinets)
+        return;
+
     dragCabinetContainer.setTopLeftPosition (0, juce::jmax (0, pointer.y - cabinetDragGrab.y));
     const int index = cabinetInsertionIndex (pointer, e);
     int y = 0;
@@ -2136,6 +2194,10 @@ void CabinetMgr::OnEndDrag_Cabinet (juce::Point<int> pointer, const juce::MouseE
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // A reset of the rack ended this drag.
+    if (! bDraggingCabinets)
+        return;
+
     auto* viewport = findParentComponentOfClass<juce::Viewport>();
     const auto viewPosition = viewport != nullptr ? viewport->getViewPosition() : juce::Point<int>();
 
@@ -2164,13 +2226,7 @@ void CabinetMgr::OnEndDrag_Cabinet (juce::Point<int> pointer, const juce::MouseE
         SelectCabinet (cabinet->zephrinID, true, true, false);
     }
 
-    if (cableMgr != nullptr)
-        cableMgr->SetDragMode (false, &dragCabinetContainer);
-    else
-        removeChildComponent (&dragCabinetContainer);
-
-    bDraggingCabinets = false;
-    stackCabinets (nullptr);
+    leaveCabinetDrag();
     refreshCables (false, true);
 
     if (cableMgr != nullptr)
@@ -2190,6 +2246,17 @@ void CabinetMgr::OnEndDrag_Cabinet (juce::Point<int> pointer, const juce::MouseE
 
     if (viewport != nullptr)
         viewport->setViewPosition (viewPosition);
+}
+
+void CabinetMgr::leaveCabinetDrag()
+{
+    if (cableMgr != nullptr)
+        cableMgr->SetDragMode (false, &dragCabinetContainer);
+    else
+        removeChildComponent (&dragCabinetContainer);
+
+    bDraggingCabinets = false;
+    stackCabinets (nullptr);
 }
 
 //==============================================================================

@@ -414,6 +414,11 @@ private:
     static void clearDropState (Cabinet* cabinet);
     static void markDropTarget (Cabinet* cabinet, DragModContainer* container);
     void putDraggedModulesBack();
+    /** Ends every gesture of the rack (module, cabinet and cable drags, the rubber band) without
+        dropping anything, so that nothing of it outlives the patch. */
+    void endAllDrags();
+    /** The rack without the cabinet drag container, restacked. */
+    void leaveCabinetDrag();
     void hideNewCabinetRects (bool wholeRack);
     int cabinetInsertionIndex (juce::Point<int> pointer, const juce::MouseEvent& e);
     juce::ValueTree savedCabinetTree (Cabinet* cabinet, bool withCables);

@@ -1084,6 +1084,24 @@ void CableMgr::OnCableDrag_End (juce::Point<float> point)
         }
     }
 
+    finishCableDrag();
+}
+
+void CableMgr::CancelCableDrag()
+{
+    if (dragCableDrawer.getParentComponent() == nullptr)
+        return;
+
+    multiJacksAutoSizeOn = true;
+
+    if (cabinetMgr != nullptr)
+        cabinetMgr->EnableAutoScroll (false);
+
+    finishCableDrag();
+}
+
+void CableMgr::finishCableDrag()
+{
     UpdateJacksForDrag (false, nullptr);
     multiJackUnderDrag = nullptr;
     removeChildComponent (&dragCableDrawer);

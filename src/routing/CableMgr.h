@@ -133,6 +133,9 @@ public:
     void OnCableDrag_Continue (juce::Point<float> point, const juce::MouseEvent& event) override;
     void OnCableDrag_End (juce::Point<float> point) override;
 
+    /** Ends a cable drag without dropping: the patch it belongs to is going. Nothing without one. */
+    void CancelCableDrag();
+
     /** Lights the multi-jacks a dragged end or a quick-connect partner may reach by disabling the
         others (on), or enables again those it disabled (off). */
     void UpdateJacksForDrag (bool on, ZephrinJack* jack);
@@ -246,6 +249,9 @@ private:
 
     /** A dropped cable that reached nothing: a new one goes silently, a picked-up one as a step. */
     void dropOnNothing (Cable& cable, unsigned int last1, unsigned int last2);
+
+    /** The common end of a cable drag: jacks lit again, the drag layer gone. */
+    void finishCableDrag();
 
     /** Attaches the cable to the jacks again when its ends differ from them. */
     static void putBack (Cable& cable, unsigned int id1, unsigned int id2);
