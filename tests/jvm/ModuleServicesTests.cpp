@@ -821,7 +821,7 @@ TEST_F (ModuleServicesTest, AfterTheExitFlagMakerAndVariationReadsOnAJavaThreadA
         if (! finished())
             pumpMessagesUntil (finished, 60000);
 
-        EXPECT_EQ (threadResult (module), c.nothing);
+        EXPECT_EQ (threadResult (module), juce::String (c.nothing));
     }
 
     EXPECT_EQ (rack->snapshotManager->GetNumSnapshots(), 1) << "nothing changed";
