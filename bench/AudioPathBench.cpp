@@ -94,7 +94,7 @@ static void BM_HostBlockThroughVst3 (benchmark::State& state)
     state.counters["p99_realtime_pct"] = 100.0 * p99 / blockMicros;
 }
 BENCHMARK (BM_HostBlockThroughVst3)->ArgNames ({ "rate", "block" })
-    ->ArgsProduct ({ { 44100, 48000 }, { 64, 256, 1024 } })->Iterations (5000);
+    ->ArgsProduct ({ { 44100, 48000 }, { 64, 256, 1024 } })->Iterations (BenchInstance::once() ? 1 : 5000);
 
 static void BM_HostBlockThroughJavaPassThrough (benchmark::State& state)
 {

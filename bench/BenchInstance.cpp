@@ -178,3 +178,8 @@ void BenchInstance::release()
     if (ownRoot != juce::File())
         ownRoot.deleteRecursively();
 }
+
+bool BenchInstance::once()
+{
+    return std::getenv ("ZEPHRIN_BENCH_ONCE") != nullptr;
+}

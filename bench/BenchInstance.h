@@ -49,4 +49,8 @@ public:
     static JavaModule* addTestModule (Cabinet& cabinet);
 
     static void release();
+
+    /** Whether the run only checks that every benchmark runs and the program ends cleanly
+        (ZEPHRIN_BENCH_ONCE set): benchmarks with counts of their own then run once. */
+    static bool once();
 };

@@ -155,10 +155,10 @@ static void BM_HostedWarmUpCurve (benchmark::State& state)
     FreshProcess::report (state, "hosted-warm-up-" + std::to_string (state.range (0)), FreshProcess::Unit::microseconds);
 }
 BENCHMARK (BM_HostedWarmUpCurve)->ArgName ("rate")->Arg (44100)->Arg (48000)
-    ->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+    ->Iterations (BenchInstance::once() ? 1 : 3)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 static void BM_HostedSecondInstance (benchmark::State& state)
 {
     FreshProcess::report (state, "hosted-second-instance");
 }
-BENCHMARK (BM_HostedSecondInstance)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_HostedSecondInstance)->Iterations (BenchInstance::once() ? 1 : 7)->UseManualTime()->Unit (benchmark::kMillisecond);

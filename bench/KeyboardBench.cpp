@@ -136,7 +136,7 @@ static void BM_KeyboardNotePairsFromAJavaThread (benchmark::State& state)
     state.counters["apply_us_per_pair"] = applySeconds * 1.0e6 / pairs;
     state.counters["sounding_after"] = k.widget->keyboard->soundingNotes.size();
 }
-BENCHMARK (BM_KeyboardNotePairsFromAJavaThread)->UseManualTime()->Iterations (10)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_KeyboardNotePairsFromAJavaThread)->UseManualTime()->Iterations (BenchInstance::once() ? 1 : 10)->Unit (benchmark::kMillisecond);
 
 static void BM_KeyboardFullPaint (benchmark::State& state)
 {

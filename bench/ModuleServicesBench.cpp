@@ -119,4 +119,4 @@ static void BM_GetGlobalPropertyFromAJavaThread (benchmark::State& state)
     state.counters["calls"] = (double) all.size();
     state.counters["modules_added"] = modulesAdded;
 }
-BENCHMARK (BM_GetGlobalPropertyFromAJavaThread)->Arg (0)->Arg (1)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GetGlobalPropertyFromAJavaThread)->Arg (0)->Arg (1)->UseManualTime()->Iterations (BenchInstance::once() ? 1 : 5)->Unit (benchmark::kMillisecond);

@@ -141,7 +141,7 @@ static void BM_FreshProcessFirstInstance (benchmark::State& state)    { FreshPro
 static void BM_FreshProcessSecondInstance (benchmark::State& state)   { FreshProcess::report (state, "second-instance"); }
 static void BM_FreshProcessFirstTenBlocks (benchmark::State& state)   { FreshProcess::report (state, "first-blocks"); }
 
-BENCHMARK (BM_FreshProcessBareRuntime)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FreshProcessFirstInstance)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FreshProcessSecondInstance)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FreshProcessFirstTenBlocks)->Iterations (7)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FreshProcessBareRuntime)->Iterations (BenchInstance::once() ? 1 : 7)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FreshProcessFirstInstance)->Iterations (BenchInstance::once() ? 1 : 7)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FreshProcessSecondInstance)->Iterations (BenchInstance::once() ? 1 : 7)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FreshProcessFirstTenBlocks)->Iterations (BenchInstance::once() ? 1 : 7)->UseManualTime()->Unit (benchmark::kMillisecond);

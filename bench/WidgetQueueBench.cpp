@@ -1,3 +1,5 @@
+#include "BenchInstance.h"
+
 #include "core/ExitThread.h"
 #include "core/ZephrinCommonImpl.h"
 #include "core/ZephrinObjects.h"
@@ -109,4 +111,4 @@ static void BM_WidgetQueueAddFromAudioThread (benchmark::State& state)
     state.counters["add_max_us"] = samples.back();
     state.counters["adds"] = (double) samples.size();
 }
-BENCHMARK (BM_WidgetQueueAddFromAudioThread)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+BENCHMARK (BM_WidgetQueueAddFromAudioThread)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (BenchInstance::once() ? 0.01 : 2.0);
