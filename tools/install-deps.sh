@@ -16,7 +16,6 @@ packages=(
     xvfb xauth fonts-liberation2
     xdg-utils
     jackd2 libjack-jackd2-dev
-    mold
 )
 
 missing=()
