@@ -4,7 +4,7 @@
 #   - the steady host block and the start-up figures (BM_HostBlockThroughVst3, BM_FreshProcess*),
 #   - the idle standalone instrument's share of a core over 30 s, both programs side by side.
 #
-# Usage: tools/measure-realtime.sh BEFORE_DIR [BUILD_DIR]
+# Usage: tools/measure-realtime.sh BEFORE_DIR [BUILD_DIR] [--idle-only]
 # BEFORE_DIR holds the older build's ZephrinModularFX.vst3, zephrin.jar, libZephrinCommon.so,
 # ZephrinModular (standalone) and zephrin_bench; BUILD_DIR is this build tree (default build/).
 # Prints the load average first: measure on a quiet machine.
@@ -13,6 +13,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 before="$(cd "$1" && pwd)"
 build="$(cd "${2:-$root/build}" && pwd)"
+idle_only="${3:-}"
 display="$root/tools/with-display.sh"
 java_home="${ZEPHRIN_JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-amd64}"
 artefacts="$build/src/ZephrinModular_artefacts/RelWithDebInfo"
@@ -30,11 +31,13 @@ hosted='BM_Hosted'
 steady='BM_HostBlockThroughVst3/rate:(44100|48000)/block:256/'
 startup='BM_FreshProcess(FirstInstance|SecondInstance)'
 
+if [ "$idle_only" != "--idle-only" ]; then
 run_bench "before: hosted" "$build/bench/zephrin_bench" "$hosted" \
     ZEPHRIN_BENCH_VST3="$before/ZephrinModularFX.vst3" ZEPHRIN_BENCH_JAR="$before/zephrin.jar"
 run_bench "after: hosted" "$build/bench/zephrin_bench" "$hosted"
 run_bench "before: steady blocks and start-up" "$before/zephrin_bench" "$steady|$startup"
 run_bench "after: steady blocks and start-up" "$build/bench/zephrin_bench" "$steady|$startup"
+fi
 
 # The idle standalone: each program in private folders with the system's Java runtime, its window
 # open, nothing happening; user and system time from /proc over 30 s after 15 s to settle.

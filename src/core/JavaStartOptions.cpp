@@ -19,6 +19,9 @@ JavaStartOptions::JavaStartOptions()
 
     texts = { classPathOption, "-XX:+UseG1GC", "-XX:+UseStringDeduplication", "-Djava.awt.headless=true",
               "-Xrs", errorFileOption,
+              // No performance-data file in the temporary folder, and no thread sampling it 20 times
+              // a second while the instance idles.
+              "-XX:-UsePerfData",
               // The block path (the module API's and the panels' classes) is compiled after a tenth
               // of the usual calls, so that the warm-up before the first block is short. Quiet: the
               // runtime would otherwise announce the command on the host's standard output.
