@@ -37,6 +37,24 @@ run_bench "before: hosted" "$build/bench/zephrin_bench" "$hosted" \
 run_bench "after: hosted" "$build/bench/zephrin_bench" "$hosted"
 run_bench "before: steady blocks and start-up" "$before/zephrin_bench" "$steady|$startup"
 run_bench "after: steady blocks and start-up" "$build/bench/zephrin_bench" "$steady|$startup"
+
+# The host's audio thread ("host-audio") of a fresh hosted instance, its first 5,000 blocks at
+# 44.1 kHz: waits on contended locks (futex) and heap growth (brk, mmap, mprotect), by strace.
+trace_audio() { # label [env...]
+    local label="$1" trace
+    shift
+    trace="$(mktemp)"
+    env "$@" "$display" strace -f -o "$trace" -e trace=prctl,futex,brk,mmap,munmap,mprotect \
+        "$build/bench/zephrin_bench" --fresh-process hosted-warm-up-44100 >/dev/null 2>&1 || true
+    local tid
+    tid="$(grep -m1 'host-audio' "$trace" | cut -d' ' -f1)"
+    echo "-- $label: system calls of the host's audio thread in its first 5,000 blocks"
+    grep "^$tid " "$trace" | grep -v -e prctl -e resumed -e exited | sed -E 's/^[0-9]+ +futex\([^,]*, (FUTEX_[A-Z_]+).*/futex \1/; s/^[0-9]+ +([a-z_]+)\(.*/\1/' | sort | uniq -c
+    rm -f "$trace"
+}
+
+trace_audio "before" ZEPHRIN_BENCH_VST3="$before/ZephrinModularFX.vst3" ZEPHRIN_BENCH_JAR="$before/zephrin.jar"
+trace_audio "after"
 fi
 
 # The idle standalone: each program in private folders with the system's Java runtime, its window
