@@ -37,10 +37,19 @@ int BlockPathWarmUp::run (IOModule& io, int numSamples)
     // and prepareToPlay only waits.
     std::thread warmer ([&]
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (budgetMs);
+        // The clock starts with the first block, so that a busy machine still runs one.
+        std::chrono::steady_clock::time_point end;
         int count = 0;
 
-        blocks = io.WarmUp (numSamples, [&] { return count++ < enoughBlocks && std::chrono::steady_clock::now() < end; });
+        blocks = io.WarmUp (numSamples, [&]
+        {
+            const auto now = std::chrono::steady_clock::now();
+
+            if (count == 0)
+                end = now + std::chrono::milliseconds (budgetMs);
+
+            return count++ < enoughBlocks && now < end;
+        });
 
         if (auto* vm = engine->GetJavaVM())
             vm->DetachCurrentThread();

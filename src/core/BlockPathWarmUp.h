@@ -16,7 +16,7 @@ public:
         no block of the instance may run meanwhile. */
     static int run (IOModule& io, int numSamples);
 
-    /** The longest a warm-up takes. */
+    /** The longest a warm-up's blocks take, after the twin is made. */
     static constexpr int budgetMs = 250;
 
     /** Blocks after which a warm-up ends early: by then the runtime has compiled the path at its
