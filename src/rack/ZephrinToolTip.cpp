@@ -176,6 +176,9 @@ void ZephrinToolTip::EditTip()
     if (controlGone())
         return;
 
+    // A fade still running from the value bubble would end by hiding this bubble and its editor,
+    // taking the keyboard focus away.
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (this, false);
     SetMonitoring (false, false, false);
     monitoring = true;
     editing = true;

@@ -667,6 +667,27 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     EXPECT_GT (differingPixels (beforeTurn, shot, knob), 20) << "the knob does not show its new value";
     pointer.button (1, false);
 
+    // "Edit Value", the first entry of the knob's menu, takes a typed 0.7.
+    ASSERT_TRUE (openMenuAt (knob.getCentre(), true)) << "no menu on a right click on the knob";
+    ASSERT_NO_FATAL_FAILURE (keep ("9-knob-menu"));
+    const auto withKnobMenu = grab();
+    pointer.tap ("Return");
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (withKnobMenu, grab(), aroundKnob) > 300; })) << "the menu stays";
+
+    // Each typed key shows in the editor by the knob.
+    for (auto* key : { "0", "period", "7" })
+    {
+        const auto beforeKey = grab();
+        pointer.tap (key);
+        EXPECT_TRUE (waitFor ([&] { return differingPixels (beforeKey, grab(), aroundKnob) > 5; })) << "the editor does not show " << key;
+    }
+
+    ASSERT_NO_FATAL_FAILURE (keep ("10-edit-value"));
+    const auto typed = shot;
+    pointer.tap ("Return");
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (typed, grab(), knob) > 20; })) << "the knob does not turn to the typed value";
+    ASSERT_NO_FATAL_FAILURE (keep ("11-value-set"));
+
     // "Module Help" of the I/O panel, on a desktop without the web opener, says so in a message
     // box and leaves no child process behind.
     const auto beforeHelp = ChildProcessCount::of (program->id());
@@ -693,9 +714,9 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit";
     EXPECT_TRUE (program->exitedCleanly());
 
-    // The patch the program kept holds the turned knob and the cable.
+    // The patch the program kept holds the typed knob value and the cable.
     const auto preset = savedPatch().getChildWithName ("presetInfo");
     ASSERT_TRUE (preset.isValid()) << "the program kept no patch";
-    EXPECT_GT ((double) preset.getChildWithName ("performanceNames").getProperty ("knobText1-value", -1.0), 0.05);
+    EXPECT_NEAR ((double) preset.getChildWithName ("performanceNames").getProperty ("knobText1-value", -1.0), 0.7, 1.0e-6);
     EXPECT_EQ (preset.getChildWithName ("cables").getNumChildren(), 1);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#undef KeyPress // an X event number of that name would hide JUCE's class
 
 #include <cmath>
 
@@ -61,6 +62,21 @@ protected:
     void watchTip (TestTimerClock& clock)
     {
         clock.watch (*tip(), { tip()->updateTimerId, tip()->closeTimerId, tip()->idleTimerId });
+    }
+
+    /** Puts the rack on a window of its own, so that keyboard focus is real. */
+    void showOnWindow()
+    {
+        auto* top = control->getTopLevelComponent();
+
+        if (top->getWidth() < 400)
+            top->setBounds (40, 40, 800, 500);
+
+        // Without a window manager some window hints name missing atoms, which Xlib would make fatal.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        top->addToDesktop (0);
+        top->setVisible (true);
+        ASSERT_TRUE (pumpMessagesUntil ([top] { return top->isShowing(); }));
     }
 
     /** Milliseconds until the condition holds, or -1. */
@@ -224,11 +240,7 @@ TEST_F (ValueBubbles, AClickElsewhereAppliesTheTypedValue)
     top->addAndMakeVisible (elsewhere);
     top->setBounds (40, 40, 800, 500);
     elsewhere.setBounds (top->getWidth() - 120, top->getHeight() - 60, 100, 40);
-    // Without a window manager some window hints name missing atoms, which Xlib would make fatal.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    top->addToDesktop (0);
-    top->setVisible (true);
-    ASSERT_TRUE (pumpMessagesUntil ([top] { return top->isShowing(); }));
+    ASSERT_NO_FATAL_FAILURE (showOnWindow());
 
     tips().EditTip (control.get());
     ASSERT_NE (tip(), nullptr);
@@ -250,6 +262,45 @@ TEST_F (ValueBubbles, AClickElsewhereAppliesTheTypedValue)
     EXPECT_EQ (module->typed, juce::StringArray ("0.25"));
     EXPECT_EQ (control->value, 0.25);
     EXPECT_EQ (rack->undoManager.getUndoDescription(), juce::String ("Edit Level"));
+
+    rack->toolTipManager->RemoveAll();
+    top->removeFromDesktop();
+}
+
+TEST_F (ValueBubbles, EditValueChosenWhileTheBubbleFadesKeepsTheEditorAndItsKeys)
+{
+    auto* top = control->getTopLevelComponent();
+    ASSERT_NO_FATAL_FAILURE (showOnWindow());
+
+    // The bubble of a value change fades after its idle time, on the real clock.
+    rack->ShowPopupTip (control.get(), false, false);
+    ASSERT_NE (tip(), nullptr);
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return animator.isAnimating (tip()); }, 5000)) << "the bubble never fades";
+
+    tips().EditTip (control.get());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! animator.isAnimating(); }, 5000));
+
+    ASSERT_NE (tip(), nullptr);
+    ASSERT_TRUE (tip()->editing) << "the editor closed";
+    EXPECT_TRUE (tip()->isShowing());
+    EXPECT_EQ (tip()->getAlpha(), 1.0f);
+    auto* editor = tip()->editLabel->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([editor] { return editor->hasKeyboardFocus (false); }));
+
+    auto* peer = top->getPeer();
+    ASSERT_NE (peer, nullptr);
+    editor->selectAll();
+
+    for (auto c : juce::String ("0.7"))
+        peer->handleKeyPress ((int) c, c);
+
+    peer->handleKeyPress (juce::KeyPress::returnKey, 0);
+
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! module->typed.isEmpty(); }, 2000));
+    EXPECT_EQ (module->typed, juce::StringArray ("0.7"));
+    EXPECT_EQ (control->value, 0.7);
 
     rack->toolTipManager->RemoveAll();
     top->removeFromDesktop();
