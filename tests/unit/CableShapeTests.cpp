@@ -357,6 +357,12 @@ TEST_F (CableShape, TheFrameTickMovesEveryCableTowardItsShape)
 
 TEST_F (CableShape, IntensityStartsAndStopsTheDotTimers)
 {
+    // Without a cable the dot timers sleep whatever the intensity.
+    cables->UpdateAntensity (1.0, false);
+    EXPECT_FALSE (cables->isTimerRunning (CableMgr::signalStepTimer));
+    EXPECT_FALSE (cables->isTimerRunning (CableMgr::signalSpawnTimer));
+    cableBetween (40, 40, 440, 40);
+
     cables->UpdateAntensity (0.005, false);
     EXPECT_FALSE (cables->isTimerRunning (CableMgr::signalStepTimer));
     EXPECT_FALSE (cables->isTimerRunning (CableMgr::signalSpawnTimer));
