@@ -220,9 +220,10 @@ TEST_F (CableManager, LoadingReconnectsThroughTheIdMapAndLogsWhatItCannot)
 {
     juce::StringPairArray idMap;
     idMap.set ("saved-source", source->uuid.toString());
+    idMap.set ("saved-gain", gain->uuid.toString());
 
     const auto cable = storedCable;
-    const auto g = gain->uuid.toString();
+    const auto g = "saved-gain";
 
     struct Case
     {
@@ -235,11 +236,11 @@ TEST_F (CableManager, LoadingReconnectsThroughTheIdMapAndLogsWhatItCannot)
     const Case cases[] = {
         { "mapped id", cable ("saved-source", "Out", 0, g, "In", 0), {}, 1 },
         { "already cabled", cable ("saved-source", "Out", 1, g, "In", 0), { "Jacks already have a cable." }, 1 },
-        { "unknown module", cable ("nowhere", "Out", 0, g, "In", 1),
-          { "Could not find module nowhere", "Failed to connect cable from nowhere (Out) to " + g + " (In)." }, 1 },
+        { "module outside the map", cable ("nowhere", "Out", 0, g, "In", 1),
+          { "Dropped a cable to a module outside the saved cabinet: nowhere (Out) to saved-gain (In)." }, 1 },
         { "unknown multi-jack", cable ("saved-source", "Nope", 0, g, "In", 1),
           { "Could not find multijack Nope on module " + source->uuid.toString(),
-            "Failed to connect cable from " + source->uuid.toString() + " (Nope) to " + g + " (In)." }, 1 },
+            "Failed to connect cable from " + source->uuid.toString() + " (Nope) to " + gain->uuid.toString() + " (In)." }, 1 },
         { "two outputs", cable ("saved-source", "Out", 2, g, "Out", 0), { "Jacks input/outputs don't match!" }, 1 },
     };
 
@@ -260,6 +261,7 @@ TEST_F (CableManager, LoadingReconnectsThroughTheIdMapAndLogsWhatItCannot)
         EXPECT_EQ (cables->cables.size(), c.cablesAfter) << c.description;
     }
 
+    ASSERT_EQ (cables->cables.size(), 1);
     EXPECT_EQ (cables->cables[0]->GetColor(), juce::Colour (0xff0000ff));
 }
 
