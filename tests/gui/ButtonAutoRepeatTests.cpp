@@ -1,5 +1,6 @@
 #include "core/ZephrinObjects.h"
 #include "support/MessageLoop.h"
+#include "support/PrivateScreen.h"
 #include "widgets/ZephrinButton.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,10 @@ public:
 class ButtonAutoRepeat : public ::testing::Test
 {
 protected:
+    // The server's focus and pointer are the test's alone.
+    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
+    static void TearDownTestSuite()  { PrivateScreen::stop(); }
+
     void SetUp() override
     {
         ASSERT_TRUE (x.usable);

@@ -6,6 +6,7 @@
 #include "store/ZephrinWeb.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
+#include "support/PrivateScreen.h"
 #include "support/TestFolders.h"
 #include "ui/foundation/GlobalMouseRegistration.h"
 #include "ui/foundation/MultiColumnListBox.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -35,6 +37,10 @@ struct Empty : public juce::ListBoxModel
 class DialogWindow : public TempFoldersTest
 {
 protected:
+    // The server's focus and pointer are the test's alone.
+    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
+    static void TearDownTestSuite()  { PrivateScreen::stop(); }
+
     void SetUp() override
     {
         TempFoldersTest::SetUp();
@@ -84,13 +90,18 @@ protected:
             XWindowAttributes attributes {};
             return XGetWindowAttributes (display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
         }, 3000)) << "the window was never mapped";
+        // With no component focused, the toolkit's handling of the server's focus event gives the
+        // window (which wants the focus) the keyboard focus: the sign that the event is in. One
+        // still on its way after a click would take the focus back from the clicked child.
+        juce::Component::unfocusAllComponents();
+        keepServerFocus();
         XRaiseWindow (display, handle);
-        XSetInputFocus (display, handle, RevertToParent, CurrentTime);
         XSync (display, False);
         EXPECT_TRUE (pumpMessagesUntil ([this] { return window->getPeer()->isFocused(); }, 3000)) << "the server never focused the window";
-        // The toolkit handles the server's focus events a little later; once they are in, the
-        // window, wanting the focus, holds it and no late event moves it.
-        pumpMessages (200);
+        // No event comes when the window had the server's focus already. The toolkit reads its
+        // connection's events when the connection has news: one that came in with an earlier
+        // reply waits in its queue until then, so the test gives it news.
+        pumpMessagesUntil ([this] { pokeToolkit(); return window->hasKeyboardFocus (false); }, 3000);
         window->grabKeyboardFocus();
         EXPECT_TRUE (window->hasKeyboardFocus (false)) << "the window never got the keyboard focus";
     }
@@ -108,16 +119,39 @@ protected:
     {
         const auto code = XKeysymToKeycode (display, symbol);
         ASSERT_NE (code, 0);
-        // Other tests on the same screen may take the server's focus meanwhile: both halves of the
-        // key go to this window.
-        const auto handle = (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
-        XSetInputFocus (display, handle, RevertToParent, CurrentTime);
+        keepServerFocus();
         XTestFakeKeyEvent (display, code, True, CurrentTime);
         XSync (display, False);
         pumpMessages (30);
-        XSetInputFocus (display, handle, RevertToParent, CurrentTime);
+        keepServerFocus();
         XTestFakeKeyEvent (display, code, False, CurrentTime);
         XSync (display, False);
+    }
+
+    /** A property change on the window: an event on the toolkit's connection, which makes it
+        read the events waiting in its queue. */
+    void pokeToolkit()
+    {
+        const auto handle = (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+        const auto atom = XInternAtom (display, "ZEPHRIN_TEST_POKE", False);
+        const long value = 1;
+        XChangeProperty (display, handle, atom, XA_INTEGER, 32, PropModeReplace, (const unsigned char*) &value, 1);
+        XFlush (display);
+    }
+
+    /** Both halves of a key go to this window, should another program have taken the server's
+        focus meanwhile. Setting the focus the window holds already is left out: the server then
+        reports a focus change anyway, which the toolkit can take for a new one and hand the
+        keyboard focus back to the window from the child that has it. */
+    void keepServerFocus()
+    {
+        const auto handle = (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+
+        if (focused != handle)
+            XSetInputFocus (display, handle, RevertToParent, CurrentTime);
     }
 
     void click (juce::Component& c, juce::Point<int> at)
@@ -132,8 +166,9 @@ protected:
     /** Clicks to move the keyboard focus, and whether the focus then got where it should. The
         server's focus events can arrive late and take the keyboard focus away and back again,
         and a program on the same screen (a test in another process) may take the server's focus
-        at any moment; without it the toolkit gives no keyboard focus: the click is made again
-        while the window lost the server's focus meanwhile. */
+        at any moment; without it the toolkit gives no keyboard focus. The loss can be over
+        before anyone looks, so the click is made again after refocusing, whatever the window's
+        state: a child that never takes the focus still fails every attempt. */
     bool clickMovesTheFocus (juce::Component& c, juce::Point<int> at, std::function<bool()> focused)
     {
         for (int attempt = 0; attempt < 5; ++attempt)
@@ -143,11 +178,9 @@ protected:
 
             click (c, at);
 
-            if (pumpMessagesUntil (focused, 3000))
+            // A focus event of the server's still on its way can take the focus back: it must stay.
+            if (pumpMessagesUntil (focused, 3000) && ! pumpMessagesUntil ([&] { return ! focused(); }, 300))
                 return true;
-
-            if (window->getPeer()->isFocused())
-                return false;
         }
 
         return false;

@@ -1,6 +1,7 @@
 #include "core/ZephrinObjects.h"
 #include "routing/ZM_MidiMessageListener.h"
 #include "support/MessageLoop.h"
+#include "support/PrivateScreen.h"
 #include "widgets/ZephrinKeyboard.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ struct MidiRecorder : public ZM_MidiMessageListener
 class KeyboardComputerKeys : public ::testing::Test
 {
 protected:
+    // The server's focus and pointer are the test's alone.
+    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
+    static void TearDownTestSuite()  { PrivateScreen::stop(); }
+
     void SetUp() override
     {
         ASSERT_TRUE (x.usable);
