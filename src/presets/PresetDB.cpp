@@ -248,6 +248,8 @@ void PresetDB::RequestRescan()
     if (! scannerStarted)
         return;
 
+    // The new run makes a pass anyway: a request a stopped run left behind needs no second one.
+    rescanRequested = false;
     runActive = true;
     runWanted = true;
     notify();
@@ -283,7 +285,7 @@ void PresetDB::run()
 
         const juce::ScopedLock sl (runLock);
 
-        if (rescanRequested && ! threadShouldExit())
+        if (rescanRequested && ! shouldStopScanning())
         {
             rescanRequested = false;
             runWanted = true;
@@ -342,7 +344,7 @@ void PresetDB::scannerRun()
 
         const juce::ScopedLock sl (runLock);
 
-        if (! rescanRequested || threadShouldExit())
+        if (! rescanRequested || shouldStopScanning())
             break;
 
         rescanRequested = false;
@@ -398,14 +400,14 @@ void PresetDB::ScanPresets()
     {
         for (int i = queue.size(); --i >= 0;)
         {
-            if (threadShouldExit())
+            if (shouldStopScanning())
                 break;
 
             scanCollection (juce::File (queue[i]), false);
 
             const juce::ScopedLock sl (lock);
 
-            if (! threadShouldExit())
+            if (! shouldStopScanning())
                 pendingScanFolders.removeString (queue[i]);
         }
     }
@@ -417,7 +419,7 @@ void PresetDB::ScanPresets()
 
             for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findDirectories))
             {
-                if (threadShouldExit())
+                if (shouldStopScanning())
                     break;
 
                 const auto folder = entry.getFile();
@@ -430,7 +432,7 @@ void PresetDB::ScanPresets()
         }
     }
 
-    if (threadShouldExit())
+    if (shouldStopScanning())
     {
         ++passesFinished;
         return;
@@ -476,7 +478,7 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
 
     for (const auto& categoryEntry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
     {
-        if (threadShouldExit())
+        if (shouldStopScanning())
             break;
 
         const auto categoryFolder = categoryEntry.getFile();
@@ -510,7 +512,7 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
 
         for (int f = 0; f < files.size(); ++f)
         {
-            if (threadShouldExit())
+            if (shouldStopScanning())
                 break;
 
             const auto& file = files.getReference (f);
@@ -1225,21 +1227,33 @@ juce::File PresetDB::ModulePresetFile (const juce::String& packageName, const ju
 
 juce::Array<juce::File> PresetDB::GetModulePresetFiles (juce::String packageName)
 {
+    juce::Logger::writeToLog ("PresetDB::GetModulePresetFiles - enter");
+    const auto presetFolder = GetModulePresetFolder();
+
+    if (! presetFolder.isDirectory())
+        return {};
+
+    juce::Logger::writeToLog ("PresetDB::GetModulePresetFiles - moduleFolder = " + presetFolder.getFullPathName());
     const auto folder = ModulePackageFolder (packageName);
 
     if (folder == juce::File() || ! folder.isDirectory())
         return {};
 
+    juce::Logger::writeToLog ("PresetDB::GetModulePresetFiles - Sub folder exists = " + packageName);
     return folder.findChildFiles (juce::File::findFiles, false, "*" + MODULE_PRESET_EXTENSION);
 }
 
 juce::StringArray PresetDB::GetModulePresets (juce::String packageName)
 {
+    juce::Logger::writeToLog ("PresetDB::GetModulePresets - enter");
+    const auto files = GetModulePresetFiles (packageName);
+    juce::Logger::writeToLog ("PresetDB::GetModulePresets - after GetModulePresetFiles()");
     juce::StringArray names;
 
-    for (auto& file : GetModulePresetFiles (packageName))
+    for (auto& file : files)
         names.add (file.getFileNameWithoutExtension());
 
+    juce::Logger::writeToLog ("PresetDB::GetModulePresets - exit");
     return names;
 }
 

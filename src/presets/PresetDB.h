@@ -128,6 +128,29 @@ public:
     bool ForgetPresetAt (const juce::String& location, const TPresetStruct& keepIfAt);
 
     //==============================================================================
+    /** Unpacks a preset archive into the collection of the folder name, with the scanner stopped.
+        A user import writes the preset files into the user root (an archive's own collection folder
+        dropped) and queues that folder for the next pass; a factory import extracts beside the
+        collection's factory folder, swaps it in once every entry is out, and removes the user's
+        byte-identical copies. Every entry is checked before anything is written: it must land inside
+        the target, be no symbolic link, and keep within the entry, size and total caps.
+        False, with nothing written, for a name that makes no folder or a refused archive; false
+        too when no file was written. */
+    bool ImportCollection (juce::ZipFile& archive, juce::String collectionName, bool factory);
+
+    /** Deletes the user's edits of the collection's factory presets and brings its deleted factory
+        presets back; with manageScanner the scanner is stopped before and restarted after. */
+    void RestoreCollectionFromFactory (juce::String collectionName, bool manageScanner);
+
+    /** An archive entry that passed the checks. */
+    struct ArchiveEntry;
+
+    /** What a preset archive may hold: a preset file's own size limit per entry. */
+    static constexpr int maxArchiveEntries = 20000;
+    static constexpr juce::int64 maxArchiveEntryBytes = (juce::int64) 512 * 1024 * 1024;
+    static constexpr juce::int64 maxArchiveBytes = (juce::int64) 1024 * 1024 * 1024;
+
+    //==============================================================================
     /** The module-preset folder below the preset root, created when missing. */
     juce::File GetModulePresetFolder() override;
 
@@ -199,6 +222,28 @@ private:
     /** A new collection record for a name, appended, with its folder made; its index. */
     int appendCollection (const juce::String& name);
 
+    /** Whether the scanner is to leave its pass: the database goes, or an import works. */
+    bool shouldStopScanning() const  { return threadShouldExit() || scanStopRequested.load(); }
+
+    /** Stops a scanner run for an import or restore and waits for it up to 10 s, logging the
+        result; answers whether a run was under way. Never with the lock held. */
+    bool stopScannerForChange();
+
+    /** Lets the scanner go on after an import or restore with a new pass. */
+    void restartScannerAfterChange();
+
+    bool importUserCollection (juce::ZipFile& archive, const juce::Array<ArchiveEntry>& entries,
+                               const juce::String& folderName, int collection, bool created);
+    bool importFactoryCollection (juce::ZipFile& archive, const juce::Array<ArchiveEntry>& entries,
+                                  const juce::String& folderName, int collection);
+
+    /** Takes the nodes of factory files out of a collection's tree, and categories left empty. */
+    void removeFactoryNodes (int collection);
+
+    /** Deletes user files below the collection folder that are byte-identical to their factory
+        files, with the folders that leaves without files. */
+    void removeRedundantUserCopies (const juce::String& folderName);
+
     juce::File favoritesFile() const;
 
     juce::CriticalSection lock;
@@ -212,6 +257,7 @@ private:
     bool runActive = false;
     bool runWanted = false;
 
+    std::atomic<bool> scanStopRequested { false };
     std::atomic<int> passesStarted { 0 };
     std::atomic<int> passesFinished { 0 };
 
