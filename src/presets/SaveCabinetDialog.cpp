@@ -2,6 +2,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "store/Catalog.h"
@@ -11,6 +12,19 @@ namespace
 {
 constexpr int dialogWidth = 315;
 constexpr int dialogHeight = 180;
+
+/** The question box centres over the main interface, the visible window; the rack may be far
+    larger than what its viewport shows. */
+juce::Component* questionOwner (ZephrinObjects* context)
+{
+    if (context == nullptr)
+        return nullptr;
+
+    if (context->mainInterface != nullptr)
+        return context->mainInterface;
+
+    return context->cabinetMgr;
+}
 
 void styleLabel (juce::Label& label, const juce::String& name, const juce::String& text)
 {
@@ -24,7 +38,7 @@ void styleLabel (juce::Label& label, const juce::String& name, const juce::Strin
 
 SaveCabinetDialog::SaveCabinetDialog (ZephrinObjects* context)
     : objects (context),
-      questionBox (this, context != nullptr ? context->cabinetMgr : nullptr)
+      questionBox (this, questionOwner (context))
 {
     styleLabel (categoryLabel, "categoryLabel", "Category:");
     addAndMakeVisible (categoryLabel);

@@ -1,6 +1,7 @@
 #include "RackFixture.h"
 
 #include "presets/PresetDB.h"
+#include "support/CapturingLogger.h"
 
 // Where the module-preset store puts typed names: always a legal file inside its own folder.
 
@@ -48,4 +49,37 @@ TEST_F (ModulePresetStore, TypedNamesStayInsideTheModulePresetFolder)
     EXPECT_FALSE (root.getChildFile ("nothing.here").exists()) << "a query makes no package folder";
     EXPECT_TRUE (db->GetModulePresets ("..").isEmpty());
     EXPECT_FALSE (db->LoadModulePreset (nullptr, "Warm"));
+}
+
+TEST_F (ModulePresetStore, QueriesAreLoggedStepByStepAndFollowTheUserPresetRoot)
+{
+    CapturingLogger log;
+    PresetDB db;
+    const auto folder = db.GetModulePresetFolder().getChildFile ("com.maker.deep");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Warm.modpreset").replaceWithText ("x"));
+    ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("x"));
+
+    EXPECT_EQ (db.GetModulePresets ("com.maker.deep"), juce::StringArray ("Warm"));
+
+    const juce::StringArray expected { "PresetDB::GetModulePresets - enter",
+                                       "PresetDB::GetModulePresetFiles - enter",
+                                       "PresetDB::GetModulePresetFiles - moduleFolder = " + folder.getParentDirectory().getFullPathName(),
+                                       "PresetDB::GetModulePresetFiles - Sub folder exists = com.maker.deep",
+                                       "PresetDB::GetModulePresets - after GetModulePresetFiles()",
+                                       "PresetDB::GetModulePresets - exit" };
+    juce::StringArray lines;
+
+    for (auto line : log.lines())
+        if (line.startsWith ("PresetDB::GetModulePreset"))
+            lines.add (line.trimEnd());
+
+    EXPECT_EQ (lines, expected) << lines.joinIntoString ("\n");
+
+    // The module presets lie below the root: another root lists none of the old ones.
+    const auto other = home().getChildFile ("Other Presets");
+    ASSERT_TRUE (other.createDirectory());
+    ASSERT_TRUE (db.SetUserPresetPath (other.getFullPathName(), false, false));
+    EXPECT_TRUE (db.GetModulePresets ("com.maker.deep").isEmpty());
+    EXPECT_TRUE (db.GetModulePresetFolder().isAChildOf (other));
 }
