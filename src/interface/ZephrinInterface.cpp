@@ -288,6 +288,9 @@ void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::St
 
 bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button)
 {
+    if (answerDropDialog (dialogId, button))
+        return true;
+
     if (dialogId == UNLEARN_ALL_DIALOG_ID && button == SafeMsgDialog::YesButton && mZephrinObjects != nullptr)
         if (auto* rack = mZephrinObjects->cabinetMgr)
             if (rack->controlMappingManager != nullptr)
@@ -315,33 +318,4 @@ void ZephrinInterface::resized()
 
     if (mCabinetMgrViewport != nullptr)
         mCabinetMgrViewport->setBounds (getLocalBounds());
-}
-
-namespace
-{
-/** The listed product of a saved-cabinet drag, or false. */
-bool savedCabinetOf (const juce::DragAndDropTarget::SourceDetails& details, TCatItem& item)
-{
-    const auto description = details.description.toString();
-
-    if (! description.startsWith (CABINET_DRAG_PREFIX))
-        return false;
-
-    const auto productID = description.fromFirstOccurrenceOf (CABINET_DRAG_PREFIX, false, false).trim();
-    return ZephrinWeb::getInstance()->catalog->GetItemByID (productID, item) >= 0;
-}
-}
-
-bool ZephrinInterface::isInterestedInDragSource (const SourceDetails& details)
-{
-    TCatItem item;
-    return savedCabinetOf (details, item);
-}
-
-void ZephrinInterface::itemDropped (const SourceDetails& details)
-{
-    TCatItem item;
-
-    if (mCabinetMgr != nullptr && savedCabinetOf (details, item))
-        mCabinetMgr->AddCabinetFromCatalog (item);
 }

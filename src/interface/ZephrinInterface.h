@@ -24,6 +24,7 @@ class ZephrinInterface : public juce::Component,
                          public juce::ActionListener,
                          public juce::DragAndDropContainer,
                          public juce::DragAndDropTarget,
+                         public juce::FileDragAndDropTarget,
                          public juce::ApplicationCommandTarget,
                          public juce::ChangeListener,
                          private juce::AsyncUpdater
@@ -60,6 +61,9 @@ public:
     /** A named dialog's answer: "unlearnall" answered Yes unlearns every control. Every answer
         closes the box. */
     bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
+
+    /** A box closed without a button counts as its Cancel. */
+    bool OnDialogClose (juce::String dialogId) override;
 
     /** Writes the rack's application properties (cart, note style, keyboard window) to the
         settings file, as the interface does when it goes; they are read when it is built. */
@@ -129,11 +133,30 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Takes saved-cabinet drags ("cabinet " and the product id) of a listed product. */
+    /** Library drags from this window: an installed module, which is relayed to the rack while
+        it is over the rack's viewport, or a saved cabinet, added to the rack on release there. */
     bool isInterestedInDragSource (const SourceDetails& details) override;
-
-    /** Adds the dropped saved cabinet to the rack. */
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
     void itemDropped (const SourceDetails& details) override;
+    bool shouldDrawDragImageWhenOver() override  { return true; }
+
+    /** Preset files (".zephrinpreset") and preset archives (".zip"), the extension's case exact. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+
+    /** In order: a preset file that is taken ends the drop; an archive is checked and its
+        collection name asked for, or its fault told, which ends the drop. */
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Loads a preset file, first asking to save a changed patch; true when the file was taken. */
+    bool OnLoadFile (juce::String path);
+
+    /** A module drag has been announced to the rack and not yet ended. */
+    bool bDraggingOverRack = false;
+
+    /** The last dropped preset archive that passed its check. */
+    juce::String pendingImportFile;
 
     /** The process's one tooltip window, made by the first interface and deleted with the last. */
     juce::SharedResourcePointer<ModifiedTooltipWindow> tooltipWindow;
@@ -154,6 +177,18 @@ protected:
 
 private:
     void handleAsyncUpdate() override;
+
+    /** The answers to the drop questions and messages; false for any other dialog. */
+    bool answerDropDialog (const juce::String& dialogId, int button);
+
+    /** Asks for the collection name of a checked archive, or queues the question while another
+        archive's question or its import error is shown. Each question keeps its own archive. */
+    void askImportQuestion (const juce::var& question);
+    void showNextImportQuestion();
+
+    /** Collection-name questions not yet shown, and the last one shown, each with its archive. */
+    juce::Array<juce::var> importQuestions;
+    juce::var importAsked;
 
     void applyBoringStuff (const juce::ValueTree& settings);
     void applyCableSettings (const juce::ValueTree& settings);

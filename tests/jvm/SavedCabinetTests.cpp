@@ -430,7 +430,9 @@ TEST_F (SavedCabinets, TheWindowTakesSavedCabinetDropsAndAddsThem)
     ASSERT_TRUE (rack->SaveCabinetToCatalog (cabinet, "Dropped", "", true));
     const auto item = cabinetItems()[0];
     auto ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
+    ui->setSize (800, 600);
     juce::Component source;
+    ui->addChildComponent (source);
 
     struct Case
     {
@@ -438,15 +440,20 @@ TEST_F (SavedCabinets, TheWindowTakesSavedCabinetDropsAndAddsThem)
         bool taken;
     };
 
+    // Any cabinet drag from the window is taken; one whose product is gone adds nothing.
     const Case cases[] = { { "cabinet " + item.productID, true },
-                           { "cabinet unknown", false },
-                           { "library-module " + item.productID, false } };
+                           { "cabinet unknown", true },
+                           { "library-module unknown", false } };
 
     for (const auto& c : cases)
         EXPECT_EQ (ui->isInterestedInDragSource ({ c.description, &source, {} }), c.taken) << c.description;
 
     const int cabinetsBefore = rack->cabinetList.size();
-    ui->itemDropped ({ "cabinet " + item.productID, &source, {} });
+    ui->itemDropped ({ "cabinet unknown", &source, { 10, 10 } });
+    EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore);
+    ui->itemDropped ({ "cabinet " + item.productID, &source, { -10, 10 } });
+    EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore) << "outside the rack's viewport";
+    ui->itemDropped ({ "cabinet " + item.productID, &source, { 10, 10 } });
     EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore + 1);
     EXPECT_EQ (rack->undoManager.getUndoDescription(), "Add Saved Cabinet");
     ui.reset();
