@@ -30,6 +30,16 @@ struct PrefSettings
     juce::int32 tooltipDelayMils = 700;
     bool HiDefMode = false;
     bool UseTestServer = false;
+    // The store: service and web-site addresses (https; plain http only to this computer), the
+    // client's keys and the time-out of each request. Read from the file, never written to it.
+    juce::String StoreServiceURL { "https://api.ravodizarid.com" };
+    juce::String StoreStagingServiceURL { "https://staging-api.ravodizarid.com" };
+    juce::String StoreWebSiteURL { "https://www.ravodizarid.com" };
+    juce::String StoreStagingWebSiteURL { "https://staging.ravodizarid.com" };
+    juce::String StoreClientID { "zephrin-plugin-client1" };
+    juce::String StoreClientSecret { "p7Rk2VwQx9LmT4aHs6NcB3dYf8GjZ1uE5oKiW0qX" };
+    juce::String StoreBasicAuthCode;        // Base64 of the client id, ":" and the secret by default
+    juce::int32 StoreTimeoutMs = 15000;
     bool bAskToUpdateModules = false;
     bool bShowTooltipsOnMouseDown = true;
     bool bShowTooltipsWhenAdjustingAControl = false;

@@ -154,6 +154,20 @@ bool ZephrinPrefs::callIfAlive (const std::function<void (ZephrinPrefs&)>& use)
 }
 
 //==============================================================================
+void ZephrinPrefs::LoadStoreSettings (juce::PropertiesFile& f)
+{
+    auto& s = settings;
+    s.StoreServiceURL = f.getValue ("StoreServiceURL", s.StoreServiceURL);
+    s.StoreStagingServiceURL = f.getValue ("StoreStagingServiceURL", s.StoreStagingServiceURL);
+    s.StoreWebSiteURL = f.getValue ("StoreWebSiteURL", s.StoreWebSiteURL);
+    s.StoreStagingWebSiteURL = f.getValue ("StoreStagingWebSiteURL", s.StoreStagingWebSiteURL);
+    s.StoreClientID = f.getValue ("StoreClientID", s.StoreClientID);
+    s.StoreClientSecret = f.getValue ("StoreClientSecret", s.StoreClientSecret);
+    s.StoreBasicAuthCode = f.getValue ("StoreBasicAuthCode", s.StoreBasicAuthCode);
+    s.StoreTimeoutMs = juce::jlimit (100, 600000, f.getIntValue ("StoreTimeoutMs", s.StoreTimeoutMs));
+}
+
+//==============================================================================
 void ZephrinPrefs::LoadAppProps()
 {
     auto* file = appProperties->getUserSettings();
@@ -192,6 +206,7 @@ void ZephrinPrefs::LoadAppProps()
     s.bUseMultipleThreadsForMixingV2 = f.getBoolValue ("bUseMultipleThreadsForMixingV2", s.bUseMultipleThreadsForMixingV2);
     s.numThreadsForMixingV2 = f.getIntValue ("numThreadsForMixingV2", s.numThreadsForMixingV2);
     s.UseTestServer = f.getBoolValue ("UseTestServer", false);
+    LoadStoreSettings (f);
     s.bProgramChangesChangePresets = f.getBoolValue ("bProgramChangesChangePresets", s.bProgramChangesChangePresets);
     s.bDelayPlayUntilMeasure = f.getBoolValue ("bDelayPlayUntilMeasure", s.bDelayPlayUntilMeasure);
     s.bAutoAlignNewCabinets = f.getBoolValue ("bAutoAlignNewCabinets", s.bAutoAlignNewCabinets);

@@ -63,6 +63,7 @@ public:
 
 private:
     void LoadAppProps();
+    void LoadStoreSettings (juce::PropertiesFile& file);
     void SaveAppProps();
     void MigrateLegacyModuleProperties (juce::PropertiesFile& file);
     void WriteLogHeader();

@@ -246,6 +246,12 @@ void Catalog::Clear()
     catalogEmail = {};
 }
 
+void Catalog::ClearProductsOfType (const juce::String& productType)
+{
+    const juce::ScopedLock sl (lock);
+    items.removeIf ([&productType] (const TCatItem& item) { return item.productType == productType; });
+}
+
 bool Catalog::writeFileAtomically (const juce::File& file, const void* data, size_t size)
 {
     // A short hidden sibling, so that a name near the file system's limit still has room; it is

@@ -86,6 +86,9 @@ public:
         drops the modules it no longer holds. The caller holds the lock. */
     void MergeCatalogModules (const juce::File& machineCatalog);
 
+    /** Removes every item of that product type ("modules" when another account logs in). */
+    void ClearProductsOfType (const juce::String& productType);
+
     /** Empties the items, the manufacturer and category lists, the timestamp and the account
         e-mail; the rest is kept. */
     void Clear();

@@ -1,17 +1,58 @@
 #include "store/ZephrinWeb.h"
 
+#include "core/ZephrinConstants.h"
+#include "settings/PrefSettings.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/LoginWindow.h"
+
 ZephrinWeb* ZephrinWeb::mInstance = nullptr;
 int ZephrinWeb::refCount = 0;
 
-ZephrinWeb::ZephrinWeb()
-    : catalog (std::make_unique<Catalog>())
+const juce::String ZephrinWeb::kAccessTokenPlaceholder { "{ACCESS TOKEN}" };
+const juce::String ZephrinWeb::kAuthCodePlaceholder { "{AUTH_CODE}" };
+
+namespace
 {
+    const juce::String bearerHeaderSet { "Authorization: Bearer {ACCESS TOKEN}\r\n"
+                                         "Content-Type: application/json\r\n"
+                                         "Accept: application/json\r\n" };
+}
+
+ZephrinWeb::ZephrinWeb()
+    : juce::Thread ("Internet Monitor"),
+      catalog (std::make_unique<Catalog>())
+{
+    const PrefSettings defaults;
+    ApplySettings (defaults);
+    startThread();
 }
 
 ZephrinWeb::~ZephrinWeb()
 {
+    SafeDialogListener::masterReference.clear();
+    cancelPendingUpdate();
+    StopWorker();
+    CancelDownloads (false);
+    loginWindow.reset();
+
     if (mInstance == this)
         mInstance = nullptr;
+}
+
+void ZephrinWeb::StopWorker()
+{
+    signalThreadShouldExit();
+
+    {
+        // A stalled transfer would hold the thread until its time-out: end it now.
+        const juce::ScopedLock sl (streamLock);
+
+        if (currentStream != nullptr)
+            currentStream->cancel();
+    }
+
+    notify();
+    stopThread (5000);
 }
 
 ZephrinWeb* ZephrinWeb::getInstance()
@@ -31,6 +72,428 @@ void ZephrinWeb::deleteInstance()
     mInstance = nullptr;
 }
 
+//==============================================================================
+void ZephrinWeb::ApplySettings (const PrefSettings& s)
+{
+    const juce::ScopedLock sl (*this);
+    productionBaseURL = s.StoreServiceURL.trimCharactersAtEnd ("/");
+    stagingBaseURL = s.StoreStagingServiceURL.trimCharactersAtEnd ("/");
+    productionWebSiteURL = s.StoreWebSiteURL.trimCharactersAtEnd ("/");
+    stagingWebSiteURL = s.StoreStagingWebSiteURL.trimCharactersAtEnd ("/");
+    clientID = s.StoreClientID;
+    clientSecret = s.StoreClientSecret;
+    basicAuthCode = s.StoreBasicAuthCode;
+    timeoutMs = juce::jlimit (100, 600000, (int) s.StoreTimeoutMs);
+    bUseTestServer = s.UseTestServer;
+}
+
+void ZephrinWeb::SetZephWebVars (TZephWebVars vars)
+{
+    const juce::ScopedLock sl (*this);
+    zephWebVars = std::move (vars);
+}
+
+ZephrinWeb::TZephWebVars ZephrinWeb::GetZephWebVars()
+{
+    const juce::ScopedLock sl (*this);
+    return zephWebVars;
+}
+
+void ZephrinWeb::SetCommandLineLogin (const juce::String& user, const juce::String& password)
+{
+    const juce::ScopedLock sl (*this);
+
+    if (user.trim().isEmpty())
+        return;
+
+    zephWebVars.username = user.trim().toLowerCase();
+    zephWebVars.password = password;
+    // Another account than the stored token's: log in afresh.
+    zephWebVars.accessToken.clear();
+    bCommandLineLogin = true;
+}
+
+bool ZephrinWeb::IsAllowedServiceURL (const juce::String& address)
+{
+    const juce::URL url (address);
+
+    if (! url.isWellFormed() || address.containsAnyOf (" \r\n\t"))
+        return false;
+
+    const auto scheme = url.getScheme().toLowerCase();
+
+    if (scheme == "https")
+        return true;
+
+    if (scheme != "http")
+        return false;
+
+    const auto host = url.getDomain().toLowerCase();
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]" || host == "::1";
+}
+
+juce::String ZephrinWeb::GetBaseURL()
+{
+    const juce::ScopedLock sl (*this);
+    const auto& url = bUseTestServer ? stagingBaseURL : productionBaseURL;
+    return IsAllowedServiceURL (url) ? url : juce::String();
+}
+
+juce::String ZephrinWeb::GetWebSiteURL()
+{
+    const juce::ScopedLock sl (*this);
+    const auto& url = bUseTestServer ? stagingWebSiteURL : productionWebSiteURL;
+    return IsAllowedServiceURL (url) ? url : juce::String();
+}
+
+bool ZephrinWeb::IsSharedInstallMode() const
+{
+    bool shared = false;
+    ZephrinPrefs::callIfAlive ([&shared] (ZephrinPrefs& prefs)
+    {
+        shared = prefs.ShouldUseCommonMachineLevelArea() && ! prefs.bWriteSharedLogin;
+    });
+    return shared;
+}
+
+juce::Component* ZephrinWeb::Reconcile (juce::Component* component)
+{
+    if (component != nullptr)
+        rememberedParent = component;
+
+    return rememberedParent.getComponent();
+}
+
+//==============================================================================
+juce::String ZephrinWeb::BuildHeaders (const juce::String& set) const
+{
+    return set.replace (kAccessTokenPlaceholder, zephWebVars.accessToken)
+              .replace (kAuthCodePlaceholder, basicAuthCode);
+}
+
+juce::String ZephrinWeb::BearerHeaders() const
+{
+    return BuildHeaders (bearerHeaderSet);
+}
+
+juce::String ZephrinWeb::LoginHeaders() const
+{
+    return BuildHeaders ("Accept: application/json\r\n"
+                         "Content-Type: multipart/form-data; boundary=\"" + formBoundary + "\"\r\n"
+                         "Authorization: Basic {AUTH_CODE}\r\n"
+                         "Cache-Control: no-cache\r\n");
+}
+
+void ZephrinWeb::QueueRecord (TURLRequest& record, const juce::String& pathAndQuery, bool usePost,
+                              const juce::String& body, const juce::String& headers, juce::Component* asking)
+{
+    const juce::ScopedLock sl (*this);
+    record.askingComponent = asking;
+    record.inputStream.reset();
+    record.state = 1;
+    record.statusCode = 0;
+    record.responseHeaders.clear();
+    record.bUsePost = usePost;
+    record.url = juce::URL (GetBaseURL() + pathAndQuery);
+
+    if (usePost)
+        record.url = record.url.withPOSTData (body);
+
+    record.extraHeaders = headers;
+}
+
+//==============================================================================
+bool ZephrinWeb::postDataSendProgress (juce::WebInputStream&, int, int)
+{
+    return ! threadShouldExit();
+}
+
+std::unique_ptr<juce::WebInputStream> ZephrinWeb::MyCreateInputStream (const juce::URL& url, bool usePost,
+                                                                       const juce::String& extraHeaders,
+                                                                       juce::StringPairArray* responseHeaders,
+                                                                       int* statusCode)
+{
+    if (! IsAllowedServiceURL (url.toString (false)))
+    {
+        juce::Logger::writeToLog ("Refused store address " + url.toString (false));
+        return {};
+    }
+
+    auto stream = std::make_unique<juce::WebInputStream> (url, usePost);
+    stream->withExtraHeaders (extraHeaders)
+           .withConnectionTimeout (timeoutMs)
+           .withNumRedirectsToFollow (0);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (threadShouldExit())
+            return {};
+
+        currentStream = stream.get();
+    }
+
+    const auto connected = stream->connect (this);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        currentStream = nullptr;
+    }
+
+    if (statusCode != nullptr)
+        *statusCode = stream->getStatusCode();
+
+    if (responseHeaders != nullptr)
+        *responseHeaders = stream->getResponseHeaders();
+
+    if (! connected || stream->getStatusCode() == 0 || threadShouldExit())
+        return {};
+
+    return stream;
+}
+
+bool ZephrinWeb::ReadWholeBody (juce::WebInputStream& stream, juce::String& text, juce::String& error)
+{
+    juce::MemoryOutputStream body;
+    juce::HeapBlock<char> buffer (8192);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (threadShouldExit())
+        {
+            error = "stopped";
+            return false;
+        }
+
+        currentStream = &stream;
+    }
+
+    bool tooLong = false;
+
+    for (;;)
+    {
+        const auto got = stream.read (buffer, 8192);
+
+        if (got <= 0)
+            break;
+
+        if ((int64_t) body.getDataSize() + got > kMaxReplyBytes)
+        {
+            tooLong = true;
+            break;
+        }
+
+        body.write (buffer, (size_t) got);
+    }
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        currentStream = nullptr;
+    }
+
+    const auto declared = stream.getTotalLength();
+
+    if (tooLong)
+        error = "reply longer than " + juce::String (kMaxReplyBytes) + " bytes";
+    else if (threadShouldExit())
+        error = "stopped";
+    else if (stream.isError())
+        error = "connection broke off";
+    else if (declared >= 0 && declared != (juce::int64) body.getDataSize())
+        error = "reply cut short at " + juce::String ((juce::int64) body.getDataSize()) + " of "
+              + juce::String (declared) + " bytes";
+    else
+        error.clear();
+
+    text = body.toUTF8();
+    return error.isEmpty();
+}
+
+bool ZephrinWeb::OpenRecord (TURLRequest& record)
+{
+    // Called with the client lock held; the connection opens without it.
+    record.state = 2;
+    const auto url = record.url;
+    const auto usePost = record.bUsePost;
+    const auto headers = record.extraHeaders;
+    record.inputStream.reset();
+
+    std::unique_ptr<juce::WebInputStream> stream;
+    juce::StringPairArray replyHeaders { false };
+    int status = 0;
+
+    {
+        const juce::ScopedUnlock su (*this);
+        stream = MyCreateInputStream (url, usePost, headers, &replyHeaders, &status);
+    }
+
+    record.statusCode = status;
+    record.responseHeaders = replyHeaders;
+    record.inputStream = std::move (stream);
+
+    if (record.inputStream == nullptr)
+        record.state = 0;
+
+    return record.inputStream != nullptr;
+}
+
+bool ZephrinWeb::ReadJsonReply (TURLRequest& record, juce::var& reply)
+{
+    juce::String text;
+    juce::String error;
+
+    if (record.inputStream == nullptr || ! ReadWholeBody (*record.inputStream, text, error))
+    {
+        record.errorText = error;
+        reply = juce::var();
+        return false;
+    }
+
+    reply = juce::JSON::parse (text);
+
+    if (! reply.isObject() && ! reply.isArray())
+    {
+        record.errorText = "reply is not JSON";
+        return false;
+    }
+
+    return true;
+}
+
+void ZephrinWeb::ReleaseRecord (TURLRequest& record)
+{
+    record.state = 0;
+    record.inputStream.reset();
+}
+
+void ZephrinWeb::LogFailure (const juce::String& what, TURLRequest& record)
+{
+    // Header values may carry cookies or tokens: only their names go into the log.
+    juce::Logger::writeToLog (what + " err status code: " + juce::String (record.statusCode));
+    juce::Logger::writeToLog (what + " err response headers: "
+                              + record.responseHeaders.getAllKeys().joinIntoString (", "));
+}
+
+//==============================================================================
+void ZephrinWeb::run()
+{
+    while (! threadShouldExit())
+    {
+        {
+            const juce::ScopedLock sl (*this);
+            Thread_Handle_Login();
+        }
+
+        if (threadShouldExit())
+            return;
+
+        {
+            const juce::ScopedLock sl (*this);
+            Thread_Handle_TokenCheck();
+        }
+
+        if (threadShouldExit())
+            return;
+
+        Thread_Handle_UserInfo();
+
+        if (threadShouldExit())
+            return;
+
+        Thread_Handle_Notifications();
+        EndPass();
+        wait (50);
+    }
+}
+
+void ZephrinWeb::EndPass()
+{
+    for (const auto& message : passMessages)
+        sendActionMessage (message);
+
+    passMessages.clear();
+}
+
+//==============================================================================
+void ZephrinWeb::HandleNextAction()
+{
+    juce::String action;
+
+    {
+        const juce::ScopedLock sl (*this);
+
+        if (zephWebVars.accessToken.isEmpty())
+        {
+            OnBadAccessToken (rememberedParent.getComponent());
+            return;
+        }
+
+        if (actionQueue.isEmpty())
+            return;
+
+        juce::Logger::writeToLog ("Actions remaining => " + actionQueue.joinIntoString (","));
+        action = actionQueue[0];
+        actionQueue.remove (0);
+    }
+
+    if (action == "getUserInfo")
+    {
+        if (userInfoRequest.state == 0)
+        {
+            QueueUserInfo (false, {});
+            sendActionMessage (ZW_REFRESHING_FROM_SERVER);
+        }
+    }
+    else if (action == "getNotifications")
+    {
+        if (! IsSharedInstallMode())
+        {
+            const juce::ScopedLock sl (*this);
+            notificationsRequest.errorText.clear();
+            QueueRecord (notificationsRequest, "/api/notifications?has_read=false", false, {}, BearerHeaders(),
+                         rememberedParent.getComponent());
+        }
+    }
+    // The other requests of the queue are served by parts of the client that are not built yet.
+}
+
+void ZephrinWeb::handleAsyncUpdate()
+{
+    juce::Component* parent = nullptr;
+
+    {
+        const juce::ScopedLock sl (*this);
+
+        if (! bLoginWindowRequested)
+            return;
+
+        if (loginRequest.askingComponent != nullptr)
+            rememberedParent = loginRequest.askingComponent.getComponent();
+        else
+            loginRequest.askingComponent = rememberedParent.getComponent();
+
+        parent = rememberedParent.getComponent();
+    }
+
+    if (parent != nullptr)
+        DoLoginWindow (parent, false);
+
+    const juce::ScopedLock sl (*this);
+    bLoginWindowRequested = false;
+}
+
+bool ZephrinWeb::OnDialogClose (juce::String)
+{
+    return true;
+}
+
+bool ZephrinWeb::OnSafeMsgButtonClicked (juce::String, int)
+{
+    return true;
+}
+
+//==============================================================================
 bool ZephrinWeb::IsCurrentlyDownloading (juce::String productId)
 {
     const juce::ScopedLock sl (requestLock);
@@ -61,13 +524,27 @@ void ZephrinWeb::MoveDownloadToFront (juce::String productId)
         downloadPool.move (index, 0);
 }
 
+void ZephrinWeb::CancelDownloads (bool restartThread)
+{
+    {
+        const juce::ScopedLock sl (requestLock);
+        downloadPool.clear();
+        activeDownloads.clear();
+    }
+
+    if (restartThread)
+    {
+        StopWorker();
+        startThread();
+    }
+}
+
 void ZephrinWeb::RequestCart (TCartRequestType kind, juce::StringArray ids)
 {
-    const juce::ScopedLock sl (requestLock);
-
-    if (accessToken.isEmpty())
+    if (GetZephWebVars().accessToken.isEmpty())
         return;
 
+    const juce::ScopedLock sl (requestLock);
     cartRequests.add ({ kind, ids });
 }
 
@@ -76,11 +553,10 @@ void ZephrinWeb::AddFreeItemToLibrary (TCatItem& item)
     if (item.priceInUSCents != 0)
         return;
 
-    const juce::ScopedLock sl (requestLock);
-
-    if (accessToken.isEmpty())
+    if (GetZephWebVars().accessToken.isEmpty())
         return;
 
     juce::Logger::writeToLog ("Adding Free Item " + item.name);
+    const juce::ScopedLock sl (requestLock);
     orderRequests.add (juce::StringArray (item.productID));
 }

@@ -1,13 +1,30 @@
 #pragma once
 
 #include "store/Catalog.h"
+#include "ui/foundation/SafeDialogListener.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 
-/** The process-wide store client; it owns the catalog and broadcasts what it has done. */
-class ZephrinWeb : public juce::ActionBroadcaster
+class LoginWindow;
+struct PrefSettings;
+
+/** The process-wide store client. Public calls on the message thread fill request records under
+    the client lock (the object itself); the worker thread "Internet Monitor" opens the connections,
+    reads and applies the replies and broadcasts what it has done as action messages.
+
+    Every request has a real time-out, follows no redirect, reaches only https addresses (or plain
+    http on this computer) and reads at most a capped body; stopping the thread cancels an open
+    transfer. No password or token is ever logged or written to the settings. */
+class ZephrinWeb : public juce::WebInputStream::Listener,
+                   public juce::ActionBroadcaster,
+                   public juce::Thread,
+                   public juce::CriticalSection,
+                   public SafeDialogListener,
+                   public juce::AsyncUpdater
 {
 public:
     ZephrinWeb();
@@ -24,8 +41,145 @@ public:
     /** The number of interfaces that use the client. */
     static int refCount;
 
-    std::unique_ptr<Catalog> catalog;
+    /** The largest reply body read; a longer one fails. */
+    static constexpr int kMaxReplyBytes = 16 * 1024 * 1024;
 
+    //==============================================================================
+    /** The session's login data, handed over by the main interface and read back by it. */
+    struct TZephWebVars
+    {
+        juce::String username;
+        /** Kept in memory only, for an automatic log-in; never written anywhere. */
+        juce::String password;
+        juce::String accessToken;
+        juce::Time lastCatalogCheck;
+        juce::Time lastProductCheck;
+        bool legacyLogin = true;
+        bool legacyLoginV2 = true;
+        bool thirdFlag = true;
+    };
+
+    /** The head of every request record. */
+    struct TURLRequest
+    {
+        int state = 0;              // 0 idle, 1 queued, 2 connected
+        int statusCode = 0;
+        juce::URL url;
+        juce::String extraHeaders;
+        std::unique_ptr<juce::WebInputStream> inputStream;
+        juce::StringPairArray responseHeaders { false };
+        juce::String errorText;
+        int currentPage = 0;
+        int lastPage = 0;
+        juce::var parsedReply;
+        bool bUsePost = true;
+        juce::Component::SafePointer<juce::Component> askingComponent;
+    };
+
+    struct TLoginRequest : public TURLRequest
+    {
+        juce::String email;
+        juce::String password;
+    };
+
+    struct TManufacturerInfo
+    {
+        juce::String id, name, slug, website;
+    };
+
+    struct TUserInfo
+    {
+        bool bLoaded = false;
+        juce::String id, name, email, username;
+        bool bOneClickPurchase = false;
+        juce::StringArray roles;
+        bool bAllowNotifications = true;
+        juce::Array<TManufacturerInfo> manufacturers;
+    };
+
+    struct TNotification
+    {
+        juce::String id, title, body, imageID, imageURL, link, manufacturerID;
+        bool bSeen = false;
+    };
+
+    //==============================================================================
+    /** Copies the store settings: addresses, client keys and the time-out. */
+    void ApplySettings (const PrefSettings& settings);
+
+    /** Hands over the session's login data. Message thread. */
+    void SetZephWebVars (TZephWebVars vars);
+
+    /** A copy of the session's login data, taken under the client lock. */
+    TZephWebVars GetZephWebVars();
+
+    /** Credentials given on the standalone's command line: used for the first log-in of the
+        session, kept in memory only. */
+    void SetCommandLineLogin (const juce::String& user, const juce::String& password);
+
+    /** The service's base address as the staging switch picks it; empty when it is neither
+        https nor plain http to this computer. */
+    juce::String GetBaseURL();
+
+    /** The store web site's address as the staging switch picks it (same rule). */
+    juce::String GetWebSiteURL();
+
+    /** Whether a client may send requests to the address: https, or http to a loopback host. */
+    static bool IsAllowedServiceURL (const juce::String& url);
+
+    //==============================================================================
+    /** Starts a session: queues the session's requests and checks the stored token, logs in with
+        known credentials or asks for the log-in window. */
+    void Start (juce::Component* component, bool wantProducts, bool wantCatalog, bool verifyToken);
+
+    /** Queues a log-in with the store's password grant. */
+    void LogIn (juce::Component* component, juce::String email, juce::String password);
+
+    /** Clears the token and the logged-in state and asks for the log-in window. Any thread. */
+    void OnBadAccessToken (juce::Component* component);
+
+    /** Shows the log-in window over the component; with force also while logged in. */
+    void DoLoginWindow (juce::Component* component, bool force);
+
+    /** Starts the request of the first name in the action queue. */
+    void HandleNextAction();
+
+    /** One part of the log-in form, ending with the boundary line. */
+    juce::String getFormStr (const juce::String& name, const juce::String& value) const;
+
+    /** The computer's name without a trailing "(n)" of one character. */
+    static juce::String GetCleanComputerName();
+
+    bool IsLoggedIn() const noexcept          { return bLoggedIn; }
+    bool IsTokenVerified() const noexcept     { return bTokenVerified; }
+    bool IsLoggingIn() const noexcept         { return bLogInInProgress; }
+
+    /** The log-in window, created on first need. */
+    LoginWindow* GetLoginWindow() const noexcept  { return loginWindow.get(); }
+
+    //==============================================================================
+    /** The shared login file: per user, or machine-wide when this run writes the shared login. */
+    void WriteSharedLoginInfo();
+    void ReadSharedLoginInfo();
+    void ClearSharedLoginInfo();
+
+    static juce::File GetUserLoginFile();
+    static juce::File GetMachineLoginFile();
+
+    //==============================================================================
+    /** A copy of the user record. */
+    TUserInfo GetUserInfo();
+
+    /** Records the user's notification choice and sends it to the store. */
+    void UpdateShowNotifications (bool show);
+
+    /** Marks the notification seen, drops it from the list and tells the store. */
+    void SetNotificationSeen (juce::String id);
+
+    /** A copy of the unread notifications. */
+    juce::Array<TNotification> GetNotifications();
+
+    //==============================================================================
     /** Whether the product waits in the download pool or occupies an active download slot. */
     bool IsCurrentlyDownloading (juce::String productId);
 
@@ -39,6 +193,10 @@ public:
 
     /** Moves the product's waiting download to the front of the pool. */
     void MoveDownloadToFront (juce::String productId);
+
+    /** Empties the download pool and the active slots; with restartThread the worker is stopped
+        and started again. */
+    void CancelDownloads (bool restartThread);
 
     /** The kinds of cart calls. */
     enum TCartRequestType : int
@@ -63,8 +221,39 @@ public:
         one id; nothing for a priced product or without an access token. */
     void AddFreeItemToLibrary (TCatItem& item);
 
-    /** The session's access token; empty when nobody is logged in. Never logged. */
-    juce::String accessToken;
+    //==============================================================================
+    bool postDataSendProgress (juce::WebInputStream& stream, int bytesSent, int totalBytes) override;
+    void handleAsyncUpdate() override;
+    bool OnDialogClose (juce::String id) override;
+    bool OnSafeMsgButtonClicked (juce::String id, int button) override;
+    void run() override;
+
+    /** Opens a connection; null when none could be made. Worker thread. */
+    std::unique_ptr<juce::WebInputStream> MyCreateInputStream (const juce::URL& url, bool usePost,
+                                                               const juce::String& extraHeaders,
+                                                               juce::StringPairArray* responseHeaders,
+                                                               int* statusCode);
+
+    /** Reads the whole reply body as text; false (and why in error) when it broke off, was cut
+        short or passed the cap. Worker thread. */
+    bool ReadWholeBody (juce::WebInputStream& stream, juce::String& text, juce::String& error);
+
+    //==============================================================================
+    std::unique_ptr<Catalog> catalog;
+
+    /** Set by the staging switch setting "UseTestServer". */
+    std::atomic<bool> bUseTestServer { false };
+
+    /** Set by a token check answered 401; the main interface reads and resets it. */
+    std::atomic<bool> bConnectionFailure { false };
+
+    /** The session's login data; under the client lock. */
+    TZephWebVars zephWebVars;
+
+    juce::String clientSecret, clientID, basicAuthCode;
+    juce::String productionBaseURL, stagingBaseURL, productionWebSiteURL, stagingWebSiteURL;
+    std::atomic<int> timeoutMs { 15000 };
+
     /** Cart calls waiting for the client's thread, under requestLock. */
     juce::Array<TCartCall> cartRequests;
     /** Orders waiting for the client's thread, each its product ids, under requestLock. */
@@ -78,6 +267,72 @@ public:
     juce::HashMap<juce::String, int> activeDownloads;
     juce::StringArray requestedImages;
 
+    /** The queue of session requests, by name. */
+    juce::StringArray actionQueue;
+
+    /** The form boundary of the last log-in. */
+    juce::String formBoundary { "ZephrinFormBoundary" };
+
+    static const juce::String kAccessTokenPlaceholder;
+    static const juce::String kAuthCodePlaceholder;
+
 private:
+    friend class ZephrinWebTestAccess;
+
+    juce::String BuildHeaders (const juce::String& set) const;
+    juce::String LoginHeaders() const;
+    juce::String BearerHeaders() const;
+    juce::String MakeBoundaryFor (const juce::StringArray& values) const;
+    void QueueRecord (TURLRequest& record, const juce::String& pathAndQuery, bool usePost,
+                      const juce::String& body, const juce::String& headers, juce::Component* asking);
+    void QueueTokenCheck();
+    void QueueUserInfo (bool usePost, const juce::String& body);
+    void QueueNextSeenNotification();
+    juce::Component* Reconcile (juce::Component* component);
+    bool IsSharedInstallMode() const;
+    void StopWorker();
+
+    /** Opens the record's connection (state 1 to 2 or 0); true when a stream was obtained. The
+        lock is released while it opens. */
+    bool OpenRecord (TURLRequest& record);
+    /** Reads and parses the record's JSON reply; false for a broken, oversized or non-JSON body. */
+    bool ReadJsonReply (TURLRequest& record, juce::var& reply);
+    void ReleaseRecord (TURLRequest& record);
+
+    void Thread_Handle_Login();
+    void Thread_Handle_TokenCheck();
+    void Thread_Handle_UserInfo();
+    void Thread_Handle_Notifications();
+    void ApplyUserInfo (const juce::var& reply);
+    void ApplyNotifications (const juce::var& reply);
+    void LogFailure (const juce::String& what, TURLRequest& record);
+    void EndPass();
+
+    bool bLoggedIn = false;
+    bool bTokenVerified = false;
+    bool bLogInInProgress = false;
+    bool bLoginWindowRequested = false;
+    bool bCommandLineLogin = false;
+
+    TUserInfo userInfo;
+    juce::StringArray passMessages;
+
+    TLoginRequest loginRequest;
+    TURLRequest tokenCheckRequest;
+    TURLRequest userInfoRequest;
+    TURLRequest seenNotificationRequest;
+    TURLRequest notificationsRequest;
+    /** Ids marked seen whose POST has not gone out yet, first first. */
+    juce::StringArray pendingSeenIds;
+
+    juce::Array<TNotification> notifications;
+
+    juce::Component::SafePointer<juce::Component> rememberedParent;
+    std::unique_ptr<LoginWindow> loginWindow;
+
+    /** The stream the worker is opening or reading, so a stop can cancel it. */
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* currentStream = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinWeb)
 };

@@ -360,7 +360,7 @@ TEST_F (StoreSide, PricedProductsGoToTheCartAndTheServerOnlyWithAToken)
     EXPECT_NE (cart->GetDialog(), nullptr) << "a hidden cart shows itself";
     EXPECT_TRUE (web().cartRequests.isEmpty()) << "nobody logged in: nothing is queued";
 
-    web().accessToken = "token";
+    web().zephWebVars.accessToken = "token";
     rack->AddToCart (priced, true);
     rack->RemoveFromCart (priced, true);
     rack->AddToCart (priced, false);
@@ -383,7 +383,7 @@ TEST_F (StoreSide, FreeProductsGoToTheLibraryNeverToTheCart)
     rack->AddToCart (free, true);
     EXPECT_TRUE (web().orderRequests.isEmpty()) << "no token, no order";
 
-    web().accessToken = "token";
+    web().zephWebVars.accessToken = "token";
     rack->AddToCart (free, true);
     rack->AddToCart (free, false);
 
@@ -413,7 +413,7 @@ TEST_F (StoreSide, OwnedProductsLeaveTheCartAndAnEmptiedCartCloses)
     {
         SCOPED_TRACE (c.name);
         ZephrinWeb::deleteInstance();
-        web().accessToken = "token";
+        web().zephWebVars.accessToken = "token";
         rack->cartWindow->items.clear();
 
         for (const auto& id : { "71", "72", "79" })

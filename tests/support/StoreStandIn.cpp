@@ -1,0 +1,209 @@
+#include "support/StoreStandIn.h"
+
+#include "settings/ZephrinPrefs.h"
+#include "store/ZephrinWeb.h"
+#include "support/MessageLoop.h"
+
+namespace
+{
+    juce::File script()
+    {
+        return juce::File (ZEPHRIN_SOURCE_ROOT).getChildFile ("tools/store_standin.py");
+    }
+
+    bool runQuietly (const juce::StringArray& args)
+    {
+        juce::ChildProcess child;
+        return child.start (args, 0) && child.waitForProcessToFinish (60000) && child.getExitCode() == 0;
+    }
+}
+
+StoreStandIn::StoreStandIn (const juce::File& where, juce::var data, bool useTls)
+    : folder (where), tls (useTls)
+{
+    folder.createDirectory();
+    const auto dataFile = folder.getChildFile ("store-data.json");
+    dataFile.replaceWithText (juce::JSON::toString (data));
+
+    juce::StringArray args { "python3", script().getFullPathName(), "--data", dataFile.getFullPathName(), "--port", "0" };
+
+    if (tls)
+    {
+        const auto cert = folder.getChildFile ("cert.pem"), key = folder.getChildFile ("key.pem");
+
+        if (! runQuietly ({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                            "-keyout", key.getFullPathName(), "-out", cert.getFullPathName() }))
+            return;
+
+        args.addArray ({ "--tls", cert.getFullPathName(), key.getFullPathName() });
+    }
+
+    if (! process.start (args, juce::ChildProcess::wantStdOut))
+        return;
+
+    // The pipe is read through a buffered stream that waits for a full request: one byte at a time.
+    juce::String output;
+    char c = 0;
+
+    while (c != '\n')
+    {
+        if (process.readProcessOutput (&c, 1) != 1)
+            return;
+
+        output += juce::String::charToString ((juce::juce_wchar) (juce::uint8) c);
+    }
+
+    if (output.startsWith ("PORT "))
+        port = output.fromFirstOccurrenceOf ("PORT ", false, false).getIntValue();
+}
+
+StoreStandIn::~StoreStandIn()
+{
+    process.kill();
+}
+
+juce::String StoreStandIn::baseURL() const
+{
+    return (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + juce::String (port);
+}
+
+juce::var StoreStandIn::call (const juce::String& path, const juce::String& postBody)
+{
+    // The controls are always reached over plain http, so a test of TLS can still steer it.
+    if (tls)
+        return {};
+
+    juce::URL url (baseURL() + path);
+
+    if (postBody.isNotEmpty())
+        url = url.withPOSTData (postBody);
+
+    auto stream = url.createInputStream (juce::URL::InputStreamOptions (postBody.isNotEmpty() ? juce::URL::ParameterHandling::inPostData
+                                                                                                : juce::URL::ParameterHandling::inAddress)
+                                             .withConnectionTimeoutMs (10000));
+    return stream != nullptr ? juce::JSON::parse (stream->readEntireStreamAsString()) : juce::var();
+}
+
+bool StoreStandIn::control (const juce::var& command)
+{
+    return (bool) call ("/__control", juce::JSON::toString (command, true)).getProperty ("ok", false);
+}
+
+juce::Array<juce::var> StoreStandIn::requests()
+{
+    juce::Array<juce::var> out;
+
+    const auto reply = call ("/__requests", {});
+
+    if (auto* list = reply.getArray())
+        out.addArray (*list);
+
+    return out;
+}
+
+juce::Array<juce::var> StoreStandIn::requestsTo (const juce::String& path)
+{
+    juce::Array<juce::var> out;
+
+    for (auto& r : requests())
+        if (r["path"].toString().upToFirstOccurrenceOf ("?", false, false) == path)
+            out.add (r);
+
+    return out;
+}
+
+juce::var StoreStandIn::defaultData()
+{
+    const PrefSettings defaults;
+    return juce::JSON::parse (R"({
+        "client_id": ")" + defaults.StoreClientID + R"(",
+        "client_secret": ")" + defaults.StoreClientSecret + R"(",
+        "basic": ")" + defaults.StoreBasicAuthCode + R"(",
+        "users": [
+            { "email": "ana@example.com", "password": "secret-one", "token": "tok-ana-1",
+              "id": 17, "name": "Ana Lind", "username": "ana", "allow_notifications": true,
+              "roles": ["customer", "maker"],
+              "manufacturers": [ { "id": 4, "name": "Lind Sound", "slug": "lind", "website": "https://lind.example" } ] },
+            { "email": "ben@example.com", "password": "secret-two", "token": "tok-ben-2",
+              "id": 18, "name": "Ben Ode", "username": "ben" }
+        ],
+        "tokens": {},
+        "notifications": {
+            "ana@example.com": [
+                { "id": 101, "title": "New filter", "image_id": 5, "image_url": "https://img.example/5.png",
+                  "link": "https://www.example.com/p/1", "manufacturer_id": 4, "has_read": false },
+                { "id": 102, "title": "Sale", "image_id": 6, "image_url": "https://img.example/6.png",
+                  "link": "https://www.example.com/p/2", "manufacturer_id": 4, "has_read": false }
+            ]
+        }
+    })");
+}
+
+//==============================================================================
+struct StoreStandInTest::Recorder : public juce::ActionListener
+{
+    explicit Recorder (juce::StringArray& m) : messages (m) {}
+    void actionListenerCallback (const juce::String& message) override  { messages.add (message); }
+    juce::StringArray& messages;
+};
+
+StoreStandInTest::StoreStandInTest() = default;
+StoreStandInTest::~StoreStandInTest() = default;
+
+void StoreStandInTest::SetUp()
+{
+    TempFoldersTest::SetUp();
+    ZephrinPrefs::addInstanceReference();
+    prefsHeld = true;
+    store = std::make_unique<StoreStandIn> (home().getChildFile ("store"), StoreStandIn::defaultData());
+    ASSERT_TRUE (store->isRunning()) << "the stand-in store did not start";
+
+    auto& settings = ZephrinPrefs::get()->settings;
+    settings.StoreServiceURL = store->baseURL();
+    settings.StoreStagingServiceURL = store->baseURL();
+    settings.StoreWebSiteURL = "https://www.example.com";
+    settings.StoreStagingWebSiteURL = "https://staging.example.com";
+    settings.StoreTimeoutMs = 2000;
+
+    messages.clear();
+    recorder = std::make_unique<Recorder> (messages);
+    auto* client = ZephrinWeb::getInstance();
+    client->ApplySettings (settings);
+    client->addActionListener (recorder.get());
+}
+
+void StoreStandInTest::TearDown()
+{
+    if (ZephrinWeb::mInstance != nullptr)
+    {
+        ZephrinWeb::mInstance->removeActionListener (recorder.get());
+        ZephrinWeb::deleteInstance();
+    }
+
+    recorder.reset();
+    store.reset();
+
+    if (prefsHeld)
+        ZephrinPrefs::releaseInstanceReference();
+
+    TempFoldersTest::TearDown();
+}
+
+ZephrinWeb& StoreStandInTest::web()
+{
+    return *ZephrinWeb::getInstance();
+}
+
+void StoreStandInTest::pointClientAt (const juce::String& baseURL)
+{
+    auto& settings = ZephrinPrefs::get()->settings;
+    settings.StoreServiceURL = baseURL;
+    settings.StoreStagingServiceURL = baseURL;
+    web().ApplySettings (settings);
+}
+
+bool StoreStandInTest::waitFor (std::function<bool()> condition, int timeoutMs)
+{
+    return pumpMessagesUntil (std::move (condition), timeoutMs);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "support/TestFolders.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ZephrinWeb;
+
+/** The stand-in store (tools/store_standin.py) on an ephemeral port of 127.0.0.1, for its life. */
+class StoreStandIn
+{
+public:
+    /** Starts the server with the data (JSON object); with tls it serves https with a
+        self-signed certificate made for it. */
+    StoreStandIn (const juce::File& folder, juce::var data, bool tls = false);
+    ~StoreStandIn();
+
+    bool isRunning() const noexcept   { return port > 0; }
+    int getPort() const noexcept      { return port; }
+
+    /** http://127.0.0.1:port, or https:// with tls. */
+    juce::String baseURL() const;
+
+    /** Sets a fault or changes the data (see the script's controls); whether it was taken. */
+    bool control (const juce::var& command);
+
+    /** The requests served so far, first first, each with method, path, headers and body. */
+    juce::Array<juce::var> requests();
+
+    /** The requests whose path (without query) equals the text. */
+    juce::Array<juce::var> requestsTo (const juce::String& path);
+
+    /** Two users ("ana@example.com" / "secret-one", "ben@example.com" / "secret-two"), their
+        tokens, the default client keys and two notifications for the first user. */
+    static juce::var defaultData();
+
+private:
+    juce::var call (const juce::String& path, const juce::String& postBody);
+
+    juce::File folder;
+    juce::ChildProcess process;
+    int port = 0;
+    bool tls = false;
+};
+
+/** A test with temporary folders, the settings held, a stand-in store and the process's web
+    client pointed at it with a 2 s time-out; the client is deleted and the store stopped after. */
+class StoreStandInTest : public TempFoldersTest
+{
+public:
+    StoreStandInTest();
+    ~StoreStandInTest() override;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** The client, configured for the stand-in. */
+    ZephrinWeb& web();
+
+    /** Points the client at another base address (both production and staging). */
+    void pointClientAt (const juce::String& baseURL);
+
+    /** Pumps messages until the condition holds (generous deadline). */
+    bool waitFor (std::function<bool()> condition, int timeoutMs = 20000);
+
+    std::unique_ptr<StoreStandIn> store;
+    /** Messages the client broadcast, in order. */
+    juce::StringArray messages;
+
+private:
+    struct Recorder;
+    std::unique_ptr<Recorder> recorder;
+    bool prefsHeld = false;
+};

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""A stand-in of the store service for the tests: speaks the store's API on 127.0.0.1.
+
+    store_standin.py --data FILE [--port 0] [--tls CERT KEY]
+
+Prints "PORT n" once it listens; ends on SIGTERM or when its parent ends.
+
+The data file (JSON) holds "client_id", "client_secret", "basic" (the expected Basic code),
+"users" (each: email, password, token, and the record fields of /api/me), "tokens" (extra valid
+tokens: token -> e-mail) and "notifications" (per e-mail: a list of notification objects).
+
+Test controls:
+  POST /__control  {"path": "/api/me", "status": 500, "body": "raw text", "type": "text/html",
+                    "stall": "headers" | "body", "after": n, "length": n, "redirect": "url",
+                    "endless": true, "count": n}     a fault for the next count requests of path
+                   {"reset": true}                   drops every fault and the request log
+                   {"user": "e-mail", "set": {...}}  changes fields of a user
+  GET  /__requests  every request so far: method, path, headers, body
+"""
+
+import argparse
+import base64
+import json
+import os
+import signal
+import ssl
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import unquote, urlsplit
+
+STOP = threading.Event()
+LOCK = threading.Lock()
+STATE = {"data": {}, "faults": {}, "requests": []}
+
+
+def find_user(field, value):
+    for user in STATE["data"].get("users", []):
+        if user.get(field) == value:
+            return user
+    return None
+
+
+def user_for_token(token):
+    if not token:
+        return None
+    user = find_user("token", token)
+    if user is None:
+        email = STATE["data"].get("tokens", {}).get(token)
+        if email:
+            user = find_user("email", email)
+    return user
+
+
+def user_record(user):
+    keys = ("id", "name", "email", "username", "allow_notifications", "roles", "manufacturers")
+    return {"data": {k: user[k] for k in keys if k in user}}
+
+
+def parse_multipart(body, content_type):
+    """The form's fields, or None when the framing is wrong (no boundary, no closing delimiter)."""
+    marker = "boundary="
+    if "multipart/form-data" not in content_type or marker not in content_type:
+        return None
+    boundary = content_type.split(marker, 1)[1].strip().strip('"').encode()
+    delimiter = b"--" + boundary
+    if not body.rstrip(b"\r\n").endswith(delimiter + b"--"):
+        return None
+    fields = {}
+    for part in body.split(delimiter)[1:]:
+        if part.startswith(b"--"):
+            break
+        part = part[2:] if part.startswith(b"\r\n") else part
+        head, sep, value = part.partition(b"\r\n\r\n")
+        if not sep or not value.endswith(b"\r\n"):
+            return None
+        name = head.decode("utf-8", "replace").split('name="', 1)[-1].split('"', 1)[0]
+        fields[name] = value[:-2].decode("utf-8", "replace")
+    return fields
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        self.handle_any("GET")
+
+    def do_POST(self):
+        self.handle_any("POST")
+
+    def reply(self, status, payload=None, raw=None, content_type="application/json", headers=None):
+        body = raw if raw is not None else json.dumps(payload if payload is not None else {}).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for key, value in (headers or {}).items():
+            self.send_header(key, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self, method):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        path = urlsplit(self.path).path
+
+        if path == "/__control":
+            return self.control(json.loads(body or b"{}"))
+        if path == "/__requests":
+            with LOCK:
+                return self.reply(200, STATE["requests"])
+
+        with LOCK:
+            STATE["requests"].append({"method": method, "path": self.path,
+                                      "headers": {k: v for k, v in self.headers.items()},
+                                      "body": body.decode("utf-8", "replace")})
+            fault = STATE["faults"].get(path)
+            if fault is not None:
+                fault["count"] = fault.get("count", 1 << 30) - 1
+                if fault["count"] <= 0:
+                    del STATE["faults"][path]
+
+        if fault is not None:
+            return self.fault(fault)
+        return self.serve(method, path, body)
+
+    def control(self, command):
+        with LOCK:
+            if command.get("reset"):
+                STATE["faults"].clear()
+                STATE["requests"].clear()
+            if "user" in command:
+                user = find_user("email", command["user"])
+                if user is not None:
+                    user.update(command.get("set", {}))
+            if "path" in command:
+                STATE["faults"][command["path"]] = dict(command)
+        self.reply(200, {"ok": True})
+
+    def fault(self, f):
+        if f.get("stall") == "headers":
+            STOP.wait(120)
+            return
+        if "redirect" in f:
+            return self.reply(f.get("status", 302), {}, headers={"Location": f["redirect"]})
+        status = f.get("status", 200)
+        body = f.get("body", "").encode()
+        self.send_response(status)
+        self.send_header("Content-Type", f.get("type", "application/json"))
+        if f.get("endless"):
+            self.send_header("Content-Length", str(1 << 40))
+            self.end_headers()
+            chunk = b"[" * 65536
+            try:
+                while not STOP.is_set():
+                    self.wfile.write(chunk)
+            except OSError:
+                pass
+            return
+        self.send_header("Content-Length", str(f.get("length", len(body))))
+        self.end_headers()
+        if f.get("stall") == "body":
+            self.wfile.write(body[:f.get("after", 0)])
+            self.wfile.flush()
+            STOP.wait(120)
+            return
+        self.wfile.write(body)
+
+    def bearer_user(self):
+        auth = self.headers.get("Authorization", "")
+        return user_for_token(auth[7:]) if auth.startswith("Bearer ") else None
+
+    def serve(self, method, path, body):
+        data = STATE["data"]
+        if method == "POST" and path == "/oauth/token":
+            if self.headers.get("Authorization", "") != "Basic " + data.get("basic", ""):
+                return self.reply(401, {"message": "bad client"})
+            fields = parse_multipart(body, self.headers.get("Content-Type", ""))
+            if fields is None:
+                return self.reply(400, {"message": "malformed form"})
+            if (fields.get("grant_type") != "password" or fields.get("client_id") != data.get("client_id")
+                    or fields.get("client_secret") != data.get("client_secret") or fields.get("scope") != "*"):
+                return self.reply(400, {"message": "bad grant"})
+            user = find_user("email", fields.get("username"))
+            if user is None or user.get("password") != fields.get("password"):
+                return self.reply(401, {"message": "invalid credentials"})
+            return self.reply(200, {"token_type": "Bearer", "access_token": user["token"]})
+
+        user = self.bearer_user()
+        if user is None:
+            return self.reply(401, {"message": "Unauthenticated."})
+
+        if method == "POST" and path == "/api/oauth/token/check":
+            return self.reply(200, {"valid": True})
+        if method == "GET" and path == "/api/me":
+            return self.reply(200, user_record(user))
+        if method == "POST" and path == "/api/me/settings":
+            settings = json.loads(body or b"{}")
+            if "notifications" in settings:
+                with LOCK:
+                    user["allow_notifications"] = bool(settings["notifications"])
+            return self.reply(200, user_record(user))
+        if method == "GET" and path == "/api/notifications":
+            return self.reply(200, {"data": data.get("notifications", {}).get(user["email"], [])})
+        if method == "POST" and path.startswith("/api/notifications/") and path.endswith("/read"):
+            ident = unquote(path[len("/api/notifications/"):-len("/read")])
+            with LOCK:
+                for n in data.get("notifications", {}).get(user["email"], []):
+                    if str(n.get("id")) == ident:
+                        n["has_read"] = True
+            return self.reply(200, {})
+        return self.reply(404, {"message": "Not Found"})
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    args = parser.parse_args()
+
+    with open(args.data, encoding="utf-8") as f:
+        STATE["data"] = json.load(f)
+
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+
+    def stop(*_):
+        STOP.set()
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    parent = os.getppid()
+
+    def watch_parent():
+        while not STOP.is_set():
+            if os.getppid() != parent:
+                stop()
+                return
+            time.sleep(0.5)
+
+    threading.Thread(target=watch_parent, daemon=True).start()
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+    server.server_close()
+
+
+if __name__ == "__main__":
+    main()
