@@ -166,10 +166,21 @@ void StoreStandInTest::SetUp()
     settings.StoreStagingWebSiteURL = "https://staging.example.com";
     settings.StoreTimeoutMs = 2000;
 
-    messages.clear();
     recorder = std::make_unique<Recorder> (messages);
+    restartClient();
+}
+
+void StoreStandInTest::restartClient()
+{
+    if (ZephrinWeb::mInstance != nullptr)
+    {
+        ZephrinWeb::mInstance->removeActionListener (recorder.get());
+        ZephrinWeb::deleteInstance();
+    }
+
+    messages.clear();
     auto* client = ZephrinWeb::getInstance();
-    client->ApplySettings (settings);
+    client->ApplySettings (ZephrinPrefs::get()->settings);
     client->addActionListener (recorder.get());
 }
 

@@ -62,6 +62,9 @@ protected:
     /** The client, configured for the stand-in. */
     ZephrinWeb& web();
 
+    /** Deletes the client and makes a fresh one, as a second process of the same user would. */
+    void restartClient();
+
     /** Points the client at another base address (both production and staging). */
     void pointClientAt (const juce::String& baseURL);
 
