@@ -30,10 +30,10 @@ namespace
 
         g.setColour (juce::Colours::white);
         g.setFont (juce::Font ("Arial", 40.0f, juce::Font::bold));
-        g.drawText ("Zephrin", area.withTrimmedBottom (70.0f).withTrimmedTop (20.0f), juce::Justification::centred);
+        g.drawText ("Zephrin", juce::Rectangle<float> (0.0f, 24.0f, area.getWidth(), 48.0f), juce::Justification::centred);
         g.setFont (juce::Font ("Arial", 18.0f, juce::Font::plain));
         g.setColour (juce::Colours::white.withAlpha (0.8f));
-        g.drawText ("Zaviviv  -  Store Login", area.withTrimmedTop (70.0f).withHeight (30.0f), juce::Justification::centred);
+        g.drawText ("Zaviviv Store", juce::Rectangle<float> (0.0f, 76.0f, area.getWidth(), 24.0f), juce::Justification::centred);
         return image;
     }
 
@@ -145,6 +145,9 @@ void LoginWindow::Show (juce::Component* parent)
     passwordEditor.clear();
     setWaiting (false);
     updateControls();
+
+    if (parent == nullptr)
+        return;
 
     frame = std::make_unique<SafeDialog> (true, false, false);
     dialog = frame.get();

@@ -1,0 +1,337 @@
+#include "core/ZephrinConstants.h"
+#include "interface/AccountPrefs.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/LoginWindow.h"
+#include "store/ZephrinWeb.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingUrlOpener.h"
+#include "support/StoreStandIn.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#undef KeyPress
+
+namespace
+{
+    /** Types the text into the editor through its own key handler, a key at a time. */
+    void type (juce::TextEditor& editor, const juce::String& text)
+    {
+        for (auto c : text)
+            editor.keyPressed (juce::KeyPress (c, juce::ModifierKeys(), c));
+    }
+
+    void clearByKeys (juce::TextEditor& editor)
+    {
+        editor.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+        editor.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+        editor.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+    }
+
+    void pressReturn (juce::TextEditor& editor)
+    {
+        editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    }
+
+    /** Waits until the window has heard its editors' change messages, which the toolkit posts. */
+    bool settled (LoginWindow& login)
+    {
+        return pumpMessagesUntil ([&login]
+        {
+            const auto email = login.emailEditor.getText();
+            const auto enabled = LoginWindow::IsAcceptableEmail (email) && login.passwordEditor.getText().length() >= 5
+                              && login.emailEditor.isEnabled();
+            return login.resetLink.getAddress() == LoginWindow::ResetPageFor (email) && login.loginButton.isEnabled() == enabled;
+        }, 5000);
+    }
+
+    void savePng (juce::Component& component, const juce::String& name)
+    {
+        const auto image = component.createComponentSnapshot (component.getLocalBounds());
+        auto file = testArtefactsFolder().getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+/** A plug-in-sized window on the virtual screen, over which the client shows its log-in window. */
+class StoreWindow : public StoreStandInTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreStandInTest::SetUp();
+        // The toolkit asks the server for atoms a bare test server may not know: not fatal here.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        window = std::make_unique<juce::Component>();
+        window->setLookAndFeel (ZephrinLookAndFeel::Init());
+        window->setBounds (100, 100, 900, 640);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->setVisible (true);
+        ASSERT_TRUE (waitFor ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+    }
+
+    void TearDown() override
+    {
+        StoreStandInTest::TearDown();
+        window->setLookAndFeel (nullptr);
+        window.reset();
+        ZephrinLookAndFeel::deleteInstance();
+    }
+
+    /** Clicks the component's centre through the window's peer, as the pointer would. */
+    void click (juce::Component& target)
+    {
+        const auto at = window->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        auto* peer = window->getPeer();
+
+        for (const auto pressed : { true, false })
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                    pressed ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+            pumpMessages (20);
+        }
+    }
+
+    LoginWindow& showLogin()
+    {
+        web().DoLoginWindow (window.get(), false);
+        auto* login = web().GetLoginWindow();
+        EXPECT_NE (login, nullptr);
+        EXPECT_TRUE (waitFor ([login] { return login->IsShown() && login->isShowing(); }));
+        return *login;
+    }
+
+    std::unique_ptr<juce::Component> window;
+};
+
+struct CredentialCase
+{
+    const char* email;
+    const char* password;
+    bool enabled;
+};
+
+TEST_F (StoreWindow, LoginButtonFollowsTheEmailAndPasswordRules)
+{
+    auto& login = showLogin();
+    const CredentialCase cases[] = {
+        { "a@b.c", "12345", true },
+        { "a@b.c", "1234", false },
+        { "@b.c", "12345", false },
+        { "a@.c", "12345", false },
+        { "a@bc", "12345", false },
+        { "a@b.c.", "12345", false },
+        { "ab.c", "12345", false },
+        { "ana@example.com", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", true },   // five characters, ten bytes
+        { "ana@example.com", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.email) + " / " + juce::String::fromUTF8 (c.password));
+        clearByKeys (login.emailEditor);
+        clearByKeys (login.passwordEditor);
+        type (login.emailEditor, c.email);
+        type (login.passwordEditor, juce::String::fromUTF8 (c.password));
+        ASSERT_TRUE (settled (login));
+        EXPECT_EQ (login.emailEditor.getText(), juce::String (c.email));
+        EXPECT_EQ (login.loginButton.isEnabled(), c.enabled);
+        EXPECT_EQ (login.resetLink.getAddress(),
+                   "https://www.example.com/password/reset?email=" + juce::URL::addEscapeChars (c.email, true));
+    }
+}
+
+TEST_F (StoreWindow, ReturnLogsInWithTheEmailTrimmedAndLowerCased)
+{
+    auto& login = showLogin();
+    type (login.emailEditor, "  Ana@Example.COM ");
+    type (login.passwordEditor, "secr");
+    ASSERT_TRUE (settled (login));
+    pressReturn (login.passwordEditor);
+    pumpMessages (200);
+    EXPECT_TRUE (store->requestsTo ("/oauth/token").isEmpty()) << "Return does nothing while Login is disabled";
+
+    clearByKeys (login.passwordEditor);
+    type (login.passwordEditor, "secret-one");
+    ASSERT_TRUE (settled (login));
+    ASSERT_EQ (login.passwordEditor.getText(), "secret-one");
+    ASSERT_TRUE (login.loginButton.isEnabled());
+    pressReturn (login.emailEditor);
+    EXPECT_TRUE (waitFor ([&] { return ! login.loginButton.isEnabled() && ! login.emailEditor.isEnabled(); }, 3000))
+        << "the controls wait for the answer";
+
+    ASSERT_TRUE (waitFor ([&] { return messages.contains ("logged_in"); }));
+    const auto body = store->requestsTo ("/oauth/token")[0]["body"].toString();
+    EXPECT_TRUE (body.contains ("name=\"username\"\r\n\r\nana@example.com\r\n"));
+    EXPECT_TRUE (body.contains ("name=\"password\"\r\n\r\nsecret-one\r\n"));
+    EXPECT_TRUE (waitFor ([&] { return ! login.IsShown(); })) << "a successful log-in closes the window";
+}
+
+TEST_F (StoreWindow, FailuresShowTheirBoxesAndKeepTheTyping)
+{
+    struct Case { const char* name; bool reachable; const char* boxTitle; const char* text; };
+    const Case cases[] = {
+        { "wrong password", true, "Login Failed",
+          "There was a problem logging in.  Please double check your email and password and try again." },
+        { "no connection", false, "Internet Issue",
+          "There was a problem logging in.  Please make sure you have an internet connection and that there aren't any firewalls blocking the software and try again." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        pointClientAt (c.reachable ? store->baseURL() : juce::String ("http://127.0.0.1:1"));
+        auto& login = showLogin();
+        clearByKeys (login.emailEditor);
+        type (login.emailEditor, "ana@example.com");
+        clearByKeys (login.passwordEditor);
+        type (login.passwordEditor, "wrong-pass");
+        ASSERT_TRUE (settled (login));
+        click (login.loginButton);
+
+        ASSERT_TRUE (waitFor ([&] { return login.msgDialog.isOpen(); }));
+        auto* frame = login.msgDialog.getFrame();
+        ASSERT_NE (frame, nullptr);
+        EXPECT_EQ (frame->getTitle(), juce::String (c.boxTitle));
+        EXPECT_EQ (login.msgDialog.getMessage(), juce::String (c.text));
+        EXPECT_EQ (login.msgDialog.getIconType(), SafeMsgDialog::WarningIcon);
+        EXPECT_TRUE (login.loginButton.isEnabled());
+        EXPECT_TRUE (login.emailEditor.isEnabled());
+        EXPECT_EQ (login.emailEditor.getText(), "ana@example.com");
+        EXPECT_EQ (login.passwordEditor.getText(), "wrong-pass");
+        EXPECT_TRUE (login.IsShown());
+
+        if (auto* ok = login.msgDialog.getButton (SafeMsgDialog::OKButton))
+            ok->triggerClick();
+
+        ASSERT_TRUE (waitFor ([&] { return ! login.msgDialog.isOpen(); }));
+    }
+}
+
+TEST_F (StoreWindow, LinksOpenThroughTheOpener)
+{
+    RecordingUrlOpener opener;
+    auto& login = showLogin();
+    type (login.emailEditor, "a&#b@example.com");
+    ASSERT_TRUE (settled (login));
+    click (login.resetLink);
+    click (login.createAccountButton);
+
+    ASSERT_EQ (opener.launched.size(), 2);
+    EXPECT_EQ (opener.launched[0][1], "https://www.example.com/password/reset?email=a%26%23b%40example.com");
+    EXPECT_EQ (opener.launched[1][1], store->baseURL() + "/register");
+}
+
+TEST_F (StoreWindow, LoginWindowPicture)
+{
+    auto& login = showLogin();
+    type (login.emailEditor, "ana@example.com");
+    type (login.passwordEditor, "secret-one");
+    ASSERT_TRUE (settled (login));
+    EXPECT_EQ (login.getWidth(), 400);
+    EXPECT_EQ (login.getHeight(), 350);
+    EXPECT_EQ (login.passwordEditor.getText(), "secret-one");
+    savePng (*window, "login-window.png");
+    EXPECT_TRUE (testArtefactsFolder().getChildFile ("login-window.png").existsAsFile());
+}
+
+//==============================================================================
+TEST_F (StoreWindow, AccountPageTextsAndBounds)
+{
+    AccountPrefs page (window.get(), nullptr);
+    struct Row { juce::Component* c; const char* name; const char* text; juce::Rectangle<int> bounds; };
+    const Row rows[] = {
+        { &page.emailLabel, "User Name Label", "Email:", { 16, 16, 80, 24 } },
+        { &page.emailEditor, "Email", "", { 104, 16, 208, 24 } },
+        { &page.updateLoginButton, "Update Login", "Update Login Info", { 104, 48, 208, 24 } },
+        { &page.askBeforeUpdatingToggle, "Ask Before Updating", "Ask Before Downloading Updated Modules", { 16, 88, 400, 24 } },
+        { &page.showNotificationsToggle, "Show Notifications", "Show Notifications From Quince Audio", { 16, 116, 432, 24 } },
+        { &page.viewAccountButton, "viewAccount", "View Account Settings", { 21, 160, 200, 24 } },
+        { &page.updateGroup, "new group", "Software Update", { 24, 208, 288, 128 } },
+        { &page.checkForUpdateButton, "check for update", "Check For Update", { 51, 232, 150, 24 } },
+        { &page.statusLabel, "Status Label", "Status:", { 40, 260, 62, 24 } },
+        { &page.updateStatusLabel, "update status", "Update Not Found", { 96, 260, 208, 24 } },
+        { &page.downloadButton, "downloadButton", "Download", { 51, 288, 150, 24 } },
+    };
+
+    EXPECT_EQ (page.getWidth(), 450);
+    EXPECT_EQ (page.getHeight(), 370);
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        EXPECT_EQ (r.c->getName(), juce::String (r.name));
+        EXPECT_EQ (r.c->getBounds(), r.bounds);
+        juce::String text;
+        if (auto* b = dynamic_cast<juce::Button*> (r.c)) text = b->getButtonText();
+        else if (auto* l = dynamic_cast<juce::Label*> (r.c)) text = l->getText();
+        else if (auto* e = dynamic_cast<juce::TextEditor*> (r.c)) text = e->getText();
+        else if (auto* g = dynamic_cast<juce::GroupComponent*> (r.c)) text = g->getText();
+        EXPECT_EQ (text, juce::String (r.text));
+    }
+
+    EXPECT_FALSE (page.viewAccountButton.isEnabled()) << "logged out";
+    EXPECT_FALSE (page.downloadButton.isVisible());
+    EXPECT_TRUE (page.emailEditor.isReadOnly());
+    EXPECT_TRUE (page.showNotificationsToggle.getToggleState());
+    EXPECT_FALSE (page.askBeforeUpdatingToggle.getToggleState());
+}
+
+TEST_F (StoreWindow, AccountPageFollowsTheSessionWhileShowing)
+{
+    RecordingUrlOpener opener;
+    AccountPrefs page (window.get(), nullptr);
+    window->addAndMakeVisible (page);
+    page.setTopLeftPosition (20, 20);
+
+    web().LogIn (nullptr, "ana@example.com", "secret-one");
+    ASSERT_TRUE (waitFor ([&] { return page.viewAccountButton.isEnabled(); }));
+    EXPECT_EQ (page.emailEditor.getText(), "ana@example.com");
+    savePng (page, "account-page.png");
+
+    click (page.viewAccountButton);
+    ASSERT_EQ (opener.launched.size(), 1);
+    EXPECT_EQ (opener.launched[0][1], "https://www.example.com/my/settings");
+
+    // Notifications off: the choice goes to the store at once and an answer is awaited.
+    ASSERT_TRUE (waitFor ([&] { return web().GetUserInfo().bLoaded; }));
+    click (page.showNotificationsToggle);
+    EXPECT_TRUE (ZephrinPrefs::get()->settings.bAwaitingMessageFromServer.load()
+                 || ! store->requestsTo ("/api/me/settings").isEmpty());
+    EXPECT_FALSE (ZephrinPrefs::get()->settings.bLocalWantsNotifications.load());
+    ASSERT_TRUE (waitFor ([&] { return ! store->requestsTo ("/api/me/settings").isEmpty(); }));
+    EXPECT_EQ (store->requestsTo ("/api/me/settings")[0]["body"].toString(), "{\"notifications\": false}");
+
+    // "Update Login Info" while logged in shows the log-in window anyway.
+    click (page.updateLoginButton);
+    ASSERT_TRUE (waitFor ([&] { return web().GetLoginWindow() != nullptr && web().GetLoginWindow()->IsShown(); }));
+    EXPECT_FALSE (web().IsLoggedIn());
+    page.UpdatePrefPage();
+    EXPECT_FALSE (page.viewAccountButton.isEnabled());
+
+    // Hidden, the page does not refresh on the client's messages.
+    page.setVisible (false);
+    auto* login = web().GetLoginWindow();
+    login->passwordEditor.setText ("secret-one");
+    ASSERT_TRUE (settled (*login));
+    click (login->loginButton);
+    const auto loggedInCount = [this]
+    {
+        int n = 0;
+        for (auto& m : messages)
+            n += m == "logged_in" ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE (waitFor ([&] { return loggedInCount() == 2; }));
+    pumpMessages (100);
+    EXPECT_FALSE (page.viewAccountButton.isEnabled()) << "no refresh while hidden";
+    page.setVisible (true);
+    page.UpdatePrefPage();
+    EXPECT_TRUE (page.viewAccountButton.isEnabled());
+}
