@@ -84,7 +84,7 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
         presets->savePresetType = mBundle == Bundle::effect ? TPresetType::effect : TPresetType::instrument;
 
         if (mBundle == Bundle::effect)
-            presets->fxFilterButton.setToggleState (true, juce::dontSendNotification);
+            presets->dropList.header.fxButton.setToggleState (true, juce::dontSendNotification);
     }
 
     mWasPlaying = false;

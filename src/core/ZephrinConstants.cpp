@@ -60,6 +60,16 @@ const juce::String FAVORITE_CATEGORY ("<Favorites>");
 const juce::String COLLECTION_ALL ("<All Collections>");
 const juce::String STANDALONE_LAST_STATE_PRESET ("LastSession.zephrinpreset");
 
+const juce::String PRESET_LOADED ("preset_loaded");
+const juce::String SEARCH_CHANGED ("search_changed");
+const juce::String SEARCH_COLLECTION_CHANGED ("search_collection_changed");
+const juce::String SHOW_PRESETS_ALL ("show_presets_all");
+const juce::String SHOW_PRESETS_FX ("show_presets_fx");
+const juce::String SHOW_PRESETS_INSTS ("show_presets_insts");
+const juce::String SHOW_VARIATIONS ("show_variations");
+const juce::String HIDE_VARIATIONS ("hide_variations");
+const juce::String REFRESH_PRESETS ("refresh_presets");
+
 const juce::String ITEMS_DIFFER_SHOW_VARIOUS ("<<Various>>");
 const juce::String ADD_NEW_CATEGORY ("Create New Category...");
 const juce::String SET_TO_DEFAULT ("Default Category");

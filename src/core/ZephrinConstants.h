@@ -70,6 +70,17 @@ extern const juce::String FAVORITE_CATEGORY;
 extern const juce::String COLLECTION_ALL;
 extern const juce::String STANDALONE_LAST_STATE_PRESET;
 
+// Messages of the preset browser: its header to its panel, the preset manager to its listeners
+extern const juce::String PRESET_LOADED;
+extern const juce::String SEARCH_CHANGED;
+extern const juce::String SEARCH_COLLECTION_CHANGED;
+extern const juce::String SHOW_PRESETS_ALL;
+extern const juce::String SHOW_PRESETS_FX;
+extern const juce::String SHOW_PRESETS_INSTS;
+extern const juce::String SHOW_VARIATIONS;
+extern const juce::String HIDE_VARIATIONS;
+extern const juce::String REFRESH_PRESETS;
+
 // Texts of the library tag editor
 extern const juce::String ITEMS_DIFFER_SHOW_VARIOUS;
 extern const juce::String ADD_NEW_CATEGORY;

@@ -11,6 +11,7 @@
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "rack/ZephrinToolTipManager.h"
+#include "settings/ZephrinPrefs.h"
 #include "widgets/ThreadSafeZephrinComponentManager.h"
 #include "widgets/WidgetHost.h"
 #include "routing/BusManager.h"
@@ -31,10 +32,10 @@ PresetDB* PresetManager::presetDB = nullptr;
 
 PresetManager::PresetManager (ZephrinObjects* objects, juce::Component* ownerComponent)
     : mZephrinObjects (objects),
-      owner (ownerComponent)
+      owner (ownerComponent),
+      dropList (objects, *this),
+      msgBox (this, ownerComponent)
 {
-    fxFilterButton.setClickingTogglesState (true);
-
     if (presetDB == nullptr)
         presetDB = new PresetDB();
 
@@ -49,12 +50,19 @@ PresetManager::PresetManager (ZephrinObjects* objects, juce::Component* ownerCom
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface != nullptr)
         addChangeListener (mZephrinObjects->mainInterface);
+
+    dropList.addActionListener (this);
+    addActionListener (&dropList);
 }
 
 PresetManager::~PresetManager()
 {
+    // The message box and the drop list hear nothing of a manager that is going.
+    SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
     removeAllChangeListeners();
+    removeActionListener (&dropList);
+    dropList.removeActionListener (this);
 
     if (presetDB == nullptr)
         return;
@@ -76,7 +84,38 @@ PresetManager::~PresetManager()
 void PresetManager::actionListenerCallback (const juce::String& message)
 {
     if (message == PDB_UPDATE_EVERYTHING)
+    {
         ++databaseUpdatesHeard;
+        RebuildAll (CurrentCollection());
+
+        if (loadedPreset.presetID.isNotEmpty())
+        {
+            const int old = loadedPresetRow;
+            loadedPresetRow = rowOfEntry (loadedPreset);
+
+            if (loadedPresetRow < 0)
+                if (const auto* list = shownList())
+                    for (int i = 0; i < list->presets.size() && loadedPresetRow < 0; ++i)
+                        if (list->presets.getReference (i).displayName == loadedPreset.displayName)
+                            loadedPresetRow = i;
+
+            if (loadedPresetRow != old && loadedPresetRow != -1)
+                sendChangeMessage();
+        }
+
+        if (clearNoScrollAfterRebuild)
+        {
+            clearNoScrollAfterRebuild = false;
+            dropList.bNoScroll = false;
+        }
+    }
+    else if (message == SHOWING_DROP_PRESETS || message == HIDING_DROP_PRESETS)
+    {
+        sendActionMessage (message);
+
+        if (message == HIDING_DROP_PRESETS)
+            SetSearchString ({});
+    }
 }
 
 void PresetManager::AddRecentPreset (juce::String presetID, juce::String snapshotName)
@@ -131,8 +170,18 @@ bool PresetManager::LoadPreset (juce::String path, bool finishAsync, bool select
     loadedPreset.location = path;
     loadedPreset.bIsEditedFactoryPreset = PresetDB::IsFactoryPreset (path) ? false : PresetDB::HasFactoryPreset (path);
 
-    // The browser's lists come with the preset database; until then there is no row to select.
-    juce::ignoreUnused (selectInBrowser);
+    if (selectInBrowser)
+    {
+        loadedPresetRow = GetPresetIndexFromFilePath (path);
+
+        if (loadedPresetRow >= 0)
+        {
+            GetPresetInfo (loadedPresetRow, loadedPreset);
+            showLoadedRow();
+            sendChangeMessage();
+        }
+    }
+
     return true;
 }
 
@@ -190,7 +239,7 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool finishAsync)
     loadedPreset.category = CurrentCategory (false);
     loadedPreset.name = presetName;
     loadedPreset.displayName = presetName;
-    loadedPreset.collection = currentCollection;
+    loadedPreset.collection = CurrentCollection();
     loadedPreset.keywords = patchKeywords;
     loadedPreset.presetType = patchType;
 
@@ -409,7 +458,12 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
     }
 
     if (written && addToDatabase && presetDB != nullptr)
+    {
         enterSavedPreset (record);
+        RebuildAll (record.collection);
+        dropList.RefreshAll();
+        SelectPreset (record.name);
+    }
 
     if (written)
         juce::Logger::writeToLog ("Saved preset " + record.location);
@@ -444,7 +498,7 @@ void PresetManager::enterSavedPreset (TPresetStruct& record)
     if (! PresetDB::IsFactoryPreset (record.location))
         presetDB->ForgetPresetAt (record.location, record);
 
-    if (record.collection != currentCollection)
+    if (record.collection != CurrentCollection())
         SetCollection (record.collection);
 
     if (record.category != loadedPreset.category)
@@ -483,23 +537,157 @@ void PresetManager::ClearPreset()
         engine->ResetClassLoader();
 }
 
-void PresetManager::SetCollection (juce::String name)
+//==============================================================================
+bool PresetManager::belongsToLoadedPreset (const TPresetStruct& entry) const
 {
-    if (name.isEmpty() || name == allCollections || name == currentCollection)
-        return;
+    const bool byName = entry.displayName == loadedPreset.mainPresetDisplayName
+                     || (entry.mainPresetDisplayName.isNotEmpty()
+                         && (entry.mainPresetDisplayName == loadedPreset.displayName
+                             || entry.mainPresetDisplayName == loadedPreset.mainPresetDisplayName));
 
-    currentCollection = name;
+    // Names alone would take a variation of another preset of the same name for one of this one.
+    return byName && entry.location == loadedPreset.location;
 }
 
-bool PresetManager::SetCategory (juce::String name)
+bool PresetManager::LoadPreset (int row)
 {
-    if (name.isNotEmpty())
-        currentCategory = name;
+    JUCE_ASSERT_MESSAGE_THREAD
 
+    if (bLoadingPreset)
+        return false;
+
+    TPresetStruct entry;
+    GetPresetInfo (row, entry);
+
+    auto* ui = mZephrinObjects != nullptr ? mZephrinObjects->mainInterface : nullptr;
+    bool ask = false;
+    ZephrinPrefs::callIfAlive ([&ask] (ZephrinPrefs& prefs) { ask = prefs.settings.bAskToSavePresets; });
+
+    if (ui != nullptr && ui->bDirty && ask)
+    {
+        askBeforeLoading (entry);
+        return false;
+    }
+
+    if (entry.location.isEmpty())
+    {
+        loadedPresetRow = -1;
+        sendChangeMessage();
+        return false;
+    }
+
+    auto* rack = mZephrinObjects != nullptr ? mZephrinObjects->cabinetMgr : nullptr;
+    auto* variations = rack != nullptr ? rack->snapshotManager.get() : nullptr;
+    bool recallOnly = false;
+    int fallback = -1;
+
+    if (variations != nullptr && belongsToLoadedPreset (entry))
+    {
+        if (! entry.snapshotNames.isEmpty())
+        {
+            recallOnly = true;
+            fallback = variations->GetPresetActiveIndex();
+        }
+        else
+        {
+            recallOnly = variations->IndexOfSnapshot (entry.displayName) >= 0;
+        }
+    }
+
+    if (! recallOnly)
+    {
+        const juce::File named (juce::File::isAbsolutePath (entry.location) ? juce::File (entry.location) : juce::File());
+        const auto file = named.existsAsFile() ? entry.location : PresetDB::GetFactoryPresetPath (entry.location);
+
+        if (file.isEmpty() || ! LoadPreset (file, true, false))
+            return false;
+    }
+
+    if (variations != nullptr)
+    {
+        if (entry.mainPresetID.isNotEmpty())
+        {
+            if (const int index = variations->IndexOfSnapshot (entry.displayName); index >= 0)
+                variations->SetSnapshot (index);
+        }
+        else if (fallback >= 0)
+        {
+            variations->SetSnapshot (fallback);
+        }
+    }
+
+    if (entry.mainPresetID.isNotEmpty())
+        AddRecentPreset (entry.mainPresetID, entry.displayName);
+    else
+        AddRecentPreset (entry.presetID, {});
+
+    loadedPreset = entry;
+    loadedPresetRow = rowOfEntry (entry);
+    showLoadedRow();
+
+    sendChangeMessage();
+    sendActionMessage (PRESET_LOADED);
+    dropList.RefreshAll();
     return true;
 }
 
-juce::String PresetManager::CurrentCategory (bool ofLoadedPreset) const
+void PresetManager::askBeforeLoading (const TPresetStruct& entry)
 {
-    return ofLoadedPreset ? loadedPreset.category : currentCategory;
+    // The entry, not its row: a rebuild before the answer may move it.
+    pendingLoad = entry;
+    msgBox.showYesNoCancelBox ("load", SafeMsgDialog::QuestionIcon, juce::translate ("Save Changes?"),
+                               juce::translate ("Would you like to save your work before proceeding?"), {}, {}, {},
+                               juce::var (entry.presetID));
+}
+
+void PresetManager::answerLoadQuestion (int button)
+{
+    if (button == SafeMsgDialog::YesButton)
+        return;
+
+    if (button == SafeMsgDialog::NoButton)
+    {
+        setPatchClean (false);
+        const int row = rowOfEntry (pendingLoad);
+
+        if (row >= 0)
+            LoadPreset (row);
+
+        return;
+    }
+
+    loadedPresetRow = rowOfEntry (loadedPreset);
+    showLoadedRow();
+
+    if (presetDB != nullptr)
+        presetDB->RequestRescan();
+
+    if (dropList.presetList.isShowing())
+        dropList.RefreshPresetColumns();
+}
+
+void PresetManager::showLoadedRow()
+{
+    dropList.SelectPresetRow (loadedPresetRow);
+}
+
+bool PresetManager::GoToNextPreset (int delta)
+{
+    if (loadedPresetRow == -1)
+        return LoadPreset (0);
+
+    const int n = NumPresetsInCurrentCategory();
+    const int t = loadedPresetRow + delta;
+    return LoadPreset (t >= n ? 0 : (t < 0 ? n - 1 : t));
+}
+
+void PresetManager::SelectPreset (juce::String name)
+{
+    int row = -1;
+
+    for (int i = 0; i < NumPresetsInCurrentCategory(); ++i)
+        if (GetPresetName (i) == name)
+            row = i;
+
+    dropList.SelectPresetRow (row);
 }

@@ -3,21 +3,37 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/CheckedTreeReader.h"
+#include "presets/PresetDropList.h"
 #include "presets/TPresetStruct.h"
+#include "ui/foundation/SafeMsgDialog.h"
 
 struct ZephrinObjects;
 class PresetDB;
 
 /** The instance's preset manager: the only road by which a whole patch is replaced by a preset,
-    written into a preset tree or file, or emptied. Message thread. */
+    written into a preset tree or file, or emptied. It keeps the preset browser's lists (rebuilt
+    whole from the database on every change), owns the drop-down browser and answers its menus
+    and questions. Message thread. */
 class PresetManager : public juce::ChangeBroadcaster,
                       public juce::ActionBroadcaster,
+                      public SafeDialogListener,
                       private juce::ActionListener,
                       private juce::AsyncUpdater
 {
 public:
     explicit PresetManager (ZephrinObjects* objects, juce::Component* owner = nullptr);
     ~PresetManager() override;
+
+    /** Loads the entry at the row of the shown list, or only recalls a variation when the entry
+        belongs to the loaded preset. With the patch modified and asking on, asks first and loads
+        nothing; false then, and whenever nothing was loaded. */
+    bool LoadPreset (int row);
+
+    /** Loads the entry delta rows away in the shown list, wrapping at both ends. */
+    bool GoToNextPreset (int delta);
+
+    /** Selects in the browser's preset list the last row whose name is the name. */
+    void SelectPreset (juce::String name);
 
     /** Reads a preset file (outside bytes, checked before they are read) and loads its tree; false
         when it cannot be read or holds no preset. The patch is untouched on failure. */
@@ -42,19 +58,75 @@ public:
     /** Empties the patch and forgets the loaded preset. */
     void ClearPreset();
 
-    /** The browser's collection and category, by name; empty names change nothing. */
-    void SetCollection (juce::String name);
+    //==============================================================================
+    // The browser's lists
+
+    /** Rebuilds every list for the named collection, or for every collection. */
+    void RebuildAll (juce::String collection);
+
+    /** The index of the named list; with create a missing one is appended (with addName its name
+        joins the category names); -1 otherwise. */
+    int GetCatPresetList (juce::String name, bool create, bool addName);
+
+    /** Shows the named list, made empty when missing; an empty name changes nothing. */
     bool SetCategory (juce::String name);
 
     /** With true the loaded preset's category, with false the name of the list shown. */
     juce::String CurrentCategory (bool ofLoadedPreset) const;
 
+    int NumPresetsInCurrentCategory() const;
+
+    /** The entry at a row of the shown list; the empty record outside it. */
+    void GetPresetInfo (int row, TPresetStruct& out) const;
+    juce::String GetPresetName (int row) const;
+
+    /** The first row of the shown list with that identifier; -1 when none, or when skipDeleted
+        and that row is a deleted factory preset. */
+    int GetPresetIndexFromID (juce::String id, bool skipDeleted) const;
+
+    /** The first row of the shown list whose file is the path, ignoring case; -1 when none. */
+    int GetPresetIndexFromFilePath (juce::String path) const;
+
+    /** Whether one of the record's category, keywords and display name holds every search term. */
+    bool MatchesSearch (const TPresetStruct& record) const;
+
+    void SetSearchString (juce::String text);
+    void ShowPresetsOfType (TPresetType type);
+
+    /** Chooses the collection the browser lists and rebuilds; "<All Collections>", the current
+        one and names the database does not know change nothing. */
+    void SetCollection (juce::String name);
+
+    /** The entries of the named list in the last rebuild; 0 when it had none. */
+    int NumSearchResultsForCategory (juce::String name) const;
+
+    //==============================================================================
+    // Favourites
+
+    static void SetFavoritePreset (const TPresetStruct& entry, bool favourite);
+    static bool IsFavorite (juce::String presetID, juce::String snapshotName);
+
+    //==============================================================================
+    // Menus and questions
+
+    /** The preset menu of an entry at a screen point; "Restore Factory Preset" changes the entry. */
+    void ShowPresetContextMenu (juce::Point<int> screenPosition, TPresetStruct& entry);
+
+    /** The category menu of a category at a screen point. */
+    void ShowCategoryContextMenu (juce::Point<int> screenPosition, juce::String category);
+
+    /** Answers the questions "load", "del_preset", "del_category" and "restore_factory". */
+    bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
+
+    /** A question closed without a button: "load" drops the load, the others count as Cancel. */
+    bool OnDialogClose (juce::String dialogId) override;
+
     /** What a preset tree from outside (a file, a host block) may hold at most: far more than any
         patch needs, and few enough that a forged file cannot make the load take minutes. */
     static CheckedTreeReader::Limits presetTreeLimits();
 
-    /** The collection chosen in the browser. */
-    juce::String CurrentCollection() const  { return currentCollection; }
+    /** The collection chosen in the browser: its search header's. */
+    juce::String CurrentCollection() const  { return dropList.header.currentCollection; }
 
     bool IsLoadingPreset() const noexcept  { return bLoadingPreset; }
 
@@ -72,8 +144,6 @@ public:
     /** The kind of preset the save window offers. */
     TPresetType savePresetType = TPresetType::instrument;
 
-    /** The effect filter of the preset browser's search header. */
-    juce::TextButton fxFilterButton { "FX" };
 
     /** Records a use of a preset, or of one of its variations, in the database's recents. */
     static void AddRecentPreset (juce::String presetID, juce::String snapshotName);
@@ -91,6 +161,17 @@ public:
     /** The component that owns the manager's dialogs; may be null. */
     juce::Component* owner = nullptr;
 
+    juce::Array<TCatPresetList> categoryLists;
+    TPresetType typeFilter = TPresetType::all;
+    int currentCategoryIndex = 0;
+    juce::String listCollection { "User Presets" };
+    PresetDropList dropList;
+    juce::StringArray categoryNames;
+    SafeMsgDialog msgBox;
+    juce::String searchString;
+    juce::StringArray searchTerms;
+    juce::HashMap<juce::String, int> searchCounts { 101 };
+
 private:
     void handleAsyncUpdate() override;
     void actionListenerCallback (const juce::String& message) override;
@@ -104,9 +185,36 @@ private:
     /** Sets the interface's patch state clean, as after a load or save. */
     void setPatchClean (bool ignoreNextUndoChange);
 
+    /** The shown list, or null. */
+    const TCatPresetList* shownList() const;
+
+    /** The row of the entry in the shown list: its identifier, variation and name first, as a
+        variation of the recents and favourites shares its preset's identifier; else by identifier. */
+    int rowOfEntry (const TPresetStruct& entry) const;
+
+    /** The rows of the pseudo lists "<Recent>" and "<Favorites>" from the database's items. */
+    void fillPseudoList (const juce::String& name, const juce::Array<std::pair<juce::String, juce::String>>& items);
+
+    /** Marks and selects the loaded row in the browser. */
+    void showLoadedRow();
+
+    /** Whether the entry belongs to the loaded preset, so a variation recall may be enough. */
+    bool belongsToLoadedPreset (const TPresetStruct& entry) const;
+
+    void askBeforeLoading (const TPresetStruct& entry);
+    void answerLoadQuestion (int button);
+    void deleteCategory (const juce::String& name);
+    void restoreFactoryPreset (TPresetStruct& entry);
+    void restoreFromFactory (const juce::var& collection);
+    int showMenu (const juce::PopupMenu& menu, juce::Point<int> screenPosition);
+
     bool bLoadingPreset = false;
-    juce::String currentCollection;
-    juce::String currentCategory;
+
+    /** The load the "load" question stands for, found again by its entry at the answer. */
+    TPresetStruct pendingLoad;
+
+    /** Set by "Favorite": the rebuild that follows leaves the list where it is, then scrolls again. */
+    bool clearNoScrollAfterRebuild = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

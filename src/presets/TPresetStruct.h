@@ -31,3 +31,10 @@ struct TPresetStruct
     bool bIsEditedFactoryPreset = false;
     bool bIsDeletedFactoryPreset = false;
 };
+
+/** One list of the preset browser: a category's presets or a pseudo list, in display order. */
+struct TCatPresetList
+{
+    juce::String name;
+    juce::Array<TPresetStruct> presets;
+};

@@ -379,6 +379,7 @@ TEST_F (HostState, ABlockOfOnlyAPatchGivesEveryWindowSettingItsDefault)
     ui->GetCabinetMgrViewport()->zoomPercent = 70;
     rack->ShowPerformModule (false);
     cables->cablesShown = false;
+    ASSERT_GE (PresetManager::presetDB->GetCollectionFolderIndex ("Mine"), 0) << "the browser offers only known collections";
     presets->SetCollection ("Mine");
     presets->SetCategory ("Bass");
 
