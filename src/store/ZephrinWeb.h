@@ -127,6 +127,10 @@ public:
     /** Whether a client may send requests to the address: https, or http to a loopback host. */
     static bool IsAllowedServiceURL (const juce::String& url);
 
+    /** What a main interface does with the client once it has counted itself: copies the store
+        settings in and, as the first interface of the process, starts the session over itself. */
+    void JoinSession (juce::Component* interfaceComponent);
+
     //==============================================================================
     /** Starts a session: queues the session's requests and checks the stored token, logs in with
         known credentials or asks for the log-in window. */

@@ -4,6 +4,15 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/LoginWindow.h"
 
+void ZephrinWeb::JoinSession (juce::Component* interfaceComponent)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs) { ApplySettings (prefs.settings); });
+
+    if (refCount == 1)
+        Start (interfaceComponent, true, true, true);
+}
+
 void ZephrinWeb::Start (juce::Component* component, bool wantProducts, bool wantCatalog, bool verifyToken)
 {
     juce::Logger::writeToLog ("ZephrinWeb::Start - enter");

@@ -154,6 +154,8 @@ StoreStandInTest::~StoreStandInTest() = default;
 void StoreStandInTest::SetUp()
 {
     TempFoldersTest::SetUp();
+    // Messages posted before the message manager exists are dropped: make it first.
+    juce::MessageManager::getInstance();
     ZephrinPrefs::addInstanceReference();
     prefsHeld = true;
     store = std::make_unique<StoreStandIn> (home().getChildFile ("store"), StoreStandIn::defaultData());

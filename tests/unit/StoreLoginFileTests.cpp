@@ -56,7 +56,58 @@ TEST_F (StoreLoginFile, IsPrivateReplacedWholeAndHoldsNoPassword)
     EXPECT_EQ (modeOf (file), 0600);
 }
 
-TEST_F (StoreLoginFile, ASecondProcessStartsLoggedInWithoutAPassword)
+TEST_F (StoreLoginFile, ASecondProcessStartsLoggedIn)
+{
+    logInAsAna();
+
+    // The same test program, as another process of the same user (HOME is inherited).
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ::setenv ("ZEPHRIN_TEST_STORE_URL", store->baseURL().toRawUTF8(), 1);
+    ASSERT_TRUE (child.start ({ self, "--gtest_also_run_disabled_tests",
+                                "--gtest_filter=StoreLoginFileChild.DISABLED_StartsLoggedInFromTheFile" }));
+    const auto output = child.readAllProcessOutput();
+    ::unsetenv ("ZEPHRIN_TEST_STORE_URL");
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_EQ (store->requestsTo ("/oauth/token").size(), 1) << "only the first process logged in";
+    EXPECT_EQ (store->requestsTo ("/api/oauth/token/check").size(), 1);
+}
+
+/** Run by the test above in a process of its own. */
+TEST (StoreLoginFileChild, DISABLED_StartsLoggedInFromTheFile)
+{
+    const auto url = juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_TEST_STORE_URL", {});
+    ASSERT_TRUE (url.isNotEmpty());
+    juce::MessageManager::getInstance();
+    ZephrinPrefs::addInstanceReference();
+    auto& settings = ZephrinPrefs::get()->settings;
+    settings.StoreServiceURL = url;
+    settings.StoreTimeoutMs = 2000;
+
+    juce::StringArray heard;
+    struct Recorder : juce::ActionListener
+    {
+        juce::StringArray& out;
+        explicit Recorder (juce::StringArray& o) : out (o) {}
+        void actionListenerCallback (const juce::String& m) override  { out.add (m); }
+    } recorder (heard);
+
+    auto* web = ZephrinWeb::getInstance();
+    web->addActionListener (&recorder);
+    ZephrinWeb::refCount = 1;
+    web->JoinSession (nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return heard.contains ("got_user_info"); }, 20000)) << heard.joinIntoString (",");
+    EXPECT_TRUE (heard.contains ("logged_in"));
+    EXPECT_TRUE (web->IsTokenVerified());
+    EXPECT_EQ (web->GetZephWebVars().username, "ana@example.com");
+    web->removeActionListener (&recorder);
+    ZephrinWeb::refCount = 0;
+    ZephrinWeb::deleteInstance();
+    ZephrinPrefs::releaseInstanceReference();
+}
+
+TEST_F (StoreLoginFile, AFreshClientStartsLoggedInWithoutAPassword)
 {
     logInAsAna();
     restartClient();

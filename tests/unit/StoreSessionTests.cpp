@@ -312,3 +312,30 @@ TEST_F (StoreSession, TwoRejectionsInOnePassAskForOneWindow)
 
     EXPECT_EQ (countLoginFrames (parent), 1);
 }
+
+TEST_F (StoreSession, FirstInterfaceWithoutALoginShowsTheWindow)
+{
+    Parent parent;
+    ZephrinWeb::refCount = 1;
+    web().JoinSession (&parent);
+    EXPECT_TRUE (waitFor ([&] { return web().GetLoginWindow() != nullptr && web().GetLoginWindow()->IsShown(); }));
+    EXPECT_EQ (countLoginFrames (parent), 1);
+    EXPECT_TRUE (store->requests().isEmpty()) << "nothing to check, nobody to log in";
+    ZephrinWeb::refCount = 0;
+}
+
+TEST_F (StoreSession, CommandLineCredentialsLogInOverAStoredToken)
+{
+    // The login file names another account; the command line's wins and its password is not kept.
+    web().LogIn (nullptr, "ana@example.com", "secret-one");
+    ASSERT_TRUE (waitFor ([&] { return messages.contains ("got_user_info"); }));
+    restartClient();
+
+    web().SetCommandLineLogin ("  Ben@Example.com ", "secret-two");
+    web().Start (nullptr, true, true, true);
+    ASSERT_TRUE (waitFor ([&] { return messages.contains ("logged_in"); }));
+    EXPECT_EQ (web().GetZephWebVars().username, "ben@example.com");
+    EXPECT_EQ (web().GetZephWebVars().accessToken, "tok-ben-2");
+    EXPECT_TRUE (web().GetZephWebVars().password.isEmpty());
+    EXPECT_EQ (store->requestsTo ("/oauth/token").size(), 2);
+}
