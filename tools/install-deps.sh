@@ -16,6 +16,7 @@ packages=(
     xvfb xauth fonts-liberation2
     xdg-utils openssl
     jackd2 libjack-jackd2-dev
+    ardour-lv2-plugins
 )
 
 missing=()

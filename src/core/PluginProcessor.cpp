@@ -474,10 +474,12 @@ void ZephrinPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& hostBu
 void ZephrinPluginAudioProcessor::passTransport (IOModule& io)
 {
     juce::AudioPlayHead::CurrentPositionInfo position;
+    auto* head = getPlayHead();
+    const auto info = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    hostPlayHead.store (info);
 
-    if (auto* head = getPlayHead())
     {
-        if (const auto info = head->getPosition())
+        if (info.hasValue())
         {
             position.bpm = info->getBpm().orFallback (position.bpm);
 

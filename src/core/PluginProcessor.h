@@ -5,6 +5,7 @@
 #include "core/HostChannelMap.h"
 #include "core/MirlResamplerHQ.h"
 #include "core/MirlResamplerHQGroup.h"
+#include "media/PlayHeadCopy.h"
 
 #include <array>
 
@@ -79,6 +80,9 @@ public:
     /** How long a host thread closing an instance waits for the message thread to take its
         parts apart before doing it itself. */
     static constexpr int messageThreadTeardownWaitMs = 5000;
+
+    /** The host's transport of the block being processed, for plug-ins hosted in the rack. */
+    PlayHeadCopy hostPlayHead;
 
 private:
     void logLaunch();

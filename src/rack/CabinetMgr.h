@@ -5,6 +5,7 @@
 #include "ui/foundation/SafeMsgDialog.h"
 #include "widgets/ControlRack.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -307,6 +308,13 @@ public:
 
     std::unique_ptr<CartWindow> cartWindow;
     std::unique_ptr<MTK> mtk;
+
+    /** The plug-in formats modules host, VST3 then LV2; made on first use, since LV2's loads
+        every installed bundle when it is made. */
+    juce::AudioPluginFormatManager& GetPluginFormatManager();
+    std::unique_ptr<juce::AudioPluginFormatManager> pluginFormatManager;
+    /** The editor window of the plug-in host that showed its editor last; the hosts keep it. */
+    juce::Component::SafePointer<juce::DocumentWindow> currentPluginEditor;
     /** Product ids, separated by ",", waiting to be put into the cart on the message thread. */
     juce::String pendingCartIDs;
     bool cartRestorePending = false;

@@ -1,0 +1,86 @@
+package zephrintest;
+
+import zephrin.core.Jack;
+import zephrin.core.MultiJack;
+import zephrin.core.ZephrinModule;
+import zephrin.core.ZephrinObjects;
+import zephrin.core.ZephrinPluginHost;
+
+/** Runs its input through a hosted plug-in of another maker: loads the plug-in that the system
+    property "zephrin.test.plugin" names when it is made, and passes each audio block through it. */
+public class PluginHostModule extends ZephrinModule
+{
+    /** The host twin, bound to this module. */
+    public static class Host extends ZephrinPluginHost
+    {
+        void bind (long objects, long module)
+        {
+            zephrinObjects = objects;
+            moduleID = module;
+            CreatePluginObject (module);
+        }
+    }
+
+    public MultiJack input;
+    public MultiJack output;
+    public final Host host = new Host();
+    public boolean loaded;
+    private final double[] block = new double[Jack.maxBlock];
+    private final float[] samples = new float[Jack.maxBlock];
+    private final float[] empty = new float[0];
+
+    public PluginHostModule (long id, ZephrinObjects objects)
+    {
+        moduleID = id;
+        zephrinObjects = objects != null ? objects.zephrinObjects : 0;
+        width = 2.0;
+    }
+
+    public void Initialize()
+    {
+        input = new MultiJack (this, Jack.JackType.AUDIO_INPUT, "In", 6);
+        output = new MultiJack (this, Jack.JackType.AUDIO_OUTPUT, "Out", 6);
+        input._SetSize (24, 24);
+        input._SetPosition (60, 40);
+        output._SetSize (24, 24);
+        output._SetPosition (60, 120);
+        host.bind (zephrinObjects, moduleID);
+
+        String path = System.getProperty ("zephrin.test.plugin");
+
+        if (path != null)
+            loaded = host._Load (path, 0);
+    }
+
+    public void Destroy()
+    {
+    }
+
+    /** The plug-in's parameter named "Gain", from any thread. */
+    public void setGain (float gain)
+    {
+        String[] names = host.GetParameters();
+
+        for (int i = 0; names != null && i < names.length; ++i)
+            if (names[i].equals ("Gain"))
+                host.SetParameterValue (i, gain);
+    }
+
+    protected void Process (long blockNumber, int n)
+    {
+        input.Read (blockNumber, n, block);
+
+        if (host.GetBufferSize() != n)
+            host.SetBufferSize (n);
+
+        for (int i = 0; i < n; ++i)
+            samples[i] = (float) block[i];
+
+        host._ProcessSamples (samples, empty, empty, empty);
+
+        for (int i = 0; i < n; ++i)
+            block[i] = samples[i];
+
+        output.Write (block, n);
+    }
+}

@@ -1,0 +1,274 @@
+#include "media/ZephrinPluginHost.h"
+
+#include "media/PluginRack.h"
+
+namespace
+{
+const juce::String showingDialog ("safedialog_showing");
+const juce::String closingDialog ("safedialog_closing");
+const juce::String showingDropPresets ("preset-drop-showing");
+const juce::String hidingDropPresets ("preset-drop-hiding");
+}
+
+ZephrinPluginHost::ZephrinPluginHost (ZephrinObjects* objects)
+    : ZephrinComponent (objects, nullptr),
+      juce::DocumentWindow ({}, juce::Colours::gold, juce::DocumentWindow::closeButton, true)
+{
+    setTitleBarTextCentred (false);
+    setUsingNativeTitleBar (false);
+
+    auto* host = rack();
+    auto* view = host != nullptr ? host->rackComponent() : nullptr;
+    topLevelComponent = view != nullptr ? view->getTopLevelComponent() : nullptr;
+    msgDialog = std::make_unique<SafeMsgDialog> (this, view);
+}
+
+ZephrinPluginHost::~ZephrinPluginHost()
+{
+    masterReference.clear();
+    HideEditor();
+    hiddenForDialog = true;  // the hiding below is no closing of the editor
+    setVisible (false);
+    UnloadPlugin();
+    hostBuffer.reset();
+    SafeDialogListener::masterReference.clear();
+}
+
+PluginRack* ZephrinPluginHost::rack() const
+{
+    return PluginRack::of (zephrinObjects);
+}
+
+juce::Component* ZephrinPluginHost::findTopLevel() const
+{
+    auto* host = rack();
+    auto* view = host != nullptr ? host->rackComponent() : nullptr;
+    return view != nullptr ? view->getTopLevelComponent() : nullptr;
+}
+
+int ZephrinPluginHost::getDesktopWindowStyleFlags() const
+{
+    return juce::ComponentPeer::windowHasCloseButton;
+}
+
+float ZephrinPluginHost::getDesktopScaleFactor() const
+{
+    return juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+//==============================================================================
+void ZephrinPluginHost::listenToMessages (bool listen)
+{
+    auto* host = rack();
+
+    for (auto* broadcaster : { host != nullptr ? host->rackMessages() : nullptr,
+                               host != nullptr ? host->presetMessages() : nullptr })
+    {
+        if (broadcaster == nullptr)
+            continue;
+
+        broadcaster->removeActionListener (this);
+
+        if (listen)
+            broadcaster->addActionListener (this);
+    }
+}
+
+void ZephrinPluginHost::HideEditor()
+{
+    stopTimer();
+    listenToMessages (false);
+    hiddenForMinimise = false;
+
+    if (plugin != nullptr && plugin->getActiveEditor() != nullptr)
+    {
+        if (auto* host = rack())
+            host->setCurrentPluginEditor (nullptr);
+
+        savedEditorBounds = getBounds();
+        hasSavedEditorBounds = true;
+    }
+
+    setVisible (false);
+}
+
+bool ZephrinPluginHost::ShowingEditor() const
+{
+    return plugin != nullptr && isVisible();
+}
+
+void ZephrinPluginHost::ShowEditor (bool show)
+{
+    if (! show)
+    {
+        HideEditor();
+        return;
+    }
+
+    if (plugin == nullptr)
+        return;
+
+    const bool hadEditor = plugin->getActiveEditor() != nullptr;
+    auto* editor = plugin->createEditorIfNeeded();
+
+    if (editor == nullptr)
+        return;
+
+    auto* host = rack();
+
+    if (host != nullptr)
+        if (auto* current = dynamic_cast<ZephrinPluginHost*> (host->currentPluginEditor()))
+            current->HideEditor();
+
+    topLevelComponent = findTopLevel();
+    setName ("[ZMH] " + plugin->getPluginDescription().name);
+    setContentNonOwned (editor, true);
+    listenToMessages (true);
+
+    if (! hadEditor)
+    {
+        if (hasSavedEditorBounds)
+        {
+            setTopLeftPosition (savedEditorBounds.getPosition());
+        }
+        else
+        {
+            auto* main = host != nullptr ? host->mainInterfaceComponent() : nullptr;
+
+            if (main != nullptr && main->isShowing())
+                setCentrePosition (main->getScreenBounds().getCentre());
+            else
+                centreWithSize (getWidth(), getHeight());
+        }
+    }
+
+    setAlwaysOnTop (true);
+    setVisible (true);
+    setAlwaysOnTop (true);
+    toFront (false);
+    startTimer (100);
+
+    if (host != nullptr)
+        host->setCurrentPluginEditor (this);
+}
+
+void ZephrinPluginHost::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+
+    if (! isVisible() && ! hiddenForDialog && ! hiddenForMinimise && isTimerRunning())
+        HideEditor();
+}
+
+void ZephrinPluginHost::timerCallback()
+{
+    if (hiddenForDialog)
+        return;
+
+    auto* top = topLevelComponent.getComponent();
+
+    if (top == nullptr)
+    {
+        HideEditor();
+        return;
+    }
+
+    if (auto* window = dynamic_cast<juce::TopLevelWindow*> (top))
+    {
+        if (plugin == nullptr)
+            return;
+
+        auto* resizable = dynamic_cast<juce::ResizableWindow*> (window);
+        const bool minimised = resizable != nullptr && resizable->isMinimised();
+
+        if (minimised && isVisible())
+        {
+            hiddenForMinimise = true;
+            setVisible (false);
+        }
+        else if (! minimised && hiddenForMinimise)
+        {
+            hiddenForMinimise = false;
+            setVisible (true);
+        }
+        else if (isVisible())
+        {
+            setAlwaysOnTop (window->isActiveWindow());
+        }
+
+        return;
+    }
+
+    if (top->getPeer() == nullptr)
+        return;
+
+    if (isShowing())
+        setAlwaysOnTop (juce::Process::isForegroundProcess());
+    else
+        HideEditor();
+}
+
+void ZephrinPluginHost::actionListenerCallback (const juce::String& message)
+{
+    if (message == showingDialog || message == showingDropPresets)
+    {
+        if (plugin != nullptr && isVisible())
+        {
+            hiddenForDialog = true;
+            ++dialogHideCount;
+            setVisible (false);
+        }
+    }
+    else if (message == closingDialog || message == hidingDropPresets)
+    {
+        if (hiddenForDialog && --dialogHideCount <= 0)
+        {
+            dialogHideCount = 0;
+            setVisible (true);
+            hiddenForDialog = false;
+        }
+    }
+}
+
+bool ZephrinPluginHost::OnSafeMsgButtonClicked (juce::String dialogId, int button)
+{
+    if (dialogId == "plugin_choice")
+    {
+        if (button == SafeMsgDialog::OKButton)
+        {
+            chosenRow = msgDialog->GetListboxSelectedRow();
+            loadCanceled = false;
+        }
+        else
+        {
+            chosenRow = -1;
+            loadCanceled = true;
+        }
+    }
+
+    return true;
+}
+
+juce::Rectangle<int> ZephrinPluginHost::GetEditorRect()
+{
+    if (plugin != nullptr && plugin->getActiveEditor() != nullptr)
+    {
+        savedEditorBounds = getBounds();
+        hasSavedEditorBounds = true;
+    }
+
+    return savedEditorBounds;
+}
+
+void ZephrinPluginHost::SetEditorRect (juce::Rectangle<int> bounds)
+{
+    savedEditorBounds = bounds;
+    hasSavedEditorBounds = true;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> ZephrinPluginHost::getPosition() const
+{
+    auto* host = rack();
+    const auto copied = host != nullptr ? host->hostPosition() : juce::Optional<PositionInfo>();
+    return copied.hasValue() ? *copied : PositionInfo();
+}

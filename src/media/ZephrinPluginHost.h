@@ -1,0 +1,195 @@
+#pragma once
+
+#include "ui/foundation/SafeDialogListener.h"
+#include "ui/foundation/SafeMsgDialog.h"
+#include "widgets/ZephrinComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <jni.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class ModulePanel;
+class PluginRack;
+
+/** The native side of a module's hosted plug-in: it owns a plug-in of another maker (VST3 or
+    LV2), runs the module's audio and MIDI through it at 48 kHz, and shows the plug-in's editor in
+    a floating window of its own (the object is that window), which steps aside while an in-window
+    dialog or the drop-down preset browser is open. The host lock keeps each block apart from
+    loads, parameter, program and state changes. */
+class ZephrinPluginHost : public ZephrinComponent,
+                          public juce::DocumentWindow,
+                          public juce::AudioProcessorListener,
+                          public juce::ActionListener,
+                          public juce::Timer,
+                          public juce::AudioPlayHead,
+                          public SafeDialogListener
+{
+public:
+    /** Message thread, or under the message-manager lock. */
+    explicit ZephrinPluginHost (ZephrinObjects* objects);
+    /** Hides the editor, unloads the plug-in; the panel's Destroy of its widgets deletes it. */
+    ~ZephrinPluginHost() override;
+
+    //==============================================================================
+    // The editor window; message thread.
+
+    /** Shows the plug-in's editor in the window, or hides it. */
+    void ShowEditor (bool show);
+    void HideEditor();
+    bool ShowingEditor() const;
+
+    void closeButtonPressed() override  { HideEditor(); }
+    int getDesktopWindowStyleFlags() const override;
+    float getDesktopScaleFactor() const override;
+    void visibilityChanged() override;
+    void timerCallback() override;
+    void actionListenerCallback (const juce::String& message) override;
+    bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
+
+    /** The window's bounds while the plug-in has an editor (saved as they are read), else the
+        saved bounds. */
+    juce::Rectangle<int> GetEditorRect();
+    void SetEditorRect (juce::Rectangle<int> bounds);
+
+    //==============================================================================
+    // Loading; message thread.
+
+    /** Appends the descriptions found for the first path that yields any; true when any. A
+        folder is searched depth first, without following linked folders, to a bounded depth and
+        number of entries. */
+    static bool ScanPluginFiles (juce::AudioPluginFormatManager& formats, const juce::StringArray& paths,
+                                 juce::OwnedArray<juce::PluginDescription>& results);
+
+    /** Replaces the hosted plug-in by one found at the path (a file, a folder, an LV2 bundle or
+        URI); index picks among several of one file, -1 lets the user choose. */
+    bool Load (const juce::String& path, int index);
+    void UnloadPlugin();
+
+    //==============================================================================
+    // Blocks: one thread at a time, the one processing the module's audio.
+
+    /** One block of blockSize samples through the plug-in; each array is null (skipped) or holds
+        at least blockSize samples. Always false. */
+    bool ProcessSamples (const std::array<float*, 4>& arrays);
+
+    /** Groups of four ints: three bytes and a sample position; a partial group is dropped. */
+    void SetMidiData (const int* events, int count);
+
+    /** Four ints per event of up to three bytes of the last block's output, at most maxInts. */
+    int GetMidiData (int* out, int maxInts) const;
+    int NumMidiEventsReported() const;
+
+    /** Refuses sizes below 1 or above maxBlockSize. */
+    void SetBufferSize (int samples);
+
+    //==============================================================================
+    // Parameters, programs, state; any thread.
+
+    void SetParameterValue (int index, float value);
+    float GetParameterValue (int index);
+    juce::StringArray GetParameters();
+    juce::MemoryBlock GetState();
+    void SetState (const void* data, int size);
+    void SetProgram (int index);
+    juce::StringArray GetPrograms();
+    int GetProgram();
+    int GetNumPrograms();
+    int GetNumChannels (bool inputs);
+    juce::String GetName();
+    juce::String GetManufacturer();
+
+    //==============================================================================
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override  { lastChangedParam = index; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    /** The host's transport of the block being processed; always answers a position. */
+    juce::Optional<PositionInfo> getPosition() const override;
+
+    //==============================================================================
+    // The Java natives of zephrin/core/ZephrinPluginHost. Any thread: those touching the window
+    // or loading run on the message thread and wait for it (not once the instance exits).
+
+    static jlong CreatePluginObject (JNIEnv* env, jobject object, jlong moduleID);
+    static bool NativeLoad (JNIEnv* env, jobject object, jstring path, jint index);
+    static bool NativeProcessSamples (JNIEnv* env, jobject object, jfloatArray a0, jfloatArray a1, jfloatArray a2, jfloatArray a3);
+    static void NativeSetMidiData (JNIEnv* env, jobject object, jintArray events);
+    static jintArray NativeGetMidiData (JNIEnv* env, jobject object);
+    static bool NativeShowingEditor (JNIEnv* env, jobject object);
+    static void NativeShowEditor (JNIEnv* env, jobject object, jboolean show);
+    static jint NativeGetNumChannels (JNIEnv* env, jobject object, jboolean inputs);
+    static jobjectArray NativeGetParameters (JNIEnv* env, jobject object);
+    static void NativeSetParameterValue (JNIEnv* env, jobject object, jint index, jfloat value);
+    static void NativeSetParameters (JNIEnv* env, jobject object, jintArray indices, jfloatArray values);
+    static jfloat NativeGetParameterValue (JNIEnv* env, jobject object, jint index);
+    static void NativeSetBufferSize (JNIEnv* env, jobject object, jint samples);
+    static jint NativeGetBufferSize (JNIEnv* env, jobject object);
+    static jbyteArray NativeGetState (JNIEnv* env, jobject object);
+    static void NativeSetState (JNIEnv* env, jobject object, jbyteArray state);
+    static void NativeSetEditorRect (JNIEnv* env, jobject object, jobject bounds);
+    static jobject NativeGetEditorRect (JNIEnv* env, jobject object);
+    static jstring NativeGetPluginPath (JNIEnv* env, jobject object, jint formatType);
+    static jint NativeGetLastChangedParam (JNIEnv* env, jobject object);
+    static void NativeClearLastChangedParam (JNIEnv* env, jobject object);
+    static jstring NativeGetName (JNIEnv* env, jobject object);
+    static jstring NativeGetManufacturer (JNIEnv* env, jobject object);
+    static jobjectArray NativeGetPrograms (JNIEnv* env, jobject object);
+    static jint NativeGetProgram (JNIEnv* env, jobject object);
+    static void NativeSetProgram (JNIEnv* env, jobject object, jint index);
+    static jint NativeGetNumPrograms (JNIEnv* env, jobject object);
+    static jint NativeGetPluginIndex (JNIEnv* env, jobject object);
+    static bool NativeWasLoadCanceled (JNIEnv* env, jobject object);
+
+    /** The standard folder of a format type (1: VST3) when the rack offers that format, else empty. */
+    static juce::String PluginPathFor (juce::AudioPluginFormatManager* formats, int formatType);
+
+    //==============================================================================
+    static constexpr int maxBlockSize = 65536;
+    static constexpr double internalRate = 48000.0;
+    static constexpr int maxScanDepth = 8;
+    static constexpr int maxScanEntries = 20000;
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    int blockSize = 128;
+    int numChannels = 0;
+    std::unique_ptr<juce::AudioBuffer<float>> hostBuffer;
+    juce::MidiBuffer midiBuffer;
+    bool midiPending = false;
+    /** Last value sent to each parameter; -1 after a load. */
+    juce::HeapBlock<float> parameterCache;
+    int parameterCount = 0;
+    std::atomic<int> lastChangedParam { -1 };
+    int pluginIndex = -1;
+    int chosenRow = -1;
+    bool loadCanceled = false;
+    juce::Rectangle<int> savedEditorBounds;
+    bool hasSavedEditorBounds = false;
+    juce::Component::SafePointer<juce::Component> topLevelComponent;
+    bool hiddenForDialog = false;
+    int dialogHideCount = 0;
+    /** Hidden because the top-level window was minimised; shown again once it is restored. */
+    bool hiddenForMinimise = false;
+    /** Cleared when preparing the plug-in threw: no block runs until a prepare succeeds. */
+    bool prepared = false;
+    std::unique_ptr<SafeMsgDialog> msgDialog;
+    juce::CriticalSection hostLock;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ZephrinPluginHost)
+
+private:
+    PluginRack* rack() const;
+    juce::Component* findTopLevel() const;
+    void listenToMessages (bool listen);
+
+    /** Under the host lock: MIDI in, the plug-in's block, NaN out of the channels read back. */
+    void processLocked (const std::array<bool, 4>& used);
+
+    /** The weak reference that the natives hold for the length of a call. */
+    static juce::WeakReference<ZephrinPluginHost> hostOf (JNIEnv* env, jobject object);
+
+    JUCE_DECLARE_NON_COPYABLE (ZephrinPluginHost)
+};
