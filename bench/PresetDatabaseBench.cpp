@@ -8,6 +8,9 @@
 #include <chrono>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 // The preset database over 10,000 presets in 100 categories (10 collections of 10): a scanner pass
 // over unchanged files against a bare walk that reads each file's modification time, the first
 // pass against reading the same files' bytes, and Load against reading the index files' bytes.
@@ -82,6 +85,18 @@ private:
     juce::File home;
 };
 
+/** The CPU time the database's scanner thread has used so far. */
+double scannerCpuMs (PresetDB& db)
+{
+    clockid_t clock {};
+    timespec t {};
+
+    if (pthread_getcpuclockid ((pthread_t) db.getThreadId(), &clock) != 0 || clock_gettime (clock, &t) != 0)
+        return 0.0;
+
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
 void runToEnd (PresetDB& db)
 {
     const int before = db.PassesFinished();
@@ -128,10 +143,14 @@ void BM_PresetPassOverUnchangedFiles (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI gui;
     auto db = makeDatabase();
     runToEnd (*db);
+    const auto cpuBefore = scannerCpuMs (*db);
 
     for (auto _ : state)
         runToEnd (*db);
 
+    // The pass runs on the scanner thread: its CPU time compares with the bare walk's CPU time,
+    // where the wall time on a busy machine also counts the waits for a core.
+    state.counters["scanner_cpu_ms"] = (scannerCpuMs (*db) - cpuBefore) / (double) state.iterations();
     state.counters["presets"] = 10000;
 }
 BENCHMARK (BM_PresetPassOverUnchangedFiles)->Unit (benchmark::kMillisecond)->UseRealTime();

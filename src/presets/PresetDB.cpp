@@ -9,10 +9,13 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -77,6 +80,17 @@ bool isListedFile (const juce::String& location, const juce::String& categoryPre
         && std::memcmp (path, prefix, prefixBytes) == 0
         && std::memcmp (path + prefixBytes, name, nameBytes) == 0
         && std::memcmp (path + prefixBytes + nameBytes, extension.toRawUTF8(), extensionBytes) == 0;
+}
+
+/** A preset file's name without its extension, as bytes of the file's own path: the name its
+    node carries. */
+std::string_view fileKeyOf (const juce::File& file)
+{
+    const std::string_view path (file.getFullPathName().toRawUTF8());
+    const auto slash = path.rfind ('/');
+    const auto name = slash == std::string_view::npos ? path : path.substr (slash + 1);
+    const auto dot = name.rfind ('.');
+    return dot == std::string_view::npos || dot == 0 ? name : name.substr (0, dot);
 }
 
 juce::String newIdentity()
@@ -474,7 +488,7 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
     bool changed = false;
 
     // The files listed in this pass, by category and file name: these exist without another look.
-    std::map<const void*, std::pair<juce::String, std::set<const void*>>> listed;
+    std::map<const void*, std::pair<juce::String, std::vector<const void*>>> listed;
 
     for (const auto& categoryEntry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
     {
@@ -510,66 +524,85 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
 
         juce::Logger::writeToLog ("Scan folder " + categoryName.toString() + " " + juce::String (files.size()) + " preset(s) found");
 
-        for (int f = 0; f < files.size(); ++f)
+        // Every file is matched to its node under one hold of the lock and one look at each node;
+        // only the files that need reading are read, with the lock released.
+        struct Reading
+        {
+            int file;
+            juce::String id;
+            bool replace, edited;
+        };
+
+        std::vector<Reading> readings;
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            // The category's nodes by name, sorted once, so each file finds its node by a binary
+            // search over the names' bytes, making and locking nothing per file.
+            std::vector<std::pair<std::string_view, int>> nodes;
+            nodes.reserve ((size_t) category.getNumChildren());
+
+            for (int i = 0; i < category.getNumChildren(); ++i)
+                nodes.emplace_back (category.getChild (i).getType().getCharPointer().getAddress(), i);
+
+            std::stable_sort (nodes.begin(), nodes.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+            seen.second.reserve (seen.second.size() + (size_t) files.size());
+
+            for (int f = 0; f < files.size(); ++f)
+            {
+                const auto key = fileKeyOf (files.getReference (f));
+
+                if (key.empty())
+                    continue;
+
+                const auto found = std::lower_bound (nodes.begin(), nodes.end(), key,
+                                                     [] (const auto& entry, std::string_view k) { return entry.first < k; });
+
+                if (found == nodes.end() || found->first != key)
+                {
+                    readings.push_back ({ f, {}, false, false });
+                    continue;
+                }
+
+                // The name's bytes are the node type's own pooled text: its address stands for it.
+                const auto node = category.getChild (found->second);
+                seen.second.push_back (found->first.data());
+
+                if ((bool) node[factoryProperty] && ! factory)
+                {
+                    if (IsFactoryPreset (node[locationProperty].toString()))
+                        readings.push_back ({ f, node[idProperty].toString(), true, true });
+                }
+                else if (! (bool) node[fakeDeletedProperty]
+                         && juce::Time::fromISO8601 (node[fileDateProperty].toString()) < times[f])
+                {
+                    readings.push_back ({ f, node[idProperty].toString(), true, false });
+                }
+            }
+        }
+
+        for (const auto& reading : readings)
         {
             if (shouldStopScanning())
                 break;
 
-            const auto& file = files.getReference (f);
-            const auto modified = times[f];
+            const auto& file = files.getReference (reading.file);
             const auto keyText = file.getFileNameWithoutExtension();
-
-            if (keyText.isEmpty())
-                continue;
-
-            const juce::Identifier key (keyText);
-            seen.second.insert (key.getCharPointer().getAddress());
-
-            bool make = true, replace = false, edited = false;
-            juce::String id;
-
-            {
-                const juce::ScopedLock sl (lock);
-                const auto node = category.getChildWithName (key);
-
-                if (node.isValid())
-                {
-                    if ((bool) node[factoryProperty] && ! factory)
-                    {
-                        make = replace = edited = IsFactoryPreset (node[locationProperty].toString());
-                        id = node[idProperty].toString();
-                    }
-                    else if ((bool) node[fakeDeletedProperty])
-                    {
-                        make = false;
-                    }
-                    else if (juce::Time::fromISO8601 (node[fileDateProperty].toString()) >= modified)
-                    {
-                        make = false;
-                    }
-                    else
-                    {
-                        replace = true;
-                        id = node[idProperty].toString();
-                    }
-                }
-            }
-
-            if (! make)
-                continue;
-
-            const auto fresh = readPresetNode (file, keyText, modified, id.isNotEmpty() ? id : newIdentity(), edited, factory);
+            const auto fresh = readPresetNode (file, keyText, times[reading.file],
+                                               reading.id.isNotEmpty() ? reading.id : newIdentity(), reading.edited, factory);
 
             const juce::ScopedLock sl (lock);
 
-            if (replace)
+            if (reading.replace)
             {
-                category.removeChild (category.getChildWithName (key), nullptr);
+                category.removeChild (category.getChildWithName (keyText), nullptr);
                 changed = true;
             }
 
             if (fresh.isValid())
             {
+                seen.second.push_back (fresh.getType().getCharPointer().getAddress());
                 category.appendChild (fresh, nullptr);
                 changed = true;
             }
@@ -591,14 +624,22 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
         auto category = tree.getChild (c);
         const auto seen = listed.find (category.getType().getCharPointer().getAddress());
 
+        // A file listed in this pass exists; only the others cost a look at the disk. A location
+        // in a listed folder below the root is below the root itself.
+        auto* listedHere = seen != listed.end() && seen->second.first.startsWith (root) ? &seen->second : nullptr;
+
+        if (listedHere != nullptr)
+            std::sort (listedHere->second.begin(), listedHere->second.end());
+
         for (int p = category.getNumChildren(); --p >= 0;)
         {
             const auto node = category.getChild (p);
             const auto& location = node[locationProperty].toString();
+            const auto type = node.getType();
 
-            // A file listed in this pass exists; only the others cost a look at the disk.
-            if (seen != listed.end() && seen->second.second.count (node.getType().getCharPointer().getAddress()) > 0
-                && isListedFile (location, seen->second.first, node.getType()) && location.startsWith (root))
+            if (listedHere != nullptr
+                && std::binary_search (listedHere->second.begin(), listedHere->second.end(), (const void*) type.getCharPointer().getAddress())
+                && isListedFile (location, listedHere->first, type))
                 continue;
 
             if ((bool) node[factoryProperty] || IsFactoryPreset (location))
