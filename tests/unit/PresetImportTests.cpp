@@ -466,8 +466,8 @@ TEST_F (FactoryRestore, AnUnknownCollectionChangesNothingAndTheScannerGoesOn)
     db.RequestRescan();
     db.RestoreCollectionFromFactory ("Nope", true);
 
-    EXPECT_EQ (everythingBelow (home().getParentDirectory()), before);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return db.PassesFinished() > passes && ! db.IsScanning(); }, 120000))
         << "the restart asks for a new pass";
+    EXPECT_EQ (everythingBelow (home().getParentDirectory()), before) << "once the run has saved";
     EXPECT_TRUE (edit.existsAsFile());
 }
