@@ -142,6 +142,15 @@ public:
         presets back; with manageScanner the scanner is stopped before and restarted after. */
     void RestoreCollectionFromFactory (juce::String collectionName, bool manageScanner);
 
+    /** Stops a scanner run for an import or restore and waits for it up to 10 s, logging the
+        result; answers whether a run was under way. The thread itself stays for later runs.
+        Never with the lock held. A caller that restores several collections brackets its loop
+        with this and restartScannerAfterChange. */
+    bool stopScannerForChange();
+
+    /** Lets the scanner go on after an import or restore with a new pass. */
+    void restartScannerAfterChange();
+
     /** An archive entry that passed the checks. */
     struct ArchiveEntry;
 
@@ -224,13 +233,6 @@ private:
 
     /** Whether the scanner is to leave its pass: the database goes, or an import works. */
     bool shouldStopScanning() const  { return threadShouldExit() || scanStopRequested.load(); }
-
-    /** Stops a scanner run for an import or restore and waits for it up to 10 s, logging the
-        result; answers whether a run was under way. Never with the lock held. */
-    bool stopScannerForChange();
-
-    /** Lets the scanner go on after an import or restore with a new pass. */
-    void restartScannerAfterChange();
 
     bool importUserCollection (juce::ZipFile& archive, const juce::Array<ArchiveEntry>& entries,
                                const juce::String& folderName, int collection, bool created);

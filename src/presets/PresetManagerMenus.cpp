@@ -288,15 +288,11 @@ void PresetManager::restoreFromFactory (const juce::var& collection)
 
     juce::Logger::writeToLog ("PresetDB::RestoreAllFromFactory()");
 
-    if (db->isThreadRunning())
-    {
-        const bool stopped = db->stopThread (10000);
-        juce::Logger::writeToLog (juce::String ("PresetDB::ImportCollection thread was running - stopping stopped result:")
-                                  + (stopped ? "true" : "false"));
-    }
+    // The scanner's thread sleeps between runs and stays: only its run is stopped.
+    db->stopScannerForChange();
 
     for (int c = db->collections.size(); --c >= 0;)
         db->RestoreCollectionFromFactory (db->GetCollection (c), false);
 
-    db->RequestRescan();
+    db->restartScannerAfterChange();
 }

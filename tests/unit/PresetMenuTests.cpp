@@ -272,3 +272,21 @@ TEST_F (PresetMenus, RestoreFactoryPresetBringsTheFactoryFileBack)
     EXPECT_FALSE (edited.bIsEditedFactoryPreset);
     EXPECT_TRUE (listed ("Bass", "Edited"));
 }
+
+TEST_F (PresetMenus, RestoringEveryCollectionDeletesTheEditsAndTheScannerStillRunsAfterwards)
+{
+    const auto userCopy = userRoot().getChildFile ("Mine/Bass/Edited.zephrinpreset");
+    ASSERT_TRUE (userCopy.existsAsFile());
+
+    auto edited = entry ("Bass", "Edited mine");
+    menus.choice = 9;
+    manager->ShowPresetContextMenu ({}, edited);
+    manager->OnSafeMsgButtonClicked ("restore_factory", SafeMsgDialog::YesButton);
+    EXPECT_FALSE (userCopy.existsAsFile());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! db->IsScanning(); }, 120000));
+
+    // A preset written afterwards is found by the next rescan: the scanner was not ended.
+    writePreset (userRoot(), "Mine", "Keys", "Later");
+    scan (*db);
+    EXPECT_TRUE (node (*db, "Mine", "Keys", "Later").isValid());
+}
