@@ -33,7 +33,7 @@ void InstanceParts::createParts (const juce::String& interfaceVersion)
     // The rack builds the built-in panels' Java modules, which need the message-manager lock.
     const juce::MessageManagerLock lock;
     shown->SetCabinetMgr (cabinetMgr.set (std::make_unique<CabinetMgr> (objects.get(), true)));
-    presetManager.set (std::make_unique<PresetManager> (objects.get()));
+    presetManager.set (std::make_unique<PresetManager> (objects.get(), shown));
     shown->StartPresetDatabase();
     SaveCabinetDialog::installAsSaveCabinetWindow();
 }

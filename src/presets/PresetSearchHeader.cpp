@@ -124,6 +124,12 @@ void PresetSearchHeader::comboBoxChanged (juce::ComboBox*)
 
 void PresetSearchHeader::buttonClicked (juce::Button* button)
 {
+    // The radio group reports the button it switched off as clicked too: only the one now on speaks.
+    const bool typeButton = button == &allButton || button == &fxButton || button == &instButton;
+
+    if (typeButton && ! button->getToggleState())
+        return;
+
     if (button == &allButton)
         sendActionMessage (SHOW_PRESETS_ALL);
     else if (button == &fxButton)
