@@ -188,6 +188,11 @@ void ZephrinWeb::QueueRecord (TURLRequest& record, const juce::String& pathAndQu
                               const juce::String& body, const juce::String& headers, juce::Component* asking)
 {
     const juce::ScopedLock sl (*this);
+
+    // A connected record is being read by the worker; its reply comes first.
+    if (record.state == 2)
+        return;
+
     record.askingComponent = asking;
     record.inputStream.reset();
     record.state = 1;
@@ -342,8 +347,19 @@ bool ZephrinWeb::ReadJsonReply (TURLRequest& record, juce::var& reply)
 {
     juce::String text;
     juce::String error;
+    auto stream = std::move (record.inputStream);
+    bool whole = false;
 
-    if (record.inputStream == nullptr || ! ReadWholeBody (*record.inputStream, text, error))
+    if (stream != nullptr)
+    {
+        // A slow body must not hold up the message thread's calls: read it without the lock. The
+        // record is connected (state 2), so nobody queues anew on it meanwhile.
+        const juce::ScopedUnlock su (*this);
+        whole = ReadWholeBody (*stream, text, error);
+        stream.reset();
+    }
+
+    if (! whole)
     {
         record.errorText = error;
         reply = juce::var();
