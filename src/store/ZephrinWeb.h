@@ -154,6 +154,9 @@ public:
     /** The computer's name without a trailing "(n)" of one character. */
     static juce::String GetCleanComputerName();
 
+    /** The name without a trailing bracketed single character (names of 5 or more), trimmed. */
+    static juce::String CleanComputerName (juce::String name);
+
     bool IsLoggedIn() const noexcept          { return bLoggedIn; }
     bool IsTokenVerified() const noexcept     { return bTokenVerified; }
     bool IsLoggingIn() const noexcept         { return bLogInInProgress; }

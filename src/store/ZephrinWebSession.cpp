@@ -351,8 +351,11 @@ void ZephrinWeb::DoLoginWindow (juce::Component* component, bool force)
 
 juce::String ZephrinWeb::GetCleanComputerName()
 {
-    auto name = juce::SystemStats::getComputerName();
+    return CleanComputerName (juce::SystemStats::getComputerName());
+}
 
+juce::String ZephrinWeb::CleanComputerName (juce::String name)
+{
     if (name.length() >= 5 && name.getLastCharacters (3).matchesWildcard ("(?)", false))
         name = name.dropLastCharacters (3);
 

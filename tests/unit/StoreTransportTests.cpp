@@ -163,3 +163,33 @@ TEST_F (StoreTransport, SessionLogHoldsNoSecret)
                                 defaults.StoreBasicAuthCode, defaults.StoreClientSecret })
         EXPECT_FALSE (all.contains (secret)) << "the log shows " << secret;
 }
+
+TEST (StoreComputerName, BracketedCopyNumberIsDroppedAsTable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Studio Mac (2)", "Studio Mac" },
+        { "ab(1)", "ab" },
+        { "a(1)", "a(1)" },              // four characters: only trimmed
+        { "Studio (12)", "Studio (12)" },  // two characters between the brackets stay
+        { "  desk  ", "desk" },
+        { "Desk (x)", "Desk" },
+    };
+
+    for (const auto& [name, clean] : cases)
+        EXPECT_EQ (ZephrinWeb::CleanComputerName (name), juce::String (clean)) << name;
+}
+
+TEST_F (StoreTransport, StagingSwitchPicksTheStagingAddress)
+{
+    auto& settings = ZephrinPrefs::get()->settings;
+    settings.StoreServiceURL = "http://127.0.0.1:1";
+    settings.StoreStagingServiceURL = store->baseURL();
+    settings.UseTestServer = true;
+    web().ApplySettings (settings);
+    EXPECT_EQ (web().GetBaseURL(), store->baseURL());
+    EXPECT_EQ (web().GetWebSiteURL(), "https://staging.example.com");
+
+    web().LogIn (nullptr, "ana@example.com", "secret-one");
+    EXPECT_TRUE (waitFor ([&] { return messages.contains ("logged_in"); })) << messages.joinIntoString (",");
+    settings.UseTestServer = false;
+}
