@@ -4,6 +4,9 @@
 #include "presets/PresetManager.h"
 #include "settings/ZephrinPrefs.h"
 
+#include <atomic>
+#include <thread>
+
 // The preset browser's lists: built whole from the database on every change, filtered by
 // collection, type, search text and the variations setting, sorted, and found again.
 
@@ -281,4 +284,49 @@ TEST_F (PresetBrowserLists, RowLookupsReadTheShownList)
     EXPECT_EQ (manager->GetPresetIndexFromFilePath (userRoot().getChildFile ("Mine/Bass/DEEP 9.zephrinpreset").getFullPathName()
                                                         .replace ("DEEP 9", "deep 9")), 0)
         << "paths compare ignoring case";
+}
+
+TEST_F (PresetBrowserLists, RebuildsWhileTheScannerRewritesTheTreesStayWhole)
+{
+    for (int i = 0; i < 60; ++i)
+        writePreset (userRoot(), "Scanned", "Cat " + juce::String (i % 6), "P" + juce::String (i), "P" + juce::String (i), { "V" });
+
+    scan (*db);
+
+    // A writer keeps changing the files so that each scanner pass replaces nodes.
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        for (int n = 0; ! stop; ++n)
+        {
+            const auto file = userRoot().getChildFile ("Scanned/Cat " + juce::String (n % 6)).getChildFile ("P" + juce::String (n % 60) + ".zephrinpreset");
+            file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (n % 1000));
+            db->RequestRescan();
+            juce::Thread::sleep (1);
+        }
+    });
+
+    const int passesBefore = db->PassesFinished();
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        manager->SetSearchString (i % 2 == 0 ? juce::String() : juce::String ("p"));
+        manager->RebuildAll (COLLECTION_ALL);
+
+        const auto& all = manager->categoryLists.getReference (manager->GetCatPresetList (ALL_CATEGORY, false, false));
+        int total = 0;
+
+        for (const auto& list : manager->categoryLists)
+            if (! list.name.startsWith ("<"))
+                total += list.presets.size();
+
+        ASSERT_EQ (all.presets.size(), total) << "rebuild " << i << ": every entry is in its category and in all presets";
+
+        for (const auto& name : manager->categoryNames)
+            ASSERT_GE (manager->GetCatPresetList (name, false, false), 0) << "rebuild " << i << ": every name has a list";
+    }
+
+    stop = true;
+    writer.join();
+    EXPECT_GT (db->PassesFinished(), passesBefore) << "the scanner ran during the rebuilds";
 }
