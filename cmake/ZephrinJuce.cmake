@@ -70,6 +70,16 @@ get_target_property (zephrinDeviceSources juce::juce_audio_devices INTERFACE_SOU
 set_property (SOURCE ${zephrinDeviceSources} APPEND PROPERTY COMPILE_DEFINITIONS
     JUCE_JACK=1 JUCE_JACK_CLIENT_NAME="Zephrin")
 
+# Module sounds may be MP3: JUCE's own decoder, registered after the other basic formats.
+get_target_property (zephrinFormatSources juce::juce_audio_formats INTERFACE_SOURCES)
+set_property (SOURCE ${zephrinFormatSources} APPEND PROPERTY COMPILE_DEFINITIONS
+    JUCE_USE_MP3AUDIOFORMAT=1)
+if (ZEPHRIN_FUZZ)
+    # The sound fuzzer reaches the formats' parsers, which are to be seen and checked too.
+    set_property (SOURCE ${zephrinFormatSources} APPEND PROPERTY COMPILE_OPTIONS
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+endif()
+
 # JUCE's GIF reader indexes its code buffer at -2 on the first block (its built-in dragging-hand
 # cursor is a GIF), which the bounds check stops. Only that one check is left out, only for JUCE.
 if (ZEPHRIN_SANITIZE)

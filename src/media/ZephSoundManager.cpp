@@ -8,6 +8,8 @@ namespace
 /** Finished sounds leave the mixer within this time; the sounds watch their own end as often. */
 constexpr int sweepIntervalMs = 40;
 constexpr int cacheWriteBufferSize = 16384;
+/** The bytes "ThmC" as the framework's cache stream starts with them. */
+constexpr int thumbnailCacheMagic = 0x436D6854;
 }
 
 //==============================================================================
@@ -34,7 +36,7 @@ ZephSoundManager::~ZephSoundManager()
     for (auto& sound : remaining)
         StopSound (sound);
 
-    sweep();
+    sweep (true);
     sweeper.stopTimer();
 
     writeCacheFile();
@@ -198,7 +200,7 @@ bool ZephSoundManager::HasAdditionalSoundsToMix()
     return anyPlaying;
 }
 
-void ZephSoundManager::sweep()
+void ZephSoundManager::sweep (bool ending)
 {
     juce::Array<juce::WeakReference<ZephrinSound>> finished;
 
@@ -230,6 +232,8 @@ void ZephSoundManager::sweep()
         disposed.swapWith (pendingDisposal);
     }
 
+    juce::Array<juce::WeakReference<ZephrinSound>> reporting;
+
     for (auto& sound : disposed)
     {
         auto* stopped = sound.get();
@@ -245,7 +249,20 @@ void ZephSoundManager::sweep()
                 continue;
         }
 
+        // Its own timer reports the end first, to its listeners and its Java twin.
+        if (stopped->isTimerRunning() && ! ending)
+        {
+            reporting.add (sound);
+            continue;
+        }
+
         std::unique_ptr<ZephrinSound> deleted (stopped);
+    }
+
+    if (! reporting.isEmpty())
+    {
+        const juce::ScopedLock inputs (inputsLock);
+        pendingDisposal.addArray (reporting);
     }
 
     const juce::ScopedLock inputs (inputsLock);
@@ -276,9 +293,74 @@ void ZephSoundManager::readCacheFile()
 
     juce::FileInputStream in (file);
 
-    // Another magic leaves the cache empty; a short file leaves it partly filled.
-    if (in.openedOk())
-        thumbnailCache.readFromStream (in);
+    if (! in.openedOk())
+        return;
+
+    // Another magic leaves the cache empty; a short file leaves it partly filled. Only entries
+    // that hold what their header claims reach the framework, which reads them unchecked.
+    juce::MemoryOutputStream checked;
+
+    if (in.readInt() != thumbnailCacheMagic)
+        return;
+
+    const int claimed = in.readInt();
+    juce::Array<std::pair<juce::int64, juce::MemoryBlock>> entries;
+
+    for (int i = 0; i < juce::jmin (claimed, maxThumbnails) && ! in.isExhausted(); ++i)
+    {
+        const auto hash = in.readInt64();
+        const auto size = in.readInt64();
+
+        if (size < 0 || size > in.getNumBytesRemaining())
+            break;
+
+        juce::MemoryBlock data;
+
+        if (in.readIntoMemoryBlock (data, (ssize_t) size) != (size_t) size)
+            break;
+
+        if (IsWholeThumbnail (data))
+            entries.add ({ hash, std::move (data) });
+    }
+
+    checked.writeInt (thumbnailCacheMagic);
+    checked.writeInt (entries.size());
+
+    for (auto& entry : entries)
+    {
+        checked.writeInt64 (entry.first);
+        checked.writeInt64 ((juce::int64) entry.second.getSize());
+        checked << entry.second;
+    }
+
+    juce::MemoryInputStream cleaned (checked.getData(), checked.getDataSize(), false);
+    thumbnailCache.readFromStream (cleaned);
+}
+
+bool ZephSoundManager::IsWholeThumbnail (const juce::MemoryBlock& data)
+{
+    // "jatm", samples per point, total samples, finished samples, points, channels, rate, 16 reserved.
+    constexpr size_t headerSize = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 16;
+    constexpr int maxChannels = 256;
+
+    if (data.getSize() < headerSize || std::memcmp (data.getData(), "jatm", 4) != 0)
+        return false;
+
+    juce::MemoryInputStream in (data, false);
+    in.skipNextBytes (4);
+
+    const int samplesPerPoint = in.readInt();
+    const auto totalSamples = in.readInt64();
+    const auto finishedSamples = in.readInt64();
+    const int points = in.readInt();
+    const int channels = in.readInt();
+    const int rate = in.readInt();
+
+    if (samplesPerPoint < 1 || totalSamples < 0 || finishedSamples < 0 || points < 0 || rate < 0
+        || channels < 1 || channels > maxChannels)
+        return false;
+
+    return (juce::uint64) points * (juce::uint64) channels * 2u <= (juce::uint64) (data.getSize() - headerSize);
 }
 
 void ZephSoundManager::writeCacheFile()

@@ -53,13 +53,16 @@ public:
     /** The full path of the thumbnail cache file; its folder may not exist yet. */
     juce::String GetThumbnailCacheFileLocation();
 
+    /** Whether thumbnail data of a cache entry holds every point its header claims. */
+    static bool IsWholeThumbnail (const juce::MemoryBlock& data);
+
     //==============================================================================
     /** What the processor pulls with getNextAudioBlock: mixBuffer from sample 0 for the block
         size of the last prepareToPlay. None while unprepared. */
     std::unique_ptr<juce::AudioSourceChannelInfo> mixInfo;
     /** Two channels of the block size of the last prepareToPlay; none while unprepared. */
     std::unique_ptr<juce::AudioBuffer<float>> mixBuffer;
-    /** WAV (the default), AIFF, FLAC and Ogg Vorbis. */
+    /** WAV (the default), AIFF, FLAC, Ogg Vorbis and MP3. */
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbnailCache { maxThumbnails };
     /** The host rate of the last prepareToPlay; 0 before. */
@@ -80,7 +83,7 @@ private:
     {
     public:
         explicit Sweeper (ZephSoundManager& ownerToUse) : owner (ownerToUse) {}
-        void timerCallback() override  { owner.sweep(); }
+        void timerCallback() override  { owner.sweep (false); }
 
     private:
         ZephSoundManager& owner;
@@ -88,8 +91,9 @@ private:
 
     int indexOfSound (const ZephrinSound* sound) const;
     void stopSound (ZephrinSound* sound, bool onlyIfFinished);
-    /** Takes finished and vanished sounds out of the mixer and deletes the disposed ones. */
-    void sweep();
+    /** Takes finished and vanished sounds out of the mixer and deletes the disposed ones once
+        they have reported their end; ending deletes them at once. */
+    void sweep (bool ending = false);
     void readCacheFile();
     void writeCacheFile();
 

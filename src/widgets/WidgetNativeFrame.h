@@ -2,6 +2,7 @@
 
 #include "core/ExitThread.h"
 #include "widgets/ModulePanel.h"
+#include "widgets/WidgetNativeArgs.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -153,6 +154,21 @@ public:
 
         bindTwin (env, object, *widget);
         return static_cast<jlong> (widget->zephrinID);
+    }
+
+    /** As createOn, for a widget of class W without a component, made as new W (objects) from
+        the twin's instance; made gets it. */
+    template <typename W>
+    static jlong createUnseen (JNIEnv* env, jobject object, jlong moduleID, W*& made)
+    {
+        auto* objects = WidgetNativeArgs::instanceOf (env, object);
+
+        return createOn (env, object, objects, moduleID, [objects, &made] (ModulePanel& module) -> ZephrinComponent*
+        {
+            made = new W (objects);
+            module.AdoptZephrinComponent (made);
+            return made;
+        });
     }
 
     /** The first registered module of the instance with that id (low 32 bits); under the lock. */

@@ -5,6 +5,7 @@
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -191,6 +192,81 @@ TEST_F (PluginAudioPathTest, AHostStateCablingInputOneToOutputTwoMakesOutputTwoC
         for (int channel : { 0, 1, 3, 4, 5, 6, 7 })
             EXPECT_EQ (buffer.getMagnitude (channel, 0, 512), 0.0f) << "unpatched output " << channel;
     }
+}
+
+TEST_F (PluginAudioPathTest, At44100HzAModuleSoundIsAddedToTheFirstOutputAfterThePatch)
+{
+    load (ZEPHRIN_INSTRUMENT_VST3, 44100.0, 512);
+    patch ({ { "Input 1L", "Output 1L" } });
+
+    const auto ids = juce::StringArray::fromTokens (javaProperty ("zephrin.iopanel.instance"), " ", "");
+    ASSERT_EQ (ids.size(), 2) << "the panel names its instance";
+    auto* env = pluginJavaEnv();
+    ASSERT_NE (env, nullptr);
+
+    // A sound of the panel's module, made by the test twin's class in the plug-in's own runtime.
+    juce::MemoryBlock classBytes;
+    ASSERT_TRUE (juce::File (ZEPHRIN_ENGINE_JAVA_DIR).getChildFile ("module-classes/widgettest/SoundTwin.class").loadFileAsData (classBytes));
+    auto loaderClass = env->FindClass ("java/lang/ClassLoader");
+    auto systemLoader = env->CallStaticObjectMethod (loaderClass, env->GetStaticMethodID (loaderClass, "getSystemClassLoader", "()Ljava/lang/ClassLoader;"));
+    auto twinClass = env->DefineClass ("widgettest/SoundTwin", systemLoader, static_cast<const jbyte*> (classBytes.getData()), (jsize) classBytes.getSize());
+    ASSERT_NE (twinClass, nullptr);
+    auto twin = env->NewObject (twinClass, env->GetMethodID (twinClass, "<init>", "()V"));
+    ASSERT_NE (twin, nullptr);
+
+    const auto soundId = env->CallLongMethod (twin, env->GetMethodID (twinClass, "create", "(JJ)J"), (jlong) ids[0].getLargeIntValue(), (jlong) ids[1].getLargeIntValue());
+    ASSERT_NE (soundId, 0);
+
+    // A fifth of a second at 48000 Hz: 0.25 on the left, -0.125 on the right.
+    juce::AudioBuffer<float> data (2, 9600);
+    juce::FloatVectorOperations::fill (data.getWritePointer (0), 0.25f, 9600);
+    juce::FloatVectorOperations::fill (data.getWritePointer (1), -0.125f, 9600);
+    const auto wav = home().getChildFile ("sound.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (wav), 48000.0, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (data, 0, 9600);
+    }
+
+    auto path = env->NewStringUTF (wav.getFullPathName().toRawUTF8());
+    ASSERT_TRUE (env->CallBooleanMethod (twin, env->GetMethodID (twinClass, "LoadFromFile", "(Ljava/lang/String;)Z"), path));
+    env->CallVoidMethod (twin, env->GetMethodID (twinClass, "Play", "(Z)V"), JNI_FALSE);
+    const auto stops = env->GetFieldID (twinClass, "stops", "I");
+    EXPECT_EQ (env->GetIntField (twin, env->GetFieldID (twinClass, "playbacks", "I")), 1);
+
+    // Input 1 left goes through the patch; the sound is added after it, on outputs 1 left and right.
+    bool heard = false;
+    int blocksAfterEnd = -1;
+
+    for (int block = 0; block < 60 && blocksAfterEnd < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer (8, 512);
+        buffer.clear();
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.1f, 512);
+        juce::MidiBuffer midi;
+        process (buffer, midi);
+
+        const float left = buffer.getSample (0, 256), right = buffer.getSample (1, 256);
+
+        if (block >= 4 && std::abs (left - 0.35f) < 0.01f && std::abs (right + 0.125f) < 0.01f)
+            heard = true;
+
+        if (heard && blocksAfterEnd < 0 && std::abs (left - 0.1f) < 0.01f && std::abs (right) < 0.01f)
+            blocksAfterEnd = 0;
+        else if (blocksAfterEnd >= 0)
+            ++blocksAfterEnd;
+
+        for (int channel = 2; channel < 8; ++channel)
+            ASSERT_EQ (buffer.getMagnitude (channel, 0, 512), 0.0f) << "output " << channel << ", block " << block;
+
+        pumpMessages (1);
+    }
+
+    EXPECT_TRUE (heard) << "the sound over the patch's output";
+    EXPECT_GE (blocksAfterEnd, 0) << "the sound ends";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return env->GetIntField (twin, stops) > 0; }, 60000));
+    EXPECT_EQ (env->GetIntField (twin, stops), 1) << "the end reaches Java once";
 }
 
 TEST_F (PluginAudioPathTest, OtherHostRatesGoThroughTheConvertersWithTheirBlockLengths)

@@ -3,12 +3,14 @@
 #include "media/ZephSoundManager.h"
 #include "media/ZephrinSound.h"
 #include "support/MessageLoop.h"
+#include "support/SoundMessages.h"
 #include "support/TestFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace
@@ -46,19 +48,6 @@ int countEntries (juce::AudioThumbnailCache& cache)
     in.readInt();
     return in.readInt();
 }
-
-struct MessageCounter : public juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override
-    {
-        if (message == ZM_SOUND_PLAYED)
-            ++played;
-        else if (message == ZM_SOUND_STOPPED)
-            ++stopped;
-    }
-
-    int played = 0, stopped = 0;
-};
 
 class SoundManagerTest : public TempFoldersTest
 {
@@ -296,7 +285,7 @@ TEST_F (ZephSoundManagerPlayList, StoppingOneSoundLeavesTheOthersPlaying)
     first->Play (false);
     second->Play (false);
 
-    MessageCounter counter;
+    SoundMessages counter;
     first->addActionListener (&counter);
     first->Stop();
 
@@ -317,7 +306,7 @@ TEST_F (ZephSoundManagerPlayList, FinishedSoundLeavesThePlayListAtTheNextCheck)
     auto* sound = makeSound ("short", 2, 100, 0.5f, 0.5f);
     auto* other = makeSound ("long", 2, 48000, 0.25f, 0.25f);
 
-    MessageCounter counter;
+    SoundMessages counter;
     sound->addActionListener (&counter);
     sound->Play (false);
     other->Play (false);
@@ -571,8 +560,39 @@ protected:
         startManager();
     }
 
-    /** A cache file with `count` in its header and the given number of 4-byte entries. */
+    /** Thumbnail data as the framework saves it: its header, then points x channels min/max pairs. */
+    static juce::MemoryBlock thumbnailData (int points, int channels, int samplesPerPoint = 512, int extraBytes = 0)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("jatm", 4);
+        out.writeInt (samplesPerPoint);
+        out.writeInt64 ((juce::int64) points * samplesPerPoint);
+        out.writeInt64 ((juce::int64) points * samplesPerPoint);
+        out.writeInt (points);
+        out.writeInt (channels);
+        out.writeInt (48000);
+        out.writeInt64 (0);
+        out.writeInt64 (0);
+
+        for (int i = 0; i < juce::jmax (0, points * channels * 2 + extraBytes); ++i)
+            out.writeByte ((char) (i & 0x3f));
+
+        return out.getMemoryBlock();
+    }
+
+    /** A cache file with `count` in its header and the given number of small whole entries. */
     void writeCacheFile (juce::int32 magic, int count, int entries)
+    {
+        juce::Array<juce::MemoryBlock> data;
+
+        for (int i = 0; i < entries; ++i)
+            data.add (thumbnailData (1, 1));
+
+        writeCacheEntries (magic, count, data);
+    }
+
+    void writeCacheEntries (juce::int32 magic, int count, const juce::Array<juce::MemoryBlock>& entries,
+                            std::optional<juce::int64> sizeOfLast = {})
     {
         cacheFile().getParentDirectory().createDirectory();
         cacheFile().deleteFile();
@@ -580,11 +600,12 @@ protected:
         out.writeInt (magic);
         out.writeInt (count);
 
-        for (int i = 0; i < entries; ++i)
+        for (int i = 0; i < entries.size(); ++i)
         {
             out.writeInt64 (1000 + i);
-            out.writeInt64 (4);
-            out.writeInt (i);
+            const bool last = i == entries.size() - 1;
+            out.writeInt64 (last && sizeOfLast.has_value() ? *sizeOfLast : (juce::int64) entries[i].getSize());
+            out << entries[i];
         }
     }
 
@@ -686,3 +707,55 @@ TEST_F (ZephSoundManagerThumbnailCache, ClearCacheEmptiesItAndDeletesTheFile)
     EXPECT_TRUE (manager->thumbnailCache.loadThumb (loaded, hash));
 }
 }
+
+TEST_F (ZephSoundManagerThumbnailCache, EntriesWhoseDataDoesNotHoldWhatItsHeaderClaimsAreDropped)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock last;
+        std::optional<juce::int64> claimedSize;
+        int expected;
+    };
+
+    juce::MemoryBlock notAThumbnail ("abcdefgh", 8);
+    auto tooManyPoints = thumbnailData (2, 1);
+    juce::MemoryOutputStream patched;
+    patched.write (tooManyPoints.getData(), 24);
+    patched.writeInt (1000000);   // points claimed, far beyond the data
+    patched.write (static_cast<const char*> (tooManyPoints.getData()) + 28, tooManyPoints.getSize() - 28);
+
+    const Case cases[] = {
+        { "whole", thumbnailData (10, 2), {}, 2 },
+        { "whole with spare bytes", thumbnailData (10, 2, 512, 7), {}, 2 },
+        { "not a thumbnail", notAThumbnail, {}, 1 },
+        { "more points than data", patched.getMemoryBlock(), {}, 1 },
+        { "no channels", thumbnailData (3, 0), {}, 1 },
+        { "no samples per point", thumbnailData (3, 1, 0), {}, 1 },
+        { "size past the file's end", thumbnailData (3, 1), 1000000000000LL, 1 },
+        { "negative size", thumbnailData (3, 1), -5, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        stopManager();
+        writeCacheEntries (magic, 2, { thumbnailData (4, 1), c.last }, c.claimedSize);
+        startManager();
+        EXPECT_EQ (countEntries (manager->thumbnailCache), c.expected);
+    }
+
+    // Random bytes after the magic: nothing usable, no crash.
+    stopManager();
+    {
+        cacheFile().deleteFile();
+        juce::FileOutputStream out (cacheFile());
+        out.writeInt (magic);
+        juce::MemoryBlock noise (4096);
+        juce::Random (53).fillBitsRandomly (noise.getData(), noise.getSize());
+        out << noise;
+    }
+    startManager();
+    EXPECT_LE (countEntries (manager->thumbnailCache), 1000);
+}
+

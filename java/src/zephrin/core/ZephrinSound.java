@@ -1,11 +1,15 @@
 package zephrin.core;
 
 /** A sound that a module loads, plays and reads. */
-public class ZephrinSound
+public class ZephrinSound extends ZephrinComponent
 {
-    /** Address of the native sound, written by the native side when it creates the sound. */
-    protected long nativePointer;
+    /** Called when the sound starts playing, on the thread that started it. */
+    public void OnSoundPlayback()
+    {
+    }
 
-    /** Address of the plug-in instance's context, through which every native finds its instance. */
-    protected long zephrinObjects;
+    /** Called when the sound stops: by Stop on the calling thread, at its end on the message thread. */
+    public void OnSoundStop()
+    {
+    }
 }

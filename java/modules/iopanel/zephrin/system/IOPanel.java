@@ -72,6 +72,9 @@ public class IOPanel extends ZephrinModule
 
     public void Initialize()
     {
+        // Where a host's test finds this instance: its context and the panel's module id.
+        System.setProperty (propertyPrefix + "instance", zephrinObjects + " " + moduleID);
+
         label ("Title", "INPUT / OUTPUT", 16, 9, 220, 18, 14);
 
         label ("Inputs Heading", "HOST INPUTS", 12, headingY, 184, 14, 11);

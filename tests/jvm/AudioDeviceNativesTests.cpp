@@ -1,0 +1,255 @@
+#include "jvm/support/JackServer.h"
+#include "jvm/support/PanelWidgetTest.h"
+
+#include "media/ZephrinAudioDevice.h"
+#include "support/MessageLoop.h"
+
+namespace
+{
+constexpr int longWaitMs = 60000;
+
+/** An instance with one panel on which DeviceTwin objects make their devices. */
+class AudioDeviceNatives : public PanelWidgetTest
+{
+protected:
+    std::pair<jobject, ZephrinAudioDevice*> makeDevice()
+    {
+        jclass type = nullptr;
+        auto* twin = make ("widgettest.DeviceTwin", type);
+        const auto id = call<jlong> (twin, "create", "(JJ)J", address(), moduleID());
+        return { twin, id != 0 ? widgetOf<ZephrinAudioDevice> (id) : nullptr };
+    }
+
+    juce::StringArray names (jobject twin, const char* method)
+    {
+        juce::StringArray result;
+        auto* id = e->GetMethodID (e->GetObjectClass (twin), method, "()[Ljava/lang/String;");
+        JniLocalRef<jobjectArray> array (e, (jobjectArray) e->CallObjectMethod (twin, id));
+
+        if (! array)
+        {
+            result.add ("<null>");
+            return result;
+        }
+
+        for (jsize i = 0; i < e->GetArrayLength (array.get()); ++i)
+        {
+            JniLocalRef<jstring> text (e, (jstring) e->GetObjectArrayElement (array.get(), i));
+            result.add (javaStringToText (e, text.get()));
+        }
+
+        return result;
+    }
+
+    jboolean open (jobject twin, const char* input, const char* output)
+    {
+        JniLocalRef<jstring> in (e, e->NewStringUTF (input));
+        JniLocalRef<jstring> out (e, e->NewStringUTF (output));
+        return call<jboolean> (twin, "OpenDevices", "(Ljava/lang/String;Ljava/lang/String;)Z", in.get(), out.get());
+    }
+
+    int intField (jobject twin, const char* name)
+    {
+        JniLocalRef<jclass> type (e, e->GetObjectClass (twin));
+        return e->GetIntField (twin, e->GetFieldID (type.get(), name, "I"));
+    }
+
+    void initialize (jobject twin)  { call (twin, "Initialize", "(ZZ)V", (jboolean) JNI_TRUE, (jboolean) JNI_TRUE); }
+};
+
+/** The same with a JACK server at 48000 Hz and a recording client on it. */
+class AudioDeviceOnJack : public AudioDeviceNatives
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning()) << "jackd did not answer";
+        ASSERT_NO_FATAL_FAILURE (AudioDeviceNatives::SetUp());
+        recorder = std::make_unique<JackRecorder> (48000);
+        ASSERT_TRUE (recorder->isActive());
+    }
+
+    void TearDown() override
+    {
+        AudioDeviceNatives::TearDown();
+        recorder.reset();
+    }
+
+    JackServer server;
+    std::unique_ptr<JackRecorder> recorder;
+};
+}
+
+//==============================================================================
+TEST_F (AudioDeviceOnJack, NamesComeOnlyAfterInitializeSortedWithoutRegardToCase)
+{
+    auto [twin, device] = makeDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_NE (device->callbackMethod, nullptr);
+
+    EXPECT_TRUE (names (twin, "inputNames").isEmpty());
+    EXPECT_TRUE (names (twin, "outputNames").isEmpty());
+    EXPECT_FALSE (open (twin, "system", "system")) << "no device type yet";
+
+    initialize (twin);
+    const auto inputs = names (twin, "inputNames");
+    const auto outputs = names (twin, "outputNames");
+    EXPECT_TRUE (inputs.contains ("system")) << inputs.joinIntoString (", ");
+    EXPECT_TRUE (outputs.contains ("system")) << outputs.joinIntoString (", ");
+    EXPECT_TRUE (outputs.contains ("zephrin-recorder")) << "a client with input ports takes output";
+
+    auto sorted = outputs;
+    sorted.sort (true);
+    EXPECT_EQ (outputs, sorted);
+}
+
+TEST_F (AudioDeviceOnJack, AStartedDeviceHandsJavaTwoBuffersAndItsRampReachesTheServer)
+{
+    auto [twin, device] = makeDevice();
+    initialize (twin);
+    EXPECT_FALSE (call<jboolean> (twin, "Start", "()Z")) << "not opened";
+
+    const int linesBefore = logLines().size();
+    ASSERT_TRUE (open (twin, "system", "system"));
+    EXPECT_EQ (call<juce::String> (twin, "GetLastError", "()Ljava/lang/String;"), "");
+    EXPECT_EQ (call<jint> (twin, "GetBufferSize", "()I"), 256);
+
+    const auto lines = logLines();
+    const juce::StringArray expected { "Available buffer sizes:", "256", "Available sample rates:", "48000",
+                                       "ZephrinAudioDevice OpenDevices() Succeeded.", "- Input Device: system",
+                                       "- Output Device: system", "- Shared Mode",
+                                       "Requested buffer size of 256, actual buffer size 256" };
+    int at = linesBefore;
+
+    for (const auto& line : expected)
+    {
+        const auto found = lines.indexOf (line, false, at);
+        EXPECT_GE (found, 0) << line << " in order, in:\n" << lines.joinIntoString ("\n");
+        at = juce::jmax (at, found);
+    }
+
+    EXPECT_FALSE (call<jboolean> (twin, "Stop", "()Z")) << "not playing";
+    ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
+
+    const auto outPorts = recorder->ports ("^Zephrin:out");
+    ASSERT_FALSE (outPorts.isEmpty());
+    ASSERT_TRUE (recorder->connectFrom (outPorts[0]));
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder->recorded().size() >= 8192; }, longWaitMs));
+    EXPECT_EQ (intField (twin, "lastInputs"), 2);
+    EXPECT_EQ (intField (twin, "lastOutputs"), 2);
+    EXPECT_EQ (intField (twin, "lastSampleCount"), 256);
+
+    // After the first cycles (connecting, silence) the recording is the ramp, step by step.
+    const auto got = recorder->recorded();
+    size_t start = 0;
+
+    while (start < got.size() && got[start] == 0.0f)
+        ++start;
+
+    int steps = 0;
+
+    for (size_t i = start + 1; i < got.size(); ++i)
+    {
+        const float delta = got[i] - got[i - 1];
+        const bool wrapped = got[i] == 0.0f && got[i - 1] > 0.99f;
+        ASSERT_TRUE (wrapped || std::abs (delta - 0.001f) < 1.0e-5f) << "sample " << i << ": " << got[i - 1] << " then " << got[i];
+        ++steps;
+    }
+
+    EXPECT_GT (steps, 4096);
+    EXPECT_TRUE (call<jboolean> (twin, "Stop", "()Z"));
+    call (twin, "Close", "()V");
+    EXPECT_FALSE (call<jboolean> (twin, "Start", "()Z")) << "closed";
+}
+
+TEST_F (AudioDeviceOnJack, AnOutputOnlyDeviceGivesJavaNullInputs)
+{
+    auto [twin, device] = makeDevice();
+    initialize (twin);
+    ASSERT_TRUE (open (twin, "", "system"));
+    ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > 4; }, longWaitMs));
+    EXPECT_EQ (intField (twin, "lastInputs"), -1);
+    EXPECT_EQ (intField (twin, "lastOutputs"), 2);
+}
+
+TEST_F (AudioDeviceOnJack, ASecondOpenReplacesTheFirstDevice)
+{
+    auto [twin, device] = makeDevice();
+    initialize (twin);
+    ASSERT_TRUE (open (twin, "system", "system"));
+    ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > 2; }, longWaitMs));
+
+    ASSERT_TRUE (open (twin, "", "system"));
+    ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
+    const int before = intField (twin, "calls");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > before + 4; }, longWaitMs));
+
+    // One client of ours is left, with the second device's ports: outputs, no inputs.
+    EXPECT_EQ (recorder->ports ("^Zephrin").size(), 2) << recorder->ports ("^Zephrin").joinIntoString (", ");
+    EXPECT_EQ (recorder->ports ("^Zephrin.*:in").size(), 0);
+}
+
+TEST_F (AudioDeviceOnJack, UnknownNamesFailWithAReasonAndLeaveNoDevice)
+{
+    auto [twin, device] = makeDevice();
+    initialize (twin);
+    ASSERT_TRUE (open (twin, "system", "system"));
+
+    EXPECT_FALSE (open (twin, "no such device", "nor this"));
+    const auto error = call<juce::String> (twin, "GetLastError", "()Ljava/lang/String;");
+    EXPECT_TRUE (error.contains ("no such device")) << error;
+    EXPECT_EQ (call<jint> (twin, "GetBufferSize", "()I"), 0);
+    EXPECT_FALSE (call<jboolean> (twin, "Start", "()Z"));
+    EXPECT_EQ (device->device, nullptr);
+}
+
+TEST_F (AudioDeviceOnJack, DeletingTheModuleOfAStartedDeviceStopsItsCallbacks)
+{
+    auto [twin, device] = makeDevice();
+    initialize (twin);
+    ASSERT_TRUE (open (twin, "system", "system"));
+    ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > 2; }, longWaitMs));
+
+    panels.clear();
+    module = nullptr;
+
+    const int after = intField (twin, "calls");
+    const int cycles = recorder->cycles();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder->cycles() > cycles + 20; }, longWaitMs)) << "the server runs on";
+    EXPECT_EQ (intField (twin, "calls"), after);
+    EXPECT_TRUE (recorder->ports ("^Zephrin").isEmpty());
+    EXPECT_FALSE (call<jboolean> (twin, "Start", "()Z")) << "the Java object finds no device";
+}
+
+TEST (AudioDeviceRate, AServerAtAnotherRateIsRefusedWithAReason)
+{
+    JackServer server (44100, 256);
+    ASSERT_TRUE (server.isRunning());
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    ZephrinAudioDevice device (nullptr);
+    device.Initialize();
+    ASSERT_NE (device.deviceType, nullptr);
+    EXPECT_EQ (device.deviceType->getTypeName(), "JACK");
+
+    EXPECT_FALSE (device.OpenDevices ("system", "system"));
+    EXPECT_TRUE (device.lastError.contains ("44100")) << device.lastError;
+    EXPECT_EQ (device.device, nullptr);
+}
+
+TEST (AudioDeviceRate, WithoutAJackServerTheTypeIsAlsa)
+{
+    // A server name that nothing serves.
+    setenv ("JACK_DEFAULT_SERVER", "zephrin-test-nobody", 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    ZephrinAudioDevice device (nullptr);
+    device.Initialize();
+    ASSERT_NE (device.deviceType, nullptr);
+    EXPECT_EQ (device.deviceType->getTypeName(), "ALSA");
+}
