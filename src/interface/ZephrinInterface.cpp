@@ -301,7 +301,8 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
 
 ZephrinInterface::~ZephrinInterface()
 {
-    const juce::MessageManagerLock lock;
+    // The instance takes its parts apart on the message thread, or in its stead once that
+    // thread stops answering: a lock here could wait for ever.
     juce::PopupMenu::dismissAllActiveMenus();
 
     SafeDialogListener::masterReference.clear();

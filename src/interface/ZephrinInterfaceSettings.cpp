@@ -22,6 +22,11 @@ juce::PropertiesFile* userSettingsOf (ZephrinPrefs& prefs)
 }
 }
 
+std::function<bool()> ZephrinInterface::javaEngineStarted = []
+{
+    return JavaEngine::mEngine != nullptr && JavaEngine::mEngine->IsEngineOK();
+};
+
 int ZephrinInterface::clampedWindowSize (int stored, int screenSize, int minimum)
 {
     // A stored size of 0 or below would give an editor of no size; the editor's limits hold.
@@ -115,8 +120,7 @@ void ZephrinInterface::applyAppProps()
 
 void ZephrinInterface::SaveAppProps()
 {
-    // A run whose Java side never started keeps nothing of its window.
-    if (JavaEngine::mEngine == nullptr || ! JavaEngine::mEngine->IsEngineOK())
+    if (javaEngineStarted == nullptr || ! javaEngineStarted())
         return;
 
     ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)

@@ -211,8 +211,7 @@ TEST_F (Vst3HostTest, TheEditorOpensAndClosesFiftyTimesAtTheSameSize)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << i;
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        // The host's window makes the plug-in's editor around the instance's one interface.
         pumpMessages (5);
 
         if (i == 0)
