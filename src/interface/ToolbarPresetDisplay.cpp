@@ -3,6 +3,9 @@
 #include "interface/ToolbarArt.h"
 #include "interface/ZephrinToolbarItemFactory.h"
 
+#include "core/ZephrinObjects.h"
+#include "presets/PresetManager.h"
+
 ToolbarPresetDisplay::ToolbarPresetDisplay (ZephrinObjects* context)
     : MyBorderToolbarItem (TB_PRESET_DISPLAY, "Preset"),
       plainImages (this, {}),
@@ -21,7 +24,7 @@ ToolbarPresetDisplay::~ToolbarPresetDisplay()
 
 bool ToolbarPresetDisplay::isDropListShowing() const
 {
-    return false;
+    return objects != nullptr && objects->presetManager != nullptr && objects->presetManager->dropList.IsShowingDropList();
 }
 
 void ToolbarPresetDisplay::mouseDown (const juce::MouseEvent& e)
