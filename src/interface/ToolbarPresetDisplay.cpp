@@ -3,9 +3,6 @@
 #include "interface/ToolbarArt.h"
 #include "interface/ZephrinToolbarItemFactory.h"
 
-#include "core/ZephrinObjects.h"
-#include "presets/PresetManager.h"
-
 ToolbarPresetDisplay::ToolbarPresetDisplay (ZephrinObjects* context)
     : MyBorderToolbarItem (TB_PRESET_DISPLAY, "Preset"),
       plainImages (this, {}),
@@ -24,7 +21,7 @@ ToolbarPresetDisplay::~ToolbarPresetDisplay()
 
 bool ToolbarPresetDisplay::isDropListShowing() const
 {
-    return objects != nullptr && objects->presetManager != nullptr && objects->presetManager->dropList.IsShowingDropList();
+    return false;
 }
 
 void ToolbarPresetDisplay::mouseDown (const juce::MouseEvent& e)

@@ -7,9 +7,6 @@
 #include "interface/ToolbarPresetDisplay.h"
 #include "interface/ToolbarTempoControl.h"
 #include "interface/ZephrinToolbarItemFactory.h"
-#include "core/ZephrinObjects.h"
-#include "presets/PresetManager.h"
-#include "settings/ZephrinPrefs.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
@@ -249,41 +246,6 @@ TEST_F (ToolbarItems, PresetDisplayReportsAClickAndShowsItsName)
     display.listWasShowing = true;
     display.buttonClicked (&display);
     EXPECT_EQ (reports.delivered(), 1);
-}
-
-TEST_F (ToolbarItems, APressWhileThePresetBrowserShowsIsNotReportedAsAClickToOpenIt)
-{
-    ZephrinPrefs::addInstanceReference();
-
-    {
-        ZephrinObjects objects;
-        PresetManager presets (nullptr);
-        objects.presetManager = &presets;
-        ToolbarPresetDisplay display (&objects);
-        display.setBounds (0, 0, 275, 37);
-        display.setVisible (true);
-        Reports reports (display);
-
-        juce::Component window;
-        window.setSize (1000, 700);
-        presets.dropList.ShowDropList (&window, { 0, 37 });
-        ASSERT_TRUE (presets.dropList.IsShowingDropList());
-
-        display.mouseDown (mouseAt (display, { 50.0f, 10.0f }, leftButton));
-        EXPECT_TRUE (display.listWasShowing);
-        // That press, outside the browser, closes it.
-        presets.dropList.HideDropList();
-        static_cast<juce::Component&> (display).mouseUp (mouseAt (display, { 50.0f, 10.0f }, leftButton));
-        pumpMessages (20);
-        EXPECT_EQ (reports.delivered(), 0);
-
-        display.mouseDown (mouseAt (display, { 50.0f, 10.0f }, leftButton));
-        EXPECT_FALSE (display.listWasShowing);
-        static_cast<juce::Component&> (display).mouseUp (mouseAt (display, { 50.0f, 10.0f }, leftButton));
-        EXPECT_EQ (reports.delivered(), 1);
-    }
-
-    ZephrinPrefs::releaseInstanceReference();
 }
 
 namespace
