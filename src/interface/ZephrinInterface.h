@@ -96,6 +96,14 @@ public:
     static std::function<juce::String()> passwordSource;
     static juce::String readPasswordFromInput();
 
+    /** The user and password given on the command line, for the store session to log in with;
+        kept in memory only. */
+    struct CommandLineLogin
+    {
+        juce::String user, password;
+    };
+    CommandLineLogin commandLineLogin;
+
     /** Whether the Java side started in this process; a run without it keeps nothing of its
         window. Replaceable for tests without a Java runtime. */
     static std::function<bool()> javaEngineStarted;

@@ -10,7 +10,6 @@
 #include "rack/CabinetMgrViewport.h"
 #include "routing/CableMgr.h"
 #include "settings/ZephrinPrefs.h"
-#include "store/ZephrinWeb.h"
 
 #include <iostream>
 #include <string>
@@ -239,7 +238,7 @@ void ZephrinInterface::OnCommandLine (const juce::StringArray& arguments)
         if (password.isNotEmpty())
         {
             JavaEngine::Log ("ZephrinInterface::OnCommandLine -> Using username and pass from command line. User=" + user);
-            ZephrinWeb::getInstance()->SetCommandLineLogin (user, password);
+            commandLineLogin = { user, password };
         }
     }
 

@@ -6,7 +6,6 @@
 #include "rack/CabinetMgrViewport.h"
 #include "settings/ZephrinApplicationProperties.h"
 #include "settings/ZephrinPrefs.h"
-#include "store/ZephrinWeb.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -131,11 +130,9 @@ TEST_F (InterfaceSettings, CommandLineUserWithoutANameOrAPasswordLogsNoOneIn)
     {
         SCOPED_TRACE (c.name);
         asked = 0;
-        ZephrinWeb::getInstance()->SetZephWebVars ({});
         auto ui = open (c.arguments);
-        const auto session = ZephrinWeb::getInstance()->GetZephWebVars();
-        EXPECT_EQ (session.username, c.user);
-        EXPECT_EQ (session.password, c.user.isEmpty() ? juce::String() : juce::String ("secret"));
+        EXPECT_EQ (ui->commandLineLogin.user, c.user);
+        EXPECT_EQ (ui->commandLineLogin.password, c.user.isEmpty() ? juce::String() : juce::String ("secret"));
         EXPECT_EQ (asked, c.asks);
     }
 }
