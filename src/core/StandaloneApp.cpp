@@ -100,18 +100,6 @@ void StandaloneApp::shutdown()
 
 void StandaloneApp::systemRequestedQuit()
 {
-    // A modal loop that is running is ended first; the quit is asked for again once it has gone.
-    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-    {
-        juce::Timer::callAfterDelay (100, []
-        {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
-
-        return;
-    }
-
     quit();
 }
 

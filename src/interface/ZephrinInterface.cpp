@@ -301,8 +301,7 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
 
 ZephrinInterface::~ZephrinInterface()
 {
-    // The instance takes its parts apart on the message thread, or in its stead once that
-    // thread stops answering: a lock here could wait for ever.
+    const juce::MessageManagerLock lock;
     juce::PopupMenu::dismissAllActiveMenus();
 
     SafeDialogListener::masterReference.clear();

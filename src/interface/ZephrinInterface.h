@@ -104,10 +104,6 @@ public:
     };
     CommandLineLogin commandLineLogin;
 
-    /** Whether the Java side started in this process; a run without it keeps nothing of its
-        window. Replaceable for tests without a Java runtime. */
-    static std::function<bool()> javaEngineStarted;
-
     /** A stored window size fitted to the screen (when there is one) and the editor's limits. */
     static int clampedWindowSize (int stored, int screenSize, int minimum);
 

@@ -22,11 +22,6 @@ juce::PropertiesFile* userSettingsOf (ZephrinPrefs& prefs)
 }
 }
 
-std::function<bool()> ZephrinInterface::javaEngineStarted = []
-{
-    return JavaEngine::mEngine != nullptr && JavaEngine::mEngine->IsEngineOK();
-};
-
 int ZephrinInterface::clampedWindowSize (int stored, int screenSize, int minimum)
 {
     // A stored size of 0 or below would give an editor of no size; the editor's limits hold.
@@ -120,7 +115,8 @@ void ZephrinInterface::applyAppProps()
 
 void ZephrinInterface::SaveAppProps()
 {
-    if (javaEngineStarted == nullptr || ! javaEngineStarted())
+    // A run whose Java side never started keeps nothing of its window.
+    if (JavaEngine::mEngine == nullptr || ! JavaEngine::mEngine->IsEngineOK())
         return;
 
     ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)

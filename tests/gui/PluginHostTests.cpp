@@ -211,7 +211,8 @@ TEST_F (Vst3HostTest, TheEditorOpensAndClosesFiftyTimesAtTheSameSize)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << i;
-        // The host's window makes the plug-in's editor around the instance's one interface.
+        editor->addToDesktop (0);
+        editor->setVisible (true);
         pumpMessages (5);
 
         if (i == 0)

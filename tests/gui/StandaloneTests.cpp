@@ -33,13 +33,7 @@ juce::String childCommandLine()
         {
             juce::MemoryBlock bytes;
             entry.getFile().getChildFile ("cmdline").loadFileAsData (bytes);
-
-            // The arguments are separated by NUL characters.
-            for (size_t i = 0; i < bytes.getSize(); ++i)
-                if (bytes[i] == 0)
-                    bytes[i] = ' ';
-
-            return bytes.toString().trimEnd();
+            return bytes.toString().replaceCharacter (0, ' ');
         }
     }
 

@@ -168,7 +168,8 @@ TEST_F (MainInterfaceSession, TheEditorComesAndGoesFiftyTimesAroundTheSameInterf
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
         ASSERT_NE (editor, nullptr);
-        ASSERT_EQ (mainInterface->getParentComponent(), editor.get()) << i;
+        ASSERT_EQ (editor->getNumChildComponents(), 1);
+        EXPECT_EQ (editor->getChildComponent (0), mainInterface) << i;
         EXPECT_EQ (mainInterface->getBounds(), editor->getLocalBounds()) << i;
         editor.reset();
         EXPECT_EQ (mainInterface->getParentComponent(), nullptr) << i;

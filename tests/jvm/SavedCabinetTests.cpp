@@ -2,7 +2,6 @@
 
 #include "core/ZephrinConstants.h"
 #include "interface/ZephrinInterface.h"
-#include "rack/CabinetMgrViewport.h"
 #include "rack/Module.h"
 #include "routing/BusManager.h"
 #include "store/Catalog.h"
@@ -450,13 +449,11 @@ TEST_F (SavedCabinets, TheWindowTakesSavedCabinetDropsAndAddsThem)
         EXPECT_EQ (ui->isInterestedInDragSource ({ c.description, &source, {} }), c.taken) << c.description;
 
     const int cabinetsBefore = rack->cabinetList.size();
-    // Inside: the middle of the rack's view, wherever the window's layout puts it.
-    const auto inside = ui->GetCabinetMgrViewport()->getBounds().getCentre();
-    ui->itemDropped ({ "cabinet unknown", &source, inside });
+    ui->itemDropped ({ "cabinet unknown", &source, { 10, 10 } });
     EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore);
     ui->itemDropped ({ "cabinet " + item.productID, &source, { -10, 10 } });
     EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore) << "outside the rack's viewport";
-    ui->itemDropped ({ "cabinet " + item.productID, &source, inside });
+    ui->itemDropped ({ "cabinet " + item.productID, &source, { 10, 10 } });
     EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore + 1);
     EXPECT_EQ (rack->undoManager.getUndoDescription(), "Add Saved Cabinet");
     ui.reset();

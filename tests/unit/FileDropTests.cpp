@@ -303,9 +303,7 @@ TEST_F (FileDrops, LibraryDragsReachTheRackOnlyInsideItsViewport)
 
     juce::Component source, stranger;
     ui->addChildComponent (source);
-    // Inside: the middle of the rack's view, wherever the window's layout puts it.
-    const auto inside = ui->GetCabinetMgrViewport()->getBounds().getCentre();
-    const juce::Point<int> outside (-10, 100);
+    const juce::Point<int> inside (100, 100), outside (-10, 100);
 
     struct Case
     {

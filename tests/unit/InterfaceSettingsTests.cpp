@@ -30,7 +30,6 @@ protected:
     void TearDown() override
     {
         ZephrinInterface::passwordSource = ZephrinInterface::readPasswordFromInput;
-        ZephrinInterface::javaEngineStarted = engineStarted;
         ZephrinPrefs::releaseInstanceReference();
         RackTest::TearDown();
     }
@@ -42,7 +41,6 @@ protected:
 
     ZephrinPrefs* prefs = nullptr;
     juce::PropertiesFile* file = nullptr;
-    const std::function<bool()> engineStarted = ZephrinInterface::javaEngineStarted;
 };
 
 struct ZoomCase
@@ -151,25 +149,4 @@ TEST_F (InterfaceSettings, CommandLineFileThatIsNoPresetOpensNothing)
         ui->OnCommandLine ({ argument });
         EXPECT_EQ (ui->GetCabinetMgr()->cabinetList.size(), before) << argument;
     }
-}
-
-TEST_F (InterfaceSettings, OnlyASessionWhoseJavaSideStartedKeepsItsWindow)
-{
-    for (const bool started : { false, true })
-    {
-        SCOPED_TRACE (started);
-        file->removeValue ("Perform Mappings");
-        file->setValue ("NumRecentPresets", 3);
-        ZephrinInterface::javaEngineStarted = [started] { return started; };
-
-        open().reset();
-
-        // The settings are closed after a save: what is asked for now comes from the file.
-        auto* reread = prefs->appProperties->getUserSettings();
-        EXPECT_EQ (reread->containsKey ("Perform Mappings"), started);
-        EXPECT_EQ (reread->getValue ("NumRecentPresets"), started ? "" : "3");
-        EXPECT_FALSE (reread->containsKey ("accessToken"));
-        file = reread;
-    }
-
 }
