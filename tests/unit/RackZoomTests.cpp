@@ -343,14 +343,13 @@ TEST_F (RackZoom, TheInterfaceShowsTheRackInAViewportAtTheStoredZoom)
 
     {
         ZephrinInterface mainInterface (&objects, "test", nullptr, {});
-        mainInterface.ShowLibraryPanel (false);
         mainInterface.setSize (800, 600);
         auto* shown = mainInterface.GetCabinetMgrViewport();
         ASSERT_NE (shown, nullptr);
         EXPECT_EQ (shown->zoomPercent, 70);
         EXPECT_NEAR (shown->CurrentScale(), 0.7f, 1.0e-5f);
         EXPECT_TRUE (shown->isParentOf (rack.get()));
-        EXPECT_EQ (shown->getBounds(), mainInterface.getLocalBounds().withTrimmedTop (ZephrinInterface::kToolbarHeight));
+        EXPECT_EQ (shown->getBounds(), mainInterface.getLocalBounds());
 
         shown->ZoomBy (0.8f, {});
         pumpMessages (20);
@@ -367,10 +366,8 @@ TEST_F (RackZoom, TheRackFillsTheVisibleViewInRackCoordinates)
     objects.cabinetMgr = rack.get();
 
     ZephrinInterface mainInterface (&objects, "test", nullptr, {});
-    mainInterface.ShowLibraryPanel (false);
     objects.mainInterface = &mainInterface;
-    // Below the toolbar the view is 1200 by 763.
-    mainInterface.setSize (1200, 800 + ZephrinInterface::kToolbarHeight);
+    mainInterface.setSize (1200, 800);
     auto* shown = mainInterface.GetCabinetMgrViewport();
     ASSERT_NE (shown, nullptr);
 

@@ -151,9 +151,7 @@ struct ZoomedRack
         mainInterface.setBounds (0, 0, 400, 400);
         rackView.setBounds (0, 0, 400, 400);
         widget.setBounds (0, 0, widgetSize, widgetSize);
-        // First among the interface's children, so it is the rack view found before the
-        // interface's own.
-        mainInterface.addAndMakeVisible (rackView, 0);
+        mainInterface.addAndMakeVisible (rackView);
         rackView.addAndMakeVisible (widget);
         context.glImageRegistry = &registry;
     }
