@@ -1,4 +1,5 @@
 #include "gui/HostedPluginFixture.h"
+#include "support/PrivateScreen.h"
 
 // After JUCE and our headers: the X headers define macros that clash with their names.
 #include "gui/XDesktop.h"
@@ -11,6 +12,10 @@ namespace
 class HostedPluginEditor : public HostedPlugin
 {
 protected:
+    // The pictures are of the screen: no other test's window may lie over this one's.
+    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
+    static void TearDownTestSuite()  { PrivateScreen::stop(); }
+
     void SetUp() override
     {
         HostedPlugin::SetUp();
@@ -57,14 +62,19 @@ TEST_F (HostedPluginEditor, ShowsThePlugInsEditorInAGoldWindowTitledAfterIt)
     const auto window = (Window) (juce::pointer_sized_uint) host->getWindowHandle();
     juce::Image picture;
 
-    // The plug-in paints its editor in a window of its own inside ours: wait for its colours.
-    ASSERT_TRUE (pumpMessagesUntil ([&]
+    // The plug-in paints its editor in a window of its own inside ours, and the two windows paint
+    // in either order: wait for its colours and for our gold frame.
+    const auto painted = pumpMessagesUntil ([&]
     {
         picture = desktop.capture (window);
-        return picture.isValid() && countPixels (picture, juce::Colour (0xff203040)) > 1000;
-    }, 20000));
+        return picture.isValid() && countPixels (picture, juce::Colour (0xff203040)) > 1000
+                && countPixels (picture, juce::Colours::gold) > 500;
+    }, 20000);
 
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_GT (countPixels (picture, juce::Colour (0xff203040)), 1000) << "the plug-in's editor";
     EXPECT_GT (countPixels (picture, juce::Colours::gold), 500) << "the gold title bar";
+    EXPECT_TRUE (painted);
     auto file = juce::File (ZEPHRIN_TEST_ARTEFACTS).getChildFile ("hosted-editor.png");
     file.getParentDirectory().createDirectory();
     file.deleteFile();
