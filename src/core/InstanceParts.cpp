@@ -24,16 +24,20 @@ InstanceParts::InstanceParts (std::function<void (ZephrinObjects&)> releaseJavaT
 
 InstanceParts::~InstanceParts() = default;
 
-void InstanceParts::createParts (const juce::String& interfaceVersion)
+void InstanceParts::createParts (const juce::String& interfaceVersion, juce::AudioDeviceManager* deviceManager,
+                                 const juce::StringArray& commandLine)
 {
     soundManager.set (std::make_unique<ZephSoundManager>());
 
-    auto* shown = mainInterface.set (std::make_unique<ZephrinInterface> (objects.get(), interfaceVersion, nullptr, juce::StringArray()));
+    // The interface makes the rack and the preset manager in its own order; the instance takes
+    // them over so that they go after the interface.
+    auto* shown = mainInterface.set (std::make_unique<ZephrinInterface> (objects.get(), interfaceVersion,
+                                                                         deviceManager, commandLine));
 
-    // The rack builds the built-in panels' Java modules, which need the message-manager lock.
-    const juce::MessageManagerLock lock;
-    shown->SetCabinetMgr (cabinetMgr.set (std::make_unique<CabinetMgr> (objects.get(), true)));
-    presetManager.set (std::make_unique<PresetManager> (objects.get(), shown));
-    shown->StartPresetDatabase();
+    if (auto rack = shown->releaseMadeRack())
+        cabinetMgr.set (std::move (rack));
+
+    if (auto presets = shown->releaseMadePresetManager())
+        presetManager.set (std::move (presets));
     SaveCabinetDialog::installAsSaveCabinetWindow();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include "core/ZephrinObjects.h"
 
@@ -26,9 +26,11 @@ public:
 
     ZephrinObjects& getObjects() noexcept  { return *objects; }
 
-    /** Builds the sound manager, then the interface and the rack and preset manager it shows.
-        Takes the message-manager lock for the rack, whose built-in panels create Java modules. */
-    void createParts (const juce::String& interfaceVersion);
+    /** Builds the sound manager, then the interface, which makes the rack and preset manager it
+        shows; the instance keeps them. A standalone program gives its device manager and
+        arguments, a plug-in none. */
+    void createParts (const juce::String& interfaceVersion, juce::AudioDeviceManager* deviceManager = nullptr,
+                      const juce::StringArray& commandLine = {});
 
 private:
     /** One part and its entry in the context. */

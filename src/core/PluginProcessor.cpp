@@ -11,6 +11,7 @@
 #include "core/ExitThread.h"
 #include "core/ZephrinConstants.h"
 #include "core/InstanceParts.h"
+#include "core/StandaloneSeam.h"
 #include "media/ZephSoundManager.h"
 #include "performance/ControlMappingManager.h"
 #include "presets/PresetManager.h"
@@ -77,7 +78,11 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
     const bool engineOK = JavaEngine::GetOrCreate().IsEngineOK();
     const int errorCode = (int) JavaEngine::GetOrCreate().GetErrorCode();
 
-    mParts->createParts (interfaceVersion);
+    // A standalone program hands its device manager and arguments to the instance it hosts.
+    if (wrapperType == wrapperType_Standalone)
+        mParts->createParts (interfaceVersion, StandaloneSeam::deviceManager, StandaloneSeam::commandLine);
+    else
+        mParts->createParts (interfaceVersion);
 
     if (auto* presets = context->presetManager)
     {
@@ -116,7 +121,8 @@ ZephrinPluginAudioProcessor::ZephrinPluginAudioProcessor (Bundle bundle)
     }
 
     auto* prefs = ZephrinPrefs::get();
-    const int threads = prefs->settings.bUseMultipleThreadsForMixingV2 ? prefs->settings.numThreadsForMixingV2 - 1 : 0;
+    const int threads = ZephrinInterface::mixingThreadsFor (prefs->settings.bUseMultipleThreadsForMixingV2,
+                                                            prefs->settings.numThreadsForMixingV2);
     JavaEngine::GetOrCreate().SetNumberOfMixingThreads (context, threads);
 }
 

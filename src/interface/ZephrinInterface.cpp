@@ -1,9 +1,11 @@
 #include "interface/ZephrinInterface.h"
 
+#include "core/JavaEngine.h"
 #include "core/JavaModule.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/TabbedPanel.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "rack/Cabinet.h"
@@ -66,49 +68,107 @@ bool askMainInterface (ZephrinObjects& context, const juce::String& dialogId, co
 }
 
 ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String version,
-                                    juce::AudioDeviceManager*, juce::StringArray)
-    : mZephrinObjects (context),
-      mVersion (std::move (version))
+                                    juce::AudioDeviceManager* deviceManager, juce::StringArray arguments)
+    : toolbarFactory (context),
+      mZephrinObjects (context),
+      commandLine (std::move (arguments))
 {
     setOpaque (true);
     StateImage::rackZoomOf = rackZoomOf;
     ControlContextMenu::askMainInterface = askMainInterface;
-
-    {
-        const juce::MessageManagerLock lock;
-        setLookAndFeel (ZephrinLookAndFeel::Init());
-    }
-
     messageDialog = std::make_unique<SafeMsgDialog> (this, this);
-    addKeyListener (commandManager.getKeyMappings());
 
-    if (mZephrinObjects == nullptr)
-        return;
+    // A host may build the instance on a thread of its own: the message loop stands still while
+    // the parts are made and joined.
+    const juce::MessageManagerLock lock;
 
-    if (mZephrinObjects->mainInterface == nullptr)
+    mVersion = std::move (version);
+    JavaEngine::Log ("ZephrinInterface - 1");
+
+    audioDeviceManager = deviceManager;
+    bDirty = false;
+
+    if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == nullptr)
         mZephrinObjects->mainInterface = this;
 
-    // The first interface of the process reads the catalog, so a patch restored next finds the
-    // installed modules.
+    JavaEngine::Log ("ZephrinInterface - 2");
+
+    if (mZephrinObjects != nullptr)
+    {
+        // The rack registers itself in the context; its built-in panels come once it is shown.
+        if (mZephrinObjects->cabinetMgr == nullptr)
+            madeRack = std::make_unique<CabinetMgr> (mZephrinObjects, false);
+
+        if (mZephrinObjects->presetManager == nullptr)
+        {
+            madePresetManager = std::make_unique<PresetManager> (mZephrinObjects, this);
+            mZephrinObjects->presetManager = madePresetManager.get();
+        }
+    }
+
     auto* web = ZephrinWeb::getInstance();
+
+    if (ZephrinWeb::refCount == 0)
+        StartPresetDatabase();
+
+    JavaEngine::Log ("ZephrinInterface - 3");
+
+    if (mZephrinObjects != nullptr)
+        SetCabinetMgr (mZephrinObjects->cabinetMgr);
+
+    JavaEngine::Log ("ZephrinInterface - 4");
+
+    if (madeRack != nullptr)
+        madeRack->AddDefaultObjects();
+
+    addAndMakeVisible (toolbar);
+    tabbedPanel = std::make_unique<TabbedPanel> (mZephrinObjects);
+    addAndMakeVisible (*tabbedPanel);
+
+    JavaEngine::Log ("ZephrinInterface - 5");
+
+    addAndMakeVisible (resizerBar);
+
+    if (mZephrinObjects != nullptr && mZephrinObjects->presetManager != nullptr)
+        mZephrinObjects->presetManager->addChangeListener (this);
+
+    JavaEngine::Log ("ZephrinInterface - 6");
+    bPendingFocus = true;
+    triggerAsyncUpdate();
+
+    applyAppProps();
+    UpdateLibraryLocation();
+
+    JavaEngine::Log ("ZephrinInterface -7");
+
+    addKeyListener (commandManager.getKeyMappings());
+    SetUpToolbar();
+
     ++ZephrinWeb::refCount;
     countedInWebClient = true;
 
+    if (! commandLine.isEmpty())
+        OnCommandLine (commandLine);
+
+    // The first interface of the process reads the catalog, so a patch restored next finds the
+    // installed modules.
     if (ZephrinWeb::refCount == 1 && web->catalog != nullptr)
     {
         const juce::ScopedLock catalogLock (web->catalog->lock);
         web->catalog->ReadCatalog();
     }
 
-    SetCabinetMgr (mZephrinObjects->cabinetMgr);
-    StartPresetDatabase();
+    setLookAndFeel (ZephrinLookAndFeel::Init());
+}
 
-    if (mCabinetMgr != nullptr)
-        ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)
-        {
-            if (prefs.appProperties != nullptr)
-                mCabinetMgr->LoadAppProps (prefs.appProperties->getUserSettings());
-        });
+std::unique_ptr<CabinetMgr> ZephrinInterface::releaseMadeRack()
+{
+    return std::move (madeRack);
+}
+
+std::unique_ptr<PresetManager> ZephrinInterface::releaseMadePresetManager()
+{
+    return std::move (madePresetManager);
 }
 
 void ZephrinInterface::StartPresetDatabase()
@@ -176,24 +236,6 @@ void ZephrinInterface::ShowAddModuleMenu (juce::Point<int> screenPoint)
         mCabinetMgr->AddModule (juce::String (result - Cabinet::addModuleItemBase));
 }
 
-void ZephrinInterface::SaveAppProps()
-{
-    if (mCabinetMgr == nullptr)
-        return;
-
-    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)
-    {
-        if (prefs.appProperties == nullptr)
-            return;
-
-        if (auto* file = prefs.appProperties->getUserSettings())
-        {
-            mCabinetMgr->SaveAppProps (file);
-            file->saveIfNeeded();
-        }
-    });
-}
-
 void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
 {
     if (mCabinetMgr != nullptr)
@@ -226,11 +268,18 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
     addAndMakeVisible (*mCabinetMgrViewport);
     mCabinetMgrViewport->setBounds (getLocalBounds());
 
+    // A stored zoom of 0 or less leaves the rack at 100 %.
     int stored = 100;
     ZephrinPrefs::callIfAlive ([&stored] (ZephrinPrefs& prefs) { stored = prefs.settings.DefaultZoom; });
-    const int zoom = juce::jlimit (CabinetMgrViewport::kMinZoom, CabinetMgrViewport::kMaxZoom, stored);
-    mCabinetMgrViewport->zoomPercent = zoom;
-    mCabinetMgrViewport->ZoomBy ((float) zoom / 100.0f, {});
+
+    if (stored > 0)
+    {
+        const int zoom = juce::jlimit (CabinetMgrViewport::kMinZoom, CabinetMgrViewport::kMaxZoom, stored);
+        mCabinetMgrViewport->zoomPercent = zoom;
+        mCabinetMgrViewport->ZoomBy ((float) zoom / 100.0f, {});
+    }
+
+    resized();
 
     // Dialogs already shown stay above the rack.
     for (auto* child : getChildren())
@@ -252,21 +301,48 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
 
 ZephrinInterface::~ZephrinInterface()
 {
+    // The instance takes its parts apart on the message thread, or in its stead once that
+    // thread stops answering: a lock here could wait for ever.
+    juce::PopupMenu::dismissAllActiveMenus();
+
     SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
+
+    // Only the last interface of the process keeps the window's state.
+    if (ZephrinWeb::refCount <= 1)
+        SaveAppProps();
 
     if (mZephrinObjects != nullptr && mZephrinObjects->presetManager != nullptr)
         mZephrinObjects->presetManager->removeChangeListener (this);
     messageDialog.reset();
 
     removeKeyListener (commandManager.getKeyMappings());
-    SaveAppProps();
+    toolbar.clear();
 
     // The rack belongs to the instance, which deletes it after the interface: only let go of it.
     SetCabinetMgr (nullptr);
+    tabbedPanel.reset();
 
     if (countedInWebClient)
         --ZephrinWeb::refCount;
+
+    // Parts made here that no owner took go in the instance's order: the rack, then the presets.
+    if (madeRack != nullptr)
+    {
+        auto* rack = madeRack.get();
+        madeRack.reset();
+
+        if (mZephrinObjects != nullptr && mZephrinObjects->cabinetMgr == rack)
+            mZephrinObjects->cabinetMgr = nullptr;
+    }
+
+    if (madePresetManager != nullptr)
+    {
+        if (mZephrinObjects != nullptr && mZephrinObjects->presetManager == madePresetManager.get())
+            mZephrinObjects->presetManager = nullptr;
+
+        madePresetManager.reset();
+    }
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == this)
         mZephrinObjects->mainInterface = nullptr;
@@ -297,25 +373,4 @@ bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button
                 rack->controlMappingManager->UnlearnAll();
 
     return true;
-}
-
-void ZephrinInterface::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff202326));
-    g.setColour (juce::Colour (0xffd8dde3));
-    g.setFont (juce::Font (22.0f, juce::Font::bold));
-    g.drawText ("Zephrin " + mVersion, getLocalBounds().removeFromTop (60), juce::Justification::centred);
-}
-
-void ZephrinInterface::resized()
-{
-    // The last size the user gave the editor is what the host state stores.
-    if (auto* parent = getParentComponent(); parent != nullptr && parent->getWidth() > 0 && parent->getHeight() > 0)
-    {
-        windowWidth = parent->getWidth();
-        windowHeight = parent->getHeight();
-    }
-
-    if (mCabinetMgrViewport != nullptr)
-        mCabinetMgrViewport->setBounds (getLocalBounds());
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "interface/ZephrinToolbarItemFactory.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
 #include "ui/foundation/SafeMsgDialog.h"
@@ -15,6 +16,35 @@ struct ZephrinObjects;
 class CabinetMgr;
 class CabinetMgrViewport;
 class CookieCrumb;
+class PresetManager;
+class TabbedPanel;
+class ZephLibrary;
+class CustomToolbarButton;
+class CustomToolbarToggle;
+class CustomToolbarColorPicker;
+class ToolbarTempoControl;
+
+/** The interface's application command ids. */
+enum TInterfaceCommand
+{
+    CMD_NEW_PRESET = 0x7000,
+    CMD_NEW_PRESET_DISCARD = 0x7001,
+    CMD_SAVE_PRESET_AS = 0x7002,
+    CMD_SAVE_PRESET = 0x7003,
+    CMD_UNDO = 0x7004,
+    CMD_REDO = 0x7005,
+    CMD_SHOW_PERFORM = 0x7006,
+    CMD_SHOW_LIBRARY = 0x7007,
+    CMD_ZOOM_TO_FIT = 0x7008,
+    CMD_ZOOM_100 = 0x700B,
+    CMD_ZOOM_IN = 0x700C,
+    CMD_ZOOM_OUT = 0x700D,
+    CMD_NEXT_PRESET = 0x700E,
+    CMD_PREVIOUS_PRESET = 0x700F,
+    CMD_QWERTY_KEYBOARD = 0x7010,
+    CMD_HIGHLIGHT_SEARCH = 0x7011,
+    CMD_SHOW_CABLES = 0x7012
+};
 
 /** The main component of an instance: it outlives the editors that show it, and it reads and
     writes the host state. */
@@ -30,9 +60,79 @@ class ZephrinInterface : public juce::Component,
                          private juce::AsyncUpdater
 {
 public:
+    /** Builds the instance's rack and preset manager when the context has none, the rack view,
+        the side tabs and the toolbar, and applies the settings. Any thread: it holds the
+        message-manager lock throughout. */
     ZephrinInterface (ZephrinObjects* context, juce::String version,
                       juce::AudioDeviceManager* deviceManager, juce::StringArray arguments);
     ~ZephrinInterface() override;
+
+    /** The rack and preset manager this interface made, handed to whoever keeps the instance's
+        teardown order; what is not taken is deleted with the interface. */
+    std::unique_ptr<CabinetMgr> releaseMadeRack();
+    std::unique_ptr<PresetManager> releaseMadePresetManager();
+
+    /** Lays out the side panel, the resizer bar and the rack by "LibraryOnLeft". */
+    void UpdateLibraryLocation();
+
+    /** Shows or hides the side panel beside the rack. */
+    void ShowLibraryPanel (bool show);
+
+    /** Whether the side panel is placed in the interface. */
+    bool IsLibraryShown() const;
+
+    /** Applies the double-size mode of "HiDefMode". */
+    void UpdateDefinition();
+
+    /** The library browser of a side-tab type, or null. */
+    ZephLibrary* GetLibraryTab (int type);
+
+    /** The standalone program's arguments: a preset file to open, or "-user" with the store
+        options. Passwords are never taken from arguments. */
+    void OnCommandLine (const juce::StringArray& arguments);
+
+    /** Where "-pass" takes the password from: the environment variable ZEPHRIN_PASSWORD, else
+        one line of standard input. Replaceable for tests. */
+    static std::function<juce::String()> passwordSource;
+    static juce::String readPasswordFromInput();
+
+    /** Whether the Java side started in this process; a run without it keeps nothing of its
+        window. Replaceable for tests without a Java runtime. */
+    static std::function<bool()> javaEngineStarted;
+
+    /** A stored window size fitted to the screen (when there is one) and the editor's limits. */
+    static int clampedWindowSize (int stored, int screenSize, int minimum);
+
+    /** The Java mixing threads that the settings ask for. */
+    static int mixingThreadsFor (bool multipleThreads, int numThreads);
+
+    /** Fills the toolbar with its default items and wires them to the interface. */
+    void SetUpToolbar();
+
+    /** The command's first default key as a tooltip suffix " (ctrl + S)", or empty. */
+    juce::String shortcutSuffix (juce::CommandID command);
+
+    /** Ctrl and the wheel over the interface's own area zoom the rack in steps of 10 %. */
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    juce::Toolbar toolbar;
+    ZephrinToolbarItemFactory toolbarFactory;
+    juce::StretchableLayoutManager layoutManager;
+    juce::StretchableLayoutResizerBar resizerBar { &layoutManager, 1, true };
+    std::unique_ptr<TabbedPanel> tabbedPanel;
+
+    juce::Component::SafePointer<CustomToolbarButton> undoButton, redoButton, saveButton, zoomButton;
+    juce::Component::SafePointer<CustomToolbarToggle> showCablesToggle, showLibraryToggle, showPerformToggle;
+    juce::Component::SafePointer<CustomToolbarColorPicker> cableColourPicker;
+    juce::Component::SafePointer<ToolbarTempoControl> tempoControl;
+
+    /** The device manager of a standalone program; null inside a plug-in host. */
+    juce::AudioDeviceManager* audioDeviceManager = nullptr;
+
+    /** Set by the first paint of any interface in the process. */
+    static bool bInterfaceHasBeenSeen;
+    bool bPendingFirstShow = false;
+    bool bPendingFocus = false;
 
     /** Writes the host state block to the stream; the processor hands the bytes to the host only
         on true. Any thread: off the message thread the block is built there, with a bounded wait,
@@ -109,6 +209,9 @@ public:
 
     /** The host state waiting for the message thread; empty when none. */
     juce::MemoryBlock getPendingState() const;
+
+    /** Height of the toolbar strip. */
+    static constexpr int kToolbarHeight = 37;
 
     /** The editor's size limits; a stored window size is kept within them. */
     static constexpr int kMinWindowWidth = 650;
@@ -190,6 +293,7 @@ private:
     juce::Array<juce::var> importQuestions;
     juce::var importAsked;
 
+    void applyAppProps();
     void applyBoringStuff (const juce::ValueTree& settings);
     void applyCableSettings (const juce::ValueTree& settings);
     void applyPresetInfo (const juce::ValueTree& presetInfo);
@@ -198,6 +302,9 @@ private:
 
     CabinetMgr* mCabinetMgr = nullptr;
     std::unique_ptr<CabinetMgrViewport> mCabinetMgrViewport;
+    std::unique_ptr<CabinetMgr> madeRack;
+    std::unique_ptr<PresetManager> madePresetManager;
+    juce::StringArray commandLine;
 
     /** The host may hand over a block while the message thread reads the previous one. */
     juce::CriticalSection pendingLock;

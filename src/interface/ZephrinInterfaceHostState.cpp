@@ -114,7 +114,7 @@ void ZephrinInterface::writeBoringStuff (juce::ValueTree& settings)
     settings.setProperty ("Window Height", parent != nullptr ? parent->getHeight() : windowHeight, nullptr);
 
     settings.setProperty ("Showing Perform", mCabinetMgr != nullptr && mCabinetMgr->IsPerformModuleShown(), nullptr);
-    settings.setProperty ("Showing Library", keptBoringStuff.getWithDefault ("Showing Library", true), nullptr);
+    settings.setProperty ("Showing Library", IsLibraryShown(), nullptr);
 
     auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr;
     settings.setProperty ("Showing Cables", cables == nullptr || cables->cablesShown, nullptr);
@@ -300,7 +300,7 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
         mCabinetMgr->ShowPerformModule (settings.getProperty ("Showing Perform", true));
 
     keptBoringStuff.clear();
-    keptBoringStuff.set ("Showing Library", (bool) settings.getProperty ("Showing Library", true));
+    ShowLibraryPanel (settings.getProperty ("Showing Library", true));
 
     if (auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr)
     {

@@ -266,6 +266,16 @@ ZephrinComponent* ControlMappingManager::findStoredControl (ModulePanel& module,
 //==============================================================================
 void ControlMappingManager::Save (juce::ValueTree& parent)
 {
+    appendMappings (parent, false);
+}
+
+void ControlMappingManager::SaveAppMappings (juce::ValueTree& parent)
+{
+    appendMappings (parent, true);
+}
+
+void ControlMappingManager::appendMappings (juce::ValueTree& parent, bool keptWithApplication)
+{
     JUCE_ASSERT_MESSAGE_THREAD
     const juce::ScopedLock sl (*this);
 
@@ -280,7 +290,10 @@ void ControlMappingManager::Save (juce::ValueTree& parent)
 
         // The built-in panels keep their own sources with the installation; host parameters
         // belong to the preset wherever they are bound.
-        if (kind != ZephrinMapping::parameterKind && host->savedWithAppPreferences (*module, mapping.GetZephrinComponent()))
+        const bool application = kind != ZephrinMapping::parameterKind
+                                  && host->savedWithAppPreferences (*module, mapping.GetZephrinComponent());
+
+        if (application != keptWithApplication)
             continue;
 
         juce::ValueTree child ("c_" + juce::String (i));

@@ -67,6 +67,10 @@ public:
         settings. */
     void Save (juce::ValueTree& parent);
 
+    /** Appends, as Save does, the mappings that Save leaves out: those their module keeps with
+        the application settings (never host parameters). */
+    void SaveAppMappings (juce::ValueTree& parent);
+
     /** Adds the mappings that the children of the tree describe (with replace, in place of every
         mapping); a mapping whose module or control is not in the rack is dropped, so the
         variations are loaded first. Host-parameter mappings bind their parameter. The tree is
@@ -203,6 +207,7 @@ private:
     void removeMappingAt (int index);
     void removeMappingsWhere (const std::function<bool (ZephrinMapping&)>& shouldGo);
     std::unique_ptr<ZephrinMapping> readMapping (const juce::ValueTree& child);
+    void appendMappings (juce::ValueTree& parent, bool keptWithApplication);
     int parameterBoundTo (ZephrinComponent* widget) const;
     bool anyBoundParameterChanged() const;
     void applyParameterMove (int index, ZephrinComponent& control, double value);

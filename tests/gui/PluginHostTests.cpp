@@ -199,3 +199,34 @@ TEST_F (Vst3HostTest, TheProgramListHoldsOneProgramNamedDefault)
         EXPECT_EQ (programListsOf (*p).joinIntoString ("\n"), "Default") << path;
     }
 }
+
+TEST_F (Vst3HostTest, TheEditorOpensAndClosesFiftyTimesAtTheSameSize)
+{
+    auto p = load (ZEPHRIN_INSTRUMENT_VST3);
+    ASSERT_NE (p, nullptr);
+
+    juce::Rectangle<int> first;
+
+    for (int i = 0; i < 50; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << i;
+        // The host's window makes the plug-in's editor around the instance's one interface.
+        pumpMessages (5);
+
+        if (i == 0)
+            first = editor->getLocalBounds();
+
+        EXPECT_EQ (editor->getLocalBounds(), first) << i;
+        EXPECT_EQ (p->getActiveEditor(), editor.get()) << i;
+        editor.reset();
+        EXPECT_EQ (p->getActiveEditor(), nullptr) << i;
+    }
+
+    // The instance still answers the host after the last editor went.
+    juce::MemoryBlock state;
+    p->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 0u);
+    EXPECT_EQ (first.getWidth(), 1265);
+    EXPECT_EQ (first.getHeight(), 700);
+}

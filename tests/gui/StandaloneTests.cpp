@@ -3,6 +3,9 @@
 #include "XDesktop.h"
 
 #include <cstdlib>
+#include <functional>
+
+#include <unistd.h>
 #include <thread>
 
 namespace
@@ -16,15 +19,44 @@ int countDistinctColours (const juce::Image& image)
     return (int) colours.size();
 }
 
+/** The command line of this process's child, read from /proc, or empty. */
+juce::String childCommandLine()
+{
+    const auto self = juce::String ((int) ::getpid());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+        if (fields.size() > 2 && fields[2] == self)
+        {
+            juce::MemoryBlock bytes;
+            entry.getFile().getChildFile ("cmdline").loadFileAsData (bytes);
+
+            // The arguments are separated by NUL characters.
+            for (size_t i = 0; i < bytes.getSize(); ++i)
+                if (bytes[i] == 0)
+                    bytes[i] = ' ';
+
+            return bytes.toString().trimEnd();
+        }
+    }
+
+    return {};
+}
+
 /** Starts the standalone program, waits for its window, leaves a screenshot under the given
-    name, then asks the window to close and expects a clean exit. */
-void runStandalone (const juce::String& screenshotName)
+    name, runs whileShown, then asks the window to close and expects a clean exit. */
+void runStandalone (const juce::String& screenshotName, juce::StringArray arguments = {},
+                    std::function<void()> whileShown = {})
 {
     XDesktop desktop;
     ASSERT_TRUE (desktop.isOpen()) << "no X display";
 
     juce::ChildProcess program;
-    ASSERT_TRUE (program.start (juce::StringArray { ZEPHRIN_STANDALONE }, 0));
+    arguments.insert (0, ZEPHRIN_STANDALONE);
+    ASSERT_TRUE (program.start (arguments, 0));
 
     // The deadlines are for a loaded machine; each wait ends as soon as what it waits for is there.
     Window window = 0;
@@ -58,6 +90,9 @@ void runStandalone (const juce::String& screenshotName)
     juce::PNGImageFormat().writeImageToStream (shot, out);
     out.flush();
 
+    if (whileShown)
+        whileShown();
+
     desktop.askToClose (window);
     ASSERT_TRUE (program.waitForProcessToFinish (120000)) << "the program did not quit";
     EXPECT_EQ (program.getExitCode(), 0u);
@@ -84,4 +119,63 @@ TEST (Standalone, WithoutTheJavaRuntimeShowsTheErrorAndStillQuitsCleanly)
 {
     ScopedTestFolders folders;
     runStandalone ("standalone-window-no-java.png");
+}
+
+namespace
+{
+void useJava (ScopedTestFolders& folders)
+{
+    layOutJavaInstall (folders.commonRoot(), juce::File (ZEPHRIN_JAVA_HOME),
+                       juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
+
+   #if defined (__SANITIZE_ADDRESS__)
+    ::setenv ("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0", 1);
+   #endif
+}
+
+/** Every line of the program's log files. */
+juce::String programLog (ScopedTestFolders& folders)
+{
+    juce::String all;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folders.home().getChildFile (".config/Zephrin/Logs"), false, "Log*"))
+        all << entry.getFile().loadFileAsString();
+
+    return all;
+}
+}
+
+TEST (Standalone, OpensThePresetFileNamedOnItsCommandLine)
+{
+    ScopedTestFolders folders;
+    useJava (folders);
+
+    juce::ValueTree preset ("main");
+    preset.setProperty ("presetName", "Argument Preset", nullptr);
+    preset.appendChild (juce::ValueTree ("cabinets"), nullptr);
+    const auto file = folders.home().getChildFile ("Argument Preset.zephrinpreset");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        preset.writeToStream (out);
+    }
+
+    runStandalone ("standalone-preset-argument.png", { file.getFullPathName() });
+    EXPECT_TRUE (programLog (folders).contains ("Loading preset with name Argument Preset"));
+}
+
+TEST (Standalone, APasswordNeverAppearsOnItsCommandLine)
+{
+    ScopedTestFolders folders;
+    useJava (folders);
+    const juce::String password ("pw-7f3a9c");
+    ::setenv ("ZEPHRIN_PASSWORD", password.toRawUTF8(), 1);
+
+    juce::String seen;
+    runStandalone ("standalone-login-arguments.png", { "-user", "ann", "-pass" }, [&seen] { seen = childCommandLine(); });
+    ::unsetenv ("ZEPHRIN_PASSWORD");
+
+    EXPECT_TRUE (seen.contains ("-user ann -pass")) << seen;
+    EXPECT_FALSE (seen.contains (password)) << seen;
+    EXPECT_TRUE (programLog (folders).contains ("Using username and pass from command line. User=ann"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "interface/ZephrinInterface.h"
+#include "rack/CabinetMgrViewport.h"
 #include "rack/Module.h"
 #include "routing/BusManager.h"
 #include "store/Catalog.h"
@@ -449,11 +450,13 @@ TEST_F (SavedCabinets, TheWindowTakesSavedCabinetDropsAndAddsThem)
         EXPECT_EQ (ui->isInterestedInDragSource ({ c.description, &source, {} }), c.taken) << c.description;
 
     const int cabinetsBefore = rack->cabinetList.size();
-    ui->itemDropped ({ "cabinet unknown", &source, { 10, 10 } });
+    // Inside: the middle of the rack's view, wherever the window's layout puts it.
+    const auto inside = ui->GetCabinetMgrViewport()->getBounds().getCentre();
+    ui->itemDropped ({ "cabinet unknown", &source, inside });
     EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore);
     ui->itemDropped ({ "cabinet " + item.productID, &source, { -10, 10 } });
     EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore) << "outside the rack's viewport";
-    ui->itemDropped ({ "cabinet " + item.productID, &source, { 10, 10 } });
+    ui->itemDropped ({ "cabinet " + item.productID, &source, inside });
     EXPECT_EQ (rack->cabinetList.size(), cabinetsBefore + 1);
     EXPECT_EQ (rack->undoManager.getUndoDescription(), "Add Saved Cabinet");
     ui.reset();

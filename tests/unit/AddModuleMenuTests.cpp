@@ -500,6 +500,9 @@ TEST_F (StoreSide, TheInterfaceReadsTheRackPropertiesWhenBuiltAndWritesThemToThe
     // The first interface of a process reads the products from the catalog file.
     ASSERT_TRUE (catalog().WriteCatalog());
     ZephrinPrefs::addInstanceReference();
+    // A session whose Java side started: only such a session keeps its window's state.
+    const auto engineStarted = ZephrinInterface::javaEngineStarted;
+    ZephrinInterface::javaEngineStarted = [] { return true; };
 
     {
         ZephrinInterface first (&objects, "test", nullptr, {});
@@ -536,6 +539,7 @@ TEST_F (StoreSide, TheInterfaceReadsTheRackPropertiesWhenBuiltAndWritesThemToThe
         EXPECT_EQ (rack->cartWindow->items[0].productID, "81");
     }
 
+    ZephrinInterface::javaEngineStarted = engineStarted;
     ZephrinPrefs::releaseInstanceReference();
 }
 

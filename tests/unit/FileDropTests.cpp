@@ -303,7 +303,9 @@ TEST_F (FileDrops, LibraryDragsReachTheRackOnlyInsideItsViewport)
 
     juce::Component source, stranger;
     ui->addChildComponent (source);
-    const juce::Point<int> inside (100, 100), outside (-10, 100);
+    // Inside: the middle of the rack's view, wherever the window's layout puts it.
+    const auto inside = ui->GetCabinetMgrViewport()->getBounds().getCentre();
+    const juce::Point<int> outside (-10, 100);
 
     struct Case
     {

@@ -343,13 +343,14 @@ TEST_F (RackZoom, TheInterfaceShowsTheRackInAViewportAtTheStoredZoom)
 
     {
         ZephrinInterface mainInterface (&objects, "test", nullptr, {});
+        mainInterface.ShowLibraryPanel (false);
         mainInterface.setSize (800, 600);
         auto* shown = mainInterface.GetCabinetMgrViewport();
         ASSERT_NE (shown, nullptr);
         EXPECT_EQ (shown->zoomPercent, 70);
         EXPECT_NEAR (shown->CurrentScale(), 0.7f, 1.0e-5f);
         EXPECT_TRUE (shown->isParentOf (rack.get()));
-        EXPECT_EQ (shown->getBounds(), mainInterface.getLocalBounds());
+        EXPECT_EQ (shown->getBounds(), mainInterface.getLocalBounds().withTrimmedTop (ZephrinInterface::kToolbarHeight));
 
         shown->ZoomBy (0.8f, {});
         pumpMessages (20);
@@ -366,8 +367,10 @@ TEST_F (RackZoom, TheRackFillsTheVisibleViewInRackCoordinates)
     objects.cabinetMgr = rack.get();
 
     ZephrinInterface mainInterface (&objects, "test", nullptr, {});
+    mainInterface.ShowLibraryPanel (false);
     objects.mainInterface = &mainInterface;
-    mainInterface.setSize (1200, 800);
+    // Below the toolbar the view is 1200 by 763.
+    mainInterface.setSize (1200, 800 + ZephrinInterface::kToolbarHeight);
     auto* shown = mainInterface.GetCabinetMgrViewport();
     ASSERT_NE (shown, nullptr);
 

@@ -151,7 +151,9 @@ struct ZoomedRack
         mainInterface.setBounds (0, 0, 400, 400);
         rackView.setBounds (0, 0, 400, 400);
         widget.setBounds (0, 0, widgetSize, widgetSize);
-        mainInterface.addAndMakeVisible (rackView);
+        // First among the interface's children, so it is the rack view found before the
+        // interface's own.
+        mainInterface.addAndMakeVisible (rackView, 0);
         rackView.addAndMakeVisible (widget);
         context.glImageRegistry = &registry;
     }

@@ -3,6 +3,8 @@
 #include "jvm/support/PatchTest.h"
 
 #include "interface/ZephrinInterface.h"
+#include "presets/PresetDB.h"
+#include "support/MessageLoop.h"
 #include "presets/PresetManager.h"
 
 /** A patch test with the instance's interface and preset manager: the parts that write and read
@@ -13,9 +15,15 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE (PatchTest::SetUp());
-        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
+        // The interface makes a preset manager only for a context that has none.
         presets = std::make_unique<PresetManager> (&objects);
         objects.presetManager = presets.get();
+        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
+
+        // The interface starts the preset scanner: its first pass and the rebuild of the browser
+        // lists it announces end before a test makes choices of its own.
+        ASSERT_TRUE (pumpMessagesUntil ([] { return ! PresetManager::presetDB->IsScanning(); }, 60000));
+        pumpMessages (50);
     }
 
     void TearDown() override

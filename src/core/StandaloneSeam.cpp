@@ -1,0 +1,4 @@
+#include "core/StandaloneSeam.h"
+
+juce::AudioDeviceManager* StandaloneSeam::deviceManager = nullptr;
+juce::StringArray StandaloneSeam::commandLine;

@@ -1,0 +1,247 @@
+#include "interface/ZephrinInterface.h"
+
+#include "core/JavaEngine.h"
+#include "core/ZephrinObjects.h"
+#include "performance/ControlMappingManager.h"
+#include "performance/TabbedPanel.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+#include "rack/CabinetMgr.h"
+#include "rack/CabinetMgrViewport.h"
+#include "routing/CableMgr.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/ZephrinWeb.h"
+
+#include <iostream>
+#include <string>
+
+namespace
+{
+juce::PropertiesFile* userSettingsOf (ZephrinPrefs& prefs)
+{
+    return prefs.appProperties != nullptr ? prefs.appProperties->getUserSettings() : nullptr;
+}
+}
+
+std::function<bool()> ZephrinInterface::javaEngineStarted = []
+{
+    return JavaEngine::mEngine != nullptr && JavaEngine::mEngine->IsEngineOK();
+};
+
+int ZephrinInterface::clampedWindowSize (int stored, int screenSize, int minimum)
+{
+    // A stored size of 0 or below would give an editor of no size; the editor's limits hold.
+    const int fitted = screenSize > 0 ? juce::jmin (stored, screenSize) : stored;
+    return juce::jlimit (minimum, kMaxWindowSize, fitted);
+}
+
+int ZephrinInterface::mixingThreadsFor (bool multipleThreads, int numThreads)
+{
+    // The Java side takes the count as it is: never below 0.
+    return multipleThreads ? juce::jmax (0, numThreads - 1) : 0;
+}
+
+void ZephrinInterface::applyAppProps()
+{
+    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)
+    {
+        auto* file = userSettingsOf (prefs);
+
+        if (file == nullptr)
+            return;
+
+        const auto& s = prefs.settings;
+
+        if (mCabinetMgr != nullptr)
+            mCabinetMgr->LoadAppProps (file);
+
+        if (auto xml = file->getXmlValue ("Perform Mappings"))
+        {
+            auto tree = juce::ValueTree::fromXml (*xml);
+
+            if (tree.isValid() && mCabinetMgr != nullptr && mCabinetMgr->controlMappingManager != nullptr)
+                mCabinetMgr->controlMappingManager->Load (tree, false);
+        }
+
+        // The LV2 build step makes the processor without a display: sizes are then only kept in
+        // the editor's limits.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
+        windowWidth = clampedWindowSize (s.PluginWindowWidth, area.getWidth(), kMinWindowWidth);
+        windowHeight = clampedWindowSize (s.PluginWindowHeight, area.getHeight(), kMinWindowHeight);
+
+        if (s.TabPanelWidth > 0 && tabbedPanel != nullptr)
+            tabbedPanel->setSize (juce::jmin (s.TabPanelWidth, kMaxWindowSize), tabbedPanel->getHeight());
+
+        tooltipWindow->setMillisecondsBeforeTipAppears (s.tooltipDelayMils);
+
+        if (mCabinetMgr != nullptr)
+            mCabinetMgr->SetCaseSkin (s.CabinetTheme);
+
+        if (tabbedPanel != nullptr)
+            tabbedPanel->setCurrentTabIndex (s.ActiveLibTab);
+
+        if (auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr)
+        {
+            presets->SetCollection (file->getValue ("CurrentCollection"));
+            presets->SetCategory (file->getValue ("CurrentCategory"));
+
+            if (file->getIntValue ("NumRecentPresets") > 0)
+                PresetManager::LoadProps (file);
+        }
+
+        if (s.HiDefMode)
+            UpdateDefinition();
+
+        if (s.DefaultZoom > 0 && mCabinetMgrViewport != nullptr)
+        {
+            const int zoom = juce::jlimit (CabinetMgrViewport::kMinZoom, CabinetMgrViewport::kMaxZoom, (int) s.DefaultZoom);
+            mCabinetMgrViewport->zoomPercent = zoom;
+            prefs.settings.DefaultZoom = zoom;
+            mCabinetMgrViewport->ZoomBy ((float) zoom / 100.0f, {});
+        }
+
+        if (mCabinetMgr != nullptr)
+            mCabinetMgr->ShowPerformModule (s.ShowingPerform);
+
+        ShowLibraryPanel (s.ShowingLibrary);
+
+        if (auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr)
+        {
+            if (cables->cablesShown != s.ShowingCables)
+            {
+                cables->cablesShown = s.ShowingCables;
+                cables->UpdateOtherCablesIfNecessary (false, true);
+            }
+
+            cables->OnPrefsChanged();
+        }
+    });
+}
+
+void ZephrinInterface::SaveAppProps()
+{
+    if (javaEngineStarted == nullptr || ! javaEngineStarted())
+        return;
+
+    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)
+    {
+        auto* file = userSettingsOf (prefs);
+
+        if (file == nullptr)
+            return;
+
+        if (mCabinetMgr != nullptr)
+            mCabinetMgr->SaveAppProps (file);
+
+        if (mCabinetMgr != nullptr && mCabinetMgr->controlMappingManager != nullptr)
+        {
+            juce::ValueTree performer ("performer");
+            mCabinetMgr->controlMappingManager->SaveAppMappings (performer);
+
+            if (auto xml = performer.createXml())
+                file->setValue ("Perform Mappings", xml.get());
+        }
+
+        auto& s = prefs.settings;
+        s.PluginWindowWidth = windowWidth;
+        s.PluginWindowHeight = windowHeight;
+        s.ShowingPerform = mCabinetMgr != nullptr && mCabinetMgr->IsPerformModuleShown();
+        s.ShowingLibrary = IsLibraryShown();
+
+        if (auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr)
+            s.ShowingCables = cables->cablesShown;
+
+        if (tabbedPanel != nullptr)
+        {
+            s.TabPanelWidth = tabbedPanel->getWidth();
+            s.ActiveLibTab = tabbedPanel->getCurrentTabIndex();
+        }
+
+        if (auto* db = PresetManager::presetDB)
+        {
+            const auto root = db->GetRootFolder();
+            file->setValue ("UserPresetFolder", root.isNotEmpty() ? root : PresetDB::GetDefaultPresetFolder().getFullPathName());
+        }
+
+        if (auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr)
+        {
+            file->setValue ("CurrentCollection", presets->CurrentCollection());
+            file->setValue ("CurrentCategory", presets->CurrentCategory (false));
+        }
+
+        // Written empty, so the import of the recent presets of older versions runs once.
+        file->setValue ("NumRecentPresets", juce::String());
+        // The access token is never kept in the settings.
+        file->removeValue ("accessToken");
+        file->setValue ("CabinetTheme", s.CabinetTheme);
+
+        if (audioDeviceManager != nullptr)
+            if (auto state = audioDeviceManager->createStateXml())
+                file->setValue ("audioDeviceSettings", state.get());
+
+        // The singleton writes its own fields when the last instance goes.
+        file->setNeedsToBeSaved (true);
+
+        if (prefs.appProperties->saveIfNeeded())
+            prefs.appProperties->closeFiles();
+    });
+}
+
+juce::String ZephrinInterface::readPasswordFromInput()
+{
+    // Arguments are readable by every user of the machine: a password comes from the
+    // environment or from standard input, never from the command line.
+    if (const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_PASSWORD", {}); fromEnvironment.isNotEmpty())
+        return fromEnvironment;
+
+    std::string line;
+
+    if (std::getline (std::cin, line))
+        return juce::String (line).trimCharactersAtEnd ("\r\n");
+
+    return {};
+}
+
+std::function<juce::String()> ZephrinInterface::passwordSource = ZephrinInterface::readPasswordFromInput;
+
+void ZephrinInterface::OnCommandLine (const juce::StringArray& arguments)
+{
+    JavaEngine::Log ("ZephrinInterface::OnCommandLine() - enter");
+    const int userIndex = arguments.indexOf ("-user", true);
+
+    if (userIndex < 0)
+    {
+        // A path relative to where the program was started.
+        if (const auto path = arguments[0].unquoted(); path.isNotEmpty())
+            OnLoadFile (juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
+
+        JavaEngine::Log ("ZephrinInterface::OnCommandLine() - exit");
+        return;
+    }
+
+    ZephrinPrefs::callIfAlive ([&arguments] (ZephrinPrefs& prefs)
+    {
+        if (arguments.contains ("-write_shared_login", true))
+            prefs.bWriteSharedLogin = true;
+
+        if (arguments.contains ("-finish_install", true))
+            prefs.bFinishInstall = true;
+    });
+
+    // "-pass" takes no value: the password is read from the input instead.
+    const auto user = arguments[userIndex + 1];
+
+    if (arguments.contains ("-pass", true) && user.isNotEmpty() && ! user.startsWithChar ('-') && passwordSource != nullptr)
+    {
+        const auto password = passwordSource();
+
+        if (password.isNotEmpty())
+        {
+            JavaEngine::Log ("ZephrinInterface::OnCommandLine -> Using username and pass from command line. User=" + user);
+            ZephrinWeb::getInstance()->SetCommandLineLogin (user, password);
+        }
+    }
+
+    JavaEngine::Log ("ZephrinInterface::OnCommandLine() - exit");
+}

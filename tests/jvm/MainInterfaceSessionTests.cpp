@@ -1,0 +1,254 @@
+#include "core/JavaEngine.h"
+#include "core/PluginProcessor.h"
+#include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
+#include "performance/ControlMappingManager.h"
+#include "performance/TabbedPanel.h"
+#include "rack/CabinetMgr.h"
+#include "rack/CabinetMgrViewport.h"
+#include "rack/Module.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+#include "routing/PerformPanel.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/ZephrinWeb.h"
+#include "support/MessageLoop.h"
+#include "support/TestFolders.h"
+#include "widgets/ZephrinComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Whole instances with the real Java runtime: what the first and the last interface of a
+// process do, the editor coming and going, and the settings a session leaves for the next.
+
+namespace
+{
+struct InterfaceLines : public JavaEngine::JavaEngineListener
+{
+    InterfaceLines()   { JavaEngine::moduleListeners.add (this); }
+    ~InterfaceLines() override  { JavaEngine::moduleListeners.removeFirstMatchingValue (this); }
+
+    void javaEngineLogLine (const juce::String& line) override
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (line.startsWith ("ZephrinInterface -"))
+            lines.add (line);
+    }
+
+    juce::StringArray get() const
+    {
+        const juce::ScopedLock sl (lock);
+        return lines;
+    }
+
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
+class MainInterfaceSession : public TempFoldersTest
+{
+protected:
+    using Bundle = ZephrinPluginAudioProcessor::Bundle;
+
+    void SetUp() override
+    {
+        TempFoldersTest::SetUp();
+        layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        gui.reset();
+        TempFoldersTest::TearDown();
+    }
+
+    juce::File settingsFile() const
+    {
+        return home().getChildFile (".config/Zephrin/Settings/Zephrin Zaviviv.settings");
+    }
+
+    /** The settings file's values as they are on disk now. */
+    juce::StringPairArray storedSettings() const
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile file (settingsFile(), options);
+        return file.getAllProperties();
+    }
+
+    static ZephrinInterface& interfaceOf (ZephrinPluginAudioProcessor& p)
+    {
+        return *p.getZephrinObjects()->mainInterface;
+    }
+
+    static ZephrinComponent* firstControlOf (Module& module)
+    {
+        for (auto& ref : module.components)
+            if (auto* control = ref.get(); control != nullptr && control->name.isNotEmpty())
+                return control;
+
+        return nullptr;
+    }
+
+    static ZephrinMapping::MapData mappingOf (ZephrinComponent& control, int kind)
+    {
+        ZephrinMapping::MapData data;
+        data.kind = kind;
+        data.moduleID = control.module->zephrinID;
+        data.controlName = control.name;
+        data.componentID = control.zephrinID;
+        if (auto* owner = dynamic_cast<Module*> (control.module.get()))
+            data.moduleUuid = owner->uuid.toString();
+
+        if (kind == ZephrinMapping::midiKind)
+            data.midiMessage = juce::MidiMessage::controllerEvent (1, 21, 64);
+        else
+            data.parameterIndex = 3;
+
+        return data;
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+
+const char* const secondSessionHome = "ZEPHRIN_SECOND_SESSION_HOME";
+}
+
+TEST_F (MainInterfaceSession, TwoInstancesRunTheFirstAndLastInterfaceStepsOnce)
+{
+    InterfaceLines log;
+    settingsFile().deleteFile();
+
+    auto a = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+    ASSERT_TRUE (JavaEngine::mEngine->IsEngineOK());
+    auto* scanner = PresetManager::presetDB;
+    ASSERT_NE (scanner, nullptr);
+    EXPECT_TRUE (scanner->scannerStarted);
+
+    auto b = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+    EXPECT_EQ (PresetManager::presetDB, scanner) << "one preset database for the process";
+    EXPECT_EQ (ZephrinWeb::refCount, 2);
+
+    const juce::StringArray once { "ZephrinInterface - 1", "ZephrinInterface - 2", "ZephrinInterface - 3", "ZephrinInterface - 4",
+                                   "ZephrinInterface - 5", "ZephrinInterface - 6", "ZephrinInterface -7" };
+    juce::StringArray twice (once);
+    twice.addArray (once);
+    EXPECT_EQ (log.get(), twice);
+
+    // Each instance has its own interface, rack, side tabs and toolbar.
+    auto& first = interfaceOf (*a);
+    auto& second = interfaceOf (*b);
+    EXPECT_NE (&first, &second);
+    EXPECT_NE (first.GetCabinetMgr(), second.GetCabinetMgr());
+    EXPECT_EQ (first.toolbar.getNumItems(), 18);
+    EXPECT_EQ (second.toolbar.getNumItems(), 18);
+    EXPECT_NE (first.GetCabinetMgr()->performModule.get(), nullptr) << "the interface builds the built-in panels";
+
+    // Only the last interface writes its own keys.
+    a.reset();
+    EXPECT_EQ (ZephrinWeb::refCount, 1);
+    EXPECT_FALSE (storedSettings().containsKey ("Perform Mappings"));
+
+    b.reset();
+    EXPECT_EQ (ZephrinWeb::refCount, 0);
+    const auto stored = storedSettings();
+    EXPECT_TRUE (stored.containsKey ("Perform Mappings"));
+    EXPECT_EQ (stored["NumRecentPresets"], "");
+    EXPECT_FALSE (stored.containsKey ("accessToken")) << "the access token is never kept in the settings";
+}
+
+TEST_F (MainInterfaceSession, TheEditorComesAndGoesFiftyTimesAroundTheSameInterface)
+{
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    auto* mainInterface = &interfaceOf (p);
+    const int children = mainInterface->getNumChildComponents();
+
+    for (int i = 0; i < 50; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (mainInterface->getParentComponent(), editor.get()) << i;
+        EXPECT_EQ (mainInterface->getBounds(), editor->getLocalBounds()) << i;
+        editor.reset();
+        EXPECT_EQ (mainInterface->getParentComponent(), nullptr) << i;
+    }
+
+    EXPECT_EQ (p.getZephrinObjects()->mainInterface, mainInterface);
+    EXPECT_EQ (mainInterface->getNumChildComponents(), children);
+}
+
+TEST_F (MainInterfaceSession, ASessionsKeysAreAppliedByTheNextProcess)
+{
+    {
+        ZephrinPluginAudioProcessor p (Bundle::instrument);
+        auto& ui = interfaceOf (p);
+        auto* rack = ui.GetCabinetMgr();
+        ASSERT_NE (rack->performModule.get(), nullptr);
+        auto* knob = firstControlOf (*rack->performModule);
+        ASSERT_NE (knob, nullptr);
+
+        rack->controlMappingManager->AddMapping (mappingOf (*knob, ZephrinMapping::midiKind));
+        rack->controlMappingManager->AddMapping (mappingOf (*knob, ZephrinMapping::parameterKind));
+        ui.ShowLibraryPanel (false);
+        ui.windowWidth = 3000;
+        ui.windowHeight = 2000;
+        ui.tabbedPanel->setCurrentTabIndex (0);
+
+        auto& s = ZephrinPrefs::get()->settings;
+        s.DefaultZoom = 200;
+        s.bUseMultipleThreadsForMixingV2 = true;
+        s.numThreadsForMixingV2 = 4;
+        ZephrinPrefs::get()->appProperties->getUserSettings()->setValue ("NumRecentPresets", 2);
+    }
+
+    const auto stored = storedSettings();
+
+    for (const auto* key : { "PluginWindowWidth", "PluginWindowHeight", "Showing Perform", "Showing Library", "Showing Cables",
+                             "TabPanel Width", "ActiveLibTab", "Perform Mappings", "UserPresetFolder", "CurrentCollection",
+                             "CurrentCategory", "NumRecentPresets", "CabinetTheme", "DefaultZoom" })
+        EXPECT_TRUE (stored.containsKey (key)) << key;
+
+    EXPECT_EQ (stored["PluginWindowWidth"], "3000");
+    EXPECT_EQ (stored["Showing Library"], "0");
+    EXPECT_EQ (stored["NumRecentPresets"], "");
+
+    // The next process: this test program again, on the same folders.
+    juce::ChildProcess next;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ::setenv (secondSessionHome, home().getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (next.start (juce::StringArray { self, "--gtest_filter=MainInterfaceSession.SecondSessionAppliesTheKeys" }));
+    const auto output = next.readAllProcessOutput();
+    ::unsetenv (secondSessionHome);
+
+    EXPECT_EQ (next.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
+
+TEST_F (MainInterfaceSession, SecondSessionAppliesTheKeys)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable (secondSessionHome, {});
+
+    if (previous.isEmpty())
+        GTEST_SKIP() << "run by the first session's test";
+
+    // The first session's settings, in this process's own fresh folders.
+    const auto from = juce::File (previous).getChildFile (".config/Zephrin/Settings");
+    ASSERT_TRUE (from.copyDirectoryTo (settingsFile().getParentDirectory()));
+
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    auto& ui = interfaceOf (p);
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    EXPECT_EQ (ui.windowWidth, juce::jmin (3000, area.getWidth()));
+    EXPECT_EQ (ui.windowHeight, juce::jmin (2000, area.getHeight()));
+    EXPECT_FALSE (ui.IsLibraryShown());
+    EXPECT_EQ (ui.GetCabinetMgrViewport()->zoomPercent, 150);
+    EXPECT_EQ (ZephrinPrefs::get()->settings.DefaultZoom, 150);
+
+    // The perform panel's mapping came back; the host-parameter one was never kept.
+    auto* mappings = ui.GetCabinetMgr()->controlMappingManager.get();
+    ASSERT_EQ (mappings->GetNumMappings(), 1);
+    EXPECT_EQ (mappings->GetMappingData (0).kind, ZephrinMapping::midiKind);
+    EXPECT_EQ (ZephrinPrefs::get()->appProperties->getUserSettings()->getValue ("NumRecentPresets"), "");
+}

@@ -1,0 +1,178 @@
+#include "RackFixture.h"
+
+#include "interface/ZephrinInterface.h"
+#include "performance/ControlMappingManager.h"
+#include "performance/TabbedPanel.h"
+#include "rack/CabinetMgrViewport.h"
+#include "settings/ZephrinApplicationProperties.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/ZephrinWeb.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class InterfaceSettings : public RackTest
+{
+protected:
+    void SetUp() override
+    {
+        RackTest::SetUp();
+        // The interface reads the settings only while an instance holds them, as in a host.
+        prefs = ZephrinPrefs::addInstanceReference();
+        ASSERT_NE (prefs->appProperties, nullptr);
+        file = prefs->appProperties->getUserSettings();
+        ASSERT_NE (file, nullptr);
+        prefs->settings.HiDefMode = false;
+        prefs->settings.ShowingLibrary = true;
+    }
+
+    void TearDown() override
+    {
+        ZephrinInterface::passwordSource = ZephrinInterface::readPasswordFromInput;
+        ZephrinInterface::javaEngineStarted = engineStarted;
+        ZephrinPrefs::releaseInstanceReference();
+        RackTest::TearDown();
+    }
+
+    std::unique_ptr<ZephrinInterface> open (juce::StringArray arguments = {})
+    {
+        return std::make_unique<ZephrinInterface> (&objects, "test", nullptr, std::move (arguments));
+    }
+
+    ZephrinPrefs* prefs = nullptr;
+    juce::PropertiesFile* file = nullptr;
+    const std::function<bool()> engineStarted = ZephrinInterface::javaEngineStarted;
+};
+
+struct ZoomCase
+{
+    const char* name;
+    int stored;
+    int zoom;
+    int keptSetting;
+};
+
+void PrintTo (const ZoomCase& c, std::ostream* os)  { *os << c.name; }
+
+class InterfaceDefaultZoom : public InterfaceSettings,
+                             public ::testing::WithParamInterface<ZoomCase>
+{
+};
+}
+
+TEST_P (InterfaceDefaultZoom, StoredZoomIsKeptWithinThirtyToOneHundredFifty)
+{
+    const auto& c = GetParam();
+    prefs->settings.DefaultZoom = c.stored;
+    auto ui = open();
+
+    EXPECT_EQ (ui->GetCabinetMgrViewport()->zoomPercent, c.zoom);
+    EXPECT_NEAR (ui->GetCabinetMgrViewport()->CurrentScale(), c.zoom / 100.0f, 1.0e-4f);
+    EXPECT_EQ (prefs->settings.DefaultZoom, c.keptSetting);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, InterfaceDefaultZoom, ::testing::Values (
+    ZoomCase { "TwoHundred", 200, 150, 150 },
+    ZoomCase { "Ten", 10, 30, 30 },
+    ZoomCase { "Seventy", 70, 70, 70 },
+    ZoomCase { "Zero", 0, 100, 0 },
+    ZoomCase { "Negative", -20, 100, -20 }), CaseName());
+
+TEST (InterfaceWindowSize, StoredSizesFitTheScreenAndTheEditorsLimits)
+{
+    struct Case { int stored, screen, minimum, expected; };
+
+    for (const auto& c : { Case { 3000, 1920, 650, 1920 }, Case { 2000, 1080, 500, 1080 },
+                           Case { 900, 1920, 650, 900 }, Case { 0, 1920, 650, 650 }, Case { -5, 1080, 500, 500 },
+                           Case { 3000, 0, 650, 3000 }, Case { 1000000000, 0, 650, ZephrinInterface::kMaxWindowSize } })
+        EXPECT_EQ (ZephrinInterface::clampedWindowSize (c.stored, c.screen, c.minimum), c.expected)
+            << c.stored << " on " << c.screen;
+}
+
+TEST (InterfaceMixingThreads, JavaIsNeverAskedForANegativeCount)
+{
+    struct Case { bool multiple; int threads; int expected; };
+
+    for (const auto& c : { Case { true, 4, 3 }, Case { false, 4, 0 }, Case { true, 1, 0 },
+                           Case { true, 0, 0 }, Case { true, -7, 0 } })
+        EXPECT_EQ (ZephrinInterface::mixingThreadsFor (c.multiple, c.threads), c.expected) << c.multiple << " " << c.threads;
+}
+
+TEST_F (InterfaceSettings, HostileValuesKeepTheDefaults)
+{
+    prefs->settings.TabPanelWidth = 1000000000;
+    prefs->settings.ActiveLibTab = -3;
+    file->setValue ("Perform Mappings", "<performer><c_0 broken");
+    const int mappingsBefore = rack->controlMappingManager->GetNumMappings();
+
+    auto ui = open();
+    ui->setSize (1265, 700);
+
+    EXPECT_EQ (rack->controlMappingManager->GetNumMappings(), mappingsBefore);
+    EXPECT_EQ (ui->tabbedPanel->getCurrentTabIndex(), -1);
+    EXPECT_GE (ui->tabbedPanel->getWidth(), 400);
+    EXPECT_LE (ui->tabbedPanel->getWidth(), 550);
+    EXPECT_GE (ui->GetCabinetMgrViewport()->getWidth(), 100);
+}
+
+TEST_F (InterfaceSettings, CommandLineUserWithoutANameOrAPasswordLogsNoOneIn)
+{
+    int asked = 0;
+    ZephrinInterface::passwordSource = [&asked] { ++asked; return juce::String ("secret"); };
+
+    struct Case { const char* name; juce::StringArray arguments; juce::String user; int asks; };
+
+    for (const auto& c : { Case { "UserWithoutName", { "-user" }, {}, 0 },
+                           Case { "UserThenPass", { "-user", "-pass" }, {}, 0 },
+                           Case { "NameWithoutPass", { "-user", "ann" }, {}, 0 },
+                           Case { "NameAndPass", { "-USER", "ann", "-pass" }, "ann", 1 } })
+    {
+        SCOPED_TRACE (c.name);
+        asked = 0;
+        ZephrinWeb::getInstance()->SetZephWebVars ({});
+        auto ui = open (c.arguments);
+        const auto session = ZephrinWeb::getInstance()->GetZephWebVars();
+        EXPECT_EQ (session.username, c.user);
+        EXPECT_EQ (session.password, c.user.isEmpty() ? juce::String() : juce::String ("secret"));
+        EXPECT_EQ (asked, c.asks);
+    }
+}
+
+TEST_F (InterfaceSettings, CommandLineFileThatIsNoPresetOpensNothing)
+{
+    const auto notAPreset = home().getChildFile ("notes.txt");
+    ASSERT_TRUE (notAPreset.replaceWithText ("hello"));
+    auto ui = open();
+
+    const auto before = ui->GetCabinetMgr()->cabinetList.size();
+
+    for (const auto& argument : { notAPreset.getFullPathName(), "\"" + notAPreset.getFullPathName() + "\"",
+                                  juce::String ("notes.txt"), home().getChildFile ("missing.zephrinpreset").getFullPathName() })
+    {
+        ui->OnCommandLine ({ argument });
+        EXPECT_EQ (ui->GetCabinetMgr()->cabinetList.size(), before) << argument;
+    }
+}
+
+TEST_F (InterfaceSettings, OnlyASessionWhoseJavaSideStartedKeepsItsWindow)
+{
+    for (const bool started : { false, true })
+    {
+        SCOPED_TRACE (started);
+        file->removeValue ("Perform Mappings");
+        file->setValue ("NumRecentPresets", 3);
+        ZephrinInterface::javaEngineStarted = [started] { return started; };
+
+        open().reset();
+
+        // The settings are closed after a save: what is asked for now comes from the file.
+        auto* reread = prefs->appProperties->getUserSettings();
+        EXPECT_EQ (reread->containsKey ("Perform Mappings"), started);
+        EXPECT_EQ (reread->getValue ("NumRecentPresets"), started ? "" : "3");
+        EXPECT_FALSE (reread->containsKey ("accessToken"));
+        file = reread;
+    }
+
+}
