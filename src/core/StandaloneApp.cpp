@@ -5,9 +5,16 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "core/PluginProcessor.h"
 #include "core/StandaloneSeam.h"
+#include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
+#include "presets/PresetManager.h"
 #include "settings/ZephrinApplicationProperties.h"
 #include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
 
 namespace
 {
@@ -15,7 +22,13 @@ namespace
 class Holder : public juce::StandalonePluginHolder
 {
 public:
-    Holder() : juce::StandalonePluginHolder (nullptr, false) {}
+    Holder() : juce::StandalonePluginHolder (nullptr, false)
+    {
+        // JUCE's holder mutes the input until its own settings window unmutes it; this program
+        // has no such window, and the host inputs reach the rack only where a cable takes them.
+        shouldMuteInput.setValue (false);
+        muteInput = false;
+    }
 
     void createPlugin() override
     {
@@ -44,6 +57,60 @@ juce::PropertiesFile* userSettings()
 {
     auto* prefs = ZephrinPrefs::mInstance.load();
     return prefs != nullptr && prefs->appProperties != nullptr ? prefs->appProperties->getUserSettings() : nullptr;
+}
+
+PresetManager* presetManagerOf (juce::StandalonePluginHolder& holder)
+{
+    auto* processor = dynamic_cast<ZephrinPluginAudioProcessor*> (holder.processor.get());
+    auto* context = processor != nullptr ? processor->getZephrinObjects() : nullptr;
+    return context != nullptr ? context->presetManager : nullptr;
+}
+
+/** The patch the program had when it last quit, in the catalog's cache folder. */
+juce::File lastSessionFile()
+{
+    auto* web = ZephrinWeb::getInstance();
+
+    if (web == nullptr || web->catalog == nullptr)
+        return {};
+
+    return juce::File (web->catalog->GetProductCacheFolder ({})).getChildFile (STANDALONE_LAST_STATE_PRESET);
+}
+
+/** Whether the arguments name a file to open: they do unless they are store options. */
+bool namesAFile (const juce::StringArray& arguments)
+{
+    return ! arguments.contains ("-user", true) && arguments[0].unquoted().isNotEmpty();
+}
+
+/** The last session's patch comes back when the settings ask for it and no file is named. */
+void restoreLastSession (juce::StandalonePluginHolder& holder)
+{
+    bool wanted = false;
+    ZephrinPrefs::callIfAlive ([&wanted] (ZephrinPrefs& prefs) { wanted = prefs.settings.LoadLastPresetStandalone; });
+    const auto file = lastSessionFile();
+    auto* presets = presetManagerOf (holder);
+
+    if (! wanted || namesAFile (StandaloneSeam::commandLine) || presets == nullptr || ! file.existsAsFile())
+        return;
+
+    presets->ClearPreset();
+    presets->LoadPreset (file.getFullPathName(), true, false);
+}
+
+/** Keeps the patch for the next start; a session whose Java side never ran has none to keep. */
+void keepLastSession (juce::StandalonePluginHolder& holder)
+{
+    auto* presets = presetManagerOf (holder);
+    const auto file = lastSessionFile();
+
+    if (presets == nullptr || file == juce::File() || ZephrinInterface::javaEngineStarted == nullptr
+        || ! ZephrinInterface::javaEngineStarted())
+        return;
+
+    auto record = presets->loadedPreset;
+    record.location = file.getFullPathName();
+    presets->SavePreset (record, false);
 }
 }
 
@@ -77,6 +144,7 @@ void StandaloneApp::initialise (const juce::String&)
         if (auto state = settings->getXmlValue ("audioDeviceSettings"))
             parts->holder->deviceManager.initialise (4, 8, state.get(), true);
 
+    restoreLastSession (*parts->holder);
     parts->window = std::make_unique<MainWindow> (getApplicationName());
 
     if (auto* processor = parts->holder->processor.get())
@@ -90,6 +158,8 @@ void StandaloneApp::shutdown()
 {
     if (parts == nullptr)
         return;
+
+    keepLastSession (*parts->holder);
 
     // The window deletes the editor, before its processor; the processor goes before the devices.
     parts->window.reset();

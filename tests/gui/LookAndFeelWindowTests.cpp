@@ -193,17 +193,20 @@ TEST_F (SwatchOnScreen, RandomClosesAndShowsTheCheckerboard)
 
 TEST_F (SwatchOnScreen, ASwatchDeletedWithItsPickerOpenLeavesTheMouseAlone)
 {
+    // The interface has children of its own (toolbar, rack, side panel): compare with them.
+    const auto childrenBefore = iface->getChildren();
     click (*swatch, { 5, 5 });
     ASSERT_TRUE (pickerShown());
+    ASSERT_EQ (iface->getNumChildComponents(), childrenBefore.size() + 1);
 
     swatch.reset();
-    EXPECT_EQ (iface->getIndexOfChildComponent (&holder), 0);
+    EXPECT_GE (iface->getIndexOfChildComponent (&holder), 0);
 
     send ({ 300, 300 }, false);
     send ({ 300, 300 }, true);
     send ({ 300, 300 }, false);
     pumpMessages (50);
-    EXPECT_EQ (iface->getNumChildComponents(), 1) << "only the holder is left";
+    EXPECT_EQ (iface->getChildren(), childrenBefore) << "the picker went with its swatch; the rest is left";
 }
 
 TEST_F (OnScreenInterface, WithoutABorderEnteringAndLeavingRepaintsNothing)

@@ -1,4 +1,5 @@
 #include "jvm/support/ScreenPointer.h"
+#include "support/CabinetRails.h"
 #include "support/ChildProcessCount.h"
 #include "support/TestFolders.h"
 
@@ -264,42 +265,6 @@ private:
     std::atomic<juce::int64> blocksHeard { 0 };
 };
 
-/** The rows of the cabinets' one-pixel rails, which run across the module area of each cabinet:
-    the modules of a cabinet start below its top rail, at the rail's left end. */
-struct CabinetRail
-{
-    int y, left, right;
-};
-
-std::vector<CabinetRail> findCabinetRails (const juce::Image& shot)
-{
-    const auto rail = juce::Colours::whitesmoke;
-    std::vector<CabinetRail> rails;
-
-    for (int y = 0; y < shot.getHeight(); ++y)
-    {
-        int runStart = -1;
-
-        for (int x = 0; x <= shot.getWidth(); ++x)
-        {
-            const bool on = x < shot.getWidth() && shot.getPixelAt (x, y).getARGB() == rail.getARGB();
-
-            if (on && runStart < 0)
-                runStart = x;
-
-            if (! on && runStart >= 0)
-            {
-                if (x - runStart >= 300)
-                    rails.push_back ({ y, runStart, x });
-
-                runStart = -1;
-            }
-        }
-    }
-
-    return rails;
-}
-
 int distinctColours (const juce::Image& image, juce::Rectangle<int> area)
 {
     std::set<juce::uint32> colours;
@@ -373,11 +338,11 @@ protected:
         ::unsetenv ("JACK_DEFAULT_SERVER");
     }
 
-    /** The program's own settings file: JACK's "system" device for input and output, its input
-        not muted, as a user sets them once in the program's audio settings. */
+    /** The program's own settings file, with JACK's "system" device for input and output, as a
+        user sets them once in the program's audio settings. */
     juce::File settingsFile() const
     {
-        return folders.home().getChildFile (".config").getChildFile (windowTitle + ".settings");
+        return folders.home().getChildFile (".config/Zephrin/Settings").getChildFile (windowTitle + ".settings");
     }
 
     void writeStandaloneSettings()
@@ -390,12 +355,10 @@ protected:
         setup.setAttribute ("audioDeviceBufferSize", 256);
 
         juce::PropertiesFile::Options options;
-        options.applicationName = windowTitle;
-        options.filenameSuffix = ".settings";
-        options.folderName = "~/.config";
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
         juce::PropertiesFile settings (settingsFile(), options);
-        settings.setValue ("audioSetup", &setup);
-        settings.setValue ("shouldMuteInput", false);
+        settings.setValue ("audioDeviceSettings", &setup);
         ASSERT_TRUE (settings.save());
     }
 
@@ -418,7 +381,7 @@ protected:
         ASSERT_TRUE (waitFor ([this]
         {
             shot = grab();
-            return findCabinetRails (shot).size() >= 3;
+            return CabinetRail::find (shot).size() >= 3;
         })) << "the rack with its two built-in cabinets never showed";
     }
 
@@ -502,7 +465,7 @@ protected:
         shows one: a menu opened there has room below and to the right. */
     std::optional<juce::Point<int>> emptyRackPoint()
     {
-        const auto rails = findCabinetRails (shot);
+        const auto rails = CabinetRail::find (shot);
 
         if (rails.empty())
             return std::nullopt;
@@ -516,11 +479,10 @@ protected:
         return std::nullopt;
     }
 
-    /** A point of a module, given in the module's own coordinates, on the window: the module
-        starts below its cabinet's top rail, at the rail's left end (rack zoom 100 %). */
+    /** A point of a module, given in the module's own coordinates, on the window. */
     static juce::Point<int> inModule (const CabinetRail& topRail, juce::Point<int> p)
     {
-        return { topRail.left + p.x, topRail.y + 1 + p.y };
+        return topRail.inModule (p);
     }
 
     /** Pixels that changed in the area, apart from those inside the excluded rectangle. */
@@ -530,20 +492,15 @@ protected:
         return differingPixels (before, now, area) - differingPixels (before, now, excluded.getIntersection (area));
     }
 
-    /** The patch the program left in its settings when it closed: its host state. */
+    /** The patch the program kept when it closed, for its next start. */
     juce::ValueTree savedPatch() const
     {
-        juce::PropertiesFile::Options options;
-        options.applicationName = windowTitle;
-        options.filenameSuffix = ".settings";
-        options.folderName = "~/.config";
-        juce::PropertiesFile settings (settingsFile(), options);
-        juce::MemoryBlock state;
+        juce::MemoryBlock bytes;
 
-        if (! state.fromBase64Encoding (settings.getValue ("filterState")) || state.isEmpty())
+        if (! folders.home().getChildFile (".config/Zephrin/Cache/LastSession.zephrinpreset").loadFileAsData (bytes) || bytes.isEmpty())
             return {};
 
-        return juce::ValueTree::readFromData (state.getData(), state.getSize());
+        return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     }
 
     ScopedTestFolders folders;
@@ -574,15 +531,15 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     // (empty: no module is installed) adds an empty cabinet.
     const auto empty = emptyRackPoint();
     ASSERT_TRUE (empty.has_value()) << "no empty rack area below the cabinets";
-    const auto cabinetsBefore = findCabinetRails (shot);
+    const auto cabinetsBefore = CabinetRail::find (shot);
     ASSERT_TRUE (openMenuAt (*empty, false)) << "no menu on a right click on the empty rack";
     ASSERT_NO_FATAL_FAILURE (keep ("2-rack-menu"));
     tapKeys ({ "Down", "Return" });
 
-    ASSERT_TRUE (waitFor ([&] { shot = grab(); return findCabinetRails (shot).size() > cabinetsBefore.size(); }))
+    ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() > cabinetsBefore.size(); }))
         << "no cabinet was added";
     ASSERT_NO_FATAL_FAILURE (keep ("3-cabinet-added"));
-    const auto withCabinet = findCabinetRails (shot);
+    const auto withCabinet = CabinetRail::find (shot);
     const auto withCabinetShot = shot;
 
     // A rubber band drawn over the new cabinet is a see-through yellow: the cabinet shows through.
@@ -610,7 +567,7 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     ASSERT_NO_FATAL_FAILURE (keep ("4-cabinet-menu"));
     tapKeys ({ "Down", "Down", "Return" });
 
-    ASSERT_TRUE (waitFor ([&] { shot = grab(); return findCabinetRails (shot).size() == cabinetsBefore.size(); }))
+    ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsBefore.size(); }))
         << "the cabinet was not removed";
     ASSERT_NO_FATAL_FAILURE (keep ("5-cabinet-removed"));
     // Between the cabinets' side strips, which show which cabinet is selected.
@@ -619,7 +576,7 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
 
     // A cable from the I/O panel's host input 1 to its output 1: the tone played into the
     // program's first input comes back from its first output.
-    const auto rails = findCabinetRails (shot);
+    const auto rails = CabinetRail::find (shot);
     ASSERT_GE (rails.size(), 3u);
     const auto& ioRail = rails[0];
     const auto& performRail = rails[2];
@@ -691,8 +648,10 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     // "Module Help" of the I/O panel, on a desktop without the web opener, says so in a message
     // box and leaves no child process behind.
     const auto beforeHelp = ChildProcessCount::of (program->id());
-    // Its first entry holds the module presets, whose submenu the resting pointer opens.
-    const auto onPanel = inModule (ioRail, { 400, 20 });
+    // Its first entry holds the module presets, whose submenu the resting pointer opens. The
+    // point is on the panel's plate left of its first well, so left of the screen's middle
+    // wherever the side panel is: a menu there opens to the right of the pointer, under it.
+    const auto onPanel = inModule (ioRail, { 6, 80 });
     ASSERT_TRUE (openMenuAt (onPanel, true)) << "no menu on a right click on the I/O panel";
     ASSERT_TRUE (waitForSubmenuOf (onPanel)) << "the module preset submenu does not open";
     ASSERT_NO_FATAL_FAILURE (keep ("12-panel-menu"));
@@ -715,7 +674,7 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     EXPECT_TRUE (program->exitedCleanly());
 
     // The patch the program kept holds the typed knob value and the cable.
-    const auto preset = savedPatch().getChildWithName ("presetInfo");
+    const auto preset = savedPatch();
     ASSERT_TRUE (preset.isValid()) << "the program kept no patch";
     EXPECT_NEAR ((double) preset.getChildWithName ("performanceNames").getProperty ("knobText1-value", -1.0), 0.7, 1.0e-6);
     EXPECT_EQ (preset.getChildWithName ("cables").getNumChildren(), 1);

@@ -133,6 +133,21 @@ void useJava (ScopedTestFolders& folders)
    #endif
 }
 
+/** A preset file of an empty rack under the given name, in the home folder. */
+juce::File writeEmptyPreset (ScopedTestFolders& folders, const juce::String& name)
+{
+    juce::ValueTree preset ("main");
+    preset.setProperty ("presetName", name, nullptr);
+    preset.appendChild (juce::ValueTree ("cabinets"), nullptr);
+    const auto file = folders.home().getChildFile (name + ".zephrinpreset");
+    juce::FileOutputStream out (file);
+
+    if (out.openedOk())
+        preset.writeToStream (out);
+
+    return file;
+}
+
 /** Every line of the program's log files. */
 juce::String programLog (ScopedTestFolders& folders)
 {
@@ -150,18 +165,31 @@ TEST (Standalone, OpensThePresetFileNamedOnItsCommandLine)
     ScopedTestFolders folders;
     useJava (folders);
 
-    juce::ValueTree preset ("main");
-    preset.setProperty ("presetName", "Argument Preset", nullptr);
-    preset.appendChild (juce::ValueTree ("cabinets"), nullptr);
-    const auto file = folders.home().getChildFile ("Argument Preset.zephrinpreset");
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        preset.writeToStream (out);
-    }
+    const auto file = writeEmptyPreset (folders, "Argument Preset");
+    ASSERT_TRUE (file.existsAsFile());
 
     runStandalone ("standalone-preset-argument.png", { file.getFullPathName() });
     EXPECT_TRUE (programLog (folders).contains ("Loading preset with name Argument Preset"));
+}
+
+TEST (Standalone, TheNextStartWithoutAFileOpensThePatchItQuitWith)
+{
+    ScopedTestFolders folders;
+    useJava (folders);
+
+    const auto file = writeEmptyPreset (folders, "Kept Preset");
+    ASSERT_TRUE (file.existsAsFile());
+
+    runStandalone ("standalone-last-session-1.png", { file.getFullPathName() });
+    const auto kept = folders.home().getChildFile (".config/Zephrin/Cache/LastSession.zephrinpreset");
+    ASSERT_TRUE (kept.existsAsFile()) << "the program kept no patch when it quit";
+
+    runStandalone ("standalone-last-session-2.png");
+    const auto log = programLog (folders);
+    EXPECT_TRUE (log.contains ("Loading preset file " + kept.getFullPathName())) << "the second start did not open the kept patch";
+
+    const juce::String loaded ("Loading preset with name Kept Preset");
+    EXPECT_EQ (log.length() - log.replace (loaded, {}).length(), 2 * loaded.length()) << "once from the argument, once kept";
 }
 
 TEST (Standalone, APasswordNeverAppearsOnItsCommandLine)

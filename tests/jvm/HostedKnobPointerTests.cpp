@@ -1,5 +1,6 @@
 #include "jvm/support/HostedVst3.h"
 #include "jvm/support/ScreenPointer.h"
+#include "support/CabinetRails.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 
@@ -127,8 +128,10 @@ protected:
         window.setVisible (true);
         window.toFront (true);
 
-        // The editor is up once the perform panel's label has been drawn.
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return drawn (knobLabel()); }, 60000));
+        // The editor is up once the rack's built-in cabinets and the perform panel's label have
+        // been drawn; the window's toolbar and side panel decide where the rack is.
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return findPerformPanel() && drawn (knobLabel()); }, 60000))
+            << "the perform panel never showed";
         pointer.moveTo (window.localPointToGlobal (editor->getLocalBounds().getCentre()));
     }
 
@@ -154,15 +157,28 @@ protected:
         TempFoldersTest::TearDown();
     }
 
+    /** Finds the perform panel's top-left corner on the screen by the rails of the rack's two
+        built-in cabinets, the I/O panel's above the perform panel's. */
+    bool findPerformPanel()
+    {
+        const auto rails = CabinetRail::find (pointer.grab (window.getScreenBounds()));
+
+        if (rails.size() < 3)
+            return false;
+
+        performPanel = window.getScreenPosition() + rails[2].inModule ({});
+        return true;
+    }
+
     /** Where perform-panel "Knob 1" is on the screen. */
     juce::Rectangle<int> knob() const
     {
-        return knobInEditor.translated (window.getScreenX(), window.getScreenY());
+        return knobInPanel + performPanel;
     }
 
     juce::Rectangle<int> knobLabel() const
     {
-        return labelInEditor.translated (window.getScreenX(), window.getScreenY());
+        return labelInPanel + performPanel;
     }
 
     /** True when the area shows more than one colour. */
@@ -250,8 +266,9 @@ protected:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     // The perform panel's layout: "Knob 1" and its name label under it.
-    juce::Rectangle<int> knobInEditor { 42, 180, 40, 40 };
-    juce::Rectangle<int> labelInEditor { 30, 226, 64, 18 };
+    juce::Rectangle<int> knobInPanel { 28, 24, 40, 40 };
+    juce::Rectangle<int> labelInPanel { 16, 70, 64, 18 };
+    juce::Point<int> performPanel;
 };
 
 /** The host's record as text, for failure messages. */
