@@ -73,16 +73,7 @@ void ZephrinAudioDevice::bindJava (JNIEnv* env, jobject object)
         asFloatBufferMethod = calls.asFloatBuffer;
     }
 
-    if (auto orderClass = JavaCallIds::findClass (env, JavaCalls::ByteOrderFields::className))
-    {
-        JavaCalls::ByteOrderFields fields;
-
-        if (JavaCallIds::lookUp (env, orderClass.get(), fields))
-        {
-            JniLocalRef<jobject> local (env, env->GetStaticObjectField (orderClass.get(), fields.littleEndian));
-            littleEndian = env->NewGlobalRef (local.get());
-        }
-    }
+    littleEndian = JavaCallIds::littleEndianOrder (env);
 
     callbackMethod = JavaCallIds::idsOfObject<JavaCalls::AudioDeviceTwinMethods> (env, object).callbackMethod;
 }
