@@ -112,21 +112,28 @@ static void BM_PresetBrowserSortTheNames (benchmark::State& state)
 }
 BENCHMARK (BM_PresetBrowserSortTheNames)->Unit (benchmark::kMillisecond);
 
+/** Resizes the list between two heights that hold another number of rows per column, so each
+    pass lays the rows out anew. */
+template <typename List, typename Relayout>
+static void resizeBackAndForth (benchmark::State& state, List& list, Relayout relayout)
+{
+    int height = 500;
+    list.setSize (900, height);
+
+    for (auto _ : state)
+    {
+        height = height == 500 ? 480 : 500;
+        list.setSize (900, height);
+        relayout (list);
+    }
+}
+
 static void BM_PresetBrowserRelayoutOfTheList (benchmark::State& state)
 {
     BrowserCorpus::get();
     Rows rows;
     MultiColumnListBox list (&rows, 200, 20);
-    list.setSize (900, 500);
-    int height = 500;
-
-    // Each height holds another number of rows per column: the columns are laid out anew.
-    for (auto _ : state)
-    {
-        height = height == 500 ? 480 : 500;
-        list.setSize (900, height);
-        list.OnNewSize();
-    }
+    resizeBackAndForth (state, list, [] (MultiColumnListBox& l) { l.OnNewSize(); });
 }
 BENCHMARK (BM_PresetBrowserRelayoutOfTheList)->Unit (benchmark::kMicrosecond);
 
@@ -136,14 +143,6 @@ static void BM_PresetBrowserRelayoutOfAPlainListBox (benchmark::State& state)
     Rows rows;
     juce::ListBox list ({}, &rows);
     list.setRowHeight (20);
-    list.setSize (900, 500);
-    int height = 500;
-
-    for (auto _ : state)
-    {
-        height = height == 500 ? 480 : 500;
-        list.setSize (900, height);
-        list.updateContent();
-    }
+    resizeBackAndForth (state, list, [] (juce::ListBox& l) { l.updateContent(); });
 }
 BENCHMARK (BM_PresetBrowserRelayoutOfAPlainListBox)->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include "core/JavaCallIds.h"
 
+#include "JavaCalls.h"
+
 JniLocalRef<jclass> JavaCallIds::findClass (JNIEnv* env, const char* name)
 {
     JniLocalRef<jclass> type (env, env != nullptr && name != nullptr ? env->FindClass (name) : nullptr);
@@ -8,6 +10,18 @@ JniLocalRef<jclass> JavaCallIds::findClass (JNIEnv* env, const char* name)
         env->ExceptionClear();
 
     return type;
+}
+
+jobject JavaCallIds::littleEndianOrder (JNIEnv* env)
+{
+    auto orderClass = findClass (env, JavaCalls::ByteOrderFields::className);
+    JavaCalls::ByteOrderFields fields;
+
+    if (! orderClass || ! lookUp (env, orderClass.get(), fields))
+        return nullptr;
+
+    JniLocalRef<jobject> local (env, env->GetStaticObjectField (orderClass.get(), fields.littleEndian));
+    return local ? env->NewGlobalRef (local.get()) : nullptr;
 }
 
 void* JavaCallIds::lookUpMember (JNIEnv* env, jclass type, const char* name, const char* signature, Kind kind)

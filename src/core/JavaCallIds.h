@@ -74,6 +74,10 @@ public:
         when not found. */
     static JniLocalRef<jclass> findClass (JNIEnv* env, const char* name);
 
+    /** A new global reference to ByteOrder.LITTLE_ENDIAN, which direct buffers shared with Java are
+        put in; null when it cannot be found. The caller deletes it. */
+    static jobject littleEndianOrder (JNIEnv* env);
+
 private:
     static void* lookUpMember (JNIEnv* env, jclass type, const char* name, const char* signature, Kind kind);
 };

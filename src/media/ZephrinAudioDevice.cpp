@@ -73,16 +73,7 @@ void ZephrinAudioDevice::bindJava (JNIEnv* env, jobject object)
         asFloatBufferMethod = calls.asFloatBuffer;
     }
 
-    if (auto orderClass = JavaCallIds::findClass (env, JavaCalls::ByteOrderFields::className))
-    {
-        JavaCalls::ByteOrderFields fields;
-
-        if (JavaCallIds::lookUp (env, orderClass.get(), fields))
-        {
-            JniLocalRef<jobject> local (env, env->GetStaticObjectField (orderClass.get(), fields.littleEndian));
-            littleEndian = env->NewGlobalRef (local.get());
-        }
-    }
+    littleEndian = JavaCallIds::littleEndianOrder (env);
 
     callbackMethod = JavaCallIds::idsOfObject<JavaCalls::AudioDeviceTwinMethods> (env, object).callbackMethod;
 }
@@ -179,8 +170,12 @@ bool ZephrinAudioDevice::OpenDevices (const juce::String& inputName, const juce:
 
     if (auto* env = JavaEngine::mEngine != nullptr ? JavaEngine::mEngine->GetJNIEnv() : nullptr)
     {
-        remakeBufferArray (env, inputBufferArray, device->getActiveInputChannels().countNumberOfSetBits());
-        remakeBufferArray (env, outputBufferArray, device->getActiveOutputChannels().countNumberOfSetBits());
+        // Sized by the channels opened, which every callback brings: JACK's active channels are the
+        // connected ports, which may still be connecting.
+        inputChannels = juce::jmin (inputs.countNumberOfSetBits(), device->getInputChannelNames().size());
+        outputChannels = juce::jmin (outputs.countNumberOfSetBits(), device->getOutputChannelNames().size());
+        remakeBufferArray (env, inputBufferArray, inputChannels);
+        remakeBufferArray (env, outputBufferArray, outputChannels);
     }
 
     opened = true;
@@ -288,7 +283,8 @@ void ZephrinAudioDevice::audioDeviceIOCallbackWithContext (const float* const* i
     numInputs = juce::jmin (numInputs, maxChannels);
     numOutputs = juce::jmin (numOutputs, maxChannels);
 
-    if (numInputs == 0 && numOutputs == 0)
+    // A block missing a channel (a port without a buffer) would leave Java a stale view of it.
+    if ((numInputs == 0 && numOutputs == 0) || numInputs != inputChannels || numOutputs != outputChannels)
         return;
 
     auto* engine = JavaEngine::mEngine;

@@ -75,6 +75,7 @@ public:
     jobject littleEndian = nullptr;
     jobject inputBufferArray = nullptr;
     jobject outputBufferArray = nullptr;
+    int inputChannels = 0, outputChannels = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZephrinAudioDevice)
 

@@ -69,16 +69,7 @@ IOModule::IOModule (ZephrinObjects* objects)
         asIntBufferMethod = calls.asIntBuffer;
     }
 
-    if (auto orderClass = JavaCallIds::findClass (env, JavaCalls::ByteOrderFields::className))
-    {
-        JavaCalls::ByteOrderFields fields;
-
-        if (JavaCallIds::lookUp (env, orderClass.get(), fields))
-        {
-            JniLocalRef<jobject> local (env, env->GetStaticObjectField (orderClass.get(), fields.littleEndian));
-            littleEndian = env->NewGlobalRef (local.get());
-        }
-    }
+    littleEndian = JavaCallIds::littleEndianOrder (env);
 
     growMidiExchange (env, initialMidiCapacity);
 

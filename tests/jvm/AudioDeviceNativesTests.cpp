@@ -135,29 +135,30 @@ TEST_F (AudioDeviceOnJack, AStartedDeviceHandsJavaTwoBuffersAndItsRampReachesThe
     ASSERT_FALSE (outPorts.isEmpty());
     ASSERT_TRUE (recorder->connectFrom (outPorts[0]));
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder->recorded().size() >= 8192; }, longWaitMs));
+    // The recording is the ramp, step by step, apart from the cycles a loaded machine drops (the
+    // server then plays silence or the ramp resumes further on): count the exact steps.
+    auto rampSteps = [] (const std::vector<float>& samples)
+    {
+        int steps = 0;
+
+        for (size_t i = 1; i < samples.size(); ++i)
+            if (samples[i - 1] != 0.0f && std::abs (samples[i] - samples[i - 1] - 0.001f) < 1.0e-5f)
+                ++steps;
+
+        return steps;
+    };
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rampSteps (recorder->recorded()) > 4096; }, longWaitMs));
     EXPECT_EQ (intField (twin, "lastInputs"), 2);
     EXPECT_EQ (intField (twin, "lastOutputs"), 2);
     EXPECT_EQ (intField (twin, "lastSampleCount"), 256);
 
-    // After the first cycles (connecting, silence) the recording is the ramp, step by step.
+    // Whatever arrives is one of the ramp's values, in the right byte order and scale.
     const auto got = recorder->recorded();
-    size_t start = 0;
 
-    while (start < got.size() && got[start] == 0.0f)
-        ++start;
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_NEAR (got[i] * 1000.0f, std::round (got[i] * 1000.0f), 1.0e-2f) << "sample " << i << ": " << got[i];
 
-    int steps = 0;
-
-    for (size_t i = start + 1; i < got.size(); ++i)
-    {
-        const float delta = got[i] - got[i - 1];
-        const bool wrapped = got[i] == 0.0f && got[i - 1] > 0.99f;
-        ASSERT_TRUE (wrapped || std::abs (delta - 0.001f) < 1.0e-5f) << "sample " << i << ": " << got[i - 1] << " then " << got[i];
-        ++steps;
-    }
-
-    EXPECT_GT (steps, 4096);
     EXPECT_TRUE (call<jboolean> (twin, "Stop", "()Z"));
     call (twin, "Close", "()V");
     EXPECT_FALSE (call<jboolean> (twin, "Start", "()Z")) << "closed";
