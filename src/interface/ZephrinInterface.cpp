@@ -158,7 +158,26 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
         web->catalog->ReadCatalog();
     }
 
+    // The first interface takes the store's address, client keys and test-server flag from the
+    // settings and starts the store session, unless this run is kept off the store.
+    if (ZephrinWeb::refCount == 1)
+    {
+        ZephrinPrefs::callIfAlive ([web] (ZephrinPrefs& prefs) { web->ApplySettings (prefs.settings); });
+        juce::Logger::writeToLog ("Zephrin Server -> " + web->GetBaseURL());
+
+        if (joinsStoreSession())
+            web->JoinSession (this);
+        else
+            juce::Logger::writeToLog ("No store session: ZEPHRIN_NO_STORE_SESSION is set");
+    }
+
     setLookAndFeel (ZephrinLookAndFeel::Init());
+}
+
+bool ZephrinInterface::joinsStoreSession()
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_NO_STORE_SESSION", {}).trim();
+    return value.isEmpty() || value == "0";
 }
 
 std::unique_ptr<CabinetMgr> ZephrinInterface::releaseMadeRack()

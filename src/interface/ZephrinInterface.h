@@ -100,6 +100,12 @@ public:
         window. Replaceable for tests without a Java runtime. */
     static std::function<bool()> javaEngineStarted;
 
+    /** Whether the first interface starts the store session (a stored log-in is checked, else
+        the log-in window asks): always, unless the environment variable ZEPHRIN_NO_STORE_SESSION
+        is set to something other than 0, which keeps a run (tests, machines without the store)
+        off the store. */
+    static bool joinsStoreSession();
+
     /** A stored window size fitted to the screen (when there is one) and the editor's limits. */
     static int clampedWindowSize (int stored, int screenSize, int minimum);
 

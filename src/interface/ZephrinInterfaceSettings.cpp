@@ -172,6 +172,9 @@ void ZephrinInterface::SaveAppProps()
 
         // Written empty, so the import of the recent presets of older versions runs once.
         file->setValue ("NumRecentPresets", juce::String());
+
+        if (auto* web = ZephrinWeb::mInstance)
+            s.UseTestServer = web->bUseTestServer;
         // The access token is never kept in the settings.
         file->removeValue ("accessToken");
         file->setValue ("CabinetTheme", s.CabinetTheme);

@@ -29,6 +29,10 @@ ScopedTestFolders::ScopedTestFolders()
     mOldCommonRoot = readVariable ("ZEPHRIN_COMMON_ROOT", mHadCommonRoot);
     setVariable ("HOME", mHome.getFullPathName());
     setVariable ("ZEPHRIN_COMMON_ROOT", mCommonRoot.getFullPathName());
+
+    // No window of a test joins the store session: no log-in window, no store traffic.
+    mOldNoStoreSession = readVariable ("ZEPHRIN_NO_STORE_SESSION", mHadNoStoreSession);
+    setVariable ("ZEPHRIN_NO_STORE_SESSION", "1");
 }
 
 ScopedTestFolders::~ScopedTestFolders()
@@ -42,6 +46,11 @@ ScopedTestFolders::~ScopedTestFolders()
         setVariable ("ZEPHRIN_COMMON_ROOT", mOldCommonRoot);
     else
         ::unsetenv ("ZEPHRIN_COMMON_ROOT");
+
+    if (mHadNoStoreSession)
+        setVariable ("ZEPHRIN_NO_STORE_SESSION", mOldNoStoreSession);
+    else
+        ::unsetenv ("ZEPHRIN_NO_STORE_SESSION");
 
     mRoot.deleteRecursively();
 }

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 /** Points HOME and ZEPHRIN_COMMON_ROOT at fresh temporary folders for the life of the object,
-    so no test touches the user's or the machine's real folders. */
+    so no test touches the user's or the machine's real folders, and sets
+    ZEPHRIN_NO_STORE_SESSION, so no window of a test starts a store session. */
 class ScopedTestFolders
 {
 public:
@@ -17,8 +18,8 @@ public:
 
 private:
     juce::File mRoot, mHome, mCommonRoot;
-    juce::String mOldHome, mOldCommonRoot;
-    bool mHadHome = false, mHadCommonRoot = false;
+    juce::String mOldHome, mOldCommonRoot, mOldNoStoreSession;
+    bool mHadHome = false, mHadCommonRoot = false, mHadNoStoreSession = false;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedTestFolders)
 };

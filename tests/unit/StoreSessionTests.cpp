@@ -1,4 +1,5 @@
 #include "core/ZephrinConstants.h"
+#include "interface/ZephrinInterface.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/LoginWindow.h"
 #include "store/ZephrinWeb.h"
@@ -338,4 +339,45 @@ TEST_F (StoreSession, CommandLineCredentialsLogInOverAStoredToken)
     EXPECT_EQ (web().GetZephWebVars().accessToken, "tok-ben-2");
     EXPECT_TRUE (web().GetZephWebVars().password.isEmpty());
     EXPECT_EQ (store->requestsTo ("/oauth/token").size(), 2);
+}
+
+TEST_F (StoreSession, TheFirstInterfaceChecksTheStoredLogInUnlessTheRunIsKeptOffTheStore)
+{
+    // The test folders keep every other test off the store with the same variable.
+    struct Case { const char* name; const char* noStoreSession; bool joins; };
+    const Case cases[] { { "kept off", "1", false }, { "variable 0", "0", true }, { "variable unset", nullptr, true } };
+    const juce::String check ("/api/oauth/token/check");
+
+    for (const auto& c : cases)
+    {
+        restartClient();
+        const auto requestsBefore = store->requests().size();
+        const auto checksBefore = store->requestsTo (check).size();
+        web().SetZephWebVars (storedToken ("ana@example.com", "tok-ana-1"));
+
+        if (c.noStoreSession != nullptr)
+            ::setenv ("ZEPHRIN_NO_STORE_SESSION", c.noStoreSession, 1);
+        else
+            ::unsetenv ("ZEPHRIN_NO_STORE_SESSION");
+
+        {
+            ZephrinInterface iface (nullptr, "2.7.0", nullptr, {});
+
+            if (c.joins)
+            {
+                EXPECT_TRUE (waitFor ([&] { return store->requestsTo (check).size() > checksBefore; })) << c.name;
+                EXPECT_TRUE (waitFor ([&] { return messages.contains ("got_user_info"); })) << c.name;
+            }
+            else
+            {
+                pumpMessagesUntil ([] { return false; }, 300);
+                EXPECT_EQ (store->requests().size(), requestsBefore) << c.name << ": no store traffic";
+                EXPECT_EQ (web().GetLoginWindow(), nullptr) << c.name << ": no log-in window";
+            }
+        }
+
+        messages.clear();
+    }
+
+    ::setenv ("ZEPHRIN_NO_STORE_SESSION", "1", 1);
 }
