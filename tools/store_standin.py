@@ -8,11 +8,18 @@ Prints "PORT n" once it listens; ends on SIGTERM or when its parent ends.
 The data file (JSON) holds "client_id", "client_secret", "basic" (the expected Basic code),
 "users" (each: email, password, token, and the record fields of /api/me), "tokens" (extra valid
 tokens: token -> e-mail) and "notifications" (per e-mail: a list of notification objects).
+The store's lists, served in pages of "page_size" (default 100) elements: "products" (product
+objects of /api/products, with "timestamp" beside each page), "library" and "prices" (per e-mail:
+owned-product objects of /api/library, price objects of /api/me/product-prices) and "ratings"
+(the objects of /api/products/ratings). The paged requests must name their query keys in the
+client's order with server_api=2 and ecosystem_id=1, else 400.
 
 Test controls:
   POST /__control  {"path": "/api/me", "status": 500, "body": "raw text", "type": "text/html",
                     "stall": "headers" | "body", "after": n, "length": n, "redirect": "url",
-                    "endless": true, "count": n}     a fault for the next count requests of path
+                    "endless": true, "count": n,
+                    "page": n}                       a fault for the next count requests of path
+                                                     (with "page": only of that page)
                    {"reset": true}                   drops every fault and the request log
                    {"user": "e-mail", "set": {...}}  changes fields of a user
   GET  /__requests  every request so far: method, path, headers, body
@@ -28,7 +35,13 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import unquote, urlsplit
+from urllib.parse import parse_qsl, unquote, urlsplit
+
+PAGED_KEYS = {
+    "/api/products": ["server_api", "ecosystem_id", "api_version", "page"],
+    "/api/library": ["ecosystem_id", "api_version", "server_api", "page"],
+    "/api/me/product-prices": ["server_api", "ecosystem_id", "api_version", "page"],
+}
 
 STOP = threading.Event()
 LOCK = threading.Lock()
@@ -118,6 +131,8 @@ class Handler(BaseHTTPRequestHandler):
                                       "headers": {k: v for k, v in self.headers.items()},
                                       "body": body.decode("utf-8", "replace")})
             fault = STATE["faults"].get(path)
+            if fault is not None and "page" in fault and dict(parse_qsl(urlsplit(self.path).query)).get("page") != str(fault["page"]):
+                fault = None
             if fault is not None:
                 fault["count"] = fault.get("count", 1 << 30) - 1
                 if fault["count"] <= 0:
@@ -173,6 +188,21 @@ class Handler(BaseHTTPRequestHandler):
         auth = self.headers.get("Authorization", "")
         return user_for_token(auth[7:]) if auth.startswith("Bearer ") else None
 
+    def paged(self, path, elements, extra=None):
+        query = parse_qsl(urlsplit(self.path).query, keep_blank_values=True)
+        keys = [k for k, _ in query]
+        values = dict(query)
+        if (keys != PAGED_KEYS[path] or values.get("server_api") != "2" or values.get("ecosystem_id") != "1"
+                or not values.get("page", "").isdigit() or not values.get("api_version", "").lstrip("-").isdigit()):
+            return self.reply(400, {"message": "bad query", "keys": keys})
+        size = int(STATE["data"].get("page_size", 100))
+        last = max(1, (len(elements) + size - 1) // size)
+        page = int(values["page"])
+        reply = {"data": elements[(page - 1) * size:page * size],
+                 "meta": {"current_page": page, "last_page": last}}
+        reply.update(extra or {})
+        return self.reply(200, reply)
+
     def serve(self, method, path, body):
         data = STATE["data"]
         if method == "POST" and path == "/oauth/token":
@@ -203,6 +233,14 @@ class Handler(BaseHTTPRequestHandler):
                 with LOCK:
                     user["allow_notifications"] = bool(settings["notifications"])
             return self.reply(200, user_record(user))
+        if method == "GET" and path == "/api/products":
+            return self.paged(path, data.get("products", []), {"timestamp": data.get("timestamp", "")})
+        if method == "GET" and path == "/api/library":
+            return self.paged(path, data.get("library", {}).get(user["email"], []))
+        if method == "GET" and path == "/api/me/product-prices":
+            return self.paged(path, data.get("prices", {}).get(user["email"], []))
+        if method == "GET" and path == "/api/products/ratings":
+            return self.reply(200, {"data": data.get("ratings", [])})
         if method == "GET" and path == "/api/notifications":
             return self.reply(200, {"data": data.get("notifications", {}).get(user["email"], [])})
         if method == "POST" and path.startswith("/api/notifications/") and path.endswith("/read"):

@@ -219,6 +219,8 @@ extern const juce::String LIBRARY_MODULE_DRAG_PREFIX;
 extern const juce::String CABINET_DRAG_PREFIX;
 extern const juce::String CATALOG_LOCAL_UPDATE;
 extern const juce::String PARTIAL_CATALOG_READY;
+extern const juce::String CATALOG_READY;
+extern const juce::String INITIATED_USER_DOWNLOADS;
 extern const juce::String SAVED_CABINET_EXTENSION;
 extern const juce::String SAVE_CABINET_FAILED_DIALOG_ID;
 extern const juce::String SAVE_CABINET_FAILED_TITLE;

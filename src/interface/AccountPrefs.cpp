@@ -1,6 +1,7 @@
 #include "interface/AccountPrefs.h"
 
 #include "core/ZephrinConstants.h"
+#include "interface/ZephrinInterface.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/UrlOpener.h"
@@ -162,7 +163,7 @@ void AccountPrefs::buttonClicked (juce::Button* button)
         const auto ask = askBeforeUpdatingToggle.getToggleState();
 
         if (objects != nullptr)
-            ZephrinPrefs::callIfAlive ([ask] (ZephrinPrefs& prefs) { prefs.settings.bAskToUpdateModules = ask; });
+            ZephrinInterface::SetShouldAskUserBeforeDownloadingModules (ask);
     }
     else if (button == &showNotificationsToggle)
     {

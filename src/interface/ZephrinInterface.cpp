@@ -152,11 +152,7 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
     // The first interface of the process reads the catalog, so a patch restored next finds the
     // installed modules.
-    if (ZephrinWeb::refCount == 1 && web->catalog != nullptr)
-    {
-        const juce::ScopedLock catalogLock (web->catalog->lock);
-        web->catalog->ReadCatalog();
-    }
+    prepareCatalog (ZephrinWeb::refCount == 1);
 
     // The first interface takes the store's address, client keys and test-server flag from the
     // settings and starts the store session, unless this run is kept off the store.
@@ -327,6 +323,9 @@ ZephrinInterface::~ZephrinInterface()
     SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
 
+    if (auto* web = ZephrinWeb::mInstance)
+        web->ClearFocusedInterface (this);
+
     // Only the last interface of the process keeps the window's state.
     if (ZephrinWeb::refCount <= 1)
         SaveAppProps();
@@ -383,7 +382,7 @@ void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::St
 
 bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button)
 {
-    if (answerDropDialog (dialogId, button))
+    if (answerDropDialog (dialogId, button) || answerStoreDialog (dialogId, button))
         return true;
 
     if (dialogId == UNLEARN_ALL_DIALOG_ID && button == SafeMsgDialog::YesButton && mZephrinObjects != nullptr)

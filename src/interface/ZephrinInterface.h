@@ -6,6 +6,7 @@
 #include "interface/ZephrinToolbarItemFactory.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
+#include "store/ZephrinWeb.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
 #include "store/TCatItem.h"
@@ -49,6 +50,7 @@ enum TInterfaceCommand
 /** The main component of an instance: it outlives the editors that show it, and it reads and
     writes the host state. */
 class ZephrinInterface : public juce::Component,
+                         public ZephrinWeb::TFocusedInterface,
                          public InWindowParent,
                          public SafeDialogListener,
                          public juce::ActionListener,
@@ -183,6 +185,18 @@ public:
         adds a cabinet at the end of the rack; a chosen product then goes into the rack. */
     void ShowAddModuleMenu (juce::Point<int> screenPoint);
 
+    /** Asks whether to download the waiting module updates (count of them) in the message box
+        "askToDownloadModule"; Yes downloads missing products and updates, No missing ones only. */
+    void DoAskToDownloadModulesDialog (int count) override;
+
+    /** Keeps the choice in the settings and in the catalog; the Account page calls it. */
+    static void SetShouldAskUserBeforeDownloadingModules (bool ask);
+
+    /** The interface with the keyboard focus is the one the store's questions are asked in. */
+    void focusGained (juce::Component::FocusChangeType cause) override;
+    void focusLost (juce::Component::FocusChangeType cause) override;
+    void focusOfChildComponentChanged (juce::Component::FocusChangeType cause) override;
+
     /** The interface's message box, which DoMsgBox shows and the interface answers. */
     std::unique_ptr<SafeMsgDialog> messageDialog;
 
@@ -286,6 +300,13 @@ protected:
 
 private:
     void handleAsyncUpdate() override;
+
+    /** The answer to the update question; false for any other dialog. */
+    bool answerStoreDialog (const juce::String& dialogId, int button);
+
+    /** What the first interface of the process hands the catalog: the settings, the folders,
+        the engine's state, and the catalog file read. */
+    void prepareCatalog (bool firstInterface);
 
     /** The answers to the drop questions and messages; false for any other dialog. */
     bool answerDropDialog (const juce::String& dialogId, int button);

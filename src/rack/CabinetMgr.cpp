@@ -2465,7 +2465,7 @@ bool CabinetMgr::SaveCabinetToCatalog (Cabinet* cabinet, juce::String name, juce
     TCatItem old;
 
     while (catalog.GetItemByFilePath (file.getFullPathName(), old) >= 0)
-        if (! catalog.RemoveItem (old.productID, false))
+        if (! catalog.RemoveItem (old.productID, false, false))
             break;
 
     TCatItem item;

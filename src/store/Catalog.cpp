@@ -1,10 +1,26 @@
 #include "store/Catalog.h"
 
+#include "core/ZephrinConstants.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
 
 #include "store/CatItemSortByIDNumericallyLowToHigh.h"
+#include "store/CatItemSortByCompanyNameAtoZ.h"
+#include "store/CatItemSortByCompanyNameZToA.h"
+#include "store/CatItemSortByDateNewestToOldest.h"
+#include "store/CatItemSortByDateOldestToNewest.h"
 #include "store/CatItemSortByNameAtoZ.h"
+#include "store/CatItemSortByNameZToA.h"
+#include "store/CatItemSortByPriceHighToLow.h"
+#include "store/CatItemSortByPriceLowToHigh.h"
+#include "store/CatItemSortByRatingHighToLow.h"
+#include "store/CatItemSortByRatingLowToHigh.h"
+#include "store/CatItemSortBySubTypeAtoZ.h"
+#include "store/CatItemSortBySubTypeZToA.h"
+#include "store/CatItemSortByTagAtoZ.h"
+#include "store/CatItemSortByTagZtoA.h"
+#include "store/CatItemSortByTypeAtoZ.h"
+#include "store/CatItemSortByTypeZToA.h"
 #include "ui/foundation/PictureBytes.h"
 #include "ui/foundation/UtilityFunctions.h"
 
@@ -16,20 +32,124 @@ namespace
 constexpr juce::int64 MAX_PICTURE_FILE_BYTES = 64 * 1024 * 1024;
 }
 
+Catalog::Catalog()
+{
+    SetProductBaseFolderName ("Zephrin");
+}
+
+Catalog::~Catalog()
+{
+    // A session that never received the store's lists leaves the previous file as it was.
+    if (bEngineReady && bCatalogReceived && bOwnedReceived && (bCatalogHasPrices || bStoreViewReceived))
+        WriteCatalog();
+}
+
+void Catalog::SetProductBaseFolderName (juce::String name)
+{
+    const juce::ScopedLock sl (lock);
+    productBaseFolderName = name;
+    imageCacheFolder = juce::File (GetProductCacheFolder ("Images"));
+    soundsFolder = juce::File (GetProductCacheFolder ("Sounds"));
+
+    bool machineLevel = false;
+    ZephrinPrefs::callIfAlive ([&machineLevel] (ZephrinPrefs& prefs) { machineLevel = prefs.ShouldUseCommonMachineLevelArea(); });
+    moduleFolder = juce::File (GetLocalProductFolder ("Modules", machineLevel));
+
+    for (auto* folder : { &imageCacheFolder, &soundsFolder, &moduleFolder })
+        folder->createDirectory();
+}
+
+int Catalog::firstIndexOfNumericId (juce::int64 value) const
+{
+    int lo = 0, hi = items.size();
+
+    while (lo < hi)
+    {
+        const auto mid = lo + (hi - lo) / 2;
+
+        if (CatItemSortByIDNumericallyLowToHigh::NumericValue (items.getReference (mid).productID) < value)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+
+    return lo;
+}
+
 int Catalog::GetItemByID (juce::String productID, TCatItem& out)
 {
     const juce::ScopedLock sl (lock);
+    out.productID = productID;
 
-    for (int i = 0; i < items.size(); ++i)
+    // Items of equal numeric value stand together ("12" and "012", the UUIDs of local products):
+    // only the exact text counts.
+    const auto value = CatItemSortByIDNumericallyLowToHigh::NumericValue (productID);
+
+    for (int i = firstIndexOfNumericId (value); i < items.size(); ++i)
     {
-        if (items.getReference (i).productID == productID)
+        const auto& item = items.getReference (i);
+
+        if (item.productID == productID)
         {
-            out = items.getReference (i);
+            out = item;
+            return i;
+        }
+
+        if (CatItemSortByIDNumericallyLowToHigh::NumericValue (item.productID) != value)
+            break;
+    }
+
+    return -1;
+}
+
+int Catalog::GetItemByID (juce::Array<TCatItem>& list, juce::String productID, TCatItem& out)
+{
+    for (int i = 0; i < list.size(); ++i)
+    {
+        if (list.getReference (i).productID == productID)
+        {
+            out = list.getReference (i);
             return i;
         }
     }
 
     return -1;
+}
+
+void Catalog::UpdateItem (TCatItem& item, bool broadcast)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        TCatItem stored;
+        const auto index = GetItemByID (item.productID, stored);
+
+        if (index >= 0)
+            items.setUnchecked (index, item);
+    }
+
+    if (broadcast)
+        sendActionMessage (CATALOG_READY);
+}
+
+void Catalog::UpdateItemInList (juce::Array<TCatItem>& list, TCatItem& item)
+{
+    TCatItem stored;
+    const auto index = GetItemByID (list, item.productID, stored);
+
+    if (index >= 0)
+        list.setUnchecked (index, item);
+}
+
+int Catalog::GetItems (juce::Array<TCatItem>& out, TCatItemFilter* filter)
+{
+    const juce::ScopedLock sl (lock);
+    out.clear();
+
+    for (const auto& item : items)
+        if (filter == nullptr || FilterAllowsItem (*filter, item))
+            out.add (item);
+
+    return out.size();
 }
 
 int Catalog::GetItemByFullyQualifiedPackageName (juce::String className, TCatItem& out)
@@ -175,30 +295,56 @@ int Catalog::GetItemByFilePath (juce::String path, TCatItem& out)
     return -1;
 }
 
-bool Catalog::RemoveItem (juce::String productID, bool deleteFiles)
+bool Catalog::RemoveItem (juce::String productID, bool broadcast, bool deleteFile)
 {
-    const juce::ScopedLock sl (lock);
-
-    for (int i = 0; i < items.size(); ++i)
     {
-        if (items.getReference (i).productID != productID)
-            continue;
+        const juce::ScopedLock sl (lock);
+        TCatItem item;
+        const auto index = GetItemByID (productID, item);
 
-        if (deleteFiles && items.getReference (i).filePath.isNotEmpty())
-            juce::File (items.getReference (i).filePath).deleteFile();
+        if (index < 0)
+            return false;
 
-        items.remove (i);
-        return true;
+        if (deleteFile && item.filePath.isNotEmpty() && juce::File::isAbsolutePath (item.filePath))
+        {
+            const juce::File file (item.filePath);
+
+            if (file.existsAsFile())
+                file.deleteFile();
+        }
+
+        items.remove (index);
     }
 
-    return false;
+    if (broadcast)
+        sendActionMessage (CATALOG_READY);
+
+    return true;
+}
+
+void Catalog::RemoveItem (juce::Array<TCatItem>& list, juce::String productID)
+{
+    for (int i = 0; i < list.size(); ++i)
+    {
+        if (list.getReference (i).productID == productID)
+        {
+            list.remove (i);
+            return;
+        }
+    }
 }
 
 void Catalog::InsertItem (const TCatItem& item)
 {
     const juce::ScopedLock sl (lock);
-    CatItemSortByIDNumericallyLowToHigh comparator;
-    items.addSorted (comparator, item);
+    // After every item of equal value; the store sends ascending ids, so this is mostly an append.
+    const auto value = CatItemSortByIDNumericallyLowToHigh::NumericValue (item.productID);
+    auto index = firstIndexOfNumericId (value);
+
+    while (index < items.size() && CatItemSortByIDNumericallyLowToHigh::NumericValue (items.getReference (index).productID) == value)
+        ++index;
+
+    items.insert (index, item);
 }
 
 void Catalog::AddCategory (const juce::String& category)
@@ -248,6 +394,7 @@ void Catalog::Clear()
 
 void Catalog::ClearProductsOfType (const juce::String& productType)
 {
+    juce::Logger::writeToLog ("Catalog::ClearProductsOfType( " + productType + " )");
     const juce::ScopedLock sl (lock);
     items.removeIf ([&productType] (const TCatItem& item) { return item.productType == productType; });
 }
@@ -279,19 +426,65 @@ bool Catalog::writeFileAtomically (const juce::File& file, const void* data, siz
 //==============================================================================
 bool Catalog::FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& item)
 {
+    if (filter.useHidden && item.bHideProduct != filter.wantHidden)
+        return false;
+
     if (filter.useFavorite && item.bIsFavorite != filter.wantFavorite)
         return false;
 
     if (filter.useLocal && item.localProduct != filter.wantLocal)
         return false;
 
+    if (filter.useMinAcquiredDate && item.acquiredDate.toMilliseconds() < filter.minAcquiredDate)
+        return false;
+
     if (filter.useOwned && item.bOwnedByUser != filter.wantOwned)
+        return false;
+
+    if (filter.wantManufacturer.isNotEmpty() && item.manufacturer != filter.wantManufacturer)
         return false;
 
     if (filter.wantProductType.isNotEmpty() && item.productType != filter.wantProductType)
         return false;
 
-    return ! filter.useCategory || item.category.equalsIgnoreCase (filter.wantCategory);
+    if (! filter.allowedProductTypes.isEmpty() && ! filter.allowedProductTypes.contains (item.productType))
+        return false;
+
+    if (filter.useCategory && ! item.category.equalsIgnoreCase (filter.wantCategory))
+        return false;
+
+    if (filter.requireFile
+        && (item.filePath.isEmpty() || ! juce::File::isAbsolutePath (item.filePath) || ! juce::File (item.filePath).existsAsFile()))
+        return false;
+
+    if (filter.useUnderDevelopment && item.bIsUnderDevelopment != filter.wantUnderDevelopment)
+        return false;
+
+    if (filter.useInBeta && item.bIsInBeta != filter.wantInBeta)
+        return false;
+
+    if (filter.useNeedsApproval && item.bNeedsApproval != filter.wantNeedsApproval)
+        return false;
+
+    if (filter.useFirstLetter)
+    {
+        // The first letter in upper case; the bounds are compared as signed 8-bit characters.
+        const auto c = (juce::uint32) item.name[0];
+        const auto low = c & 0xffu;
+        const auto letter = (low >= 'a' && low <= 'z') ? low - 32 : c;
+        const auto value = (juce::int8) (juce::uint8) (letter & 0xffu);
+
+        if (! (filter.firstLetterFrom <= value && value < filter.firstLetterTo))
+            return false;
+    }
+
+    if (filter.useRating && ! (filter.minRating <= item.ratings && item.ratings < filter.maxRating))
+        return false;
+
+    if (filter.usePrice && ! (filter.minPrice <= item.priceInUSCents && item.priceInUSCents < filter.maxPrice))
+        return false;
+
+    return ! filter.useNotSoldIndividually || item.not_sold_individually == filter.wantNotSoldIndividually;
 }
 
 bool Catalog::MatchesSearch (const TCatItem& item, juce::StringArray terms)
@@ -299,21 +492,75 @@ bool Catalog::MatchesSearch (const TCatItem& item, juce::StringArray terms)
     if (terms.isEmpty())
         return true;
 
-    for (const auto& text : { item.category, item.name, item.manufacturer })
+    const auto holdsEveryTerm = [&terms] (const juce::String& text)
     {
         if (text.trim().isEmpty())
-            continue;
-
-        bool all = true;
+            return false;
 
         for (const auto& term : terms)
-            all = all && text.containsIgnoreCase (term);
+            if (! text.containsIgnoreCase (term))
+                return false;
 
-        if (all)
+        return true;
+    };
+
+    if (holdsEveryTerm (item.category) || holdsEveryTerm (item.name) || holdsEveryTerm (item.manufacturer))
+        return true;
+
+    for (const auto& keyword : item.keywords)
+        if (holdsEveryTerm (keyword))
             return true;
+
+    return holdsEveryTerm (item.metaTags);
+}
+
+namespace
+{
+    /** Positions are inserted, not items: inserting whole items moved every later one each time.
+        JUCE's sorted insertion on the positions keeps its order among equal items. */
+    template <typename Comparator>
+    struct ByPosition
+    {
+        const juce::Array<TCatItem>& items;
+
+        int compareElements (int first, int second) const
+        {
+            return Comparator::compareElements (items.getReference (first), items.getReference (second));
+        }
+    };
+
+    template <typename Comparator>
+    void insertSorted (juce::Array<int>& order, const juce::Array<TCatItem>& items, int index)
+    {
+        ByPosition<Comparator> comparator { items };
+        order.addSorted (comparator, index);
     }
 
-    return false;
+    using Inserter = void (*) (juce::Array<int>&, const juce::Array<TCatItem>&, int);
+
+    Inserter inserterFor (int sortType)
+    {
+        switch (sortType)
+        {
+            case catSortNameAtoZ:            return insertSorted<CatItemSortByNameAtoZ>;
+            case catSortNameZtoA:            return insertSorted<CatItemSortByNameZToA>;
+            case catSortPriceLowToHigh:      return insertSorted<CatItemSortByPriceLowToHigh>;
+            case catSortPriceHighToLow:      return insertSorted<CatItemSortByPriceHighToLow>;
+            case catSortRatingLowToHigh:     return insertSorted<CatItemSortByRatingHighToLow>;
+            case catSortRatingHighToLow:     return insertSorted<CatItemSortByRatingLowToHigh>;
+            case catSortTypeAtoZ:            return insertSorted<CatItemSortByTypeAtoZ>;
+            case catSortTypeZtoA:            return insertSorted<CatItemSortByTypeZToA>;
+            case catSortCategoryAtoZ:        return insertSorted<CatItemSortBySubTypeAtoZ>;
+            case catSortCategoryZtoA:        return insertSorted<CatItemSortBySubTypeZToA>;
+            case catSortDateNewestToOldest:  return insertSorted<CatItemSortByDateNewestToOldest>;
+            case catSortDateOldestToNewest:  return insertSorted<CatItemSortByDateOldestToNewest>;
+            case catSortManufacturerAtoZ:    return insertSorted<CatItemSortByCompanyNameAtoZ>;
+            case catSortManufacturerZtoA:    return insertSorted<CatItemSortByCompanyNameZToA>;
+            case catSortTagsAtoZ:            return insertSorted<CatItemSortByTagAtoZ>;
+            case catSortTagsZtoA:            return insertSorted<CatItemSortByTagZtoA>;
+            default:                         return nullptr;
+        }
+    }
 }
 
 int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search)
@@ -330,19 +577,7 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
         terms.removeEmptyStrings (true);
     }
 
-    // Positions are inserted, not items: inserting whole items moved every later one each time.
-    // JUCE's own sorted insertion on the positions keeps its order among equal names.
-    struct ByNameOfPosition
-    {
-        const juce::Array<TCatItem>& items;
-
-        int compareElements (int first, int second) const
-        {
-            return CatItemSortByNameAtoZ::compareElements (items.getReference (first), items.getReference (second));
-        }
-    };
-
-    ByNameOfPosition byName { items };
+    const auto insert = inserterFor ((int) sort);
     juce::Array<int> order;
     order.ensureStorageAllocated (items.size());
 
@@ -356,8 +591,8 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
         if (search.isNotEmpty() && ! MatchesSearch (item, terms))
             continue;
 
-        if (sort == catSortNameAtoZ)
-            order.addSorted (byName, i);
+        if (insert != nullptr)
+            insert (order, items, i);
         else
             order.add (i);
     }

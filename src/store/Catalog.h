@@ -9,15 +9,49 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-/** The local database of store, owned and local products. It sends "catalogLocalUpdate" when the
-    user's own products change and "partial_catalog_ready" when it has read its file. */
-class Catalog : public juce::ActionBroadcaster
+#include <unordered_set>
+
+/** The local database of store, owned and local products, kept in ascending order of the numeric
+    value of the product id. It listens to the web client's results and merges the store's pages;
+    it sends "catalogLocalUpdate" when the user's own products change, "partial_catalog_ready"
+    when it has read its file or merged a page short of a complete sync, "catalog_ready" after a
+    complete sync, and "initiated_user_downloads" once the purchased products were started. */
+class Catalog : public juce::ActionListener,
+                public juce::ActionBroadcaster
 {
 public:
-    Catalog() = default;
+    /** Which of the store's lists a page belongs to. */
+    enum TCatalogUpdateMode : int
+    {
+        updateFullCatalog = 0,
+        updateOwnedProducts = 1,
+        updateUserPrices = 2
+    };
 
-    /** Copies the item with that product id into out and returns its index, or -1. */
+    Catalog();
+    ~Catalog() override;
+
+    /** Stores the name, then sets and creates the picture, sound and module folders under it. */
+    void SetProductBaseFolderName (juce::String name);
+
+    /** Copies the item with exactly that product id into out and returns its index, or -1. The id
+        is written into out's productID first. A binary search on the numeric value, then the
+        exact text among the items of equal value. */
     int GetItemByID (juce::String productID, TCatItem& out);
+
+    /** The same over a caller's list, searched from the front; no lock, out untouched when absent. */
+    static int GetItemByID (juce::Array<TCatItem>& list, juce::String productID, TCatItem& out);
+
+    /** Replaces the stored item of the item's product id with a copy; never inserts. With
+        broadcast, sends "catalog_ready" afterwards (also when nothing was stored). */
+    void UpdateItem (TCatItem& item, bool broadcast);
+
+    /** The same on a caller's list; no lock, no message. */
+    static void UpdateItemInList (juce::Array<TCatItem>& list, TCatItem& item);
+
+    /** Fills out with copies of the items that pass the filter (null: all), in catalog order;
+        returns their count. */
+    int GetItems (juce::Array<TCatItem>& out, TCatItemFilter* filter);
 
     /** Copies the item whose fully qualified package equals the text and returns its index, or -1. */
     int GetItemByFullyQualifiedPackageName (juce::String className, TCatItem& out);
@@ -48,8 +82,13 @@ public:
     /** Copies the item whose file path equals the path and returns its index, or -1. */
     int GetItemByFilePath (juce::String path, TCatItem& out);
 
-    /** Removes the item with that product id; false when there is none. */
-    bool RemoveItem (juce::String productID, bool deleteFiles);
+    /** Removes the item with that product id, first deleting the file its path names when that
+        is a file (never a folder) and deleteFile is set; with broadcast, then sends
+        "catalog_ready". False, and nothing sent, when no item has the id. */
+    bool RemoveItem (juce::String productID, bool broadcast, bool deleteFile = true);
+
+    /** Removes the first entry with that product id from a caller's list; no lock, no file. */
+    static void RemoveItem (juce::Array<TCatItem>& list, juce::String productID);
 
     /** Inserts a copy at its place in the numeric product-id order, after items of equal value. */
     void InsertItem (const TCatItem& item);
@@ -93,16 +132,73 @@ public:
         e-mail; the rest is kept. */
     void Clear();
 
-    /** Whether the item meets every condition the filter uses. */
+    /** Whether the item meets every condition the filter uses; the file test comes late, as it
+        touches the disk. */
     static bool FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& item);
 
-    /** Whether one of the item's texts (category, name, manufacturer) holds every term, without
-        regard to case; no terms match every item. */
+    /** Whether one of the item's texts (category, name, manufacturer, each keyword, the user's
+        tags) holds every term, without regard to case; no terms match every item. */
     static bool MatchesSearch (const TCatItem& item, juce::StringArray terms);
 
     /** Fills out with copies of the items that pass the filter (null: all) and the search text
         (empty: no search), in the order of the sort type; returns their count. */
     int GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search);
+
+    //==============================================================================
+    /** Merges one product object of the store's catalog pages; returns its id, "" (and nothing
+        changed) when it has none or an id that is not a store id. The caller holds the lock. */
+    juce::String UpdateOneItemCatalog (juce::var product);
+
+    /** Merges one object of the user's own prices; returns its id as above. The caller holds the
+        lock. */
+    juce::String UpdateOneUserSpecificItem (juce::var prices);
+
+    /** Merges one page of the store's lists and, on a last page that completes the sync,
+        reconciles ownership, keeps the timestamp, writes the file and sends "catalog_ready". */
+    void UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLastPage);
+
+    /** The web client's results: takes the waiting pages and merges them; starts the purchased
+        products once the catalog and the library are in; relays "downloaded_file_" messages. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    /** Applies a ratings reply to the items and sends "catalog_ready"; nothing for a reply whose
+        "data" is not a list. Runs on the client's thread, which holds the client lock. */
+    void UpdateCatalogReviews (juce::var reply);
+
+    /** Whether the owned item must be downloaded: a module or preset pack with a compatible build
+        that is not the installed one (unless updates are skipped), or whose file is missing. */
+    bool NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons);
+
+    /** Collects the owned products that need a download and hands them to the web client. The
+        transfers are not part of this program yet: the argument is recorded. */
+    void DownloadAllPurchasedProducts (bool skipUpdates);
+
+    /** Marks the favourites of the user's settings file (not part of this program yet). */
+    void LoadFavorites();
+
+    /** Applies the user's own tags and categories (not part of this program yet). */
+    void LoadCustomTagsCategories();
+
+    /** Another account logged in: nothing the previous one owned counts as owned any more until
+        the new library arrives. The caller holds the lock. */
+    void ForgetOwnership();
+
+    /** The most elements a page may hold; the store sends a hundred. */
+    static constexpr int kMaxPageElements = 10000;
+
+    /** Whether the text can be a store product id: 1 to 18 decimal digits. */
+    static bool IsStoreProductId (const juce::String& id);
+
+    /** A JSON number or text as an int, held at int's limits instead of overflowing. */
+    static int IntFromVar (const juce::var& value);
+
+    /** A rating from JSON; not-a-number and infinities read as 0. */
+    static float RatingFromVar (const juce::var& value);
+
+    /** A price text such as "$12.99" in cents, read exactly: digits with at most two decimals
+        after an optional "$" (more decimals are cut off); false for anything else, a negative
+        price or one beyond int's range. */
+    static bool ParsePriceInCents (const juce::String& text, int& cents);
 
     /** Recursive: the store client's thread and the message thread both work on the catalog. */
     juce::CriticalSection lock;
@@ -118,6 +214,30 @@ public:
 
     juce::String catalogUpdateDate;
     juce::String catalogEmail;
+
+    /** Categories of local products. */
+    juce::StringArray localCategories;
+
+    /** Product ids the store reported owned in this session, no repeats. */
+    juce::StringArray ownedIds;
+    /** Every id returned for a catalog element, in arrival order, repeats included. */
+    juce::StringArray receivedIds;
+    juce::StringArray missingImageLines;
+
+    juce::File moduleFolder, imageCacheFolder, soundsFolder;
+
+    /** Set from the setting bAskToUpdateModules by the main interface. */
+    bool bAskBeforeUpdate = false;
+    /** Copied from the Java engine's started state; the destructor writes the file only then. */
+    bool bEngineReady = false;
+    bool bOwnedReceived = false;
+    bool bCatalogReceived = false;
+    bool bStoreViewReceived = false;
+    /** The catalog's own product objects carried prices, so the user's prices are not needed. */
+    bool bCatalogHasPrices = false;
+
+    /** The arguments DownloadAllPurchasedProducts was called with, first first. */
+    juce::Array<bool> downloadAllCalls;
 
     /** The folder name under the application-data areas for everything of the catalog. */
     juce::String productBaseFolderName { "Zephrin" };
@@ -142,6 +262,28 @@ private:
 
     /** Copies the machine-level catalog to the user's missing one; the shared install starts from it. */
     void seedFromMachineCatalog (const juce::File& userFile);
+
+    /** The index of the first item whose numeric id is not below the value. */
+    int firstIndexOfNumericId (juce::int64 value) const;
+
+    /** Replaces the item at the index, or inserts it in id order when the index is -1. */
+    void storeItem (const TCatItem& item, int index);
+
+    /** One element of the user's library. */
+    juce::String mergeOwnedProduct (const juce::var& element);
+
+    /** After a complete sync: drops ownership the library no longer reports and items neither
+        owned, local nor in the store's catalog. */
+    void reconcile();
+
+    /** Takes the pages the web client holds for the mode and merges them. */
+    void takePages (TCatalogUpdateMode mode);
+
+    /** Counts the owned updates and asks, or starts the downloads; then "initiated_user_downloads". */
+    void startPurchasedProducts();
+
+    /** Mirrors of ownedIds and receivedIds, so that a sync of many products stays linear. */
+    std::unordered_set<juce::String> ownedIdSet, receivedIdSet;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Catalog)
 };

@@ -4,8 +4,6 @@
 #include "core/ZephrinConstants.h"
 #include "settings/ZephrinPrefs.h"
 
-#include <cmath>
-#include <limits>
 #include <unordered_set>
 
 namespace
@@ -54,31 +52,6 @@ juce::Time timeFrom (const juce::var& value)
 {
     const auto text = value.toString();
     return text.isEmpty() ? juce::Time() : juce::Time::fromISO8601 (text);
-}
-
-// JUCE converts a double to int with a bare cast, undefined outside int's range.
-int intFrom (const juce::var& value)
-{
-    if (! value.isDouble())
-        return (int) value;
-
-    const auto d = (double) value;
-
-    if (! std::isfinite (d))
-        return 0;
-
-    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
-}
-
-// A NaN rating would break every sort by rating.
-float ratingFrom (const juce::var& value)
-{
-    const auto d = (double) value;
-
-    if (! std::isfinite (d))
-        return 0.0f;
-
-    return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max(), d);
 }
 
 bool namesExistingPath (const juce::String& path)
@@ -176,7 +149,7 @@ TCatItem Catalog::itemFromTree (const juce::ValueTree& child)
 
     const auto text = [&child] (const char* name) { return child[name].toString(); };
     const auto flag = [&child] (const char* name) { return (bool) child[name]; };
-    const auto number = [&child] (const char* name) { return intFrom (child[name]); };
+    const auto number = [&child] (const char* name) { return Catalog::IntFromVar (child[name]); };
 
     item.productID = text ("productID");
     item.name = text ("name");
@@ -190,7 +163,7 @@ TCatItem Catalog::itemFromTree (const juce::ValueTree& child)
     item.localizedDisplayPrice = text ("localizedDisplayPrice");
     item.marketing_price = text ("marketing_price");
     item.base_price = text ("base_price");
-    item.ratings = ratingFrom (child["ratings"]);
+    item.ratings = Catalog::RatingFromVar (child["ratings"]);
     item.num_reviews = number ("num_reviews");
     item.imageID = text ("imageID");
     item.placeholder_id = text ("placeholder_id");

@@ -24,6 +24,7 @@ ZephrinWeb::ZephrinWeb()
 {
     const PrefSettings defaults;
     ApplySettings (defaults);
+    addActionListener (catalog.get());
     startThread();
 }
 
@@ -34,6 +35,7 @@ ZephrinWeb::~ZephrinWeb()
     StopWorker();
     CancelDownloads (false);
     loginWindow.reset();
+    removeActionListener (catalog.get());
 
     if (mInstance == this)
         mInstance = nullptr;
@@ -417,6 +419,24 @@ void ZephrinWeb::run()
         if (threadShouldExit())
             return;
 
+        {
+            const juce::ScopedLock sl (*this);
+            Thread_Handle_Paged (catalogRequest, 0);
+            Thread_Handle_Paged (userProductsRequest, 1);
+            Thread_Handle_Paged (storeViewRequest, 2);
+        }
+
+        if (threadShouldExit())
+            return;
+
+        {
+            const juce::ScopedLock sl (*this);
+            Thread_Handle_GetLatestReviews();
+        }
+
+        if (threadShouldExit())
+            return;
+
         Thread_Handle_Notifications();
         EndPass();
         wait (50);
@@ -453,7 +473,28 @@ void ZephrinWeb::HandleNextAction()
         actionQueue.remove (0);
     }
 
-    if (action == "getUserInfo")
+    if (action == "getCatalogAndUserProductAtSameTime")
+    {
+        UpdateCatalog (nullptr);
+        GetUserProducts (nullptr);
+    }
+    else if (action == "getCatalog")
+    {
+        UpdateCatalog (nullptr);
+    }
+    else if (action == "getUserProducts")
+    {
+        GetUserProducts (nullptr);
+    }
+    else if (action == "getUserStoreView")
+    {
+        GetUserStoreView();
+    }
+    else if (action == "getReviews")
+    {
+        GetLatestReviews();
+    }
+    else if (action == "getUserInfo")
     {
         if (userInfoRequest.state == 0)
         {

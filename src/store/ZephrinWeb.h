@@ -76,6 +76,22 @@ public:
         juce::Component::SafePointer<juce::Component> askingComponent;
     };
 
+    /** A request answered page by page: the pages received and not yet handed over, in order. */
+    struct TPagedRequest : public TURLRequest
+    {
+        juce::Array<juce::var> pages;
+        /** The page the open request asked for. */
+        int requestedPage = 0;
+    };
+
+    /** What the catalog's update question is asked through: the main interface that has the
+        keyboard focus. */
+    struct TFocusedInterface
+    {
+        virtual ~TFocusedInterface() = default;
+        virtual void DoAskToDownloadModulesDialog (int count) = 0;
+    };
+
     struct TLoginRequest : public TURLRequest
     {
         juce::String email;
@@ -172,6 +188,42 @@ public:
 
     static juce::File GetUserLoginFile();
     static juce::File GetMachineLoginFile();
+
+    //==============================================================================
+    /** Queues the store's catalog, page 1; nothing without a token, in the shared install or
+        while a catalog request is under way. */
+    void UpdateCatalog (juce::Component* parent);
+
+    /** Queues the user's library, page 1; without a token the log-in is asked for instead. */
+    void GetUserProducts (juce::Component* parent);
+
+    /** Queues the user's own prices, page 1. */
+    void GetUserStoreView();
+
+    /** Queues the ratings changed since the catalog's timestamp, abandoning one under way. */
+    void GetLatestReviews();
+
+    /** The pages received and not handed over yet, first first; the record's list is emptied. */
+    juce::Array<juce::var> GetCatalogResults();
+    juce::Array<juce::var> GetUserProductResults();
+    juce::Array<juce::var> GetUserStoreViewResults();
+
+    /** The results call of the catalog's mode (0 catalog, 1 library, 2 prices) with the record's
+        page counters read right after it under the same hold of the client lock. */
+    juce::Array<juce::var> TakePages (int mode, int& currentPage, int& lastPage);
+
+    /** The most pages one request follows; a store that announces more is not believed. */
+    static constexpr int kMaxPages = 10000;
+    /** kMaxPages, lowered by tests. */
+    std::atomic<int> maxPages { kMaxPages };
+
+    /** Records the main interface with the keyboard focus; null, or another interface's pointer
+        via ClearFocusedInterface, forgets it. */
+    void SetFocusedInterface (TFocusedInterface* focused);
+    void ClearFocusedInterface (TFocusedInterface* focused);
+
+    /** Asks the focused main interface whether to download the updates; nothing without one. */
+    void AskFocusedInterfaceToDownloadModules (int count);
 
     //==============================================================================
     /** A copy of the user record. */
@@ -310,6 +362,11 @@ private:
     void Thread_Handle_TokenCheck();
     void Thread_Handle_UserInfo();
     void Thread_Handle_Notifications();
+    void Thread_Handle_Paged (TPagedRequest& record, int mode);
+    void Thread_Handle_GetLatestReviews();
+    void QueuePaged (TPagedRequest& record, int mode, juce::Component* asking);
+    /** The path and query of a page of the catalog (0), the library (1) or the user's prices (2). */
+    juce::String PagedURL (int mode, int page);
     void ApplyUserInfo (const juce::var& reply);
     void ApplyNotifications (const juce::var& reply);
     void LogFailure (const juce::String& what, TURLRequest& record);
@@ -333,6 +390,10 @@ private:
     juce::StringArray pendingSeenIds;
 
     juce::Array<TNotification> notifications;
+
+    TPagedRequest catalogRequest, userProductsRequest, storeViewRequest;
+    TURLRequest ratingsRequest;
+    TFocusedInterface* focusedInterface = nullptr;
 
     juce::Component::SafePointer<juce::Component> rememberedParent;
     std::unique_ptr<LoginWindow> loginWindow;

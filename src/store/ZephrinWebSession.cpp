@@ -221,6 +221,8 @@ void ZephrinWeb::Thread_Handle_Login()
             {
                 juce::Logger::writeToLog ("New Login - cleared catalog of modules");
                 catalog->ClearProductsOfType ("modules");
+                // What the previous account owned is not this one's.
+                catalog->ForgetOwnership();
                 CancelDownloads (false);
                 catalog->catalogEmail = zephWebVars.username;
                 zephWebVars.lastCatalogCheck = juce::Time();
@@ -276,6 +278,10 @@ void ZephrinWeb::Thread_Handle_TokenCheck()
         if (catalog != nullptr)
         {
             const juce::ScopedLock catalogLock (catalog->lock);
+
+            if (catalog->catalogEmail != zephWebVars.username)
+                catalog->ForgetOwnership();
+
             catalog->catalogEmail = zephWebVars.username;
         }
 

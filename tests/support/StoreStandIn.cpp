@@ -113,6 +113,17 @@ juce::Array<juce::var> StoreStandIn::requestsTo (const juce::String& path)
     return out;
 }
 
+juce::var StoreStandIn::fault (const juce::String& path, std::initializer_list<std::pair<const char*, juce::var>> fields)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("path", path);
+
+    for (auto& f : fields)
+        object->setProperty (f.first, f.second);
+
+    return juce::var (object);
+}
+
 juce::var StoreStandIn::defaultData()
 {
     const PrefSettings defaults;

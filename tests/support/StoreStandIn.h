@@ -34,6 +34,9 @@ public:
     /** The requests whose path (without query) equals the text. */
     juce::Array<juce::var> requestsTo (const juce::String& path);
 
+    /** A fault command for the path with the given fields (see the script's controls). */
+    static juce::var fault (const juce::String& path, std::initializer_list<std::pair<const char*, juce::var>> fields);
+
     /** Two users ("ana@example.com" / "secret-one", "ben@example.com" / "secret-two"), their
         tokens, the default client keys and two notifications for the first user. */
     static juce::var defaultData();

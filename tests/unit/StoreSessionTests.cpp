@@ -29,16 +29,6 @@ namespace
         return {};
     }
 
-    juce::var fault (const juce::String& path, std::initializer_list<std::pair<const char*, juce::var>> fields)
-    {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("path", path);
-
-        for (auto& f : fields)
-            object->setProperty (f.first, f.second);
-
-        return juce::var (object);
-    }
 
     int countLoginFrames (juce::Component& root)
     {
@@ -61,6 +51,10 @@ namespace
         Parent() { setSize (800, 600); }
     };
 }
+
+/** The messages of the log-in and the token check; the session's later requests have their own. */
+const juce::StringArray sessionMessages { "logging_in", "verifying_login", "logged_in", "login_failed", "no_internet",
+                                          "refreshing_from_server" };
 
 //==============================================================================
 class StoreSession : public StoreStandInTest
@@ -104,7 +98,7 @@ TEST_F (StoreSession, StoredTokenCheckRepliesAsTable)
         if (c.status == 0)
             pointClientAt ("http://127.0.0.1:1");
         else if (c.status != 200)
-            store->control (fault ("/api/oauth/token/check", { { "status", c.status }, { "body", "{}" } }));
+            store->control (StoreStandIn::fault ("/api/oauth/token/check", { { "status", c.status }, { "body", "{}" } }));
 
         CapturingLogger log;
         web().SetZephWebVars (storedToken ("ana@example.com", "tok-ana-1"));
@@ -117,8 +111,14 @@ TEST_F (StoreSession, StoredTokenCheckRepliesAsTable)
         else
             pumpMessagesUntil ([] { return false; }, 300);
 
-        auto seen = messages;
-        seen.removeString ("got_user_info");
+        // Only the session's own messages: the catalog's requests and the notifications follow
+        // the user record in the same pass.
+        juce::StringArray seen;
+
+        for (const auto& m : messages)
+            if (sessionMessages.contains (m))
+                seen.add (m);
+
         EXPECT_EQ (seen.joinIntoString (","), c.expectedMessages.joinIntoString (","));
         EXPECT_EQ (web().IsLoggedIn(), c.loggedIn);
         EXPECT_EQ (web().IsTokenVerified(), c.verified);
@@ -216,11 +216,11 @@ TEST_F (StoreSession, LogInOutcomesAsTable)
     const LogInCase cases[] = {
         { "200 with token", {}, "secret-one", "logged_in" },
         { "401 wrong password", {}, "wrong-pass", "login_failed" },
-        { "200 without token", fault ("/oauth/token", { { "status", 200 }, { "body", "{\"token_type\":\"Bearer\"}" } }), "secret-one", "login_failed" },
-        { "HTML with 200", fault ("/oauth/token", { { "status", 200 }, { "type", "text/html" }, { "body", "<html>access_token</html>" } }), "secret-one", "login_failed" },
-        { "malformed JSON", fault ("/oauth/token", { { "status", 200 }, { "body", "{\"access_token\": \"tok" } }), "secret-one", "login_failed" },
-        { "redirect", fault ("/oauth/token", { { "status", 302 }, { "redirect", "http://127.0.0.1:1/oauth/token" } }), "secret-one", "login_failed" },
-        { "5xx", fault ("/oauth/token", { { "status", 503 }, { "body", "{}" } }), "secret-one", "login_failed" },
+        { "200 without token", StoreStandIn::fault ("/oauth/token", { { "status", 200 }, { "body", "{\"token_type\":\"Bearer\"}" } }), "secret-one", "login_failed" },
+        { "HTML with 200", StoreStandIn::fault ("/oauth/token", { { "status", 200 }, { "type", "text/html" }, { "body", "<html>access_token</html>" } }), "secret-one", "login_failed" },
+        { "malformed JSON", StoreStandIn::fault ("/oauth/token", { { "status", 200 }, { "body", "{\"access_token\": \"tok" } }), "secret-one", "login_failed" },
+        { "redirect", StoreStandIn::fault ("/oauth/token", { { "status", 302 }, { "redirect", "http://127.0.0.1:1/oauth/token" } }), "secret-one", "login_failed" },
+        { "5xx", StoreStandIn::fault ("/oauth/token", { { "status", 503 }, { "body", "{}" } }), "secret-one", "login_failed" },
     };
 
     for (const auto& c : cases)
@@ -234,7 +234,11 @@ TEST_F (StoreSession, LogInOutcomesAsTable)
 
         web().LogIn (nullptr, "ana@example.com", c.password);
         ASSERT_TRUE (waitFor ([&] { return messages.contains ("logged_in") || messages.contains ("login_failed"); }));
-        messages.removeString ("refreshing_from_server");
+
+        for (int i = messages.size(); --i >= 0;)
+            if (! sessionMessages.contains (messages[i]) || messages[i] == "refreshing_from_server")
+                messages.remove (i);
+
         EXPECT_EQ (messages[0], "logging_in");
         EXPECT_EQ (messages[1], juce::String (c.message));
         EXPECT_EQ (web().IsLoggedIn(), juce::String (c.message) == "logged_in");
@@ -278,6 +282,10 @@ TEST_F (StoreSession, AnotherAccountClearsModulesAndTheSameKeepsThem)
             web().catalog->InsertItem (preset);
         }
         web().downloadPool.add ("7");
+        // The catalog's requests after the log-in fail, so the sync changes nothing here.
+        for (const auto path : { "/api/products", "/api/library" })
+            ASSERT_TRUE (store->control (StoreStandIn::fault (path, { { "status", 500 }, { "body", "{}" } })));
+
         auto vars = web().GetZephWebVars();
         vars.lastCatalogCheck = juce::Time (2026, 1, 1, 0, 0);
         web().SetZephWebVars (vars);
@@ -297,8 +305,8 @@ TEST_F (StoreSession, AnotherAccountClearsModulesAndTheSameKeepsThem)
 TEST_F (StoreSession, TwoRejectionsInOnePassAskForOneWindow)
 {
     Parent parent;
-    store->control (fault ("/api/me", { { "status", 401 }, { "body", "{}" } }));
-    store->control (fault ("/api/notifications", { { "status", 401 }, { "body", "{}" } }));
+    store->control (StoreStandIn::fault ("/api/me", { { "status", 401 }, { "body", "{}" } }));
+    store->control (StoreStandIn::fault ("/api/notifications", { { "status", 401 }, { "body", "{}" } }));
 
     web().SetZephWebVars (storedToken ("ana@example.com", "tok-ana-1"));
     web().Start (&parent, true, true, false);

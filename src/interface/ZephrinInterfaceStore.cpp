@@ -1,0 +1,106 @@
+#include "interface/ZephrinInterface.h"
+
+#include "core/JavaEngine.h"
+#include "settings/ZephrinPrefs.h"
+
+namespace
+{
+    const juce::String askToDownloadModuleDialogId { "askToDownloadModule" };
+
+    Catalog* processCatalog()
+    {
+        auto* web = ZephrinWeb::mInstance;
+        return web != nullptr ? web->catalog.get() : nullptr;
+    }
+}
+
+void ZephrinInterface::prepareCatalog (bool firstInterface)
+{
+    auto* catalog = processCatalog();
+
+    if (catalog == nullptr)
+        return;
+
+    bool ask = false;
+    ZephrinPrefs::callIfAlive ([&ask] (ZephrinPrefs& prefs) { ask = prefs.settings.bAskToUpdateModules; });
+
+    {
+        const juce::ScopedLock catalogLock (catalog->lock);
+        catalog->bAskBeforeUpdate = ask;
+    }
+
+    // The first interface reads the catalog, so a patch restored next finds the installed modules.
+    if (! firstInterface)
+        return;
+
+    catalog->SetProductBaseFolderName ("Zephrin");
+    const juce::ScopedLock catalogLock (catalog->lock);
+    catalog->bEngineReady = JavaEngine::mEngine != nullptr && JavaEngine::mEngine->GetJavaVM() != nullptr;
+    catalog->ReadCatalog();
+}
+
+void ZephrinInterface::DoAskToDownloadModulesDialog (int count)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (count == 1)
+        DoMsgBox (askToDownloadModuleDialogId, "Download Update?",
+                  "There is an update to a module.  Would you like to download it?",
+                  SafeMsgDialog::QuestionIcon, true, {});
+    else
+        DoMsgBox (askToDownloadModuleDialogId, "Download Updates?",
+                  "There are updates to your modules.  Would you like to download them?",
+                  SafeMsgDialog::QuestionIcon, true, {});
+}
+
+bool ZephrinInterface::answerStoreDialog (const juce::String& dialogId, int button)
+{
+    if (dialogId != askToDownloadModuleDialogId)
+        return false;
+
+    if (auto* catalog = processCatalog())
+    {
+        if (button == SafeMsgDialog::YesButton)
+            catalog->DownloadAllPurchasedProducts (false);
+        else if (button == SafeMsgDialog::NoButton)
+            catalog->DownloadAllPurchasedProducts (true);
+    }
+
+    return true;
+}
+
+void ZephrinInterface::SetShouldAskUserBeforeDownloadingModules (bool ask)
+{
+    ZephrinPrefs::callIfAlive ([ask] (ZephrinPrefs& prefs) { prefs.settings.bAskToUpdateModules = ask; });
+
+    if (auto* catalog = processCatalog())
+    {
+        const juce::ScopedLock catalogLock (catalog->lock);
+        catalog->bAskBeforeUpdate = ask;
+    }
+}
+
+void ZephrinInterface::focusGained (juce::Component::FocusChangeType)
+{
+    if (auto* web = ZephrinWeb::mInstance)
+        web->SetFocusedInterface (this);
+}
+
+void ZephrinInterface::focusLost (juce::Component::FocusChangeType)
+{
+    if (auto* web = ZephrinWeb::mInstance)
+        web->ClearFocusedInterface (this);
+}
+
+void ZephrinInterface::focusOfChildComponentChanged (juce::Component::FocusChangeType)
+{
+    // A child that takes the focus makes this the focused interface; focus that left the
+    // interface altogether forgets it.
+    if (auto* web = ZephrinWeb::mInstance)
+    {
+        if (hasKeyboardFocus (true))
+            web->SetFocusedInterface (this);
+        else
+            web->ClearFocusedInterface (this);
+    }
+}

@@ -1,0 +1,6 @@
+#include "store/CatItemSortByCompanyNameAtoZ.h"
+
+int CatItemSortByCompanyNameAtoZ::compareElements (const TCatItem& first, const TCatItem& second)
+{
+    return first.manufacturer.compareIgnoreCase (second.manufacturer);
+}

@@ -1,0 +1,645 @@
+#include "store/Catalog.h"
+
+#include "core/ZephrinConstants.h"
+#include "store/CatItemSortByIDNumericallyLowToHigh.h"
+#include "store/ZephrinWeb.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    bool hasKey (const juce::var& object, const juce::Identifier& key)
+    {
+        auto* o = object.getDynamicObject();
+        return o != nullptr && o->hasProperty (key);
+    }
+
+    juce::String text (const juce::var& object, const juce::Identifier& key)
+    {
+        return object.getProperty (key, {}).toString();
+    }
+
+    /** A picture or sound id that names a cache file: a plain name, else nothing (logged). */
+    juce::String plainIdOrNothing (const juce::String& id, const juce::String& what, const juce::String& productID)
+    {
+        if (id.isEmpty() || Catalog::IsPlainImageId (id))
+            return id;
+
+        juce::Logger::writeToLog ("Catalog: product " + productID + " has an unusable " + what + " id; it is left out");
+        return {};
+    }
+
+    juce::String logId (const juce::String& id)
+    {
+        // An id from outside may be anything: only its start, as a quoted text, goes into the log.
+        return "\"" + id.substring (0, 40).replaceCharacters ("\r\n\t", "   ") + (id.length() > 40 ? "...\"" : "\"");
+    }
+
+    /** The object's "id" when it is a store id; else "" (logged when there was one). */
+    juce::String storeIdOf (const juce::var& object, const char* what)
+    {
+        if (! object.isObject())
+            return {};
+
+        const auto id = text (object, "id");
+
+        if (id.isNotEmpty() && ! Catalog::IsStoreProductId (id))
+        {
+            juce::Logger::writeToLog (juce::String ("Catalog: skipped ") + what + " whose id is not a store id: " + logId (id));
+            return {};
+        }
+
+        return id;
+    }
+}
+
+//==============================================================================
+bool Catalog::IsStoreProductId (const juce::String& id)
+{
+    return id.length() >= 1 && id.length() <= 18 && id.containsOnly ("0123456789");
+}
+
+int Catalog::IntFromVar (const juce::var& value)
+{
+    // JUCE converts a double to int with a bare cast, undefined outside int's range.
+    if (! value.isDouble())
+        return (int) value;
+
+    const auto d = (double) value;
+
+    if (! std::isfinite (d))
+        return 0;
+
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
+}
+
+float Catalog::RatingFromVar (const juce::var& value)
+{
+    // A NaN rating would break every sort by rating.
+    const auto d = (double) value;
+
+    if (! std::isfinite (d))
+        return 0.0f;
+
+    return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(), (double) std::numeric_limits<float>::max(), d);
+}
+
+bool Catalog::ParsePriceInCents (const juce::String& priceText, int& cents)
+{
+    // Read as a decimal, not through a float: "$9.99" is 999 cents, not 998.
+    const auto t = priceText.replaceCharacter ('$', ' ').trim();
+    auto p = t.getCharPointer();
+    juce::int64 whole = 0;
+    int digits = 0;
+
+    while (p.isDigit())
+    {
+        whole = whole * 10 + (p.getAndAdvance() - '0');
+
+        if (whole > std::numeric_limits<int>::max())
+            return false;
+
+        ++digits;
+    }
+
+    juce::int64 fraction = 0;
+
+    if (*p == '.')
+    {
+        ++p;
+
+        for (int place = 0; p.isDigit(); ++place)
+        {
+            const auto digit = p.getAndAdvance() - '0';
+            ++digits;
+
+            if (place < 2)
+                fraction += digit * (place == 0 ? 10 : 1);
+        }
+    }
+
+    if (digits == 0 || ! p.isEmpty())
+        return false;
+
+    const auto total = whole * 100 + fraction;
+
+    if (total > std::numeric_limits<int>::max())
+        return false;
+
+    cents = (int) total;
+    return true;
+}
+
+//==============================================================================
+void Catalog::storeItem (const TCatItem& item, int index)
+{
+    if (index >= 0)
+        items.setUnchecked (index, item);
+    else
+        InsertItem (item);
+}
+
+juce::String Catalog::UpdateOneItemCatalog (juce::var product)
+{
+    const auto id = storeIdOf (product, "product");
+
+    if (id.isEmpty())
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    TCatItem item;
+    const auto index = GetItemByID (id, item);
+
+    item.name = text (product, "name");
+    item.description = text (product, "description");
+    item.productType = text (product, "type");
+
+    if (hasKey (product, "msrp_price"))
+    {
+        item.marketing_price = text (product, "msrp_price");
+        bCatalogHasPrices = true;
+    }
+    else
+    {
+        item.marketing_price = text (product, "marketing_price");
+    }
+
+    if (hasKey (product, "regular_price"))
+    {
+        item.base_price = text (product, "regular_price");
+        bCatalogHasPrices = true;
+    }
+    else
+    {
+        item.base_price = text (product, "base_price");
+    }
+
+    if (item.localizedDisplayPrice.isEmpty())
+    {
+        int cents = 0;
+
+        if (ParsePriceInCents (item.base_price, cents))
+        {
+            item.localizedDisplayPrice = item.base_price;
+            item.priceInUSCents = cents;
+        }
+        else if (item.base_price.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("Catalog: product " + id + " has an unreadable price " + logId (item.base_price) + "; it has none yet");
+        }
+    }
+
+    if (hasKey (product, "category"))
+        item.category = text (product, "category");
+
+    if (item.category.isEmpty() && item.productType == "bundles")
+        item.category = "Bundles";
+
+    item.serverCategory = item.category;
+
+    if (item.customCategory.isNotEmpty())
+        item.category = item.customCategory;
+
+    item.url = text (product, "url");
+    item.revisionNumberOnServer = IntFromVar (product.getProperty ("current_build", 0));
+    item.ratings = RatingFromVar (product.getProperty ("avg_rating", 0));
+    item.keywords.clear();
+    item.not_sold_individually = false;
+    item.release_build = {};
+    item.bHideProduct = false;
+    item.downloadURL = text (product, "download_url");
+
+    if (hasKey (product, "settings"))
+    {
+        const auto settings = product["settings"];
+
+        if (hasKey (settings, "not_sold_individually"))
+            item.not_sold_individually = (bool) settings["not_sold_individually"];
+
+        if (hasKey (settings, "hide_in_store"))
+            item.bHideProduct = (bool) settings["hide_in_store"];
+
+        if (hasKey (settings, "release_build"))
+            item.release_build = text (settings, "release_build");
+
+        if (hasKey (settings, "help_url"))
+            item.help_url = text (settings, "help_url");
+
+        if (hasKey (settings, "keywords") && text (settings, "keywords").isNotEmpty())
+            item.keywords.addTokens (text (settings, "keywords"), ",", {});
+    }
+
+    item.modulePackageName = text (product, "package_name");
+    item.imageID = plainIdOrNothing (product.getProperty ("icon_id", 0).toString(), "picture", id);
+    item.placeholder_id = plainIdOrNothing (product.getProperty ("placeholder_id", 0).toString(), "picture", id);
+    item.manufacturer = text (product, "manufacturer_name");
+    item.manufacturerID = IntFromVar (product.getProperty ("manufacturer_id", 0));
+
+    item.sounds.clear();
+
+    if (auto* sounds = product["sounds"].getArray())
+        for (const auto& sound : *sounds)
+            if (const auto soundId = plainIdOrNothing (sound.toString(), "sound", id); soundId.isNotEmpty())
+                item.sounds.add (soundId);
+
+    if (item.productType != "modules")
+    {
+        if (auto* related = product["products"].getArray(); related != nullptr && ! related->isEmpty())
+        {
+            item.relatedProducts.clear();
+
+            for (const auto& other : *related)
+                if (const auto otherId = other.toString(); IsStoreProductId (otherId))
+                    item.relatedProducts.addIfNotAlreadyThere (otherId);
+        }
+    }
+    else if (item.modulePackageName.isEmpty())
+    {
+        juce::Logger::writeToLog ("Product " + item.name + " missing package name!");
+    }
+    else
+    {
+        item.fullyQualifiedPackage = item.modulePackageName.replaceCharacter ('.', '/') + "/"
+                                   + text (product, "class_name").removeCharacters (" ");
+    }
+
+    storeItem (item, index);
+
+    if (item.manufacturer.isNotEmpty())
+        manufacturers.addIfNotAlreadyThere (item.manufacturer);
+
+    if (! item.localProduct && item.category.isNotEmpty() && item.category != "Bundles")
+        categories.addIfNotAlreadyThere (item.category);
+
+    return id;
+}
+
+juce::String Catalog::UpdateOneUserSpecificItem (juce::var prices)
+{
+    const auto id = storeIdOf (prices, "price");
+
+    if (id.isEmpty())
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    TCatItem item;
+    const auto index = GetItemByID (id, item);
+
+    if (hasKey (prices, "price"))
+    {
+        item.priceInUSCents = IntFromVar (prices["price"]);
+        item.localizedDisplayPrice = text (prices, "price_in_dollars");
+    }
+    else
+    {
+        item.priceInUSCents = IntFromVar (prices.getProperty ("current_price_in_cents", 0));
+        item.localizedDisplayPrice = text (prices, "current_price");
+    }
+
+    if (hasKey (prices, "is_discounted"))
+        item.is_upgrade = (bool) prices["is_discounted"];
+
+    if (hasKey (prices, "is_on_sale"))
+    {
+        item.is_on_sale = (bool) prices["is_on_sale"];
+        item.sale_name = text (prices, "sale_name");
+        const auto end = text (prices, "sale_end_date");
+        item.sale_end_date = end.isEmpty() ? juce::Time() : juce::Time::fromISO8601 (end);
+    }
+
+    storeItem (item, index);
+    return id;
+}
+
+//==============================================================================
+juce::String Catalog::mergeOwnedProduct (const juce::var& element)
+{
+    const auto id = storeIdOf (element, "owned product");
+
+    if (id.isEmpty())
+        return {};
+
+    TCatItem item;
+    const auto index = GetItemByID (id, item);
+
+    item.compatibleBuild = IntFromVar (element.getProperty ("compatible_build", -1));
+
+    if (item.compatibleBuild <= 0)
+        item.revisionNumber = 0;
+
+    if (hasKey (element, "purchase_date"))
+        item.acquiredDate = juce::Time::fromISO8601 (text (element, "purchase_date").replace (" ", "T"));
+
+    const auto status = text (element, "status");
+    const bool development = status == "in_development", beta = status == "in_beta", testing = status == "testing";
+    item.bIsUnderDevelopment = development;
+    item.bIsInBeta = beta;
+    item.bNeedsApproval = testing;
+
+    if (development || beta || testing)
+        item.editURL = text (element, "edit_url");
+
+    if (! item.bOwnedByUser || item.revisionNumber != item.compatibleBuild)
+        item.isNewProduct = true;
+
+    item.bOwnedByUser = true;
+
+    if (ownedIdSet.insert (id).second)
+        ownedIds.add (id);
+
+    storeItem (item, index);
+
+    if (hasKey (element, "settings"))
+    {
+        bCatalogHasPrices = true;
+        UpdateOneUserSpecificItem (element);
+    }
+
+    return id;
+}
+
+void Catalog::reconcile()
+{
+    for (int i = items.size(); --i >= 0;)
+    {
+        auto& item = items.getReference (i);
+
+        if (! item.localProduct && ownedIdSet.count (item.productID) == 0)
+        {
+            item.bOwnedByUser = false;
+            item.bIsUnderDevelopment = false;
+            item.bIsInBeta = false;
+            item.bNeedsApproval = false;
+        }
+    }
+
+    juce::Array<TCatItem> kept;
+    kept.ensureStorageAllocated (items.size());
+
+    for (auto& item : items)
+    {
+        if (! item.bOwnedByUser && ! item.localProduct && receivedIdSet.count (item.productID) == 0)
+            juce::Logger::writeToLog ("Removing dev item from catalog :  " + item.name + " product ID: " + item.productID);
+        else
+            kept.add (std::move (item));
+    }
+
+    items.swapWith (kept);
+}
+
+void Catalog::ForgetOwnership()
+{
+    const juce::ScopedLock sl (lock);
+    ownedIds.clear();
+    ownedIdSet.clear();
+    bOwnedReceived = false;
+}
+
+void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLastPage)
+{
+    juce::Logger::writeToLog ("Catalog::UpdateCatalog() - Enter for updateMode: " + juce::String ((int) mode));
+    const juce::ScopedLock sl (lock);
+
+    const auto timestamp = text (page, "timestamp");
+    auto* data = page["data"].getArray();
+
+    if (data == nullptr)
+    {
+        juce::Logger::writeToLog ("Could not get data from catalog!");
+        return;
+    }
+
+    if (data->size() > kMaxPageElements)
+    {
+        juce::Logger::writeToLog ("Could not get data from catalog! A page of " + juce::String (data->size())
+                                  + " elements is more than a store sends; it is left out");
+        return;
+    }
+
+    int count = 0;
+
+    for (const auto& element : *data)
+    {
+        juce::String id;
+
+        if (mode == updateFullCatalog)
+        {
+            id = UpdateOneItemCatalog (element);
+            receivedIds.add (id);
+            receivedIdSet.insert (id);
+        }
+        else if (mode == updateOwnedProducts)
+        {
+            id = mergeOwnedProduct (element);
+        }
+        else
+        {
+            id = UpdateOneUserSpecificItem (element);
+        }
+
+        count += id.isNotEmpty() ? 1 : 0;
+    }
+
+    categories.sortNatural();
+
+    if (mode == updateFullCatalog)
+        juce::Logger::writeToLog ("Update Catalog - not owned. Count = " + juce::String (count));
+    else if (mode == updateOwnedProducts)
+        juce::Logger::writeToLog ("Update Catalog - owned products. Count = " + juce::String (count));
+    else
+        juce::Logger::writeToLog ("Update Catalog - user prices. Count = " + juce::String (count));
+
+    if (isLastPage)
+    {
+        if (mode == updateFullCatalog)
+            bCatalogReceived = true;
+        else if (mode == updateOwnedProducts)
+            bOwnedReceived = true;
+        else
+            bStoreViewReceived = true;
+    }
+
+    if (isLastPage && bCatalogReceived && (bCatalogHasPrices || bStoreViewReceived) && bOwnedReceived && ! items.isEmpty())
+    {
+        reconcile();
+
+        if (timestamp.isNotEmpty())
+            catalogUpdateDate = timestamp;
+
+        LoadFavorites();
+        LoadCustomTagsCategories();
+
+        if (! WriteCatalog())
+            juce::Logger::writeToLog ("Catalog::UpdateCatalog() - the catalog file could not be written");
+
+        sendActionMessage (CATALOG_READY);
+    }
+    else
+    {
+        sendActionMessage (PARTIAL_CATALOG_READY);
+    }
+
+    juce::Logger::writeToLog ("Catalog::UpdateCatalog() - Exit ");
+}
+
+//==============================================================================
+void Catalog::takePages (TCatalogUpdateMode mode)
+{
+    auto* web = ZephrinWeb::mInstance;
+
+    if (web == nullptr)
+        return;
+
+    // The client lock is taken and released before the catalog lock: never the other way round.
+    int currentPage = 0, lastPage = 0;
+    const auto pages = web->TakePages (mode, currentPage, lastPage);
+    const bool last = currentPage == lastPage;
+
+    for (const auto& page : pages)
+        UpdateCatalog (page, mode, last);
+}
+
+void Catalog::actionListenerCallback (const juce::String& message)
+{
+    juce::Logger::writeToLog ("Catalog:actionListenerCallback -> " + message);
+
+    if (message == ZW_CATALOG_SUCCESS)
+        takePages (updateFullCatalog);
+    else if (message == ZW_USER_STORE_VIEW_SUCCESS)
+        takePages (updateUserPrices);
+    else if (message == ZW_USER_PRODUCTS_SUCCESS)
+        takePages (updateOwnedProducts);
+    else if (message.contains (ZM_PRODUCT_DOWNLOADED))
+        sendActionMessage (message);
+
+    if (message == ZW_CATALOG_SUCCESS || message == ZW_USER_PRODUCTS_SUCCESS)
+    {
+        bool bothIn = false;
+
+        {
+            const juce::ScopedLock sl (lock);
+            bothIn = bCatalogReceived && bOwnedReceived;
+        }
+
+        if (bothIn)
+            startPurchasedProducts();
+    }
+}
+
+void Catalog::startPurchasedProducts()
+{
+    bool ask = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+        ask = bAskBeforeUpdate;
+    }
+
+    if (ask)
+    {
+        TCatItemFilter owned;
+        owned.useOwned = true;
+        owned.wantOwned = true;
+        juce::Array<TCatItem> list;
+        GetItems (list, &owned);
+        int count = 0;
+
+        for (auto& item : list)
+            if (NeedsToDownload (item, false, false) && item.filePath.isNotEmpty()
+                && juce::File::isAbsolutePath (item.filePath) && juce::File (item.filePath).existsAsFile())
+                ++count;
+
+        if (count > 0)
+        {
+            if (auto* web = ZephrinWeb::mInstance)
+                web->AskFocusedInterfaceToDownloadModules (count);
+        }
+        else
+        {
+            DownloadAllPurchasedProducts (false);
+        }
+    }
+    else
+    {
+        DownloadAllPurchasedProducts (false);
+    }
+
+    sendActionMessage (INITIATED_USER_DOWNLOADS);
+}
+
+void Catalog::UpdateCatalogReviews (juce::var reply)
+{
+    juce::Logger::writeToLog ("Catalog::UpdateCatalogReviews() - Enter ");
+    const juce::ScopedLock sl (lock);
+
+    if (auto* data = reply["data"].getArray())
+    {
+        for (const auto& element : *data)
+        {
+            const auto id = text (element, "product_id");
+
+            if (id.isEmpty())
+                continue;
+
+            TCatItem item;
+            const auto index = GetItemByID (id, item);
+
+            if (index < 0)
+                continue;
+
+            item.ratings = RatingFromVar (element.getProperty ("avg_rating", 0));
+            item.num_reviews = IntFromVar (element.getProperty ("num_reviews", 0));
+            items.setUnchecked (index, item);
+        }
+
+        sendActionMessage (CATALOG_READY);
+    }
+
+    juce::Logger::writeToLog ("Catalog::UpdateCatalogReviews() - Exit ");
+}
+
+//==============================================================================
+bool Catalog::NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons)
+{
+    if (item.productType != "modules" && item.productType != "presets")
+        return false;
+
+    if (item.compatibleBuild <= 0)
+        return false;
+
+    if (item.revisionNumber != item.compatibleBuild)
+    {
+        if (skipUpdates)
+            return false;
+
+        if (logReasons)
+            juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name
+                                      + " needs to download for version reasons. Compat version on server = "
+                                      + juce::String (item.compatibleBuild) + " cur revision = " + juce::String (item.revisionNumber)
+                                      + " latest server version = " + juce::String (item.revisionNumberOnServer));
+        return true;
+    }
+
+    if (item.filePath.isNotEmpty() && juce::File::isAbsolutePath (item.filePath) && juce::File (item.filePath).exists())
+        return false;
+
+    if (logReasons)
+        juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name + " as file does not exist!");
+
+    return true;
+}
+
+void Catalog::DownloadAllPurchasedProducts (bool skipUpdates)
+{
+    const juce::ScopedLock sl (lock);
+    downloadAllCalls.add (skipUpdates);
+}
+
+void Catalog::LoadFavorites()
+{
+}
+
+void Catalog::LoadCustomTagsCategories()
+{
+}
