@@ -1,6 +1,7 @@
 #include "interface/AccountPrefs.h"
 
 #include "core/ZephrinConstants.h"
+#include "interface/SoftwareUpdater.h"
 #include "interface/ZephrinInterface.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
@@ -25,14 +26,15 @@ namespace
     }
 }
 
-AccountPrefs::AccountPrefs (juce::Component* interfaceComp, ZephrinObjects* instanceObjects)
+AccountPrefs::AccountPrefs (juce::Component* interfaceComp, ZephrinObjects* instanceObjects, SoftwareUpdater* updateChecker)
     : updateLoginButton (TRANS ("Update Login Info")),
       viewAccountButton (TRANS ("View Account Settings")),
       updateGroup ("new group", TRANS ("Software Update")),
       checkForUpdateButton (TRANS ("Check For Update")),
       downloadButton (TRANS ("Download")),
       interfaceComponent (interfaceComp),
-      objects (instanceObjects)
+      objects (instanceObjects),
+      updater (updateChecker)
 {
     setUpLabel (emailLabel, "User Name Label", TRANS ("Email:"), juce::Justification::centredRight, false);
     emailLabel.setBounds (16, 16, 80, 24);
@@ -90,7 +92,7 @@ AccountPrefs::AccountPrefs (juce::Component* interfaceComp, ZephrinObjects* inst
         addAndMakeVisible (button);
     }
 
-    // No update checker is built yet: the group keeps its first texts.
+    // Without an update checker the group keeps its first texts.
     downloadButton.setVisible (false);
 
     setSize (450, 370);
@@ -123,6 +125,20 @@ void AccountPrefs::updateGuiItems()
 
     emailEditor.setText (web->GetZephWebVars().username, false);
     viewAccountButton.setEnabled (web->IsLoggedIn());
+
+    if (auto* checker = getUpdater())
+    {
+        const auto found = checker->HasUpdate();
+        checkForUpdateButton.setEnabled (true);
+        downloadButton.setVisible (found);
+        updateStatusLabel.setEnabled (found);
+        updateStatusLabel.setText (found ? "Update Found!" : "No Update Found.", juce::dontSendNotification);
+    }
+}
+
+SoftwareUpdater* AccountPrefs::getUpdater() const
+{
+    return dynamic_cast<SoftwareUpdater*> (updater.get());
 }
 
 void AccountPrefs::actionListenerCallback (const juce::String& message)
@@ -181,6 +197,19 @@ void AccountPrefs::buttonClicked (juce::Button* button)
     {
         if (web != nullptr)
             UrlOpener::OpenUrl (web->GetWebSiteURL() + "/my/settings");
+    }
+    else if (button == &checkForUpdateButton)
+    {
+        if (auto* checker = getUpdater())
+        {
+            checker->HasUpdate();
+            updateGuiItems();
+        }
+    }
+    else if (button == &downloadButton)
+    {
+        if (auto* checker = getUpdater())
+            checker->DownloadInstallerInWebBrowser();
     }
 }
 

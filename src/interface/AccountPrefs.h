@@ -1,10 +1,12 @@
 #pragma once
 
 #include "interface/PrefPage.h"
+#include "ui/foundation/SafeDialogListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 struct ZephrinObjects;
+class SoftwareUpdater;
 
 /** The settings dialog's "Account" page: the store account in use, a new log-in, the account's
     web page, the update and notification choices and the software-update group. */
@@ -15,7 +17,8 @@ class AccountPrefs : public juce::Component,
                      public juce::Button::Listener
 {
 public:
-    AccountPrefs (juce::Component* interfaceComponent, ZephrinObjects* objects);
+    /** The update group asks the interface's update checker, when one is given. */
+    AccountPrefs (juce::Component* interfaceComponent, ZephrinObjects* objects, SoftwareUpdater* updater = nullptr);
     ~AccountPrefs() override;
 
     void actionListenerCallback (const juce::String& message) override;
@@ -44,6 +47,10 @@ public:
 private:
     juce::Component::SafePointer<juce::Component> interfaceComponent;
     ZephrinObjects* objects = nullptr;
+    juce::WeakReference<SafeDialogListener> updater;
+
+    /** The update checker while it still exists. */
+    SoftwareUpdater* getUpdater() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AccountPrefs)
 };

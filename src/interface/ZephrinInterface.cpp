@@ -310,6 +310,9 @@ void ZephrinInterface::ShowActionWindow (TCatItem& item, CookieCrumb*, bool)
 
 void ZephrinInterface::actionListenerCallback (const juce::String& message)
 {
+    if (message == CATALOG_READY)
+        onCatalogReady();
+
     if (message == ZOOM_CHANGE && mCabinetMgrViewport != nullptr)
         zoomTooltip = juce::String (mCabinetMgrViewport->zoomPercent) + "%";
 }
@@ -324,7 +327,12 @@ ZephrinInterface::~ZephrinInterface()
     cancelPendingUpdate();
 
     if (auto* web = ZephrinWeb::mInstance)
+    {
         web->ClearFocusedInterface (this);
+
+        if (web->catalog != nullptr)
+            web->catalog->removeActionListener (this);
+    }
 
     // Only the last interface of the process keeps the window's state.
     if (ZephrinWeb::refCount <= 1)

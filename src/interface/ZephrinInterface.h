@@ -6,6 +6,7 @@
 #include "interface/ZephrinToolbarItemFactory.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
+#include "interface/SoftwareUpdater.h"
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
@@ -189,6 +190,9 @@ public:
         "askToDownloadModule"; Yes downloads missing products and updates, No missing ones only. */
     void DoAskToDownloadModulesDialog (int count) override;
 
+    /** The interface's update checker of this program, handed to the Account page. */
+    std::unique_ptr<SoftwareUpdater> softwareUpdater;
+
     /** Keeps the choice in the settings and in the catalog; the Account page calls it. */
     static void SetShouldAskUserBeforeDownloadingModules (bool ask);
 
@@ -300,6 +304,9 @@ protected:
 
 private:
     void handleAsyncUpdate() override;
+
+    /** After a complete sync: asks whether to get a newer release, then keeps the settings. */
+    void onCatalogReady();
 
     /** The answer to the update question; false for any other dialog. */
     bool answerStoreDialog (const juce::String& dialogId, int button);

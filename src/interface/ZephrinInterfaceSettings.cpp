@@ -134,6 +134,9 @@ void ZephrinInterface::SaveAppProps()
         if (mCabinetMgr != nullptr)
             mCabinetMgr->SaveAppProps (file);
 
+        if (softwareUpdater != nullptr)
+            softwareUpdater->SaveAppProps (file);
+
         if (mCabinetMgr != nullptr && mCabinetMgr->controlMappingManager != nullptr)
         {
             juce::ValueTree performer ("performer");

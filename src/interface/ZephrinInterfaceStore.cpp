@@ -21,8 +21,18 @@ void ZephrinInterface::prepareCatalog (bool firstInterface)
     if (catalog == nullptr)
         return;
 
+    softwareUpdater = std::make_unique<SoftwareUpdater> (mZephrinObjects, this, ProductZephrinModular, mVersion);
+    catalog->addActionListener (this);
+
     bool ask = false;
-    ZephrinPrefs::callIfAlive ([&ask] (ZephrinPrefs& prefs) { ask = prefs.settings.bAskToUpdateModules; });
+    ZephrinPrefs::callIfAlive ([&, firstInterface] (ZephrinPrefs& prefs)
+    {
+        ask = prefs.settings.bAskToUpdateModules;
+
+        // The first interface of the process reads the updater's settings.
+        if (firstInterface && prefs.appProperties != nullptr)
+            softwareUpdater->LoadAppProps (prefs.appProperties->getUserSettings());
+    });
 
     {
         const juce::ScopedLock catalogLock (catalog->lock);
@@ -37,6 +47,15 @@ void ZephrinInterface::prepareCatalog (bool firstInterface)
     const juce::ScopedLock catalogLock (catalog->lock);
     catalog->bEngineReady = JavaEngine::mEngine != nullptr && JavaEngine::mEngine->GetJavaVM() != nullptr;
     catalog->ReadCatalog();
+}
+
+void ZephrinInterface::onCatalogReady()
+{
+    if (softwareUpdater == nullptr)
+        return;
+
+    softwareUpdater->AskUserIfTheyWantToUpdate();
+    SaveAppProps();
 }
 
 void ZephrinInterface::DoAskToDownloadModulesDialog (int count)

@@ -7,6 +7,54 @@
 #include <cmath>
 #include <limits>
 
+namespace keys
+{
+    // Looked up once: a key made from text each time goes through the process's string pool.
+    const juce::Identifier settings { "settings" };
+    const juce::Identifier price { "price" };
+    const juce::Identifier keywords { "keywords" };
+    const juce::Identifier release_build { "release_build" };
+    const juce::Identifier regular_price { "regular_price" };
+    const juce::Identifier purchase_date { "purchase_date" };
+    const juce::Identifier not_sold_individually { "not_sold_individually" };
+    const juce::Identifier msrp_price { "msrp_price" };
+    const juce::Identifier is_on_sale { "is_on_sale" };
+    const juce::Identifier is_discounted { "is_discounted" };
+    const juce::Identifier id { "id" };
+    const juce::Identifier hide_in_store { "hide_in_store" };
+    const juce::Identifier help_url { "help_url" };
+    const juce::Identifier data { "data" };
+    const juce::Identifier category { "category" };
+    const juce::Identifier avg_rating { "avg_rating" };
+    const juce::Identifier url { "url" };
+    const juce::Identifier type { "type" };
+    const juce::Identifier timestamp { "timestamp" };
+    const juce::Identifier status { "status" };
+    const juce::Identifier sounds { "sounds" };
+    const juce::Identifier sale_name { "sale_name" };
+    const juce::Identifier sale_end_date { "sale_end_date" };
+    const juce::Identifier products { "products" };
+    const juce::Identifier product_id { "product_id" };
+    const juce::Identifier price_in_dollars { "price_in_dollars" };
+    const juce::Identifier placeholder_id { "placeholder_id" };
+    const juce::Identifier package_name { "package_name" };
+    const juce::Identifier num_reviews { "num_reviews" };
+    const juce::Identifier name { "name" };
+    const juce::Identifier marketing_price { "marketing_price" };
+    const juce::Identifier manufacturer_name { "manufacturer_name" };
+    const juce::Identifier manufacturer_id { "manufacturer_id" };
+    const juce::Identifier icon_id { "icon_id" };
+    const juce::Identifier edit_url { "edit_url" };
+    const juce::Identifier download_url { "download_url" };
+    const juce::Identifier description { "description" };
+    const juce::Identifier current_price_in_cents { "current_price_in_cents" };
+    const juce::Identifier current_price { "current_price" };
+    const juce::Identifier current_build { "current_build" };
+    const juce::Identifier compatible_build { "compatible_build" };
+    const juce::Identifier class_name { "class_name" };
+    const juce::Identifier base_price { "base_price" };
+}
+
 namespace
 {
     bool hasKey (const juce::var& object, const juce::Identifier& key)
@@ -42,7 +90,7 @@ namespace
         if (! object.isObject())
             return {};
 
-        const auto id = text (object, "id");
+        const auto id = text (object, keys::id);
 
         if (id.isNotEmpty() && ! Catalog::IsStoreProductId (id))
         {
@@ -151,28 +199,28 @@ juce::String Catalog::UpdateOneItemCatalog (juce::var product)
     TCatItem item;
     const auto index = GetItemByID (id, item);
 
-    item.name = text (product, "name");
-    item.description = text (product, "description");
-    item.productType = text (product, "type");
+    item.name = text (product, keys::name);
+    item.description = text (product, keys::description);
+    item.productType = text (product, keys::type);
 
-    if (hasKey (product, "msrp_price"))
+    if (hasKey (product, keys::msrp_price))
     {
-        item.marketing_price = text (product, "msrp_price");
+        item.marketing_price = text (product, keys::msrp_price);
         bCatalogHasPrices = true;
     }
     else
     {
-        item.marketing_price = text (product, "marketing_price");
+        item.marketing_price = text (product, keys::marketing_price);
     }
 
-    if (hasKey (product, "regular_price"))
+    if (hasKey (product, keys::regular_price))
     {
-        item.base_price = text (product, "regular_price");
+        item.base_price = text (product, keys::regular_price);
         bCatalogHasPrices = true;
     }
     else
     {
-        item.base_price = text (product, "base_price");
+        item.base_price = text (product, keys::base_price);
     }
 
     if (item.localizedDisplayPrice.isEmpty())
@@ -190,8 +238,8 @@ juce::String Catalog::UpdateOneItemCatalog (juce::var product)
         }
     }
 
-    if (hasKey (product, "category"))
-        item.category = text (product, "category");
+    if (hasKey (product, keys::category))
+        item.category = text (product, keys::category);
 
     if (item.category.isEmpty() && item.productType == "bundles")
         item.category = "Bundles";
@@ -201,51 +249,51 @@ juce::String Catalog::UpdateOneItemCatalog (juce::var product)
     if (item.customCategory.isNotEmpty())
         item.category = item.customCategory;
 
-    item.url = text (product, "url");
-    item.revisionNumberOnServer = IntFromVar (product.getProperty ("current_build", 0));
-    item.ratings = RatingFromVar (product.getProperty ("avg_rating", 0));
+    item.url = text (product, keys::url);
+    item.revisionNumberOnServer = IntFromVar (product.getProperty (keys::current_build, 0));
+    item.ratings = RatingFromVar (product.getProperty (keys::avg_rating, 0));
     item.keywords.clear();
     item.not_sold_individually = false;
     item.release_build = {};
     item.bHideProduct = false;
-    item.downloadURL = text (product, "download_url");
+    item.downloadURL = text (product, keys::download_url);
 
-    if (hasKey (product, "settings"))
+    if (hasKey (product, keys::settings))
     {
-        const auto settings = product["settings"];
+        const auto settings = product[keys::settings];
 
-        if (hasKey (settings, "not_sold_individually"))
-            item.not_sold_individually = (bool) settings["not_sold_individually"];
+        if (hasKey (settings, keys::not_sold_individually))
+            item.not_sold_individually = (bool) settings[keys::not_sold_individually];
 
-        if (hasKey (settings, "hide_in_store"))
-            item.bHideProduct = (bool) settings["hide_in_store"];
+        if (hasKey (settings, keys::hide_in_store))
+            item.bHideProduct = (bool) settings[keys::hide_in_store];
 
-        if (hasKey (settings, "release_build"))
-            item.release_build = text (settings, "release_build");
+        if (hasKey (settings, keys::release_build))
+            item.release_build = text (settings, keys::release_build);
 
-        if (hasKey (settings, "help_url"))
-            item.help_url = text (settings, "help_url");
+        if (hasKey (settings, keys::help_url))
+            item.help_url = text (settings, keys::help_url);
 
-        if (hasKey (settings, "keywords") && text (settings, "keywords").isNotEmpty())
-            item.keywords.addTokens (text (settings, "keywords"), ",", {});
+        if (hasKey (settings, keys::keywords) && text (settings, keys::keywords).isNotEmpty())
+            item.keywords.addTokens (text (settings, keys::keywords), ",", {});
     }
 
-    item.modulePackageName = text (product, "package_name");
-    item.imageID = plainIdOrNothing (product.getProperty ("icon_id", 0).toString(), "picture", id);
-    item.placeholder_id = plainIdOrNothing (product.getProperty ("placeholder_id", 0).toString(), "picture", id);
-    item.manufacturer = text (product, "manufacturer_name");
-    item.manufacturerID = IntFromVar (product.getProperty ("manufacturer_id", 0));
+    item.modulePackageName = text (product, keys::package_name);
+    item.imageID = plainIdOrNothing (product.getProperty (keys::icon_id, 0).toString(), "picture", id);
+    item.placeholder_id = plainIdOrNothing (product.getProperty (keys::placeholder_id, 0).toString(), "picture", id);
+    item.manufacturer = text (product, keys::manufacturer_name);
+    item.manufacturerID = IntFromVar (product.getProperty (keys::manufacturer_id, 0));
 
     item.sounds.clear();
 
-    if (auto* sounds = product["sounds"].getArray())
+    if (auto* sounds = product[keys::sounds].getArray())
         for (const auto& sound : *sounds)
             if (const auto soundId = plainIdOrNothing (sound.toString(), "sound", id); soundId.isNotEmpty())
                 item.sounds.add (soundId);
 
     if (item.productType != "modules")
     {
-        if (auto* related = product["products"].getArray(); related != nullptr && ! related->isEmpty())
+        if (auto* related = product[keys::products].getArray(); related != nullptr && ! related->isEmpty())
         {
             item.relatedProducts.clear();
 
@@ -261,7 +309,7 @@ juce::String Catalog::UpdateOneItemCatalog (juce::var product)
     else
     {
         item.fullyQualifiedPackage = item.modulePackageName.replaceCharacter ('.', '/') + "/"
-                                   + text (product, "class_name").removeCharacters (" ");
+                                   + text (product, keys::class_name).removeCharacters (" ");
     }
 
     storeItem (item, index);
@@ -286,25 +334,25 @@ juce::String Catalog::UpdateOneUserSpecificItem (juce::var prices)
     TCatItem item;
     const auto index = GetItemByID (id, item);
 
-    if (hasKey (prices, "price"))
+    if (hasKey (prices, keys::price))
     {
-        item.priceInUSCents = IntFromVar (prices["price"]);
-        item.localizedDisplayPrice = text (prices, "price_in_dollars");
+        item.priceInUSCents = IntFromVar (prices[keys::price]);
+        item.localizedDisplayPrice = text (prices, keys::price_in_dollars);
     }
     else
     {
-        item.priceInUSCents = IntFromVar (prices.getProperty ("current_price_in_cents", 0));
-        item.localizedDisplayPrice = text (prices, "current_price");
+        item.priceInUSCents = IntFromVar (prices.getProperty (keys::current_price_in_cents, 0));
+        item.localizedDisplayPrice = text (prices, keys::current_price);
     }
 
-    if (hasKey (prices, "is_discounted"))
-        item.is_upgrade = (bool) prices["is_discounted"];
+    if (hasKey (prices, keys::is_discounted))
+        item.is_upgrade = (bool) prices[keys::is_discounted];
 
-    if (hasKey (prices, "is_on_sale"))
+    if (hasKey (prices, keys::is_on_sale))
     {
-        item.is_on_sale = (bool) prices["is_on_sale"];
-        item.sale_name = text (prices, "sale_name");
-        const auto end = text (prices, "sale_end_date");
+        item.is_on_sale = (bool) prices[keys::is_on_sale];
+        item.sale_name = text (prices, keys::sale_name);
+        const auto end = text (prices, keys::sale_end_date);
         item.sale_end_date = end.isEmpty() ? juce::Time() : juce::Time::fromISO8601 (end);
     }
 
@@ -323,22 +371,22 @@ juce::String Catalog::mergeOwnedProduct (const juce::var& element)
     TCatItem item;
     const auto index = GetItemByID (id, item);
 
-    item.compatibleBuild = IntFromVar (element.getProperty ("compatible_build", -1));
+    item.compatibleBuild = IntFromVar (element.getProperty (keys::compatible_build, -1));
 
     if (item.compatibleBuild <= 0)
         item.revisionNumber = 0;
 
-    if (hasKey (element, "purchase_date"))
-        item.acquiredDate = juce::Time::fromISO8601 (text (element, "purchase_date").replace (" ", "T"));
+    if (hasKey (element, keys::purchase_date))
+        item.acquiredDate = juce::Time::fromISO8601 (text (element, keys::purchase_date).replace (" ", "T"));
 
-    const auto status = text (element, "status");
+    const auto status = text (element, keys::status);
     const bool development = status == "in_development", beta = status == "in_beta", testing = status == "testing";
     item.bIsUnderDevelopment = development;
     item.bIsInBeta = beta;
     item.bNeedsApproval = testing;
 
     if (development || beta || testing)
-        item.editURL = text (element, "edit_url");
+        item.editURL = text (element, keys::edit_url);
 
     if (! item.bOwnedByUser || item.revisionNumber != item.compatibleBuild)
         item.isNewProduct = true;
@@ -350,7 +398,7 @@ juce::String Catalog::mergeOwnedProduct (const juce::var& element)
 
     storeItem (item, index);
 
-    if (hasKey (element, "settings"))
+    if (hasKey (element, keys::settings))
     {
         bCatalogHasPrices = true;
         UpdateOneUserSpecificItem (element);
@@ -401,8 +449,8 @@ void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLas
     juce::Logger::writeToLog ("Catalog::UpdateCatalog() - Enter for updateMode: " + juce::String ((int) mode));
     const juce::ScopedLock sl (lock);
 
-    const auto timestamp = text (page, "timestamp");
-    auto* data = page["data"].getArray();
+    const auto timestamp = text (page, keys::timestamp);
+    auto* data = page[keys::data].getArray();
 
     if (data == nullptr)
     {
@@ -573,11 +621,11 @@ void Catalog::UpdateCatalogReviews (juce::var reply)
     juce::Logger::writeToLog ("Catalog::UpdateCatalogReviews() - Enter ");
     const juce::ScopedLock sl (lock);
 
-    if (auto* data = reply["data"].getArray())
+    if (auto* data = reply[keys::data].getArray())
     {
         for (const auto& element : *data)
         {
-            const auto id = text (element, "product_id");
+            const auto id = text (element, keys::product_id);
 
             if (id.isEmpty())
                 continue;
@@ -588,8 +636,8 @@ void Catalog::UpdateCatalogReviews (juce::var reply)
             if (index < 0)
                 continue;
 
-            item.ratings = RatingFromVar (element.getProperty ("avg_rating", 0));
-            item.num_reviews = IntFromVar (element.getProperty ("num_reviews", 0));
+            item.ratings = RatingFromVar (element.getProperty (keys::avg_rating, 0));
+            item.num_reviews = IntFromVar (element.getProperty (keys::num_reviews, 0));
             items.setUnchecked (index, item);
         }
 

@@ -1,5 +1,6 @@
 #include "core/ZephrinConstants.h"
 #include "interface/AccountPrefs.h"
+#include "interface/SoftwareUpdater.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/LoginWindow.h"
 #include "store/ZephrinWeb.h"
@@ -334,4 +335,161 @@ TEST_F (StoreWindow, AccountPageFollowsTheSessionWhileShowing)
     page.setVisible (true);
     page.UpdatePrefPage();
     EXPECT_TRUE (page.viewAccountButton.isEnabled());
+}
+
+//==============================================================================
+namespace
+{
+    /** Puts this program's store product ("156" on this system) into the catalog. */
+    void offerRelease (const juce::String& release, const juce::String& downloadURL = {})
+    {
+        auto& catalog = *ZephrinWeb::getInstance()->catalog;
+        const juce::ScopedLock sl (catalog.lock);
+        catalog.RemoveItem ("156", false, false);
+        TCatItem item;
+        item.productID = "156";
+        item.name = "Zephrin Zaviviv";
+        item.release_build = release;
+        item.downloadURL = downloadURL;
+        catalog.InsertItem (item);
+    }
+
+    const juce::String fallbackPage { "https://www.example.com/products/zephrin-modular/download" };
+}
+
+TEST_F (StoreWindow, AnUpdateIsANewerReleaseComparedPartByPart)
+{
+    SoftwareUpdater updater (nullptr, window.get(), ProductZephrinModular, "2.7.0");
+    EXPECT_EQ (updater.productID, "156") << "the other systems' id";
+    EXPECT_FALSE (updater.HasUpdate()) << "the product is not in the catalog";
+
+    struct Case { const char* release; bool update; };
+
+    for (const auto& c : { Case { "2.7.1", true }, Case { "2.8.0", true }, Case { "3.0.0", true }, Case { "2.10.0", true },
+                           Case { "2.7.2-beta", true }, Case { "2.7.0", false }, Case { "2.6.9", false }, Case { "2.7", false },
+                           Case { "2.7.0.1", false }, Case { "", false }, Case { "x.y.z", false }, Case { "1.99.99", false },
+                           Case { "99999999999.0.0", false }, Case { "2.7.99999999999", false }, Case { "2147483648.0.0", false },
+                           Case { "999999999.0.0", true } })
+    {
+        offerRelease (c.release);
+        EXPECT_EQ (updater.HasUpdate(), c.update) << c.release;
+    }
+
+    SoftwareUpdater unreadable (nullptr, window.get(), ProductZephrinModular, "2.7.x");
+    offerRelease ("2.7.1");
+    EXPECT_TRUE (unreadable.HasUpdate()) << "\"x\" reads as 0";
+}
+
+TEST_F (StoreWindow, TheUpdateQuestionComesAtMostOnceInSixDaysUntilTheUserSaysNoMore)
+{
+    RecordingUrlOpener opener;
+    offerRelease ("2.8.0", "https://www.example.com/files/zephrin-2.8.0.tar.gz");
+    SoftwareUpdater updater (nullptr, window.get(), ProductZephrinModular, "2.7.0");
+    const auto sixDays = (juce::int64) 6 * 86400 * 1000;
+
+    updater.AskUserIfTheyWantToUpdate();
+    ASSERT_TRUE (waitFor ([&] { return updater.msgDialog.isOpen() && updater.msgDialog.isShowing(); }));
+    EXPECT_EQ (updater.msgDialog.getMessage(),
+               "A new update of Zephrin Zaviviv is available. Would you like to download the update?");
+    EXPECT_EQ (updater.msgDialog.getFrame()->getDialogId(), "update");
+    EXPECT_TRUE (updater.msgDialog.checkBox.isVisible());
+    EXPECT_FALSE (updater.msgDialog.checkBox.getToggleState());
+    EXPECT_EQ (updater.msgDialog.checkBox.getButtonText(), "Do not ask to update again");
+    EXPECT_NEAR ((double) updater.lastUpdateAskTime, (double) juce::Time::currentTimeMillis(), 60000.0);
+    savePng (*window, "update-question.png");
+
+    // Yes, unticked: the store's download page opens and the question stays allowed.
+    click (*updater.msgDialog.getButton (SafeMsgDialog::YesButton));
+    ASSERT_TRUE (waitFor ([&] { return ! updater.msgDialog.isOpen(); }));
+    ASSERT_EQ (opener.launched.size(), 1);
+    EXPECT_EQ (opener.launched[0][1], "https://www.example.com/files/zephrin-2.8.0.tar.gz");
+    EXPECT_TRUE (updater.bAllowAskDialog);
+
+    // Within six days: no question; six days and one second later: asked again.
+    updater.lastUpdateAskTime = juce::Time::currentTimeMillis() - sixDays + 60000;
+    updater.AskUserIfTheyWantToUpdate();
+    pumpMessages (100);
+    EXPECT_FALSE (updater.msgDialog.isOpen());
+
+    updater.lastUpdateAskTime = juce::Time::currentTimeMillis() - sixDays - 1000;
+    updater.AskUserIfTheyWantToUpdate();
+    ASSERT_TRUE (waitFor ([&] { return updater.msgDialog.isOpen() && updater.msgDialog.isShowing(); }));
+
+    // No, with the tick box ticked: never asked again, nothing opened.
+    click (updater.msgDialog.checkBox);
+    ASSERT_TRUE (updater.msgDialog.checkBox.getToggleState());
+    click (*updater.msgDialog.getButton (SafeMsgDialog::NoButton));
+    ASSERT_TRUE (waitFor ([&] { return ! updater.msgDialog.isOpen(); }));
+    EXPECT_FALSE (updater.bAllowAskDialog);
+    EXPECT_EQ (opener.launched.size(), 1);
+
+    updater.lastUpdateAskTime = 0;
+    updater.AskUserIfTheyWantToUpdate();
+    pumpMessages (100);
+    EXPECT_FALSE (updater.msgDialog.isOpen());
+
+    // The two keys survive in the settings file.
+    juce::PropertiesFile::Options options;
+    options.applicationName = "UpdaterKeys";
+    juce::PropertiesFile props (home().getChildFile ("updater.settings"), options);
+    updater.lastUpdateAskTime = juce::Time (2026, 2, 3, 4, 5, 6).toMilliseconds();
+    updater.SaveAppProps (&props);
+    SoftwareUpdater reread (nullptr, window.get(), ProductZephrinModular, "2.7.0");
+    reread.LoadAppProps (&props);
+    EXPECT_EQ (reread.lastUpdateAskTime, updater.lastUpdateAskTime);
+    EXPECT_FALSE (reread.bAllowAskDialog);
+    EXPECT_EQ (props.getValue ("lastUpdateAsk"), juce::Time (updater.lastUpdateAskTime).toISO8601 (false));
+}
+
+TEST_F (StoreWindow, TheDownloadPageOpensOnlyOnTheStoresHosts)
+{
+    RecordingUrlOpener opener;
+    SoftwareUpdater updater (nullptr, window.get(), ProductZephrinModular, "2.7.0");
+
+    updater.DownloadInstallerInWebBrowser();
+    ASSERT_EQ (opener.launched.size(), 1);
+    EXPECT_EQ (opener.launched[0][1], fallbackPage) << "the product is not in the catalog";
+
+    struct Case { const char* url; juce::String opened; };
+
+    for (const auto& c : { Case { "https://www.example.com/d/z.tar.gz", "https://www.example.com/d/z.tar.gz" },
+                           Case { "https://staging.example.com/d/z.tar.gz", "https://staging.example.com/d/z.tar.gz" },
+                           Case { "", fallbackPage },
+                           Case { "file:///etc/passwd", fallbackPage },
+                           Case { "http://www.example.com/d/z.tar.gz", fallbackPage },
+                           Case { "https://downloads.elsewhere.example.org/z.tar.gz", fallbackPage },
+                           Case { "https://www.example.com.elsewhere.org/z", fallbackPage },
+                           Case { "javascript:alert(1)", fallbackPage } })
+    {
+        opener.launched.clear();
+        offerRelease ("2.8.0", c.url);
+        updater.DownloadInstallerInWebBrowser();
+        ASSERT_EQ (opener.launched.size(), 1) << c.url;
+        EXPECT_EQ (opener.launched[0][1], c.opened) << c.url;
+    }
+}
+
+TEST_F (StoreWindow, TheAccountPagesUpdateGroupAsksTheUpdater)
+{
+    RecordingUrlOpener opener;
+    SoftwareUpdater updater (nullptr, window.get(), ProductZephrinModular, "2.7.0");
+    offerRelease ("2.7.0");
+    AccountPrefs page (window.get(), nullptr, &updater);
+    window->addAndMakeVisible (page);
+    page.setTopLeftPosition (20, 20);
+
+    EXPECT_EQ (page.updateStatusLabel.getText(), "No Update Found.");
+    EXPECT_FALSE (page.updateStatusLabel.isEnabled());
+    EXPECT_FALSE (page.downloadButton.isVisible());
+
+    offerRelease ("2.8.0", "https://www.example.com/d/z.tar.gz");
+    click (page.checkForUpdateButton);
+    EXPECT_EQ (page.updateStatusLabel.getText(), "Update Found!");
+    EXPECT_TRUE (page.updateStatusLabel.isEnabled());
+    ASSERT_TRUE (page.downloadButton.isVisible());
+    savePng (page, "account-page-update.png");
+
+    click (page.downloadButton);
+    ASSERT_EQ (opener.launched.size(), 1);
+    EXPECT_EQ (opener.launched[0][1], "https://www.example.com/d/z.tar.gz");
 }

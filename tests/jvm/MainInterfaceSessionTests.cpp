@@ -252,3 +252,49 @@ TEST_F (MainInterfaceSession, SecondSessionAppliesTheKeys)
     EXPECT_EQ (mappings->GetMappingData (0).kind, ZephrinMapping::midiKind);
     EXPECT_EQ (ZephrinPrefs::get()->appProperties->getUserSettings()->getValue ("NumRecentPresets"), "");
 }
+
+TEST_F (MainInterfaceSession, TheUpdateQuestionIsAskedInTheFocusedInterfaceAndItsAnswerStartsTheDownloads)
+{
+    auto processor = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);
+    auto& ui = interfaceOf (*processor);
+    auto& web = *ZephrinWeb::getInstance();
+    auto& catalog = *web.catalog;
+
+    // The interface with the keyboard focus is the one asked; losing the focus forgets it.
+    catalog.downloadAllCalls.clear();
+    ui.focusLost (juce::Component::focusChangedDirectly);
+    web.AskFocusedInterfaceToDownloadModules (2);
+    EXPECT_FALSE (ui.messageDialog->isOpen()) << "no focused interface: no question";
+
+    ui.focusGained (juce::Component::focusChangedDirectly);
+
+    struct Case { int count; const char* title; const char* text; int button; bool skipUpdates; };
+
+    for (const auto& c : { Case { 1, "Download Update?", "There is an update to a module.  Would you like to download it?",
+                                  SafeMsgDialog::YesButton, false },
+                           Case { 3, "Download Updates?", "There are updates to your modules.  Would you like to download them?",
+                                  SafeMsgDialog::NoButton, true } })
+    {
+        SCOPED_TRACE (c.count);
+        catalog.downloadAllCalls.clear();
+        web.AskFocusedInterfaceToDownloadModules (c.count);
+        ASSERT_TRUE (ui.messageDialog->isOpen());
+        EXPECT_EQ (ui.messageDialog->getFrame()->getDialogId(), "askToDownloadModule");
+        EXPECT_EQ (ui.messageDialog->getFrame()->getTitle(), juce::String (c.title));
+        EXPECT_EQ (ui.messageDialog->getMessage(), juce::String (c.text));
+
+        ui.messageDialog->buttonClicked (ui.messageDialog->getButton (c.button));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! ui.messageDialog->isOpen(); }, 20000));
+        EXPECT_EQ (catalog.downloadAllCalls, juce::Array<bool> (c.skipUpdates));
+    }
+
+    // The account page's choice reaches the catalog at once.
+    ZephrinInterface::SetShouldAskUserBeforeDownloadingModules (true);
+    EXPECT_TRUE (catalog.bAskBeforeUpdate);
+    ZephrinInterface::SetShouldAskUserBeforeDownloadingModules (false);
+    EXPECT_FALSE (catalog.bAskBeforeUpdate);
+    EXPECT_NE (ui.softwareUpdater, nullptr);
+    EXPECT_EQ (ui.softwareUpdater->productID, "156");
+
+    processor.reset();
+}

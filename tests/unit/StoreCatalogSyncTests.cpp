@@ -518,3 +518,54 @@ TEST_F (StoreCatalogSync, HostilePagesFailClearlyAndLeaveTheCatalogWhole)
     catalog().GetItemByID ("3", three);
     EXPECT_EQ (three.name, "b") << "the later element of a repeated id wins";
 }
+
+//==============================================================================
+TEST_F (StoreCatalogSync, OwnedUpdatesAreAskedAboutOnlyThroughTheFocusedInterface)
+{
+    struct Case { const char* name; bool ask; bool focused; int updates; juce::Array<int> asked; juce::Array<bool> downloads; };
+
+    const Case cases[] = {
+        { "two updates, asked", true, true, 2, { 2 }, {} },
+        { "one update, asked", true, true, 1, { 1 }, {} },
+        { "no focused interface: nothing starts", true, false, 2, {}, {} },
+        { "nothing to update: downloads start", true, true, 0, {}, { false } },
+        { "not asked: downloads start", false, true, 2, {}, { false } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FocusedStandIn focused;
+        catalog().Clear();
+        catalog().downloadAllCalls.clear();
+        catalogMessages.received.clear();
+
+        for (int i = 0; i < 3; ++i)
+        {
+            // Installed modules; the first ones have a newer compatible build.
+            TCatItem module;
+            module.productID = juce::String (i + 1);
+            module.productType = "modules";
+            module.bOwnedByUser = true;
+            module.revisionNumber = 1;
+            module.compatibleBuild = i < c.updates ? 2 : 1;
+            const auto file = home().getChildFile ("m" + module.productID + ".module");
+            file.replaceWithText ("m");
+            module.filePath = file.getFullPathName();
+            catalog().InsertItem (module);
+        }
+
+        catalog().bAskBeforeUpdate = c.ask;
+        catalog().bCatalogReceived = true;
+        catalog().bOwnedReceived = true;
+
+        if (c.focused)
+            web().SetFocusedInterface (&focused);
+
+        catalog().actionListenerCallback (ZW_USER_PRODUCTS_SUCCESS);
+        ASSERT_TRUE (waitFor ([&] { return catalogMessages.received.contains (INITIATED_USER_DOWNLOADS); }));
+        EXPECT_EQ (focused.asked, c.asked);
+        EXPECT_EQ (catalog().downloadAllCalls, c.downloads);
+        web().ClearFocusedInterface (&focused);
+    }
+}

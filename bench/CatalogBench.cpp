@@ -1,0 +1,162 @@
+#include "store/Catalog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+// Catalog listings and the store sync. GetItemsSorted lists 10,000 products through a filter
+// and a two-term search (about a quarter of them match) in each of the sixteen orders (goal:
+// 20 ms each). The sync merges 100
+// pages of 100 products and 100 library pages of 100 owned products, reconciles and writes the
+// file, beside parsing the same pages with juce::JSON alone (goal: at most twice as long).
+
+namespace
+{
+/** HOME points at a temporary folder while a benchmark runs, so the catalog file goes there. */
+struct ScopedBenchHome
+{
+    ScopedBenchHome()
+    {
+        if (const auto* old = std::getenv ("HOME"))
+            previous = old;
+
+        static const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                     .getNonexistentChildFile ("zephrin-catalog-bench", {});
+        home.createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedBenchHome()
+    {
+        if (previous.isNotEmpty())
+            ::setenv ("HOME", previous.toRawUTF8(), 1);
+    }
+
+    juce::String previous;
+};
+
+const char* const words[] = { "Analog", "Filter", "Warm", "Delay", "Drum", "Bass", "Lead", "Pad", "Reverb", "Sequencer" };
+
+juce::String productJson (int id)
+{
+    juce::Random random (id);
+    const auto word = [&random] { return juce::String (words[random.nextInt (10)]); };
+    const auto name = word() + " " + word() + " " + juce::String (id);
+
+    return "{\"id\": " + juce::String (id) + ", \"name\": \"" + name + "\", \"type\": \"modules\","
+           " \"description\": \"A module of the bench, number " + juce::String (id) + "\","
+           " \"regular_price\": \"$" + juce::String (random.nextInt (100)) + ".99\", \"category\": \"" + word() + "\","
+           " \"package_name\": \"com.bench.m" + juce::String (id) + "\", \"class_name\": \"Module" + juce::String (id) + "\","
+           " \"icon_id\": " + juce::String (id * 2) + ", \"placeholder_id\": " + juce::String (id * 2 + 1) + ","
+           " \"manufacturer_name\": \"Maker " + juce::String (id % 40) + "\", \"manufacturer_id\": " + juce::String (id % 40) + ","
+           " \"current_build\": 3, \"avg_rating\": " + juce::String (random.nextInt (50) / 10.0) + ","
+           " \"sounds\": [" + juce::String (id * 3) + "],"
+           " \"settings\": {\"keywords\": \"" + word() + "," + word() + "\", \"release_build\": \"1.0.0\"}}";
+}
+
+/** The texts of 100 pages of 100 products and of 100 library pages of 100 owned products. */
+struct SyncPages
+{
+    SyncPages()
+    {
+        for (int page = 0; page < 100; ++page)
+        {
+            juce::StringArray products, owned;
+
+            for (int i = 1; i <= 100; ++i)
+            {
+                const auto id = page * 100 + i;
+                products.add (productJson (id));
+                owned.add ("{\"id\": " + juce::String (id) + ", \"compatible_build\": 3, \"purchase_date\": \"2021-05-06 07:08:09\"}");
+            }
+
+            const auto meta = ", \"meta\": {\"current_page\": " + juce::String (page + 1) + ", \"last_page\": 100}";
+            catalogPages.add ("{\"data\": [" + products.joinIntoString (",") + "]" + meta + ", \"timestamp\": \"2026-01-01T00:00:00Z\"}");
+            libraryPages.add ("{\"data\": [" + owned.joinIntoString (",") + "]" + meta + "}");
+        }
+    }
+
+    static const SyncPages& get()
+    {
+        static const SyncPages pages;
+        return pages;
+    }
+
+    juce::StringArray catalogPages, libraryPages;
+};
+
+void CatalogSyncParseOnly (benchmark::State& state)
+{
+    const auto& pages = SyncPages::get();
+
+    for (auto _ : state)
+    {
+        for (const auto& text : pages.catalogPages)
+            benchmark::DoNotOptimize (juce::JSON::parse (text));
+
+        for (const auto& text : pages.libraryPages)
+            benchmark::DoNotOptimize (juce::JSON::parse (text));
+    }
+}
+
+/** Merges every page; with complete, the last ones complete the sync (reconciliation, file). */
+void runSync (benchmark::State& state, bool complete)
+{
+    const ScopedBenchHome home;
+    const auto& pages = SyncPages::get();
+
+    for (auto _ : state)
+    {
+        Catalog catalog;
+
+        for (int i = 0; i < pages.catalogPages.size(); ++i)
+            catalog.UpdateCatalog (juce::JSON::parse (pages.catalogPages[i]), Catalog::updateFullCatalog, complete && i == 99);
+
+        for (int i = 0; i < pages.libraryPages.size(); ++i)
+            catalog.UpdateCatalog (juce::JSON::parse (pages.libraryPages[i]), Catalog::updateOwnedProducts, complete && i == 99);
+
+        if (catalog.items.size() != 10000 || catalog.ownedIds.size() != 10000)
+            state.SkipWithError ("the sync did not take every product");
+    }
+}
+
+void CatalogSyncComplete (benchmark::State& state)   { runSync (state, true); }
+void CatalogSyncMergeOnly (benchmark::State& state)  { runSync (state, false); }
+
+/** A catalog of 10,000 products, filled once. */
+Catalog& listedCatalog()
+{
+    static const ScopedBenchHome home;
+    static Catalog catalog;
+
+    if (catalog.items.isEmpty())
+    {
+        const juce::ScopedLock sl (catalog.lock);
+
+        for (int id = 1; id <= 10000; ++id)
+            catalog.UpdateOneItemCatalog (juce::JSON::parse (productJson (id)));
+    }
+
+    return catalog;
+}
+
+void CatalogGetItemsSorted (benchmark::State& state)
+{
+    auto& catalog = listedCatalog();
+    TCatItemFilter filter;
+    filter.useHidden = true;
+    filter.wantHidden = false;
+    filter.wantProductType = "modules";
+    juce::Array<TCatItem> out;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (catalog.GetItemsSorted (out, (TCatSortType) state.range (0), &filter, "maker 1"));
+
+    state.SetLabel (juce::String (out.size()).toStdString() + " of 10000 listed, " + catSortMenuTexts[state.range (0)]);
+}
+} // namespace
+
+BENCHMARK (CatalogSyncParseOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (CatalogSyncComplete)->Unit (benchmark::kMillisecond);
+BENCHMARK (CatalogSyncMergeOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (CatalogGetItemsSorted)->DenseRange (0, 15)->Unit (benchmark::kMillisecond);
