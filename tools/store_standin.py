@@ -13,6 +13,9 @@ objects of /api/products, with "timestamp" beside each page), "library" and "pri
 owned-product objects of /api/library, price objects of /api/me/product-prices) and "ratings"
 (the objects of /api/products/ratings). The paged requests must name their query keys in the
 client's order with server_api=2 and ecosystem_id=1, else 400.
+Publishing: POST /api/products with a form creates product "next_product_id" (default 900) when
+the form has every field the store checks (else 422 with "errors"); POST /api/products/<id>/icon,
+/placeholder and /builds take one uploaded part each (the field and its file name are checked).
 
 Test controls:
   POST /__control  {"path": "/api/me", "status": 500, "body": "raw text", "type": "text/html",
@@ -36,6 +39,9 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, unquote, urlsplit
+
+PUBLISH_FIELDS = ["product_type", "product_type_id", "manufacturer_id", "name", "package_name", "class_name"]
+UPLOADS = {"icon": ("icon", "icon.png"), "placeholder": ("placeholder", "placeholder.png"), "builds": ("file", None)}
 
 PAGED_KEYS = {
     "/api/products": ["server_api", "ecosystem_id", "api_version", "page"],
@@ -129,7 +135,8 @@ class Handler(BaseHTTPRequestHandler):
         with LOCK:
             STATE["requests"].append({"method": method, "path": self.path,
                                       "headers": {k: v for k, v in self.headers.items()},
-                                      "body": body.decode("utf-8", "replace")})
+                                      # NULs of uploaded files would end the text for a JSON reader
+                                      "body": body.decode("utf-8", "replace").replace("\x00", "\\0")})
             fault = STATE["faults"].get(path)
             if fault is not None and "page" in fault and dict(parse_qsl(urlsplit(self.path).query)).get("page") != str(fault["page"]):
                 fault = None
@@ -233,6 +240,33 @@ class Handler(BaseHTTPRequestHandler):
                 with LOCK:
                     user["allow_notifications"] = bool(settings["notifications"])
             return self.reply(200, user_record(user))
+        if method == "POST" and path == "/api/products":
+            fields = dict(parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True))
+            missing = [k for k in PUBLISH_FIELDS if not fields.get(k)]
+            if missing:
+                return self.reply(422, {"message": "The given data was invalid.",
+                                        "errors": {k: ["The %s field is required." % k.replace("_", " ")] for k in missing}})
+            with LOCK:
+                ident = int(data.get("next_product_id", 900))
+                data["next_product_id"] = ident + 1
+                data.setdefault("published", {})[str(ident)] = {"form": fields, "uploads": {}}
+            return self.reply(201, {"data": {"id": ident, "name": fields["name"], "type": fields["product_type"],
+                                             "package_name": fields["package_name"], "class_name": fields["class_name"],
+                                             "edit_url": "https://www.example.com/products/%d/edit" % ident}})
+        if method == "POST" and path.startswith("/api/products/") and path.count("/") == 4:
+            ident, kind = path.split("/")[3], path.split("/")[4]
+            published = data.get("published", {}).get(ident)
+            if published is None or kind not in UPLOADS:
+                return self.reply(404, {"message": "Not Found"})
+            field, filename = UPLOADS[kind]
+            content_type = self.headers.get("Content-Type", "")
+            head = body[:2048].decode("utf-8", "replace")
+            if ("multipart/form-data" not in content_type or ('name="%s"' % field) not in head
+                    or (filename is not None and ('filename="%s"' % filename) not in head)):
+                return self.reply(422, {"message": "The given data was invalid.", "errors": {kind: ["No %s." % field]}})
+            with LOCK:
+                published["uploads"][kind] = len(body)
+            return self.reply(200, {})
         if method == "GET" and path == "/api/products":
             return self.paged(path, data.get("products", []), {"timestamp": data.get("timestamp", "")})
         if method == "GET" and path == "/api/library":

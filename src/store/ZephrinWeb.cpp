@@ -210,8 +210,11 @@ void ZephrinWeb::QueueRecord (TURLRequest& record, const juce::String& pathAndQu
 }
 
 //==============================================================================
-bool ZephrinWeb::postDataSendProgress (juce::WebInputStream&, int, int)
+bool ZephrinWeb::postDataSendProgress (juce::WebInputStream&, int bytesSent, int totalBytes)
 {
+    if (publishUploading && ! MyPublishProgressCallback (this, bytesSent, totalBytes))
+        return false;
+
     return ! threadShouldExit();
 }
 
@@ -431,6 +434,7 @@ void ZephrinWeb::run()
 
         {
             const juce::ScopedLock sl (*this);
+            Thread_Handle_Publishing();
             Thread_Handle_GetLatestReviews();
         }
 

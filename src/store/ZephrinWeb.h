@@ -92,6 +92,32 @@ public:
         virtual void DoAskToDownloadModulesDialog (int count) = 0;
     };
 
+    /** The product publishing record: the create request's form, then the icon, the placeholder
+        picture and the build file, one stage after the other. */
+    struct TPublishRequest : public TURLRequest
+    {
+        /** The create request's form fields, filled by the starter. */
+        juce::StringPairArray form;
+        juce::String buildFile;
+        juce::Image placeholderImage, iconImage;
+        /** 1 create, 2 icon, 3 placeholder picture, 4 build file. */
+        int stage = 1;
+        std::atomic<bool> bCancelled { false };
+        /** 0 to 1 over the four stages. */
+        std::atomic<double> progress { 0.0 };
+        bool bFinished = false;
+        juce::String productID, editURL;
+    };
+
+    /** What a publish has come to, copied under the client lock. */
+    struct TPublishStatus
+    {
+        int state = 0, stage = 0, statusCode = 0;
+        double progress = 0.0;
+        bool finished = false;
+        juce::String productID, editURL, errorText;
+    };
+
     struct TLoginRequest : public TURLRequest
     {
         juce::String email;
@@ -224,6 +250,21 @@ public:
 
     /** Asks the focused main interface whether to download the updates; nothing without one. */
     void AskFocusedInterfaceToDownloadModules (int count);
+
+    //==============================================================================
+    /** Starts publishing a new product: creates it from the form, then uploads the icon, the
+        placeholder picture and the build file. Nothing while a publish runs or without a token. */
+    void StartPublishing (const juce::StringPairArray& form, const juce::File& buildFile,
+                          const juce::Image& icon, const juce::Image& placeholder, juce::Component* asking);
+
+    /** Stops the publish at its next progress report; the next pass drops it with "done". */
+    void CancelPublishing();
+
+    TPublishStatus GetPublishStatus();
+
+    /** The upload progress of the publish request: context is the client. False stops the
+        transfer (the publish was cancelled). */
+    static bool MyPublishProgressCallback (void* context, int bytesSent, int totalBytes);
 
     //==============================================================================
     /** A copy of the user record. */
@@ -364,6 +405,9 @@ private:
     void Thread_Handle_Notifications();
     void Thread_Handle_Paged (TPagedRequest& record, int mode);
     void Thread_Handle_GetLatestReviews();
+    void Thread_Handle_Publishing();
+    /** Opens the publish record's prepared request with the upload progress reported. */
+    bool OpenPublishRequest();
     void QueuePaged (TPagedRequest& record, int mode, juce::Component* asking);
     /** The path and query of a page of the catalog (0), the library (1) or the user's prices (2). */
     juce::String PagedURL (int mode, int page);
@@ -393,6 +437,9 @@ private:
 
     TPagedRequest catalogRequest, userProductsRequest, storeViewRequest;
     TURLRequest ratingsRequest;
+    TPublishRequest publishRequest;
+    /** Set while a publish request is being sent, so its progress is reported. */
+    std::atomic<bool> publishUploading { false };
     TFocusedInterface* focusedInterface = nullptr;
 
     juce::Component::SafePointer<juce::Component> rememberedParent;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "store/ZephrinWeb.h"
+
+/** The web client's private records, for tests that must put a record in a state that only a
+    transfer in flight would give it. */
+class ZephrinWebTestAccess
+{
+public:
+    static ZephrinWeb::TPublishRequest& publishRecord (ZephrinWeb& web)  { return web.publishRequest; }
+};
