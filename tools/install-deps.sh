@@ -13,7 +13,7 @@ packages=(
     openjdk-17-jdk-headless
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgif-dev
     libsamplerate0-dev libsoxr-dev
-    xvfb xauth fonts-liberation2
+    xvfb xauth fonts-liberation2 fonts-dejavu-extra
     xdg-utils openssl
     jackd2 libjack-jackd2-dev
     ardour-lv2-plugins

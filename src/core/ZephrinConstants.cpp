@@ -297,7 +297,15 @@ const juce::StringPairArray& ModuleCategoryPlurals()
 const juce::String SHOPPING_CART_TITLE ("Shopping Cart");
 const juce::String MTK_TITLE ("QWERTY Keyboard");
 const juce::String MTK_RECT_KEY ("MTK_Rect");
-const juce::String MTK_SUSTAIN_KEY ("MTK_Sustain");
+const juce::String MTK_DIALOG_ID ("MTK");
+const juce::String MTK_CONTENT_RECT_KEY ("MTK_ContentRect");
+const juce::String MTK_SHOWING_KEY ("MTK_Showing");
+const juce::String MTK_OCTAVE_KEY ("MTK_Octave");
+const juce::String MTK_SCROLL_X_KEY ("MTK_ScrollX");
+const juce::String MTK_KEY_OFFSET_KEY ("MTK_KeyOffset");
+const juce::String MTK_VELOCITY_KEY ("MTK_Velocity");
+const juce::String MTK_CONTROLS_SHOWING_KEY ("MTK_Controls_Showing");
+const juce::String MTK_LAST_ZOOM_KEY ("MTK_LastZoom");
 const juce::String SHOPPING_CART_KEY ("ShoppingCart");
 const juce::String SHOWING_CART_KEY ("ShowingCart");
 const juce::String CART_RECT_KEY ("CartRect");

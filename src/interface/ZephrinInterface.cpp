@@ -5,6 +5,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/MTK.h"
 #include "performance/TabbedPanel.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
@@ -75,6 +76,7 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 {
     setOpaque (true);
     StateImage::rackZoomOf = rackZoomOf;
+    MTK::presetMessagesOf = [] (ZephrinObjects& c) -> juce::ActionBroadcaster* { return c.presetManager; };
     ControlContextMenu::askMainInterface = askMainInterface;
     messageDialog = std::make_unique<SafeMsgDialog> (this, this);
 

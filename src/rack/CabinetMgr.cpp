@@ -274,6 +274,10 @@ void CabinetMgr::DeleteAll (bool keepBuiltInCabinets)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Notes the keyboard window holds for sustain would outlive the patch.
+    if (mtk != nullptr && mtk->IsShowing())
+        mtk->SetSustain (false);
+
     // A gesture in progress holds modules, cabinets and cables of the patch that goes now.
     endAllDrags();
 
@@ -3046,7 +3050,6 @@ void CabinetMgr::LoadAppProps (juce::PropertiesFile* file)
 void CabinetMgr::makeMTK()
 {
     mtk = std::make_unique<MTK> (objects);
-    mtk->parentHint = this;
 }
 
 void CabinetMgr::ShowMTK (bool show, ZM_MidiMessageListener* listener)

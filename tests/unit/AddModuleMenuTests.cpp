@@ -459,7 +459,7 @@ TEST_F (StoreSide, RackPropertiesComeBackAfterARestart)
     rack->cartWindow->GetDialog()->setBounds (37, 41, CartWindow::kWidth, CartWindow::kHeight + 29);
     rack->moduleNoteStyle = "Masking Tape";
     rack->ShowMTK (false, nullptr);
-    rack->mtk->SetSustain (true);
+    rack->mtk->ChangeByStep (1);
 
     auto file = propertiesFile();
     rack->SaveAppProps (file.get());
@@ -467,7 +467,8 @@ TEST_F (StoreSide, RackPropertiesComeBackAfterARestart)
     EXPECT_EQ (file->getValue ("ShowingCart"), "1");
     EXPECT_EQ (file->getValue ("CartRect"), "37 41 320 269");
     EXPECT_EQ (file->getValue ("ModuleNoteStyle"), "Masking Tape");
-    EXPECT_EQ (file->getValue ("MTK_Sustain"), "1");
+    EXPECT_EQ (file->getValue ("MTK_KeyOffset"), "1");
+    EXPECT_FALSE (file->containsKey ("MTK_Sustain")) << "sustain is never kept";
     ASSERT_TRUE (file->saveIfNeeded());
 
     // A new rack reads them back from the file.
@@ -482,7 +483,7 @@ TEST_F (StoreSide, RackPropertiesComeBackAfterARestart)
     EXPECT_TRUE (rack->showingCart);
     EXPECT_TRUE (rack->cartRestorePending);
     ASSERT_NE (rack->mtk, nullptr) << "made by the properties' reading";
-    EXPECT_TRUE (rack->mtk->GetSustain());
+    EXPECT_EQ (rack->mtk->GetKeyOffset(), 1);
 
     pumpMessages (10);
     EXPECT_FALSE (rack->cartRestorePending);
@@ -625,6 +626,7 @@ TEST_F (StoreSide, KeyboardWindowShowsWithItsReceiverAndHidesWithout)
 
     rack->ShowMTK (true, &listener);
     const auto where = juce::Rectangle<int> (15, 25, MTK::kWidth, MTK::kHeight + 29);
+    ASSERT_TRUE (rack->mtk->IsShowing());
     rack->mtk->SetSustain (true);
     auto file = propertiesFile();
     rack->SaveAppProps (file.get());
@@ -634,8 +636,7 @@ TEST_F (StoreSide, KeyboardWindowShowsWithItsReceiverAndHidesWithout)
             EXPECT_TRUE (key.startsWith ("MTK_")) << key;
 
     file->setValue ("MTK_Rect", where.toString());
-    file->setValue ("MTK_Sustain", false);
     rack->LoadAppProps (file.get());
-    EXPECT_EQ (rack->mtk->dialogBounds, where);
-    EXPECT_FALSE (rack->mtk->GetSustain());
+    EXPECT_EQ (rack->mtk->dialogRect, where);
+    EXPECT_FALSE (rack->mtk->GetSustain()) << "a restore starts without sustain";
 }

@@ -190,6 +190,10 @@ juce::Typeface::Ptr ZephrinLookAndFeel::getTypefaceForFont (const juce::Font& fo
         if (auto face = embeddedFace (true, font.isItalic()))
             return face;
 
+    if (family == "Oswald" && ! isInstalledFamily (family))
+        if (auto face = condensedFace (font.isBold()))
+            return face;
+
     if (family == "Arial" || family == juce::Font::getDefaultSansSerifFontName() || ! isInstalledFamily (family))
         if (auto face = embeddedFace (font.isBold(), font.isItalic()))
             return face;
@@ -212,6 +216,20 @@ juce::Typeface::Ptr ZephrinLookAndFeel::embeddedFace (bool bold, bool italic)
     }
 
     return faces[index];
+}
+
+juce::Typeface::Ptr ZephrinLookAndFeel::condensedFace (bool bold)
+{
+    auto& face = condensedFaces[bold ? 1 : 0];
+
+    if (face == nullptr)
+    {
+        using namespace LookAndFeelData;
+        face = bold ? juce::Typeface::createSystemTypefaceFor (DejaVuSansCondensedBold_ttf, (size_t) DejaVuSansCondensedBold_ttfSize)
+                    : juce::Typeface::createSystemTypefaceFor (DejaVuSansCondensed_ttf, (size_t) DejaVuSansCondensed_ttfSize);
+    }
+
+    return face;
 }
 
 bool ZephrinLookAndFeel::isInstalledFamily (const juce::String& family)

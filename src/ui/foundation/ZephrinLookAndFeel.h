@@ -74,9 +74,12 @@ public:
 
 private:
     juce::Typeface::Ptr embeddedFace (bool bold, bool italic);
+    /** The embedded condensed face that stands for "Oswald". */
+    juce::Typeface::Ptr condensedFace (bool bold);
     bool isInstalledFamily (const juce::String& family);
 
     juce::Typeface::Ptr faces[4];
+    juce::Typeface::Ptr condensedFaces[2];
     juce::StringArray installedFamilies;
     bool familiesRead = false;
 
