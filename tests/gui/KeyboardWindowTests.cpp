@@ -387,6 +387,36 @@ TEST_F (KeyboardWindow, HidingWithALatchedSustainEndsTheHeldNotes)
     EXPECT_FALSE (mtk()->GetSustain());
 }
 
+TEST_F (KeyboardWindow, AKeyHeldWhenAnotherWindowTakesTheFocusEndsItsNote)
+{
+    play ("+a");
+    juce::Component other;
+    other.setWantsKeyboardFocus (true);
+    other.setBounds (1300, 40, 200, 100);
+    other.addToDesktop (0);
+    other.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        other.toFront (true);
+        other.grabKeyboardFocus();
+        return other.hasKeyboardFocus (false);
+    }, 20000));
+
+    // The key's release goes to the other window; the note ends when the focus leaves.
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return recorder.lines.contains ("80 3C 00"); })) << recorder.lines.joinIntoString (", ");
+    send (XK_a, false);
+    other.removeFromDesktop();
+}
+
+TEST_F (KeyboardWindow, ClearingTheRackEndsTheNotesSustainHolds)
+{
+    play ("+Shift_L +Tab -Tab -Shift_L +a -a +s -s");
+    EXPECT_EQ (recorder.lines.joinIntoString (", "), "90 3C 5A, 90 3E 5A");
+    rack->DeleteAll (true);
+    EXPECT_FALSE (mtk()->GetSustain());
+    EXPECT_EQ (recorder.lines.joinIntoString (", "), "90 3C 5A, 90 3E 5A, 80 3E 00, 80 3C 00") << "the most recent first";
+}
+
 //==============================================================================
 TEST_F (KeyboardWindow, FirstShowIsCentredOnTheRackAtItsOwnSize)
 {
@@ -518,6 +548,7 @@ TEST_F (KeyboardWindow, SavedWhileShowingANewRackShowsItAgainWithItsPlaceAndKeys
     EXPECT_EQ (file.getValue ("MTK_Velocity"), "33");
     EXPECT_EQ (file.getValue ("MTK_ContentRect"), "0 0 518 115");
     EXPECT_FALSE (file.containsKey ("MTK_Sustain"));
+    file.setValue ("MTK_ScrollX", 0);
     ASSERT_TRUE (file.save());
 
     // The next session's window, read back from the file.
@@ -532,6 +563,7 @@ TEST_F (KeyboardWindow, SavedWhileShowingANewRackShowsItAgainWithItsPlaceAndKeys
     EXPECT_EQ (mtk()->octave, 6);
     EXPECT_EQ (mtk()->velocity, 33);
     EXPECT_EQ (mtk()->GetKeyOffset(), 1);
+    EXPECT_GT (mtk()->keyboardViewport->getViewPositionX(), 600) << "scrolled to the played keys, whatever was stored";
 
     rack->ShowMTK (true, &recorder);
     ASSERT_TRUE (refocus());
