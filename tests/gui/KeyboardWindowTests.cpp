@@ -226,6 +226,7 @@ TEST_F (KeyboardWindow, KeySequencesSendTheirMessages)
         { "c from offset 0 at octave 5: a plays 59", "+c -c +a -a", { "90 3B 5A", "80 3B 00" } },
         { "c at offset 0 and octave 0 does nothing", "+z -z +z -z +z -z +z -z +z -z +c -c +a -a", { "90 00 5A", "80 00 00" } },
         { "v starts the rows on a black key: a plays D", "+v -v +a -a +q -q +c -c +a -a", { "90 3E 5A", "80 3E 00", "90 3D 5A", "80 3D 00", "90 3C 5A", "80 3C 00" } },
+        { "{ is the last black key from offset 11, on the [ key", "+c -c +bracketleft -bracketleft", { "90 4B 5A", "80 4B 00" } },
         { "a step past note 108 is refused", "+x -x +x -x +x -x +c -c +x -x +v -v +a -a", { "90 6B 5A", "80 6B 00" } },
         { "5 twice sends one message, 0 sends zero", "+5 -5 +5 -5 +0 -0", { "B0 01 45", "B0 01 00" } },
         { "9 sends the full wheel", "+9 -9", { "B0 01 7F" } },
@@ -265,6 +266,22 @@ TEST_F (KeyboardWindow, HoldingEqualsGlidesTheBendUpInNineteenStepsAndLettingGoG
     ASSERT_TRUE (pumpMessagesUntil ([this] { return recorder.lines.contains ("E0 00 40"); }, 20000)) << recorder.lines.joinIntoString (", ");
     EXPECT_EQ (recorder.lines.size(), 19);
     EXPECT_EQ (recorder.lines.strings.getLast(), "E0 00 40");
+}
+
+TEST_F (KeyboardWindow, TheKeypadsPlusAndMinusBendLikeTheirMainKeys)
+{
+    struct Case { KeySym key; const char* end; };
+
+    for (const auto& c : { Case { XK_KP_Add, "E0 7F 7F" }, Case { XK_KP_Subtract, "E0 00 00" } })
+    {
+        SCOPED_TRACE (c.end);
+        recorder.lines.clear();
+        send (c.key, true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.lines.contains (c.end); }, 20000)) << recorder.lines.joinIntoString (", ");
+        send (c.key, false);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return recorder.lines.strings.getLast() == "E0 00 40"; }, 20000)) << recorder.lines.joinIntoString (", ");
+        EXPECT_EQ (recorder.lines.size(), 38);
+    }
 }
 
 TEST_F (KeyboardWindow, MinusWhileEqualsIsHeldRetargetsTheGlideDown)
