@@ -192,10 +192,21 @@ juce::File Catalog::GetImageCacheFolder()
 bool Catalog::IsPlainImageId (const juce::String& imageId)
 {
     // Store ids are outside input: letters, digits, '-', '_' and inner dots only.
-    if (imageId.isEmpty() || imageId.length() > 128 || imageId.startsWithChar ('.') || imageId.contains (".."))
+    if (imageId.isEmpty() || imageId.startsWithChar ('.') || imageId.contains (".."))
         return false;
 
-    return imageId.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.");
+    int length = 0;
+
+    for (auto p = imageId.getCharPointer(); ! p.isEmpty(); ++length)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (length >= 128 || ! ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                || c == '-' || c == '_' || c == '.'))
+            return false;
+    }
+
+    return true;
 }
 
 bool Catalog::GetImage (TCatItem& item, juce::String imageId, juce::Image& out, bool downloadIfMissing, bool existenceOnly)

@@ -54,6 +54,61 @@ juce::Time timeFrom (const juce::var& value)
     return text.isEmpty() ? juce::Time() : juce::Time::fromISO8601 (text);
 }
 
+namespace fileKeys
+{
+    // Made once: a name made from text each time goes through the process's string pool.
+    const juce::Identifier productID { "productID" };
+    const juce::Identifier name { "name" };
+    const juce::Identifier productType { "productType" };
+    const juce::Identifier description { "description" };
+    const juce::Identifier marketing_price { "marketing_price" };
+    const juce::Identifier base_price { "base_price" };
+    const juce::Identifier manufacturer { "manufacturer" };
+    const juce::Identifier priceInUSCents { "priceInUSCents" };
+    const juce::Identifier localizedDisplayPrice { "localizedDisplayPrice" };
+    const juce::Identifier ratings { "ratings" };
+    const juce::Identifier num_reviews { "num_reviews" };
+    const juce::Identifier bOwnedByUser { "bOwnedByUser" };
+    const juce::Identifier bIsUnderDevelopment { "bIsUnderDevelopment" };
+    const juce::Identifier bIsInBeta { "bIsInBeta" };
+    const juce::Identifier bNeedsApproval { "bNeedsApproval" };
+    const juce::Identifier revisionNumber { "revisionNumber" };
+    const juce::Identifier compatibleBuild { "compatibleBuild" };
+    const juce::Identifier revisionNumberOnServer { "revisionNumberOnServer" };
+    const juce::Identifier localProduct { "localProduct" };
+    const juce::Identifier not_sold_individually { "not_sold_individually" };
+    const juce::Identifier category { "category" };
+    const juce::Identifier serverCategory { "serverCategory" };
+    const juce::Identifier modulePackageName { "modulePackageName" };
+    const juce::Identifier fullyQualifiedPackage { "fullyQualifiedPackage" };
+    const juce::Identifier url { "url" };
+    const juce::Identifier help_url { "help_url" };
+    const juce::Identifier filePath { "filePath" };
+    const juce::Identifier relatedProducts { "relatedProducts" };
+    const juce::Identifier keywords { "keywords" };
+    const juce::Identifier imageID { "imageID" };
+    const juce::Identifier sounds { "sounds" };
+    const juce::Identifier placeholder_id { "placeholder_id" };
+    const juce::Identifier manufacturerID { "manufacturerID" };
+    const juce::Identifier isNewProduct { "isNewProduct" };
+    const juce::Identifier release_build { "release_build" };
+    const juce::Identifier bHideProduct { "bHideProduct" };
+    const juce::Identifier downloadURL { "downloadURL" };
+    const juce::Identifier downloadDate { "downloadDate" };
+    const juce::Identifier is_upgrade { "is_upgrade" };
+    const juce::Identifier is_on_sale { "is_on_sale" };
+    const juce::Identifier sale_name { "sale_name" };
+    const juce::Identifier sale_end_date { "sale_end_date" };
+    const juce::Identifier acquiredDate { "acquiredDate" };
+}
+
+/** A time as the file keeps it; the zero time, which most items carry, is written once. */
+juce::String timeText (juce::Time time)
+{
+    static const auto zero = juce::Time().toISO8601 (true);
+    return time.toMilliseconds() == 0 ? zero : time.toISO8601 (true);
+}
+
 bool namesExistingPath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && juce::File (path).exists();
@@ -92,53 +147,53 @@ juce::ValueTree Catalog::itemToTree (const TCatItem& item, int index)
 {
     juce::ValueTree child ("i" + juce::String (index));
 
-    const auto set = [&child] (const char* name, const juce::var& value) { child.setProperty (name, value, nullptr); };
+    const auto set = [&child] (const juce::Identifier& name, const juce::var& value) { child.setProperty (name, value, nullptr); };
 
-    set ("productID", item.productID);
-    set ("name", item.name);
-    set ("productType", item.productType);
-    set ("description", item.description);
-    set ("marketing_price", item.marketing_price);
-    set ("base_price", item.base_price);
-    set ("manufacturer", item.manufacturer);
-    set ("priceInUSCents", item.priceInUSCents);
-    set ("localizedDisplayPrice", item.localizedDisplayPrice);
-    set ("ratings", (double) item.ratings);
-    set ("num_reviews", item.num_reviews);
-    set ("bOwnedByUser", item.bOwnedByUser);
-    set ("bIsUnderDevelopment", item.bIsUnderDevelopment);
-    set ("bIsInBeta", item.bIsInBeta);
-    set ("bNeedsApproval", item.bNeedsApproval);
-    set ("revisionNumber", item.revisionNumber);
-    set ("compatibleBuild", item.compatibleBuild);
-    set ("revisionNumberOnServer", item.revisionNumberOnServer);
-    set ("localProduct", item.localProduct);
-    set ("not_sold_individually", item.not_sold_individually);
-    set ("category", item.category);
-    set ("serverCategory", item.serverCategory);
-    set ("modulePackageName", item.modulePackageName);
-    set ("fullyQualifiedPackage", item.fullyQualifiedPackage);
-    set ("url", item.url);
-    set ("help_url", item.help_url);
-    set ("filePath", item.filePath);
-    set ("relatedProducts", joinList (item.relatedProducts));
-    set ("keywords", joinList (item.keywords));
-    set ("imageID", item.imageID);
-    set ("sounds", joinList (item.sounds));
-    set ("placeholder_id", item.placeholder_id);
-    set ("manufacturerID", item.manufacturerID);
-    set ("isNewProduct", item.isNewProduct);
-    set ("release_build", item.release_build);
-    set ("bHideProduct", item.bHideProduct);
-    set ("downloadURL", item.downloadURL);
-    set ("downloadDate", item.downloadDate.toISO8601 (true));
-    set ("is_upgrade", item.is_upgrade);
-    set ("is_on_sale", item.is_on_sale);
-    set ("sale_name", item.sale_name);
-    set ("sale_end_date", item.sale_end_date.toISO8601 (true));
+    set (fileKeys::productID, item.productID);
+    set (fileKeys::name, item.name);
+    set (fileKeys::productType, item.productType);
+    set (fileKeys::description, item.description);
+    set (fileKeys::marketing_price, item.marketing_price);
+    set (fileKeys::base_price, item.base_price);
+    set (fileKeys::manufacturer, item.manufacturer);
+    set (fileKeys::priceInUSCents, item.priceInUSCents);
+    set (fileKeys::localizedDisplayPrice, item.localizedDisplayPrice);
+    set (fileKeys::ratings, (double) item.ratings);
+    set (fileKeys::num_reviews, item.num_reviews);
+    set (fileKeys::bOwnedByUser, item.bOwnedByUser);
+    set (fileKeys::bIsUnderDevelopment, item.bIsUnderDevelopment);
+    set (fileKeys::bIsInBeta, item.bIsInBeta);
+    set (fileKeys::bNeedsApproval, item.bNeedsApproval);
+    set (fileKeys::revisionNumber, item.revisionNumber);
+    set (fileKeys::compatibleBuild, item.compatibleBuild);
+    set (fileKeys::revisionNumberOnServer, item.revisionNumberOnServer);
+    set (fileKeys::localProduct, item.localProduct);
+    set (fileKeys::not_sold_individually, item.not_sold_individually);
+    set (fileKeys::category, item.category);
+    set (fileKeys::serverCategory, item.serverCategory);
+    set (fileKeys::modulePackageName, item.modulePackageName);
+    set (fileKeys::fullyQualifiedPackage, item.fullyQualifiedPackage);
+    set (fileKeys::url, item.url);
+    set (fileKeys::help_url, item.help_url);
+    set (fileKeys::filePath, item.filePath);
+    set (fileKeys::relatedProducts, joinList (item.relatedProducts));
+    set (fileKeys::keywords, joinList (item.keywords));
+    set (fileKeys::imageID, item.imageID);
+    set (fileKeys::sounds, joinList (item.sounds));
+    set (fileKeys::placeholder_id, item.placeholder_id);
+    set (fileKeys::manufacturerID, item.manufacturerID);
+    set (fileKeys::isNewProduct, item.isNewProduct);
+    set (fileKeys::release_build, item.release_build);
+    set (fileKeys::bHideProduct, item.bHideProduct);
+    set (fileKeys::downloadURL, item.downloadURL);
+    set (fileKeys::downloadDate, timeText (item.downloadDate));
+    set (fileKeys::is_upgrade, item.is_upgrade);
+    set (fileKeys::is_on_sale, item.is_on_sale);
+    set (fileKeys::sale_name, item.sale_name);
+    set (fileKeys::sale_end_date, timeText (item.sale_end_date));
 
     if (item.bOwnedByUser)
-        set ("acquiredDate", item.acquiredDate.toISO8601 (true));
+        set (fileKeys::acquiredDate, timeText (item.acquiredDate));
 
     return child;
 }

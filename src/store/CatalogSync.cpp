@@ -105,7 +105,17 @@ namespace
 //==============================================================================
 bool Catalog::IsStoreProductId (const juce::String& id)
 {
-    return id.length() >= 1 && id.length() <= 18 && id.containsOnly ("0123456789");
+    int length = 0;
+
+    for (auto p = id.getCharPointer(); ! p.isEmpty(); ++length)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (length >= 18 || c < '0' || c > '9')
+            return false;
+    }
+
+    return length >= 1;
 }
 
 int Catalog::IntFromVar (const juce::var& value)
