@@ -203,7 +203,9 @@ void ZephrinWeb::QueueRecord (TURLRequest& record, const juce::String& pathAndQu
     record.bUsePost = usePost;
     record.url = juce::URL (GetBaseURL() + pathAndQuery);
 
-    if (usePost)
+    // A POST without a body keeps the address as it is: the framework copies an empty body
+    // from a null pointer.
+    if (usePost && body.isNotEmpty())
         record.url = record.url.withPOSTData (body);
 
     record.extraHeaders = headers;
