@@ -27,8 +27,9 @@ protected:
 
     void TearDown() override
     {
-        // The panels' sounds leave the manager as they go.
-        panels.clear();
+        // As in the plug-in, the manager outlives the panels and the rack: their sounds leave it
+        // as they go, and their views' thumbnails use its cache to the end.
+        endInstance();
         module = nullptr;
         objects.soundManager = nullptr;
         manager.reset();
