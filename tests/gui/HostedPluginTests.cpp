@@ -1,11 +1,14 @@
 #include "gui/HostedPluginFixture.h"
 #include "support/CapturingLogger.h"
+#include "support/ScopedLeakCheckPause.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <limits>
+#include <optional>
 #include <vector>
 
 // Plug-ins of another maker hosted by a module's plug-in host, loaded through the rack's formats:
@@ -296,6 +299,18 @@ protected:
 
         if (! juce::File (bundle ("a-comp")).isDirectory())
             GTEST_SKIP() << "the system's LV2 plug-ins are not installed";
+
+        keepLibrariesLoaded();
+    }
+
+    /** The system's plug-ins bring a drawing library that allocates its tables once per load and
+        keeps them in its globals; unloaded with the last instance, they would count as leaked.
+        They stay loaded for the test's process, as in a host that keeps what it once loaded. */
+    static void keepLibrariesLoaded()
+    {
+        for (auto* name : { "a-comp", "a-eq", "reasonablesynth" })
+            for (const auto& library : juce::File (bundle (name)).findChildFiles (juce::File::findFiles, false, "*.so"))
+                dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NODELETE);
     }
 
     static juce::String bundle (const char* name)  { return juce::String ("/usr/lib/lv2/") + name + ".lv2"; }
@@ -420,6 +435,7 @@ struct FaultCase
 {
     const char* name;
     juce::String path;
+    bool throwsThroughC;    // the format's loader is C code that an exception leaves half done
 };
 
 class HostedFaultyPlugin : public HostedPlugin,
@@ -449,7 +465,17 @@ TEST_P (HostedFaultyPlugin, APlugInThrowingOnPrepareIsLoggedAndNotKept)
     setenv ("ZEPHRIN_TEST_PLUGIN_FAULT", "prepare", 1);
     CapturingLogger log;
 
-    EXPECT_FALSE (host->Load (GetParam().path, 0));
+    {
+        // The LV2 loader loses what it had allocated for the instance when the plug-in's
+        // exception goes through it: that is the plug-in's fault, not the host's leak.
+        std::optional<ScopedLeakCheckPause> pause;
+
+        if (GetParam().throwsThroughC)
+            pause.emplace();
+
+        EXPECT_FALSE (host->Load (GetParam().path, 0));
+    }
+
     EXPECT_EQ (host->plugin, nullptr);
     EXPECT_TRUE (log.lines().joinIntoString ("\n").contains ("Error: Hosted Plug-in threw an exception on load: the test plug-in refuses to prepare"))
         << log.lines().joinIntoString ("\n");
@@ -471,6 +497,6 @@ TEST_P (HostedFaultyPlugin, APlugInThrowingInItsBlockIsLoggedAndTheBlockGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedFaultyPlugin,
-                          ::testing::Values (FaultCase { "VST3", faultsVst3 }, FaultCase { "LV2", faultsLv2 }),
+                          ::testing::Values (FaultCase { "VST3", faultsVst3, false }, FaultCase { "LV2", faultsLv2, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 }
