@@ -45,6 +45,17 @@ protected:
         return pumpMessagesUntil ([&] { return view.thumbnail != nullptr && view.thumbnail->isFullyLoaded(); }, soundWaitMs);
     }
 
+    /** Until the manager's cache holds the file's whole waveform, which its thread stores just
+        after the view's waveform is complete. */
+    bool waitForCachedWaveform (const juce::File& file)
+    {
+        return pumpMessagesUntil ([&]
+        {
+            juce::AudioThumbnail cached (512, manager->formatManager, manager->thumbnailCache);
+            return manager->thumbnailCache.loadThumb (cached, ZephrinSoundView::HashOfFile (file)) && cached.isFullyLoaded();
+        }, soundWaitMs);
+    }
+
     static juce::Image snapshot (ZephrinSoundView& view)
     {
         juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
@@ -181,6 +192,7 @@ TEST_F (SoundViewTest, TheSameFileDrawsFromTheCacheInASecondViewAndAfterARestart
     auto [firstTwin, first] = makeView();
     ASSERT_TRUE (loadFile (firstTwin, file));
     ASSERT_TRUE (waitForWaveform (*first));
+    ASSERT_TRUE (waitForCachedWaveform (file));
 
     // Complete the moment the load returns: no read of the file on the cache's thread.
     auto [secondTwin, second] = makeView();
@@ -194,6 +206,7 @@ TEST_F (SoundViewTest, TheSameFileDrawsFromTheCacheInASecondViewAndAfterARestart
     ASSERT_TRUE (loadFile (thirdTwin, changed));
     ASSERT_TRUE (waitForWaveform (*third));
     EXPECT_NEAR (third->thumbnail->getTotalLength(), 0.5, 0.01);
+    ASSERT_TRUE (waitForCachedWaveform (changed));
 
     // The next manager reads what this one leaves in the cache file.
     const juce::File cacheFile (manager->GetThumbnailCacheFileLocation());
