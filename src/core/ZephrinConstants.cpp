@@ -312,3 +312,11 @@ const juce::String CART_RECT_KEY ("CartRect");
 const juce::String MODULE_NOTE_STYLE_KEY ("ModuleNoteStyle");
 
 const juce::String CLASS_ARCHIVE_FILE_NAME ("zephrin.jsa");
+
+const juce::String MOVE_PRESETS_DIALOG_ID ("move-presets");
+const juce::String INVALID_FOLDER_DIALOG_ID ("invalid_folder");
+const juce::String DEL_CACHE_FILES_DIALOG_ID ("delCacheFiles");
+const juce::String DEL_MODULE_FILES_DIALOG_ID ("delModuleFiles");
+const juce::String DEL_MODULE_FILES_MESSAGE ("This will delete ALL module files you have downloaded.  The module files will automatically "
+                                             "redownload afterwards, if you are connected to the Internet and are logged in to your "
+                                             "Zephrin Zaviviv account.  Are you sure you want to proceed?");

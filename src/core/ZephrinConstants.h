@@ -336,3 +336,10 @@ extern const juce::String MODULE_NOTE_STYLE_KEY;
 
 // The class-data archive of zephrin.jar, made by the install step beside the jar
 extern const juce::String CLASS_ARCHIVE_FILE_NAME;
+
+// The settings dialog's questions and messages
+extern const juce::String MOVE_PRESETS_DIALOG_ID;
+extern const juce::String INVALID_FOLDER_DIALOG_ID;
+extern const juce::String DEL_CACHE_FILES_DIALOG_ID;
+extern const juce::String DEL_MODULE_FILES_DIALOG_ID;
+extern const juce::String DEL_MODULE_FILES_MESSAGE;

@@ -4,6 +4,8 @@
 #include "core/JavaModule.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "interface/CustomToolbarButton.h"
+#include "interface/ZephrinPreferencePanel.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/MTK.h"
 #include "performance/TabbedPanel.h"
@@ -141,6 +143,9 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     applyAppProps();
     UpdateLibraryLocation();
 
+    settingsPanel = std::make_unique<ZephrinPreferencePanel> (mZephrinObjects);
+    showLastPrefPage();
+
     JavaEngine::Log ("ZephrinInterface -7");
 
     addKeyListener (commandManager.getKeyMappings());
@@ -148,6 +153,8 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
     ++ZephrinWeb::refCount;
     countedInWebClient = true;
+
+    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs) { prefs.addActionListener (this); });
 
     if (! commandLine.isEmpty())
         OnCommandLine (commandLine);
@@ -315,6 +322,9 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
     if (message == CATALOG_READY)
         onCatalogReady();
 
+    if (message == PREFS_CHANGED_MESSAGE)
+        showLastPrefPage();
+
     if (message == ZOOM_CHANGE && mCabinetMgrViewport != nullptr)
         zoomTooltip = juce::String (mCabinetMgrViewport->zoomPercent) + "%";
 }
@@ -327,6 +337,7 @@ ZephrinInterface::~ZephrinInterface()
 
     SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();
+    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs) { prefs.removeActionListener (this); });
 
     if (auto* web = ZephrinWeb::mInstance)
     {
@@ -350,6 +361,7 @@ ZephrinInterface::~ZephrinInterface()
     // The rack belongs to the instance, which deletes it after the interface: only let go of it.
     SetCabinetMgr (nullptr);
     tabbedPanel.reset();
+    settingsPanel.reset();
 
     if (countedInWebClient)
         --ZephrinWeb::refCount;
@@ -395,10 +407,38 @@ bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button
     if (answerDropDialog (dialogId, button) || answerStoreDialog (dialogId, button))
         return true;
 
+    if (dialogId == DEL_MODULE_FILES_DIALOG_ID && button == SafeMsgDialog::YesButton)
+        if (auto* web = ZephrinWeb::mInstance)
+            web->DeleteCache (true, false);
+
     if (dialogId == UNLEARN_ALL_DIALOG_ID && button == SafeMsgDialog::YesButton && mZephrinObjects != nullptr)
         if (auto* rack = mZephrinObjects->cabinetMgr)
             if (rack->controlMappingManager != nullptr)
                 rack->controlMappingManager->UnlearnAll();
 
     return true;
+}
+
+void ZephrinInterface::ShowSettingsDialog()
+{
+    if (settingsPanel != nullptr)
+        settingsPanel->ShowDialog();
+}
+
+void ZephrinInterface::showLastPrefPage()
+{
+    juce::String page;
+    ZephrinPrefs::callIfAlive ([&page] (ZephrinPrefs& prefs) { page = prefs.settings.LastPrefPage; });
+
+    if (settingsPanel != nullptr && page.isNotEmpty())
+        settingsPanel->SelectPage (page);
+}
+
+void ZephrinInterface::RememberAudioState()
+{
+    lastAudioDeviceState.reset();
+
+    if (audioDeviceManager != nullptr)
+        if (auto state = audioDeviceManager->createStateXml())
+            lastAudioDeviceState = std::make_unique<juce::XmlElement> (*state);
 }

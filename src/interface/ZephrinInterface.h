@@ -25,6 +25,7 @@ class CustomToolbarButton;
 class CustomToolbarToggle;
 class CustomToolbarColorPicker;
 class ToolbarTempoControl;
+class ZephrinPreferencePanel;
 
 /** The interface's application command ids. */
 enum TInterfaceCommand
@@ -137,6 +138,20 @@ public:
 
     /** The device manager of a standalone program; null inside a plug-in host. */
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
+
+    /** The settings dialog's content, made with the interface and kept for its life. */
+    std::unique_ptr<ZephrinPreferencePanel> settingsPanel;
+
+    /** Opens the settings dialog on its last page, refreshed from the settings (the toolbar's
+        settings item). */
+    void ShowSettingsDialog();
+
+    /** Keeps a copy of the device manager's settings, which SaveAppProps writes as
+        "audioDeviceSettings"; the audio page calls it on every change of the device set-up. */
+    void RememberAudioState();
+
+    /** The device settings kept by RememberAudioState; none until the set-up changes. */
+    std::unique_ptr<juce::XmlElement> lastAudioDeviceState;
 
     /** Set by the first paint of any interface in the process. */
     static bool bInterfaceHasBeenSeen;
@@ -326,6 +341,9 @@ private:
     /** Collection-name questions not yet shown, and the last one shown, each with its archive. */
     juce::Array<juce::var> importQuestions;
     juce::var importAsked;
+
+    /** Selects the settings page that "LastPrefPage" names, when it names one. */
+    void showLastPrefPage();
 
     void applyAppProps();
     void applyBoringStuff (const juce::ValueTree& settings);

@@ -4,6 +4,7 @@
 #include "core/JavaEngine.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "interface/CustomToolbarButton.h"
 #include "performance/StoredNumbers.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
@@ -396,6 +397,12 @@ void ZephrinInterface::handleAsyncUpdate()
 
 void ZephrinInterface::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (auto* button = dynamic_cast<CustomToolbarButton*> (source); button != nullptr && button->getItemId() == TB_SETTINGS)
+    {
+        ShowSettingsDialog();
+        return;
+    }
+
     if (mCabinetMgr != nullptr && source == &mCabinetMgr->undoManager)
     {
         if (bIgnoreNextUndoChange)

@@ -8,6 +8,7 @@
 #include "interface/CustomTransparencyButton.h"
 #include "interface/ToolbarPresetDisplay.h"
 #include "interface/ToolbarTempoControl.h"
+#include "interface/ZephrinPreferencePanel.h"
 #include "performance/TabbedPanel.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
@@ -128,6 +129,10 @@ void ZephrinInterface::UpdateDefinition()
     const float scale = hiDef ? 2.0f : 1.0f;
     setTransform (juce::AffineTransform::scale (scale, scale));
     resized();
+
+    if (settingsPanel != nullptr && settingsPanel->isShowing())
+        if (auto* dialog = settingsPanel->GetDialog())
+            dialog->UpdateForDefChange (false);
 }
 
 ZephLibrary* ZephrinInterface::GetLibraryTab (int type)

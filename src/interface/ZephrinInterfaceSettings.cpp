@@ -2,6 +2,7 @@
 
 #include "core/JavaEngine.h"
 #include "core/ZephrinObjects.h"
+#include "interface/ZephrinPreferencePanel.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/TabbedPanel.h"
 #include "presets/PresetDB.h"
@@ -73,7 +74,7 @@ void ZephrinInterface::applyAppProps()
         if (s.TabPanelWidth > 0 && tabbedPanel != nullptr)
             tabbedPanel->setSize (juce::jmin (s.TabPanelWidth, kMaxWindowSize), tabbedPanel->getHeight());
 
-        tooltipWindow->setMillisecondsBeforeTipAppears (s.tooltipDelayMils);
+        tooltipWindow->SetTipDelay (s.tooltipDelayMils);
 
         if (mCabinetMgr != nullptr)
             mCabinetMgr->SetCaseSkin (s.CabinetTheme);
@@ -155,6 +156,10 @@ void ZephrinInterface::SaveAppProps()
         if (auto* cables = mCabinetMgr != nullptr ? mCabinetMgr->cableMgr.get() : nullptr)
             s.ShowingCables = cables->cablesShown;
 
+        // A session that never closed the dialog keeps the page stored before.
+        if (settingsPanel != nullptr && settingsPanel->lastPageName.isNotEmpty())
+            s.LastPrefPage = settingsPanel->lastPageName;
+
         if (tabbedPanel != nullptr)
         {
             s.TabPanelWidth = tabbedPanel->getWidth();
@@ -183,8 +188,12 @@ void ZephrinInterface::SaveAppProps()
         file->setValue ("CabinetTheme", s.CabinetTheme);
 
         if (audioDeviceManager != nullptr)
-            if (auto state = audioDeviceManager->createStateXml())
+        {
+            if (lastAudioDeviceState != nullptr)
+                file->setValue ("audioDeviceSettings", lastAudioDeviceState.get());
+            else if (auto state = audioDeviceManager->createStateXml())
                 file->setValue ("audioDeviceSettings", state.get());
+        }
 
         // The singleton writes its own fields when the last instance goes.
         file->setNeedsToBeSaved (true);

@@ -180,11 +180,20 @@ juce::String PresetDB::GetRootFolder() const
 
 bool PresetDB::CanSetUserPresetPathTo (juce::String path)
 {
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    // Only a plain absolute path: "~" would stand for the home folder itself.
+    if (path.isEmpty() || ! path.startsWithChar ('/'))
         return false;
 
     const juce::File folder (path);
     const juce::File factory (GetFactoryPresetFolder());
+
+    // The scanner would walk the whole file system or the kernel's own trees.
+    if (folder == juce::File ("/"))
+        return false;
+
+    for (const auto* system : { "/proc", "/sys", "/dev" })
+        if (folder == juce::File (system) || folder.isAChildOf (juce::File (system)))
+            return false;
 
     if (folder.getFullPathName().equalsIgnoreCase (factory.getFullPathName()))
     {
@@ -214,7 +223,15 @@ bool PresetDB::SetUserPresetPath (juce::String path, bool move, bool rescan)
 
         if (move)
         {
-            if (path != GetRootFolder())
+            const juce::File root (GetRootFolder());
+
+            if (path != GetRootFolder() && juce::File (path).isAChildOf (root))
+            {
+                // The copy would land inside what it copies.
+                juce::Logger::writeToLog ("Error: Cannot move presets into a folder inside the preset folder!");
+                accepted = false;
+            }
+            else if (path != GetRootFolder())
             {
                 if (juce::File (path).isDirectory())
                     pendingMoveFolder = path;

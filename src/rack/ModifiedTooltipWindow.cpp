@@ -22,3 +22,9 @@ juce::String ModifiedTooltipWindow::getTipFor (juce::Component& component)
     rack->PrepareForNewTip (control);
     return {};
 }
+
+void ModifiedTooltipWindow::SetTipDelay (int milliseconds)
+{
+    tipDelay = milliseconds;
+    setMillisecondsBeforeTipAppears (milliseconds);
+}

@@ -15,6 +15,12 @@ public:
     /** How long the mouse rests before a tip shows. */
     static constexpr int delayMs = 700;
 
+    /** Sets the rest before a tip shows and keeps it, since JUCE's window does not tell it. */
+    void SetTipDelay (int milliseconds);
+    int GetTipDelay() const noexcept  { return tipDelay; }
+
 private:
+    int tipDelay = delayMs;
+
     JUCE_DECLARE_NON_COPYABLE (ModifiedTooltipWindow)
 };

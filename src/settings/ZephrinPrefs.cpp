@@ -199,12 +199,13 @@ void ZephrinPrefs::LoadAppProps()
     s.LoggingOn = f.getBoolValue ("LoggingOn", s.LoggingOn);
     s.bAskToUpdateModules = f.getBoolValue ("bAskToUpdateModules", s.bAskToUpdateModules);
     s.bShowTooltipsOnMouseDown = f.getBoolValue ("bShowTooltipsOnMouseDown", s.bShowTooltipsOnMouseDown);
-    s.tooltipDelayMils = f.getIntValue ("tooltipDelayMils", s.tooltipDelayMils);
+    s.tooltipDelayMils = juce::jlimit (kMinTooltipDelayMils, kMaxTooltipDelayMils, f.getIntValue ("tooltipDelayMils", s.tooltipDelayMils));
     s.bMouseWheelingOverControlsAdjustsValue = f.getBoolValue ("bMouseWheelingOverControlsAdjustsValue",
                                                                s.bMouseWheelingOverControlsAdjustsValue);
     s.LastPrefPage = f.getValue ("LastPrefPage", {});
     s.bUseMultipleThreadsForMixingV2 = f.getBoolValue ("bUseMultipleThreadsForMixingV2", s.bUseMultipleThreadsForMixingV2);
-    s.numThreadsForMixingV2 = f.getIntValue ("numThreadsForMixingV2", s.numThreadsForMixingV2);
+    // A count the settings page could never give, such as 0 or a thousand, is kept in bounds.
+    s.numThreadsForMixingV2 = juce::jlimit (1, kMaxMixingThreads, f.getIntValue ("numThreadsForMixingV2", s.numThreadsForMixingV2));
     s.UseTestServer = f.getBoolValue ("UseTestServer", false);
     LoadStoreSettings (f);
     s.bProgramChangesChangePresets = f.getBoolValue ("bProgramChangesChangePresets", s.bProgramChangesChangePresets);
@@ -255,7 +256,9 @@ void ZephrinPrefs::LoadAppProps()
     const auto transparency = (float) f.getDoubleValue ("TransparencyLevel", c.TransparencyLevel);
     c.TransparencyLevel = transparency > 1.0f ? 1.0f : (transparency >= 0.0f ? transparency : 0.0f);
 
-    c.Antensity = f.getDoubleValue ("Antensity", c.Antensity);
+    // The settings page offers 0 to 1; "nan" also lands inside.
+    const auto antensity = f.getDoubleValue ("Antensity", c.Antensity);
+    c.Antensity = antensity > 1.0 ? 1.0 : (antensity >= 0.0 ? antensity : 0.0);
     c.b3DCables = f.getBoolValue ("3DCables", c.b3DCables);
     c.CableShadows = f.getBoolValue ("CableShadows", c.CableShadows);
     c.TransButCurModule = f.getBoolValue ("TransButCurModule", c.TransButCurModule);
@@ -269,7 +272,8 @@ void ZephrinPrefs::LoadAppProps()
     c.RandomCableColor = f.getBoolValue ("RandomCableColor", c.RandomCableColor);
     c.HideCablesDuringModuleDrag = f.getBoolValue ("HideCablesDuringModuleDrag", c.HideCablesDuringModuleDrag);
     c.bDoJackPlatterAnimations = f.getBoolValue ("bDoJackPlatterAnimations", c.bDoJackPlatterAnimations);
-    c.CableThickness = f.getDoubleValue ("CableThickness", c.CableThickness);
+    const auto thickness = f.getDoubleValue ("CableThickness", c.CableThickness);
+    c.CableThickness = thickness > 1.0 ? 1.0 : (thickness >= 0.1 ? thickness : 0.1);
 
     s.RecordingFolder = f.getValue ("RecordingFolder", s.RecordingFolder);
 

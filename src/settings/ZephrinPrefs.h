@@ -53,6 +53,11 @@ public:
         the program was started to write the shared login. Checked afresh on every call. */
     bool ShouldUseCommonMachineLevelArea() const;
 
+    /** The bounds a stored tooltip delay and mixing-thread count are read within. */
+    static constexpr int kMinTooltipDelayMils = 10;
+    static constexpr int kMaxTooltipDelayMils = 2000;
+    static constexpr int kMaxMixingThreads = 64;
+
     std::unique_ptr<ZephrinApplicationProperties> appProperties;
     PrefSettings settings;
     std::atomic<bool> bWriteSharedLogin { false };  // from "-write_shared_login"; never stored

@@ -298,6 +298,12 @@ public:
         and started again. */
     void CancelDownloads (bool restartThread);
 
+    /** Deletes the product cache (pictures, sounds, the catalog file, which is then written again
+        from memory) and, with deleteModuleFiles, first the module files the catalog lists as
+        installed inside the product folders; nothing else. A logged-in session then starts
+        again, so the files come back. */
+    void DeleteCache (bool deleteModuleFiles, bool restartThread);
+
     /** The kinds of cart calls. */
     enum TCartRequestType : int
     {

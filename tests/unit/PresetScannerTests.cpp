@@ -206,17 +206,29 @@ TEST_F (PresetScanner, AMoveIntoAFolderInsideTheRootIsRefusedAndLogged)
     writePreset (userRoot(), "Mine", "Lead", "Saw");
     const auto inside = userRoot().getChildFile ("Mine").getChildFile ("Moved");
     ASSERT_TRUE (inside.createDirectory());
-    const auto rootBefore = db.GetRootFolder();
 
-    ASSERT_TRUE (db.SetUserPresetPath (inside.getFullPathName(), true, false));
+    // Asked for directly, the move is refused at once.
+    EXPECT_FALSE (db.SetUserPresetPath (inside.getFullPathName(), true, false));
+    EXPECT_TRUE (db.pendingMoveFolder.isEmpty());
+
+    // A move that became one into the root (the root changed to a folder above its target after
+    // it was asked for) is refused by the run.
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    const auto target = elsewhere.getChildFile ("Moved");
+    ASSERT_TRUE (target.createDirectory());
+    writePreset (elsewhere, "Mine", "Lead", "Saw");
+    ASSERT_TRUE (db.SetUserPresetPath (target.getFullPathName(), true, false));
+    ASSERT_TRUE (db.SetUserPresetPath (elsewhere.getFullPathName(), false, false));
+    const auto rootBefore = db.GetRootFolder();
     db.StartScanner();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! db.IsScanning(); }, 120000));
 
     EXPECT_EQ (db.GetRootFolder(), rootBefore);
     EXPECT_TRUE (db.pendingMoveFolder.isEmpty());
     EXPECT_EQ (db.PassesStarted(), 0) << "a failed move neither scans nor saves";
-    EXPECT_TRUE (logged (log, "Failed  to move presets to folder: " + inside.getFullPathName()));
+    EXPECT_TRUE (logged (log, "Failed  to move presets to folder: " + target.getFullPathName()));
     EXPECT_TRUE (logged (log, "Refused to move presets into a folder inside the preset folder"));
+    EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (inside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 

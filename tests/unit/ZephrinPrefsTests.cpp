@@ -356,6 +356,19 @@ TEST_F (PrefsTest, StoredTextsAreReadByTheFileRules)
           [] (auto& s) { return s.lastPreset.snapshotNames.isEmpty(); }, "" },
         { "RecordingFolder", "relative/takes",
           [] (auto& s) { return s.RecordingFolder == "relative/takes"; }, "relative/takes" },
+        { "numThreadsForMixingV2", "0",    [] (auto& s) { return s.numThreadsForMixingV2 == 1; },  "1" },
+        { "numThreadsForMixingV2", "-1",   [] (auto& s) { return s.numThreadsForMixingV2 == 1; },  "1" },
+        { "numThreadsForMixingV2", "1000", [] (auto& s) { return s.numThreadsForMixingV2 == 64; }, "64" },
+        { "numThreadsForMixingV2", "16",   [] (auto& s) { return s.numThreadsForMixingV2 == 16; }, "16" },
+        { "tooltipDelayMils", "0",          [] (auto& s) { return s.tooltipDelayMils == 10; },   "10" },
+        { "tooltipDelayMils", "1000000000", [] (auto& s) { return s.tooltipDelayMils == 2000; }, "2000" },
+        { "tooltipDelayMils", "650",        [] (auto& s) { return s.tooltipDelayMils == 650; },  "650" },
+        { "CableThickness", "0",   [] (auto& s) { return s.cables.CableThickness == 0.1; }, nullptr },
+        { "CableThickness", "nan", [] (auto& s) { return s.cables.CableThickness == 0.1; }, nullptr },
+        { "CableThickness", "0.5", [] (auto& s) { return s.cables.CableThickness == 0.5; }, nullptr },
+        { "Antensity", "5",  [] (auto& s) { return s.cables.Antensity == 1.0; }, nullptr },
+        { "Antensity", "-2", [] (auto& s) { return s.cables.Antensity == 0.0; }, nullptr },
+        { "Antensity", "0",  [] (auto& s) { return s.cables.Antensity == 0.0; }, nullptr },
     };
 
     for (const auto& c : cases)
@@ -430,6 +443,33 @@ TEST_F (PrefsTest, AValueSetInOneProcessIsReadByTheNext)
     const auto lines = juce::StringArray::fromLines (output.trim());
     EXPECT_TRUE (lines.contains ("DefaultZoom=173")) << output;
     EXPECT_TRUE (lines.contains ("LastPrefPage=Cables & <Routing>")) << output;
+}
+
+TEST_F (PrefsTest, TwoProcessesSavingAtOnceLeaveTheFileWhole)
+{
+    // Each process writes its own whole file in place of the other's; neither leaves half of one.
+    for (int round = 0; round < 5; ++round)
+    {
+        juce::OwnedArray<juce::ChildProcess> probes;
+
+        for (const auto* page : { "General", "Cables" })
+        {
+            auto* probe = probes.add (new juce::ChildProcess());
+            ASSERT_TRUE (probe->start (juce::StringArray { ZEPHRIN_SETTINGS_PROBE, "prefs-write", juce::String (100 + round), page }));
+        }
+
+        for (auto* probe : probes)
+        {
+            ASSERT_TRUE (probe->waitForProcessToFinish (60000));
+            EXPECT_EQ (probe->getExitCode(), 0u);
+        }
+
+        auto xml = juce::parseXML (settingsFile());
+        ASSERT_NE (xml, nullptr) << "round " << round << ": the file is not whole";
+        const auto page = storedSettings()["LastPrefPage"];
+        EXPECT_TRUE (page == "General" || page == "Cables") << page;
+        EXPECT_EQ (storedSettings()["DefaultZoom"], juce::String (100 + round));
+    }
 }
 
 TEST_F (PrefsTest, SettingsFileIsRewrittenAtOnceByAChange)

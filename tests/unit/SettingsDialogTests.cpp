@@ -1,0 +1,1022 @@
+#include "RackFixture.h"
+
+#include "core/ZephrinConstants.h"
+#include "interface/AccountPrefs.h"
+#include "interface/AudioPrefs.h"
+#include "interface/CablePrefPage.h"
+#include "interface/GeneralPrefs.h"
+#include "interface/InterfacePrefs.h"
+#include "interface/PerformancePrefs.h"
+#include "interface/PrefPageArt.h"
+#include "interface/ZephrinInterface.h"
+#include "interface/ZephrinPreferencePanel.h"
+#include "performance/TabbedPanel.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+#include "rack/CabinetMgrViewport.h"
+#include "rack/ZephrinToolTipManager.h"
+#include "routing/CableMgr.h"
+#include "settings/TimeStampLogger.h"
+#include "ui/foundation/UtilityFunctions.h"
+#include "settings/ZephrinPrefs.h"
+#include "support/CaseName.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingUrlOpener.h"
+#include "support/ScriptedMenu.h"
+#include "support/TestAudioDeviceType.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+/** Counts the settings' "Prefs_Changed" messages. */
+struct PrefsMessages : public juce::ActionListener
+{
+    PrefsMessages()   { ZephrinPrefs::get()->addActionListener (this); }
+    ~PrefsMessages() override  { ZephrinPrefs::get()->removeActionListener (this); }
+
+    void actionListenerCallback (const juce::String& message) override
+    {
+        if (message == PREFS_CHANGED_MESSAGE)
+            ++count;
+    }
+
+    int count = 0;
+};
+
+/** An interface of one instance with its settings dialog, in a parent of the editor's size. */
+class SettingsDialog : public RackTest
+{
+protected:
+    void SetUp() override
+    {
+        RackTest::SetUp();
+        prefs = ZephrinPrefs::addInstanceReference();
+        auto& s = prefs->settings;
+        s.LastPrefPage = {};
+        s.HiDefMode = false;
+        s.LibraryOnLeft = true;
+        s.ShowingLibrary = true;
+        s.DefaultZoom = 100;
+    }
+
+    void TearDown() override
+    {
+        ui.reset();
+        parent.reset();
+        devices.reset();
+        PerformancePrefs::processorCount = processors;
+        PerformancePrefs::applyMixingThreads = applyThreads;
+        ZephrinInterface::javaEngineStarted = engineStarted;
+        ZephrinPrefs::releaseInstanceReference();
+        RackTest::TearDown();
+    }
+
+    ZephrinInterface& open (juce::AudioDeviceManager* devices = nullptr)
+    {
+        parent = std::make_unique<juce::Component>();
+        parent->setSize (1265, 700);
+        ui = std::make_unique<ZephrinInterface> (&objects, "test", devices, juce::StringArray());
+        parent->addAndMakeVisible (*ui);
+        ui->setBounds (parent->getLocalBounds());
+        return *ui;
+    }
+
+    ZephrinPreferencePanel& panel()  { return *ui->settingsPanel; }
+
+    /** A standalone program's device manager with the test devices; it outlives the interface. */
+    juce::AudioDeviceManager& testDevices()
+    {
+        devices = std::make_unique<juce::AudioDeviceManager>();
+        setUpTestDevices (*devices);
+        return *devices;
+    }
+
+    template <typename Page>
+    Page* shown()  { return dynamic_cast<Page*> (panel().GetShownPage()); }
+
+    /** Opens the dialog on a page and gives the page shown. */
+    template <typename Page>
+    Page& openOn (const juce::String& name)
+    {
+        panel().SelectPage (name);
+        ui->ShowSettingsDialog();
+        auto* page = shown<Page>();
+        EXPECT_NE (page, nullptr) << name;
+        return *page;
+    }
+
+    /** A click as JUCE simulates it, waited for until the button's listeners have heard it. */
+    static void click (juce::Button& button)
+    {
+        struct Heard : public juce::Button::Listener
+        {
+            void buttonClicked (juce::Button*) override  { heard = true; }
+            bool heard = false;
+        } heard;
+
+        juce::Component::SafePointer<juce::Button> alive (&button);
+        button.addListener (&heard);
+        button.triggerClick();
+        const bool done = pumpMessagesUntil ([&] { return heard.heard || alive == nullptr; }, 20000);
+
+        if (alive != nullptr)
+            alive->removeListener (&heard);
+
+        ASSERT_TRUE (done) << button.getName();
+    }
+
+    /** Types into a label's editor and presses Return. */
+    static void type (juce::Label& label, const juce::String& text)
+    {
+        label.showEditor();
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText (text, true);
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+        // The editor hands Return on by a message of its own.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return label.getCurrentTextEditor() == nullptr; }, 20000));
+    }
+
+    void closeDialog()
+    {
+        auto* dialog = panel().GetDialog();
+        ASSERT_NE (dialog, nullptr);
+        click (*dialog->getCloseButton());
+        ASSERT_TRUE (pumpMessagesUntil ([dialog] { return ! dialog->isShown(); }, 20000));
+    }
+
+    /** The buttons of the page row that are on. */
+    juce::StringArray toggledButtons()
+    {
+        juce::StringArray on;
+
+        for (auto* child : panel().getChildren())
+            if (auto* button = dynamic_cast<juce::DrawableButton*> (child); button != nullptr && button->getToggleState())
+                on.add (button->getName());
+
+        return on;
+    }
+
+    ZephrinPrefs* prefs = nullptr;
+    std::unique_ptr<juce::AudioDeviceManager> devices;
+    std::unique_ptr<juce::Component> parent;
+    std::unique_ptr<ZephrinInterface> ui;
+    const std::function<int()> processors = PerformancePrefs::processorCount;
+    const std::function<void (ZephrinObjects*, int)> applyThreads = PerformancePrefs::applyMixingThreads;
+    const std::function<bool()> engineStarted = ZephrinInterface::javaEngineStarted;
+};
+
+juce::Image framedSnapshot (juce::Component& component, const juce::String& label)
+{
+    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    juce::Image framed (juce::Image::ARGB, image.getWidth(), image.getHeight() + 24, true);
+    juce::Graphics g (framed);
+    g.fillAll (juce::Colours::white);
+    g.drawImageAt (image, 0, 24);
+    g.setColour (juce::Colours::black);
+    g.setFont (18.0f);
+    g.drawText (label, 4, 0, framed.getWidth() - 8, 24, juce::Justification::centredLeft);
+    return framed;
+}
+}
+
+//==============================================================================
+TEST_F (SettingsDialog, PluginOffersFivePagesInOrderAndTheStandaloneSix)
+{
+    open();
+    EXPECT_EQ (panel().GetPageNames(), juce::StringArray ({ "General", "CPU", "Interface", "Cables", "Account" }));
+    EXPECT_EQ (panel().getButtonSize(), 64);
+
+    for (auto* child : panel().getChildren())
+        if (auto* button = dynamic_cast<juce::DrawableButton*> (child))
+            EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (panel().GetPageNames().indexOf (button->getName()) * 64, 0, 64, 64))
+                << button->getName();
+
+    ui.reset();
+    auto& devices = testDevices();
+    open (&devices);
+    EXPECT_EQ (panel().GetPageNames(), juce::StringArray ({ "General", "CPU", "Interface", "Cables", "Account", "Audio/MIDI" }));
+}
+
+TEST_F (SettingsDialog, EachPageIsMadeByNameWithItsSize)
+{
+    auto& devices = testDevices();
+    open (&devices);
+
+    struct Case { const char* name; int width, height; std::function<bool (juce::Component*)> isPage; };
+    const Case cases[] = {
+        { "General", 600, 400, [] (juce::Component* c) { return dynamic_cast<GeneralPrefs*> (c) != nullptr; } },
+        { "CPU", 600, 400, [] (juce::Component* c) { return dynamic_cast<PerformancePrefs*> (c) != nullptr; } },
+        { "Interface", 450, 400, [] (juce::Component* c) { return dynamic_cast<InterfacePrefs*> (c) != nullptr; } },
+        { "Cables", 450, 370, [] (juce::Component* c) { return dynamic_cast<CablePrefPage*> (c) != nullptr; } },
+        { "Account", 450, 370, [] (juce::Component* c) { return dynamic_cast<AccountPrefs*> (c) != nullptr; } },
+        { "Audio/MIDI", 500, 431, [] (juce::Component* c) { return dynamic_cast<AudioPrefs*> (c) != nullptr; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<juce::Component> page (panel().createComponentForPage (c.name));
+        ASSERT_NE (page, nullptr) << c.name;
+        EXPECT_TRUE (c.isPage (page.get())) << c.name;
+        EXPECT_EQ (page->getName(), c.name);
+        EXPECT_EQ (page->getComponentID(), c.name);
+
+        if (dynamic_cast<AudioPrefs*> (page.get()) == nullptr)
+            EXPECT_EQ (page->getBounds().withZeroOrigin(), juce::Rectangle<int> (c.width, c.height)) << c.name;
+    }
+
+    // Every page but Audio/MIDI is refreshed and told of the close through PrefPage.
+    std::unique_ptr<juce::Component> audio (panel().createComponentForPage ("Audio/MIDI"));
+    EXPECT_EQ (dynamic_cast<PrefPage*> (audio.get()), nullptr);
+}
+
+TEST_F (SettingsDialog, ContactSheetOfEveryPage)
+{
+    auto& devices = testDevices();
+    open (&devices);
+    std::vector<juce::Image> shots;
+
+    for (const auto& name : panel().GetPageNames())
+    {
+        panel().SelectPage (name);
+        ui->ShowSettingsDialog();
+        shots.push_back (framedSnapshot (panel(), name));
+
+        // The page button of the shown page is on, and the page fills the panel below the row.
+        EXPECT_EQ (toggledButtons(), juce::StringArray (name));
+        EXPECT_EQ (panel().GetShownPage()->getY(), 64 + 5) << name;
+        closeDialog();
+    }
+
+    ASSERT_EQ (shots.size(), 6u);
+    const int w = shots.front().getWidth(), h = shots.front().getHeight();
+    juce::Image sheet (juce::Image::ARGB, 3 * (w + 10), 2 * (h + 10), true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colours::white);
+
+    for (size_t i = 0; i < shots.size(); ++i)
+        g.drawImageAt (shots[i], (int) (i % 3) * (w + 10), (int) (i / 3) * (h + 10));
+
+    // Each page paints its own background below the button row.
+    for (const auto& shot : shots)
+        EXPECT_EQ (shot.getPixelAt (w / 2, h - 4).withAlpha (1.0f), juce::Colour (0xff282828));
+
+    const auto file = testArtefactsFolder().getChildFile ("settings.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
+}
+
+TEST (PrefPageArt, EveryPageHasANormalAndAHotIconOnTheSquare)
+{
+    for (const auto* name : { "General", "CPU", "Interface", "Cables", "Account", "Audio/MIDI" })
+    {
+        for (const bool hot : { false, true })
+        {
+            const auto svg = PrefPageArt::svgFor (name, hot);
+            EXPECT_TRUE (svg.contains ("viewBox=\"0 0 29 29\"")) << name;
+            EXPECT_NE (PrefPageArt::makeIcon (name, hot), nullptr) << name << " " << hot;
+            const auto accent = ! hot ? "#79797a" : juce::String (name) == "Cables" ? "#f8e700" : "#fde500";
+            EXPECT_TRUE (svg.contains (accent)) << name << " " << hot;
+        }
+    }
+
+    EXPECT_EQ (PrefPageArt::makeIcon ("Nothing", false), nullptr);
+}
+
+//==============================================================================
+struct LastPageCase
+{
+    const char* name;
+    const char* stored;
+    const char* shownPage;
+    const char* buttonOn;  // empty: none
+};
+
+void PrintTo (const LastPageCase& c, std::ostream* os)  { *os << c.name; }
+
+class SettingsLastPage : public SettingsDialog,
+                         public ::testing::WithParamInterface<LastPageCase>
+{
+};
+
+TEST_P (SettingsLastPage, StoredPageOpensAndTheClosedOneIsRemembered)
+{
+    const auto& c = GetParam();
+    prefs->settings.LastPrefPage = c.stored;
+    open();
+    ui->ShowSettingsDialog();
+
+    auto* page = panel().GetShownPage();
+    ASSERT_NE (page, nullptr) << "a stored page name never leaves the dialog empty";
+    EXPECT_EQ (page->getName(), c.shownPage);
+    EXPECT_EQ (toggledButtons(), juce::String (c.buttonOn).isEmpty() ? juce::StringArray() : juce::StringArray (c.buttonOn));
+
+    closeDialog();
+    EXPECT_EQ (panel().lastPageName, c.shownPage);
+
+    ZephrinInterface::javaEngineStarted = [] { return true; };
+    prefs->settings.LastPrefPage = "something else";
+    ui->SaveAppProps();
+    EXPECT_EQ (prefs->settings.LastPrefPage, c.shownPage);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SettingsLastPage, ::testing::Values (
+    LastPageCase { "FirstStart", "", "General", "General" },
+    LastPageCase { "Cables", "Cables", "Cables", "Cables" },
+    LastPageCase { "AudioInAPlugIn", "Audio/MIDI", "General", "" },
+    LastPageCase { "Stale", "Sound Card 7", "General", "" }), CaseName());
+
+TEST_F (SettingsDialog, ClosingOnCablesStoresItAndSendsOneMessagePerClose)
+{
+    open();
+    PrefsMessages messages;
+
+    openOn<CablePrefPage> ("Cables");
+    closeDialog();
+    EXPECT_EQ (panel().lastPageName, "Cables");
+    EXPECT_EQ (prefs->settings.LastPrefPage, "Cables");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return messages.count >= 1; }, 20000));
+    pumpMessages (50);
+    EXPECT_EQ (messages.count, 1);
+
+    openOn<GeneralPrefs> ("General");
+    closeDialog();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return messages.count >= 2; }, 20000));
+    pumpMessages (50);
+    EXPECT_EQ (messages.count, 2);
+
+    // The message makes the interface select the stored page again: the one just closed.
+    EXPECT_EQ (panel().GetShownPage()->getName(), "General");
+}
+
+TEST_F (SettingsDialog, OneFrameServesEveryShowingAndGoesWithThePanel)
+{
+    open();
+    ui->ShowSettingsDialog();
+    juce::Component::SafePointer<SafeDialog> first (panel().GetDialog());
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (first->isShown());
+    EXPECT_EQ (first->getDialogId(), "Settings");
+    EXPECT_EQ (first->getTitle(), "Settings");
+    EXPECT_EQ (panel().getBounds().withZeroOrigin(), juce::Rectangle<int> (500, 500));
+
+    closeDialog();
+    ui->ShowSettingsDialog();
+    EXPECT_EQ (panel().GetDialog(), first.getComponent());
+    EXPECT_TRUE (first->isShown());
+
+    ui.reset();
+    EXPECT_EQ (first, nullptr);
+}
+
+TEST_F (SettingsDialog, ReopeningShowsAValueAnotherInstanceChanged)
+{
+    open();
+    auto& general = openOn<GeneralPrefs> ("General");
+    EXPECT_TRUE (general.undoToggle.getToggleState());
+    closeDialog();
+
+    // Another instance shares the settings and changes them while this dialog is closed.
+    prefs->settings.AddUndoForControls = false;
+    prefs->settings.LoggingOn = false;
+    ui->ShowSettingsDialog();
+
+    auto* page = shown<GeneralPrefs>();
+    ASSERT_NE (page, nullptr);
+    EXPECT_FALSE (page->undoToggle.getToggleState());
+    EXPECT_FALSE (page->logToggle.getToggleState());
+    EXPECT_FALSE (page->showLogButton.isEnabled());
+}
+
+TEST_F (SettingsDialog, TheToolbarsSettingsItemOpensTheDialog)
+{
+    open();
+
+    for (int i = 0; i < ui->toolbar.getNumItems(); ++i)
+    {
+        auto* item = ui->toolbar.getItemComponent (i);
+
+        if (item->getItemId() != TB_SETTINGS)
+            continue;
+
+        auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (item);
+        ASSERT_NE (broadcaster, nullptr);
+        broadcaster->sendChangeMessage();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return panel().GetDialog() != nullptr && panel().GetDialog()->isShown(); }, 20000));
+        return;
+    }
+
+    FAIL() << "no settings item";
+}
+
+//==============================================================================
+TEST_F (SettingsDialog, GeneralTogglesWriteTheirSettingsAtOnce)
+{
+    open();
+    auto& page = openOn<GeneralPrefs> ("General");
+
+    struct Case { juce::ToggleButton& toggle; std::function<bool()> stored; };
+    const Case cases[] = {
+        { page.undoToggle, [this] { return prefs->settings.AddUndoForControls; } },
+        { page.lastPresetToggle, [this] { return prefs->settings.LoadLastPresetStandalone; } },
+        { page.askToSaveToggle, [this] { return prefs->settings.bAskToSavePresets.load(); } },
+        { page.logToggle, [this] { return prefs->settings.LoggingOn; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            click (c.toggle);
+            EXPECT_EQ (c.stored(), c.toggle.getToggleState()) << c.toggle.getName();
+        }
+    }
+}
+
+TEST_F (SettingsDialog, LoggingFollowsItsToggleAndShowLogRevealsThroughTheOpener)
+{
+    prefs->EnableLogging (true, true);
+    open();
+    auto& page = openOn<GeneralPrefs> ("General");
+    EXPECT_TRUE (page.showLogButton.isEnabled());
+
+    click (page.logToggle);
+    EXPECT_FALSE (prefs->settings.LoggingOn);
+    EXPECT_FALSE (TimeStampLogger::isProcessLogRunning());
+    EXPECT_FALSE (page.showLogButton.isEnabled());
+
+    click (page.logToggle);
+    EXPECT_TRUE (TimeStampLogger::isProcessLogRunning());
+    EXPECT_TRUE (page.showLogButton.isEnabled());
+
+    RecordingUrlOpener opener;
+    click (page.showLogButton);
+    ASSERT_EQ (opener.launched.size(), 1);
+    EXPECT_TRUE (opener.launched[0].joinIntoString (" ").contains (TimeStampLogger::getProcessLogFile().getParentDirectory().getFullPathName()))
+        << opener.launched[0].joinIntoString (" ");
+}
+
+TEST_F (SettingsDialog, ClearCacheStartsAFreshLogWhenLoggingWasOnAndTellsTheUser)
+{
+    for (const bool loggingOn : { true, false })
+    {
+        prefs->EnableLogging (loggingOn, true);
+        const auto oldLog = GetLogFolder().getChildFile ("Log old.txt");
+        ASSERT_TRUE (oldLog.create().wasOk());
+        const auto cached = juce::File (ZephrinWeb::getInstance()->catalog->GetProductCacheFolder ("Images")).getChildFile ("a.png");
+        ASSERT_TRUE (cached.create().wasOk());
+
+        open();
+        auto& page = openOn<GeneralPrefs> ("General");
+        click (page.clearCacheButton);
+
+        EXPECT_EQ (prefs->settings.LoggingOn, loggingOn);
+        EXPECT_EQ (TimeStampLogger::isProcessLogRunning(), loggingOn);
+        EXPECT_FALSE (cached.exists());
+        EXPECT_FALSE (oldLog.exists()) << "the old logs went with their folder";
+
+        if (loggingOn)
+        {
+            const auto now = TimeStampLogger::getProcessLogFile();
+            EXPECT_TRUE (now.existsAsFile()) << "a fresh log";
+            EXPECT_EQ (now.getParentDirectory(), GetLogFolder());
+            EXPECT_EQ (GetLogFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
+        }
+
+        ASSERT_TRUE (ui->messageDialog->isOpen());
+        EXPECT_EQ (ui->messageDialog->getFrame()->getDialogId(), DEL_CACHE_FILES_DIALOG_ID);
+        ui.reset();
+    }
+}
+
+//==============================================================================
+TEST_F (SettingsDialog, InterfaceControlsApplyAtOnce)
+{
+    auto& mainWindow = open();
+    auto& page = openOn<InterfacePrefs> ("Interface");
+    auto* library = mainWindow.tabbedPanel.get();
+    auto* rackView = mainWindow.GetCabinetMgrViewport();
+
+    click (page.rightToggle);
+    EXPECT_FALSE (prefs->settings.LibraryOnLeft);
+    EXPECT_GT (library->getX(), rackView->getX()) << "the library went to the right";
+
+    click (page.leftToggle);
+    EXPECT_TRUE (prefs->settings.LibraryOnLeft);
+    EXPECT_LT (library->getX(), rackView->getX());
+
+    click (page.doubleSizeToggle);
+    EXPECT_TRUE (prefs->settings.HiDefMode);
+    EXPECT_FLOAT_EQ (mainWindow.getTransform().mat00, 2.0f);
+    click (page.doubleSizeToggle);
+    EXPECT_FLOAT_EQ (mainWindow.getTransform().mat00, 1.0f);
+
+    page.delaySlider.setValue (1230.0, juce::sendNotificationSync);
+    EXPECT_EQ (prefs->settings.tooltipDelayMils, 1230);
+    EXPECT_EQ (mainWindow.tooltipWindow->GetTipDelay(), 1230);
+    EXPECT_EQ (rack->toolTipManager->hoverDelayMs, 1230);
+
+    const auto themes = CabinetMgr::GetCaseTypes();
+    ASSERT_GE (themes.size(), 2);
+    page.themeBox.setText (themes[1], juce::sendNotificationSync);
+    EXPECT_EQ (prefs->settings.CabinetTheme, themes[1]);
+    EXPECT_EQ (rack->caseSkin, themes[1]);
+
+    struct KnobCase { int index; int style; };
+
+    for (const auto& k : { KnobCase { 2, juce::Slider::Rotary }, KnobCase { 1, juce::Slider::RotaryHorizontalDrag },
+                           KnobCase { 0, juce::Slider::RotaryVerticalDrag } })
+    {
+        page.knobBox.setSelectedItemIndex (k.index, juce::sendNotificationSync);
+        EXPECT_EQ (prefs->settings.KnobStyle, k.style) << k.index;
+    }
+
+    struct ToggleCase { juce::ToggleButton& toggle; std::function<bool()> stored; };
+    const ToggleCase toggles[] = {
+        { page.dragAnywhereToggle, [this] { return prefs->settings.bAllowDraggingOfModulesFromAnySpot; } },
+        { page.mouseWheelToggle, [this] { return prefs->settings.bMouseWheelingOverControlsAdjustsValue; } },
+        { page.tipsOnChangeToggle, [this] { return prefs->settings.bShowTooltipsWhenAdjustingAControl; } },
+        { page.tipsUnderMouseToggle, [this] { return prefs->settings.bShowTooltipsOnMouseDown; } },
+        { page.hideStoreToggle, [this] { return prefs->settings.HideStoreOnLib; } },
+        { page.programChangeToggle, [this] { return prefs->settings.bProgramChangesChangePresets.load(); } },
+        { page.measureDelayToggle, [this] { return prefs->settings.bDelayPlayUntilMeasure.load(); } },
+        { page.autoAlignToggle, [this] { return prefs->settings.bAutoAlignNewCabinets; } },
+    };
+
+    for (const auto& t : toggles)
+        for (int i = 0; i < 2; ++i)
+        {
+            click (t.toggle);
+            EXPECT_EQ (t.stored(), t.toggle.getToggleState()) << t.toggle.getName();
+        }
+
+    click (page.defaultValueToggle);
+    EXPECT_FALSE (prefs->settings.DoubleClickToEdit);
+    click (page.editValueToggle);
+    EXPECT_TRUE (prefs->settings.DoubleClickToEdit);
+}
+
+TEST_F (SettingsDialog, InterfacePageEdgeCases)
+{
+    prefs->settings.CabinetTheme = "Marble Of Nowhere";
+    prefs->settings.KnobStyle = juce::Slider::LinearHorizontal;
+    prefs->settings.tooltipDelayMils = 700;
+    open();
+    auto& page = openOn<InterfacePrefs> ("Interface");
+
+    // The unknown theme is shown as it is, and the notification that follows passes it on unchanged.
+    EXPECT_EQ (page.themeBox.getText(), "Marble Of Nowhere");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rack->caseSkin == "Marble Of Nowhere"; }, 20000));
+    EXPECT_EQ (prefs->settings.CabinetTheme, "Marble Of Nowhere");
+
+    // A knob mode that is none of the three drag modes selects nothing and is kept.
+    EXPECT_EQ (page.knobBox.getSelectedItemIndex(), -1);
+    pumpMessages (50);
+    EXPECT_EQ (prefs->settings.KnobStyle, (int) juce::Slider::LinearHorizontal);
+
+    page.delaySlider.setValue (15.0, juce::sendNotificationSync);
+    EXPECT_EQ (prefs->settings.tooltipDelayMils % 10, 0) << "the slider steps in tens";
+
+    // Clicking Left while it is on stores it and lays the window out again.
+    prefs->settings.LibraryOnLeft = false;
+    click (page.leftToggle);
+    EXPECT_TRUE (prefs->settings.LibraryOnLeft);
+    EXPECT_LT (ui->tabbedPanel->getX(), ui->GetCabinetMgrViewport()->getX());
+}
+
+namespace
+{
+struct SilentProcessor : public juce::AudioProcessor
+{
+    const juce::String getName() const override                  { return "silent"; }
+    void prepareToPlay (double, int) override                    {}
+    void releaseResources() override                             {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override                 { return 0.0; }
+    bool acceptsMidi() const override                            { return false; }
+    bool producesMidi() const override                           { return false; }
+    juce::AudioProcessorEditor* createEditor() override          { return nullptr; }
+    bool hasEditor() const override                              { return false; }
+    int getNumPrograms() override                                { return 1; }
+    int getCurrentProgram() override                             { return 0; }
+    void setCurrentProgram (int) override                        {}
+    const juce::String getProgramName (int) override             { return {}; }
+    void changeProgramName (int, const juce::String&) override   {}
+    void getStateInformation (juce::MemoryBlock&) override       {}
+    void setStateInformation (const void*, int) override         {}
+};
+
+struct PlainEditor : public juce::AudioProcessorEditor
+{
+    explicit PlainEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setResizable (true, false); }
+};
+}
+
+TEST_F (SettingsDialog, ResetWindowSizeResizesTheEditorOrCentresTheWindow)
+{
+    SilentProcessor processor;
+    auto editor = std::make_unique<PlainEditor> (processor);
+    editor->setBounds (30, 40, 800, 600);
+    ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
+    editor->addAndMakeVisible (*ui);
+
+    auto& page = openOn<InterfacePrefs> ("Interface");
+    click (page.resetWindowButton);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (30, 40, 1265, 700));
+
+    editor->removeChildComponent (ui.get());
+    juce::DocumentWindow window ("Zephrin", juce::Colours::black, 0, false);
+    window.setContentNonOwned (ui.get(), false);
+    window.setBounds (0, 0, 700, 500);
+    click (page.resetWindowButton);
+    EXPECT_EQ (window.getWidth(), 1265);
+    EXPECT_EQ (window.getHeight(), 700);
+    window.clearContentComponent();
+}
+
+//==============================================================================
+TEST_F (SettingsDialog, CableControlsWriteAtOnce)
+{
+    open();
+    auto& page = openOn<CablePrefPage> ("Cables");
+    auto& c = prefs->settings.cables;
+
+    struct ToggleCase { juce::ToggleButton& toggle; std::function<bool()> stored; };
+    const ToggleCase toggles[] = {
+        { page.animateToggle, [&] { return c.AnimateCables; } },
+        { page.moveAwayToggle, [&] { return c.CablesMoveAway; } },
+        { page.threeDToggle, [&] { return c.b3DCables; } },
+        { page.shadowToggle, [&] { return c.CableShadows; } },
+        { page.jackAnimationToggle, [&] { return c.bDoJackPlatterAnimations; } },
+        { page.hideWhileDraggingToggle, [&] { return c.HideCablesDuringModuleDrag; } },
+    };
+
+    for (const auto& t : toggles)
+        for (int i = 0; i < 2; ++i)
+        {
+            click (t.toggle);
+            EXPECT_EQ (t.stored(), t.toggle.getToggleState()) << t.toggle.getName();
+        }
+
+    struct RadioCase { juce::ToggleButton& radio; bool module, jack; };
+
+    for (const auto& r : { RadioCase { page.allButModuleToggle, true, false }, RadioCase { page.allCablesToggle, false, false },
+                           RadioCase { page.allButJackToggle, false, true } })
+    {
+        click (r.radio);
+        EXPECT_EQ (c.TransButCurModule, r.module) << r.radio.getName();
+        EXPECT_EQ (c.TransButCurJack, r.jack) << r.radio.getName();
+    }
+
+    page.speedSlider.setValue (0.8, juce::sendNotificationSync);
+    EXPECT_NEAR (c.Antensity, 0.8, 1.0e-6);
+    EXPECT_TRUE (c.bSignalAnimationOn);
+
+    page.thicknessSlider.setValue (0.4, juce::sendNotificationSync);
+    EXPECT_NEAR (c.CableThickness, 0.4, 1.0e-6);
+}
+
+TEST_F (SettingsDialog, SignalAnimationOffStoresZeroAndOnRestoresTheSpeed)
+{
+    open();
+    auto& page = openOn<CablePrefPage> ("Cables");
+    page.speedSlider.setValue (0.7, juce::sendNotificationSync);
+
+    click (page.signalToggle);
+    EXPECT_EQ (prefs->settings.cables.Antensity, 0.0);
+    EXPECT_FALSE (prefs->settings.cables.bSignalAnimationOn);
+    EXPECT_NEAR (page.speedSlider.getValue(), 0.7, 1.0e-6) << "the slider keeps its value";
+    EXPECT_FALSE (page.speedSlider.isEnabled());
+    EXPECT_FALSE (page.speedLabel.isEnabled());
+
+    click (page.signalToggle);
+    EXPECT_NEAR (prefs->settings.cables.Antensity, 0.7, 1.0e-6);
+    EXPECT_TRUE (page.speedSlider.isEnabled());
+}
+
+TEST_F (SettingsDialog, CablePageEdgeCases)
+{
+    prefs->settings.cables.Antensity = 0.0;
+    prefs->settings.cables.TransButCurJack = false;
+    prefs->settings.cables.TransButCurModule = false;
+    open();
+    auto& page = openOn<CablePrefPage> ("Cables");
+
+    EXPECT_FALSE (page.signalToggle.getToggleState());
+    EXPECT_FALSE (page.speedSlider.isEnabled());
+    EXPECT_NEAR (page.speedSlider.getValue(), 0.1, 1.0e-6) << "the slider shows its minimum";
+    EXPECT_TRUE (page.allCablesToggle.getToggleState());
+
+    // Typed into the thickness box: below the range gives the least thickness.
+    page.thicknessSlider.setValue (0.05, juce::sendNotificationSync);
+    EXPECT_NEAR (prefs->settings.cables.CableThickness, 0.1, 1.0e-6);
+}
+
+//==============================================================================
+struct ProcessorCase
+{
+    const char* name;
+    int processors;
+    double highest;
+};
+
+void PrintTo (const ProcessorCase& c, std::ostream* os)  { *os << c.name; }
+
+class SettingsCpuRange : public SettingsDialog,
+                         public ::testing::WithParamInterface<ProcessorCase>
+{
+};
+
+TEST_P (SettingsCpuRange, TheThreadCountRunsFromTwoToTheProcessors)
+{
+    const auto& c = GetParam();
+    PerformancePrefs::processorCount = [n = c.processors] { return n; };
+    open();
+    auto& page = openOn<PerformancePrefs> ("CPU");
+
+    EXPECT_EQ (page.threadSlider.getMinimum(), 2.0);
+    EXPECT_EQ (page.threadSlider.getMaximum(), c.highest);
+    EXPECT_EQ (page.threadSlider.getInterval(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SettingsCpuRange, ::testing::Values (
+    ProcessorCase { "One", 1, 2.0 },
+    ProcessorCase { "Two", 2, 2.0 },
+    ProcessorCase { "Eight", 8, 8.0 }), CaseName());
+
+TEST_F (SettingsDialog, CpuToggleAndCountReachTheEngineAtOnce)
+{
+    juce::Array<int> passed;
+    PerformancePrefs::processorCount = [] { return 8; };
+    PerformancePrefs::applyMixingThreads = [&passed] (ZephrinObjects*, int extra) { passed.add (extra); };
+    prefs->settings.bUseMultipleThreadsForMixingV2 = false;
+    prefs->settings.numThreadsForMixingV2 = 4;
+    open();
+    auto& page = openOn<PerformancePrefs> ("CPU");
+    EXPECT_FALSE (page.threadSlider.isEnabled());
+
+    click (page.multiThreadToggle);
+    EXPECT_TRUE (prefs->settings.bUseMultipleThreadsForMixingV2);
+    EXPECT_TRUE (page.threadSlider.isEnabled());
+    EXPECT_TRUE (page.useLabel.isEnabled());
+
+    page.threadSlider.setValue (6.0, juce::sendNotificationSync);
+    EXPECT_EQ (prefs->settings.numThreadsForMixingV2, 6);
+
+    click (page.multiThreadToggle);
+    EXPECT_FALSE (page.threadSlider.isEnabled());
+    click (page.multiThreadToggle);
+
+    EXPECT_EQ (passed, juce::Array<int> ({ 3, 5, 0, 5 }));
+}
+
+TEST_F (SettingsDialog, AStoredCountAboveTheProcessorsShowsClampedAndIsKept)
+{
+    PerformancePrefs::processorCount = [] { return 8; };
+    PerformancePrefs::applyMixingThreads = [] (ZephrinObjects*, int) {};
+    prefs->settings.bUseMultipleThreadsForMixingV2 = true;
+    prefs->settings.numThreadsForMixingV2 = 16;
+    open();
+    auto& page = openOn<PerformancePrefs> ("CPU");
+
+    EXPECT_EQ (page.threadSlider.getValue(), 8.0);
+    EXPECT_EQ (prefs->settings.numThreadsForMixingV2, 16);
+
+    page.threadSlider.setValue (7.0, juce::sendNotificationSync);
+    EXPECT_EQ (prefs->settings.numThreadsForMixingV2, 7);
+}
+
+//==============================================================================
+TEST_F (SettingsDialog, AudioPageKeepsEveryDeviceChangeForTheSettingsFile)
+{
+    auto& devices = testDevices();
+    open (&devices);
+    openOn<AudioPrefs> ("Audio/MIDI");
+    EXPECT_EQ (ui->lastAudioDeviceState, nullptr);
+
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = "Test Device B";
+    setup.bufferSize = 256;
+    ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ui->lastAudioDeviceState != nullptr; }, 20000));
+    EXPECT_TRUE (ui->lastAudioDeviceState->toString().contains ("Test Device B")) << ui->lastAudioDeviceState->toString();
+
+    ZephrinInterface::javaEngineStarted = [] { return true; };
+    ui->SaveAppProps();
+    auto stored = prefs->appProperties->getUserSettings()->getXmlValue ("audioDeviceSettings");
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "Test Device B");
+}
+
+//==============================================================================
+namespace
+{
+/** The General page with the preset database's first scan over, a scripted folder chooser and
+    a default preset folder holding one preset. */
+class PresetFolderPage : public SettingsDialog
+{
+protected:
+    void SetUp() override
+    {
+        SettingsDialog::SetUp();
+        preset = PresetDB::GetDefaultPresetFolder().getChildFile ("Mine/Lead/Saw.zephrinpreset");
+        ASSERT_TRUE (preset.create().wasOk());
+        ASSERT_TRUE (preset.replaceWithText ("not read by these tests"));
+        open();
+        ASSERT_TRUE (waitForScanner());
+        page = &openOn<GeneralPrefs> ("General");
+    }
+
+    static PresetDB& db()  { return *PresetManager::presetDB; }
+
+    static bool waitForScanner()
+    {
+        return pumpMessagesUntil ([] { return PresetManager::presetDB != nullptr && ! PresetManager::presetDB->IsScanning(); }, 120000);
+    }
+
+    bool asked (const juce::String& id) const
+    {
+        return page->messageBox->isOpen() && page->messageBox->getFrame()->getDialogId() == id;
+    }
+
+    bool told (const juce::String& id) const
+    {
+        return ui->messageDialog->isOpen() && ui->messageDialog->getFrame()->getDialogId() == id;
+    }
+
+    void answer (SafeMsgDialog& box, int button)
+    {
+        auto* b = box.getButton (button);
+        ASSERT_NE (b, nullptr) << button;
+        click (*b);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! box.isOpen(); }, 20000));
+    }
+
+    juce::File defaultFolder() const  { return PresetDB::GetDefaultPresetFolder(); }
+
+    ScriptedMenu chooser;
+    ScopedMenuPresenter scopedChooser { chooser };
+    juce::File preset;
+    GeneralPrefs* page = nullptr;
+};
+}
+
+TEST_F (PresetFolderPage, ChoosingTheDesktopMovesThePresetsIntoAFolderMadeThere)
+{
+    const auto desktop = home().getChildFile ("Desktop");
+    ASSERT_TRUE (desktop.createDirectory());
+    chooser.folder = desktop;
+    bool flagWhileOpen = false;
+    chooser.whileDialogOpen = [&] { flagWhileOpen = rack->bModalDialogShowing; };
+
+    click (page->browseButton);
+    EXPECT_TRUE (flagWhileOpen) << "modules stay away while the chooser is open";
+    EXPECT_FALSE (rack->bModalDialogShowing);
+    EXPECT_EQ (chooser.folderTitle, "Choose Preset Folder...");
+    EXPECT_EQ (chooser.folderStart, defaultFolder());
+    ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+    EXPECT_EQ (page->messageBox->userData.toString(), desktop.getFullPathName());
+
+    answer (*page->messageBox, SafeMsgDialog::YesButton);
+    const auto made = desktop.getChildFile (GeneralPrefs::kDesktopFolderName);
+    EXPECT_TRUE (made.isDirectory());
+    EXPECT_EQ (page->folderField.getText(), made.getFullPathName());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return db().GetRootFolder() == made.getFullPathName() + "/"; }, 120000));
+    EXPECT_TRUE (made.getChildFile ("Mine/Lead/Saw.zephrinpreset").existsAsFile());
+    EXPECT_TRUE (preset.existsAsFile()) << "the old folder keeps its presets";
+}
+
+TEST_F (PresetFolderPage, AnswerNoSwitchesAtOnceWithoutCopying)
+{
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    type (page->folderField, elsewhere.getFullPathName());
+    ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+    answer (*page->messageBox, SafeMsgDialog::NoButton);
+
+    EXPECT_EQ (db().GetRootFolder(), elsewhere.getFullPathName() + "/");
+    EXPECT_EQ (page->folderField.getText(), elsewhere.getFullPathName());
+    EXPECT_FALSE (elsewhere.getChildFile ("Mine").exists());
+}
+
+TEST_F (PresetFolderPage, CancelOnTheQuestionKeepsTheFolderAndTheTypedText)
+{
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto rootBefore = db().GetRootFolder();
+
+    type (page->folderField, elsewhere.getFullPathName());
+    answer (*page->messageBox, SafeMsgDialog::CancelButton);
+
+    EXPECT_EQ (db().GetRootFolder(), rootBefore);
+    EXPECT_TRUE (db().pendingMoveFolder.isEmpty());
+    EXPECT_EQ (page->folderField.getText(), elsewhere.getFullPathName());
+}
+
+TEST_F (PresetFolderPage, QuietCasesAskNothing)
+{
+    struct Case { const char* name; std::function<void()> act; };
+    const Case cases[] = {
+        { "current folder typed in other case", [&] { type (page->folderField, db().GetRootFolder().toUpperCase()); } },
+        { "chooser cancelled", [&] { chooser.folder = juce::File(); click (page->browseButton); } },
+        { "current folder chosen", [&] { chooser.folder = defaultFolder(); click (page->browseButton); } },
+        { "Set Default while the default is in use", [&] { click (page->defaultButton); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.act();
+        EXPECT_FALSE (page->messageBox->isOpen()) << c.name;
+        EXPECT_FALSE (ui->messageDialog->isOpen()) << c.name;
+        EXPECT_EQ (juce::File (db().GetRootFolder()), defaultFolder()) << c.name;
+    }
+}
+
+TEST_F (PresetFolderPage, SetDefaultAsksToMoveBackToTheDefault)
+{
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (db().SetUserPresetPath (elsewhere.getFullPathName(), false, false));
+
+    click (page->defaultButton);
+    ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+    EXPECT_EQ (page->messageBox->userData.toString(), defaultFolder().getFullPathName());
+    answer (*page->messageBox, SafeMsgDialog::NoButton);
+    EXPECT_EQ (juce::File (db().GetRootFolder()), defaultFolder());
+}
+
+TEST_F (PresetFolderPage, RefusedFoldersAreToldAndTheFieldIsRestored)
+{
+    ASSERT_TRUE (home().getChildFile ("a file").create().wasOk());
+    const juce::StringArray typed { "", "/", "~", "/proc", home().getChildFile ("Nowhere").getFullPathName(),
+                                    home().getFullPathName() + "/" + juce::String::repeatedString ("y", 5000),
+                                    home().getChildFile ("a file").getFullPathName(),
+                                    PresetDB::GetFactoryPresetFolder() };
+    const auto rootBefore = db().GetRootFolder();
+
+    for (const auto& text : typed)
+    {
+        type (page->folderField, text);
+        EXPECT_TRUE (told (INVALID_FOLDER_DIALOG_ID)) << text.substring (0, 80);
+        EXPECT_FALSE (page->messageBox->isOpen()) << text.substring (0, 80);
+        EXPECT_EQ (page->folderField.getText(), rootBefore) << text.substring (0, 80);
+        EXPECT_EQ (db().GetRootFolder(), rootBefore);
+        answer (*ui->messageDialog, SafeMsgDialog::OKButton);
+    }
+}
+
+TEST_F (PresetFolderPage, AMoveIntoAFolderOfThePresetFolderIsRefused)
+{
+    const auto inside = defaultFolder().getChildFile ("Mine/Sub");
+    ASSERT_TRUE (inside.createDirectory());
+    const auto rootBefore = db().GetRootFolder();
+
+    type (page->folderField, inside.getFullPathName());
+    ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+    answer (*page->messageBox, SafeMsgDialog::YesButton);
+
+    EXPECT_TRUE (told (INVALID_FOLDER_DIALOG_ID));
+    EXPECT_EQ (page->folderField.getText(), rootBefore);
+    ASSERT_TRUE (waitForScanner());
+    EXPECT_EQ (db().GetRootFolder(), rootBefore);
+    EXPECT_EQ (inside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (PresetFolderPage, DeleteModuleFilesAsksAndDeletesOnlyInstalledModuleFiles)
+{
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    const juce::File modules (catalog.GetLocalProductFolder ("Modules", false));
+    const auto moduleFile = modules.getChildFile ("com.maker.Osc.module");
+    ASSERT_TRUE (moduleFile.create().wasOk());
+    const auto settingsFile = prefs->appProperties->getUserSettings()->getFile();
+    ASSERT_TRUE (settingsFile.existsAsFile() || prefs->appProperties->getUserSettings()->save());
+
+    TCatItem installed;
+    installed.productID = "11";
+    installed.productType = "modules";
+    installed.filePath = moduleFile.getFullPathName();
+    TCatItem hostile = installed;
+    hostile.productID = "12";
+    hostile.filePath = preset.getFullPathName();  // a catalog entry naming a file outside the modules
+    catalog.items.add (installed);
+    catalog.items.add (hostile);
+
+    click (page->deleteModulesButton);
+    ASSERT_TRUE (told (DEL_MODULE_FILES_DIALOG_ID));
+    EXPECT_EQ (ui->messageDialog->getIconType(), SafeMsgDialog::QuestionIcon);
+    EXPECT_TRUE (moduleFile.existsAsFile()) << "nothing goes before the answer";
+
+    answer (*ui->messageDialog, SafeMsgDialog::YesButton);
+    EXPECT_FALSE (moduleFile.exists());
+    EXPECT_TRUE (preset.existsAsFile());
+    EXPECT_TRUE (settingsFile.existsAsFile());
+    EXPECT_TRUE (defaultFolder().isDirectory());
+}
