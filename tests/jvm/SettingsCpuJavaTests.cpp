@@ -11,10 +11,18 @@ namespace
 class SettingsCpuJava : public InterfacePatchTest
 {
 protected:
+    void SetUp() override
+    {
+        // The settings are used as a plug-in instance holds them.
+        ZephrinPrefs::addInstanceReference();
+        InterfacePatchTest::SetUp();
+    }
+
     void TearDown() override
     {
         PerformancePrefs::processorCount = processors;
         InterfacePatchTest::TearDown();
+        ZephrinPrefs::releaseInstanceReference();
     }
 
     int mixThreadsInJava()
