@@ -1,8 +1,12 @@
 #include "jvm/support/InterfacePatchTest.h"
 
+#include "core/PluginProcessor.h"
+#include "interface/InterfacePrefs.h"
 #include "interface/PerformancePrefs.h"
 #include "interface/ZephrinPreferencePanel.h"
 #include "settings/ZephrinPrefs.h"
+#include "support/MessageLoop.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -57,4 +61,45 @@ TEST_F (SettingsCpuJava, TheToggleAndTheCountReachTheJavaSideAtOnce)
     page->multiThreadToggle.setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (mixThreadsInJava(), 0);
     EXPECT_EQ (s.numThreadsForMixingV2, 7);
+}
+
+namespace
+{
+class SettingsInTheEditor : public TempFoldersTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFoldersTest::SetUp();
+        layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        gui.reset();
+        TempFoldersTest::TearDown();
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+}
+
+TEST_F (SettingsInTheEditor, ResetToDefaultWindowSizeResizesThePlugInsEditor)
+{
+    ZephrinPluginAudioProcessor processor (ZephrinPluginAudioProcessor::Bundle::instrument);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (900, 650);
+
+    auto& ui = *processor.getZephrinObjects()->mainInterface;
+    ui.settingsPanel->SelectPage ("Interface");
+    ui.ShowSettingsDialog();
+    auto* page = dynamic_cast<InterfacePrefs*> (ui.settingsPanel->GetShownPage());
+    ASSERT_NE (page, nullptr);
+
+    page->resetWindowButton.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getWidth() == 1265; }, 20000));
+    EXPECT_EQ (editor->getHeight(), 700);
+    EXPECT_EQ (ui.getBounds(), editor->getLocalBounds());
 }
