@@ -479,6 +479,8 @@ TEST_F (SettingsDialog, ClearCacheStartsAFreshLogWhenLoggingWasOnAndTellsTheUser
         EXPECT_EQ (TimeStampLogger::isProcessLogRunning(), loggingOn);
         EXPECT_FALSE (cached.exists());
         EXPECT_FALSE (oldLog.exists()) << "the old logs went with their folder";
+        EXPECT_TRUE (juce::File (ZephrinWeb::getInstance()->catalog->GetProductCatalogCacheFile (false)).existsAsFile())
+            << "the catalog file is written again from memory";
 
         if (loggingOn)
         {
