@@ -1,3 +1,4 @@
+#include "jvm/support/HostedPluginTest.h"
 #include "jvm/support/InterfacePatchTest.h"
 
 #include "core/PluginProcessor.h"
@@ -63,27 +64,8 @@ TEST_F (SettingsCpuJava, TheToggleAndTheCountReachTheJavaSideAtOnce)
     EXPECT_EQ (s.numThreadsForMixingV2, 7);
 }
 
-namespace
-{
-class SettingsInTheEditor : public TempFoldersTest
-{
-protected:
-    void SetUp() override
-    {
-        TempFoldersTest::SetUp();
-        layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override
-    {
-        gui.reset();
-        TempFoldersTest::TearDown();
-    }
-
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
-}
+// The plug-in's own processor and editor, with the Java runtime laid out as for a hosted one.
+using SettingsInTheEditor = HostedPluginTest;
 
 TEST_F (SettingsInTheEditor, ResetToDefaultWindowSizeResizesThePlugInsEditor)
 {
