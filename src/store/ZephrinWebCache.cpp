@@ -43,6 +43,8 @@ void ZephrinWeb::DeleteCache (bool deleteModuleFiles, bool restartThread)
 
     {
         const juce::ScopedLock sl (catalog->lock);
+        catalog->bCatalogReceived = false;
+        catalog->bOwnedReceived = false;
         juce::Logger::writeToLog ("Catalog::DeleteCache()");
         juce::File (catalog->GetProductCacheFolder ({})).deleteRecursively();
         catalog->catalogUpdateDate = {};
