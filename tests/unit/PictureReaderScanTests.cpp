@@ -29,6 +29,7 @@ const std::map<juce::String, juce::StringArray>& embeddedResourceReaders()
         { "routing/BuiltInPanelArt.cpp", { "ImageCache::getFromMemory" } },
         { "routing/CableMgr.cpp", { "ImageCache::getFromMemory", "Drawable::createFromImageData" } },
         { "rack/ModuleNoteTape.cpp", { "ImageCache::getFromMemory" } },
+        { "performance/MTK.cpp", { "ImageCache::getFromMemory" } },
         // Our own reader of GIF data has a member of that name.
         { "ui/foundation/GifDecoder.cpp", { "decodeImage (" } },
         { "ui/foundation/GifDecoder.h", { "decodeImage (" } },
