@@ -1,6 +1,8 @@
 #include "interface/ZephrinInterface.h"
 
 #include "core/JavaEngine.h"
+#include "interface/AboutBox.h"
+#include "interface/CustomToolbarButton.h"
 #include "core/JavaModule.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
@@ -16,6 +18,7 @@
 #include "rack/CabinetMgrViewport.h"
 #include "rack/ControlContextMenu.h"
 #include "routing/CableMgr.h"
+#include "routing/IOModule.h"
 #include "settings/ZephrinPrefs.h"
 
 #include "store/Catalog.h"
@@ -25,6 +28,7 @@
 #include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/StateImage.h"
+#include "ui/foundation/UrlOpener.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
 namespace
@@ -77,8 +81,10 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
       commandLine (std::move (arguments))
 {
     setOpaque (true);
+    setWantsKeyboardFocus (true);
     StateImage::rackZoomOf = rackZoomOf;
     MTK::presetMessagesOf = [] (ZephrinObjects& c) -> juce::ActionBroadcaster* { return c.presetManager; };
+    IOModule::programChangeReceiver = OnProgramChangeFromAudio;
     ControlContextMenu::askMainInterface = askMainInterface;
     messageDialog = std::make_unique<SafeMsgDialog> (this, this);
 
@@ -139,6 +145,8 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     JavaEngine::Log ("ZephrinInterface - 6");
     bPendingFocus = true;
     triggerAsyncUpdate();
+    programChangePoll.onTick = [this] { TakeProgramChange(); };
+    programChangePoll.startTimer (kProgramChangePollMs);
 
     applyAppProps();
     UpdateLibraryLocation();
@@ -149,6 +157,11 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     JavaEngine::Log ("ZephrinInterface -7");
 
     addKeyListener (commandManager.getKeyMappings());
+    commandManager.registerAllCommandsForTarget (this);
+
+    if (mCabinetMgr == nullptr)
+        commandManager.setFirstCommandTarget (this);
+
     SetUpToolbar();
 
     ++ZephrinWeb::refCount;
@@ -319,14 +332,57 @@ void ZephrinInterface::ShowActionWindow (TCatItem& item, CookieCrumb*, bool)
 
 void ZephrinInterface::actionListenerCallback (const juce::String& message)
 {
-    if (message == CATALOG_READY)
-        onCatalogReady();
+    if (message == ZOOM_CHANGE)
+    {
+        if (mCabinetMgrViewport == nullptr)
+            return;
 
-    if (message == PREFS_CHANGED_MESSAGE)
-        showLastPrefPage();
-
-    if (message == ZOOM_CHANGE && mCabinetMgrViewport != nullptr)
         zoomTooltip = juce::String (mCabinetMgrViewport->zoomPercent) + "%";
+
+        if (zoomButton != nullptr)
+            zoomButton->tooltipText = juce::translate ("Zoom") + " (" + zoomTooltip + ")";
+    }
+    else if (message == PREFS_CHANGED_MESSAGE)
+    {
+        ApplyPrefs();
+        showLastPrefPage();
+    }
+    else if (message == "WebStatusShow" || message == "WebStatusHide")
+    {
+        resized();
+    }
+    else if (message == CATALOG_READY)
+    {
+        // The update question waits for the deferred work, after the other tasks.
+        bPendingUpdateQuestion = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void ZephrinInterface::ApplyPrefs()
+{
+    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs)
+    {
+        const auto& s = prefs.settings;
+        tooltipWindow->SetTipDelay (s.tooltipDelayMils);
+
+        if (auto* web = ZephrinWeb::mInstance; web != nullptr && web->catalog != nullptr)
+        {
+            const juce::ScopedLock catalogLock (web->catalog->lock);
+            web->catalog->bAskBeforeUpdate = s.bAskToUpdateModules;
+        }
+
+        if (auto* engine = JavaEngine::mEngine; engine != nullptr && mZephrinObjects != nullptr)
+            engine->SetNumberOfMixingThreads (mZephrinObjects, mixingThreadsFor (s.bUseMultipleThreadsForMixingV2, s.numThreadsForMixingV2));
+
+        if (mCabinetMgr == nullptr)
+            return;
+
+        if (mCabinetMgr->cableMgr != nullptr)
+            mCabinetMgr->cableMgr->OnPrefsChanged();
+
+        mCabinetMgr->SetAllKnobsToStyle ((juce::Slider::SliderStyle) (int) s.KnobStyle);
+    });
 }
 
 ZephrinInterface::~ZephrinInterface()
@@ -336,6 +392,7 @@ ZephrinInterface::~ZephrinInterface()
     juce::PopupMenu::dismissAllActiveMenus();
 
     SafeDialogListener::masterReference.clear();
+    programChangePoll.stopTimer();
     cancelPendingUpdate();
     ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs) { prefs.removeActionListener (this); });
 
@@ -356,6 +413,8 @@ ZephrinInterface::~ZephrinInterface()
     messageDialog.reset();
 
     removeKeyListener (commandManager.getKeyMappings());
+    aboutBox.reset();
+    favouriteButton.reset();
     toolbar.clear();
 
     // The rack belongs to the instance, which deletes it after the interface: only let go of it.
@@ -404,17 +463,69 @@ void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::St
 
 bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button)
 {
-    if (answerDropDialog (dialogId, button) || answerStoreDialog (dialogId, button))
+    if (answerStoreDialog (dialogId, button))
         return true;
 
-    if (dialogId == DEL_MODULE_FILES_DIALOG_ID && button == SafeMsgDialog::YesButton)
-        if (auto* web = ZephrinWeb::mInstance)
-            web->DeleteCache (true, false);
+    auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr;
+    const bool yes = button == SafeMsgDialog::YesButton;
+    const auto userData = messageDialog->userData;
 
-    if (dialogId == UNLEARN_ALL_DIALOG_ID && button == SafeMsgDialog::YesButton && mZephrinObjects != nullptr)
-        if (auto* rack = mZephrinObjects->cabinetMgr)
-            if (rack->controlMappingManager != nullptr)
-                rack->controlMappingManager->UnlearnAll();
+    if (dialogId == "newDoc")
+    {
+        if (yes)
+            OpenSaveDialog();
+        else if (button == SafeMsgDialog::NoButton && presets != nullptr)
+            presets->ClearPreset();
+    }
+    else if (dialogId == "delete-item")
+    {
+        auto* web = ZephrinWeb::getInstance();
+
+        if (yes && userData.toString().isNotEmpty() && web->catalog != nullptr)
+            web->catalog->RemoveItem (userData.toString(), true);
+    }
+    else if (answerDropDialog (dialogId, button))
+    {
+    }
+    else if (dialogId == "programChangeSwitchDirty")
+    {
+        if (yes)
+        {
+            OpenSaveDialog();
+        }
+        else if (button == SafeMsgDialog::NoButton && presets != nullptr)
+        {
+            // The patch goes only once the row's file reads as a preset, so a bad file leaves it.
+            const int row = (int) userData;
+
+            if (PresetManager::ReadsAsPreset (presets->FileOfRow (row)))
+            {
+                presets->ClearPreset();
+                bIgnoreNextUndoChange = false;
+                bDirty = false;
+                presets->LoadPreset (row);
+            }
+        }
+    }
+    else if (dialogId == DEL_MODULE_FILES_DIALOG_ID)
+    {
+        if (yes)
+            if (auto* web = ZephrinWeb::mInstance)
+                web->DeleteCache (true, false);
+    }
+    else if (dialogId == UNLEARN_ALL_DIALOG_ID)
+    {
+        if (yes && mZephrinObjects != nullptr)
+            if (auto* rack = mZephrinObjects->cabinetMgr)
+                if (rack->controlMappingManager != nullptr)
+                    rack->controlMappingManager->UnlearnAll();
+    }
+    else if (dialogId == "updateSoftwareNeeded")
+    {
+        // Through the opener, never a shell: only an http(s) address opens.
+        if (yes)
+            UrlOpener::OpenUrl (ZephrinWeb::getInstance()->GetWebSiteURL() + "/my/library");
+    }
 
     return true;
 }

@@ -12,6 +12,8 @@
 
 #include "store/TCatItem.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 struct ZephrinObjects;
@@ -26,6 +28,7 @@ class CustomToolbarToggle;
 class CustomToolbarColorPicker;
 class ToolbarTempoControl;
 class ZephrinPreferencePanel;
+class AboutBox;
 
 /** The interface's application command ids. */
 enum TInterfaceCommand
@@ -61,6 +64,7 @@ class ZephrinInterface : public juce::Component,
                          public juce::FileDragAndDropTarget,
                          public juce::ApplicationCommandTarget,
                          public juce::ChangeListener,
+                         public juce::Button::Listener,
                          private juce::AsyncUpdater
 {
 public:
@@ -244,7 +248,14 @@ public:
     /** The zoom control's tooltip, kept up to date from the viewport's "Zoom_Change". */
     juce::String zoomTooltip;
 
+    /** "Zoom_Change" names the zoom in the zoom button's tooltip, "Prefs_Changed" applies the
+        settings, "WebStatusShow" and "WebStatusHide" lay out again, "catalog_ready" queues the
+        update question; anything else is ignored. */
     void actionListenerCallback (const juce::String& message) override;
+
+    /** Applies the settings after the settings dialog: tooltip delay, Java mixing threads, cable
+        settings and knob style. */
+    void ApplyPrefs();
 
     /** The host state waiting for the message thread; empty when none. */
     juce::MemoryBlock getPendingState() const;
@@ -307,11 +318,87 @@ public:
         reaching the interface go to its key mappings. */
     juce::ApplicationCommandManager commandManager;
 
-    /** The interface has no commands of its own yet; it ends the chain after the rack. */
+    /** The interface's 17 commands follow the rack's, which is the first target and hands on to
+        the interface; the chain ends here (the rack is not asked again). */
     juce::ApplicationCommandTarget* getNextCommandTarget() override          { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>&) override              {}
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override { return false; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override;
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation) override;
+
+    /** What a toolbar item's report does, by its id. */
+    void OnToolbarItem (juce::ToolbarItemComponent& item);
+
+    /** The preset display's name, "*" of an edited factory preset, EDITED mark and favourite star. */
+    void UpdateToolbarPresetDisplay();
+
+    /** Undo and Redo name the step they would take and are enabled only when there is one. */
+    void UpdateUndoButtons();
+
+    /** The star on the preset display toggles the loaded preset's favourite. */
+    void buttonClicked (juce::Button* button) override;
+
+    /** Asks "Save Your Changes?" before a new blank patch ("newDoc"). */
+    void AskNewPreset();
+
+    /** Opens the Save Preset dialog of the preset manager. */
+    void OpenSaveDialog();
+
+    /** Writes the loaded preset over its own file when that lies in the user preset root and
+        names a preset (not a variation); otherwise opens the Save Preset dialog. */
+    void QuickSave();
+    bool CanSaveInPlace() const;
+
+    /** Sets the rack's zoom and keeps it as "DefaultZoom". */
+    void SetZoom (int percent);
+
+    void ToggleCables();
+    void TogglePerformer();
+    void ToggleQwertyKeyboard();
+    void OpenHelp();
+    void ShowAboutBox();
+    void ChooseFileToLoad();
+
+
+    /** Sends a tempo, held to 1..450, to the I/O panel when it differs from the panel's. */
+    void SendTempo (float tempo);
+
+    /** The zoom button's menu, below the button. */
+    void ShowZoomMenu (CustomToolbarButton& button);
+
+    bool IsLoadedPresetFavourite() const;
+
+    /** The star of the preset display; rebuilt on every display update. */
+    std::unique_ptr<juce::DrawableButton> favouriteButton;
+
+    /** The about box, made at the first logo click and kept until the interface goes. */
+    std::unique_ptr<AboutBox> aboutBox;
+    int aboutBoxesMade = 0;
+
+    /** The program's version text, "2.7.0" in this release. */
+    const juce::String& programVersion() const noexcept  { return mVersion; }
+
+    /** A MIDI program change. With deferred (the audio thread) it is only recorded, the last one
+        winning, and the message thread applies it; otherwise, when the setting allows and the
+        browser's list has presets, the row program modulo their number is loaded, after asking
+        "programChangeSwitchDirty" when the patch is modified and askToSave is set. */
+    void OnProgramChange (int program, bool askToSave, bool deferred);
+
+    /** The I/O panel's road to OnProgramChange on the audio thread; reads only atomic settings. */
+    static void OnProgramChangeFromAudio (ZephrinObjects* context, int program);
+
+    /** Moves a recorded program change into the deferred work. Message thread. */
+    void TakeProgramChange();
+
+    /** How often the message thread looks for a recorded program change. */
+    static constexpr int kProgramChangePollMs = 10;
+
+    bool bPendingProgramChange = false;
+    bool pendingProgramChangeAsk = false;
+    int pendingProgram = 0;
+    bool bPendingUpdateQuestion = false;
+
+    /** The online user guide. */
+    static const juce::String helpAddress;
 
 protected:
     ZephrinObjects* mZephrinObjects = nullptr;
@@ -370,6 +457,17 @@ private:
     /** The last block written or given: what the host gets back when none can be built. */
     juce::CriticalSection lastBlockLock;
     juce::MemoryBlock lastStateBlock;
+
+    /** The program change the audio thread recorded and the message thread has not taken yet. */
+    std::atomic<juce::uint64> programChangeSlot { 0 };
+
+    struct Poll : public juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override  { onTick(); }
+    };
+
+    Poll programChangePoll;
 
     /** Whether this interface counts among the web client's users. */
     bool countedInWebClient = false;

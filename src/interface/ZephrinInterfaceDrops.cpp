@@ -319,6 +319,10 @@ bool ZephrinInterface::OnLoadFile (juce::String path)
     if (juce::File (path).getFileExtension() != presetFileExtension || presets == nullptr)
         return false;
 
+    // A file that is no preset leaves the patch as it was.
+    if (! PresetManager::ReadsAsPreset (path))
+        return false;
+
     presets->ClearPreset();
     const bool loaded = presets->LoadPreset (path, true, false);
 
@@ -336,9 +340,14 @@ bool ZephrinInterface::answerDropDialog (const juce::String& dialogId, int butto
 
     if (dialogId == droppedPresetFileId)
     {
-        // Yes would open the Save Preset dialog, which this program does not have: the dropped
-        // file is then left unloaded, as after that dialog.
-        if (button == SafeMsgDialog::NoButton && presets != nullptr)
+        // Yes saves first; the dropped file is then left unloaded. No drops the changes, but
+        // only once the file reads as a preset, so a bad file leaves the patch as it was.
+        if (button == SafeMsgDialog::YesButton)
+        {
+            OpenSaveDialog();
+        }
+        else if (button == SafeMsgDialog::NoButton && presets != nullptr
+                 && PresetManager::ReadsAsPreset (messageDialog->userData.toString()))
         {
             const auto path = messageDialog->userData.toString();
             presets->ClearPreset();

@@ -51,6 +51,11 @@ void ZephrinInterface::resized()
 
     toolbar.setBounds (area.removeFromTop (juce::jmin (kToolbarHeight, area.getHeight())));
 
+    // The star sits in the middle of the preset display's height, which the toolbar gives it only now.
+    if (favouriteButton != nullptr)
+        if (auto* display = favouriteButton->getParentComponent())
+            favouriteButton->setTopLeftPosition (2, display->getHeight() / 2 - 13 / 2 - 1);
+
     if (tabbedPanel != nullptr && tabbedPanel->getParentComponent() == this)
     {
         juce::Component* rackView = mCabinetMgrViewport.get();
@@ -282,4 +287,7 @@ void ZephrinInterface::SetUpToolbar()
                 break;
         }
     }
+
+    UpdateUndoButtons();
+    UpdateToolbarPresetDisplay();
 }

@@ -53,6 +53,7 @@ PresetManager::PresetManager (ZephrinObjects* objects, juce::Component* ownerCom
 
     dropList.addActionListener (this);
     addActionListener (&dropList);
+    saveWindow = std::make_unique<SavePresetWindow> (objects);
 }
 
 PresetManager::~PresetManager()
@@ -510,6 +511,34 @@ void PresetManager::enterSavedPreset (TPresetStruct& record)
         AddRecentPreset (record.presetID, {});
 }
 
+bool PresetManager::ReadsAsPreset (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    juce::FileInputStream stream { juce::File (path) };
+
+    if (! stream.openedOk())
+        return false;
+
+    const auto tree = CheckedTreeReader::read (stream, presetTreeLimits());
+    return tree.isValid() && tree.getChildWithName ("cabinets").isValid();
+}
+
+juce::String PresetManager::FileOfRow (int row) const
+{
+    TPresetStruct entry;
+    GetPresetInfo (row, entry);
+
+    if (! juce::File::isAbsolutePath (entry.location))
+        return {};
+
+    if (juce::File (entry.location).existsAsFile())
+        return entry.location;
+
+    return PresetDB::GetFactoryPresetPath (entry.location);
+}
+
 void PresetManager::ClearPreset()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -643,7 +672,12 @@ void PresetManager::askBeforeLoading (const TPresetStruct& entry)
 void PresetManager::answerLoadQuestion (int button)
 {
     if (button == SafeMsgDialog::YesButton)
+    {
+        if (saveWindow != nullptr)
+            saveWindow->DoSaveWindow (owner);
+
         return;
+    }
 
     if (button == SafeMsgDialog::NoButton)
     {

@@ -4,6 +4,7 @@
 
 #include "core/CheckedTreeReader.h"
 #include "presets/PresetDropList.h"
+#include "presets/SavePresetWindow.h"
 #include "presets/TPresetStruct.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
@@ -57,6 +58,14 @@ public:
 
     /** Empties the patch and forgets the loaded preset. */
     void ClearPreset();
+
+    /** Whether the file holds a preset tree that a load would take (read with the bounded reader),
+        so a caller may empty the patch before loading it without risking an empty rack. */
+    static bool ReadsAsPreset (const juce::String& path);
+
+    /** The file the entry at a row of the shown list loads from: its own, or its factory copy
+        when its own is gone; empty when neither exists. */
+    juce::String FileOfRow (int row) const;
 
     //==============================================================================
     // The browser's lists
@@ -171,6 +180,9 @@ public:
     juce::String searchString;
     juce::StringArray searchTerms;
     juce::HashMap<juce::String, int> searchCounts { 101 };
+
+    /** The Save Preset dialog's content, made once with the manager. */
+    std::unique_ptr<SavePresetWindow> saveWindow;
 
 private:
     void handleAsyncUpdate() override;

@@ -1,4 +1,5 @@
 #include "rack/CabinetMgr.h"
+#include "widgets/ZephrinKnob.h"
 
 #include "core/JavaEngine.h"
 #include "core/JavaModule.h"
@@ -357,6 +358,27 @@ bool CabinetMgr::IsPerformModuleShown()
 {
     auto* cabinet = performCabinet();
     return cabinet != nullptr && cabinet->getParentComponent() != nullptr;
+}
+
+void CabinetMgr::SetAllKnobsToStyle (juce::Slider::SliderStyle style)
+{
+    std::function<void (juce::Component&)> visit = [&visit, style] (juce::Component& component)
+    {
+        if (auto* knob = dynamic_cast<ZephrinKnob*> (&component); knob != nullptr && knob->getSliderStyle() != style)
+        {
+            knob->setSliderStyle (style);
+            knob->repaint();
+        }
+
+        for (auto* child : component.getChildren())
+            visit (*child);
+    };
+
+    const juce::ScopedLock listLock (cabinetList.getLock());
+
+    for (auto* cabinet : cabinetList)
+        if (cabinet != nullptr)
+            visit (*cabinet);
 }
 
 void CabinetMgr::ShowPerformModule (bool show)

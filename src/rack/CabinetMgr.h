@@ -77,6 +77,9 @@ public:
         lays the rack out again; only the layout when the rack has no perform panel. */
     void ShowPerformModule (bool show);
 
+    /** Gives every knob of every module in the rack the slider style; a knob that changes repaints. */
+    void SetAllKnobsToStyle (juce::Slider::SliderStyle style);
+
     /** Whether the perform panel's cabinet is placed in the rack; false without a perform panel. */
     bool IsPerformModuleShown();
     void UpdateCabinetSizes (bool atLeastDefaultWidth);

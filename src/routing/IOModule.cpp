@@ -325,6 +325,8 @@ void IOModule::growMidiExchange (JNIEnv* env, int messages)
     midiView = makeView (env, midiInts.get(), messages * 16, false);
 }
 
+std::atomic<IOModule::ProgramChangeReceiver> IOModule::programChangeReceiver { nullptr };
+
 void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, float* c2R,
                            float* c3L, float* c3R, float* c4L, float* c4R, juce::MidiBuffer& midi)
 {
@@ -387,6 +389,12 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
             pendingMidi.clear();
         }
     }
+
+    // Program changes may switch presets: the receiver only records the program here.
+    if (auto* receiver = programChangeReceiver.load (std::memory_order_relaxed))
+        for (const auto event : midi)
+            if (event.numBytes >= 2 && (event.data[0] & 0xf0) == 0xc0)
+                receiver (zephrinObjects, event.data[1]);
 
     const int eventCount = midi.getNumEvents();
 

@@ -95,6 +95,11 @@ public:
     jmethodID setTimeSignatureMethod = nullptr;
     jmethodID setPlayPositionMethod = nullptr;
 
+    /** Where each MIDI program change that reaches the rack goes, on the audio thread; set by
+        the main interface. It must neither allocate nor lock. */
+    using ProgramChangeReceiver = void (*) (ZephrinObjects* objects, int program);
+    static std::atomic<ProgramChangeReceiver> programChangeReceiver;
+
     /** The tempo last sent to Java. */
     double lastTempo = 120.0;
 

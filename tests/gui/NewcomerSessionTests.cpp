@@ -570,8 +570,10 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsBefore.size(); }))
         << "the cabinet was not removed";
     ASSERT_NO_FATAL_FAILURE (keep ("5-cabinet-removed"));
-    // Between the cabinets' side strips, which show which cabinet is selected.
-    const auto modulesAndBelow = juce::Rectangle<int>::leftTopRightBottom (cabinetsBefore.front().left, 0, cabinetsBefore.front().right, shot.getHeight());
+    // Between the cabinets' side strips, which show which cabinet is selected, and below the
+    // toolbar, whose Undo button and preset display now tell of the edits.
+    const int belowToolbar = 37;
+    const auto modulesAndBelow = juce::Rectangle<int>::leftTopRightBottom (cabinetsBefore.front().left, belowToolbar, cabinetsBefore.front().right, shot.getHeight());
     EXPECT_LT (differingPixels (atStart, shot, modulesAndBelow), 50) << "the rack is as it was, and no menu is left open";
 
     // A cable from the I/O panel's host input 1 to its output 1: the tone played into the

@@ -47,6 +47,9 @@ const Product filter { "702", "com/example/filter/Filter", "Ladder Filter", "Oth
                        "img702", "(c) 2025 Other Maker", 7 };
 }
 
+// The fixture stays in this file: the program has an about box of its own by that name.
+namespace
+{
 class AboutBox : public RackTest
 {
 protected:
@@ -111,6 +114,7 @@ protected:
 
     juce::Component parent;
 };
+}
 
 TEST_F (AboutBox, ShowsTheCatalogRecordAndTheModuleFileFactsInAModalDialog)
 {

@@ -4,6 +4,7 @@
 #include "interface/ZephrinInterface.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
+#include "presets/SavePresetWindow.h"
 #include "rack/CabinetMgrViewport.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
@@ -276,6 +277,13 @@ TEST_F (FileDrops, APresetFileLoadsOrAsksToSaveAChangedPatchFirst)
             EXPECT_EQ (shown(), "droppedPresetFile: Would you like to save your changes before proceeding?");
             EXPECT_EQ (ui->messageDialog->userData.toString(), outside.getFullPathName());
             answer (c.answer);
+
+            // Yes opens the Save Preset dialog first.
+            auto& save = *presets->saveWindow;
+            EXPECT_EQ (save.dialog != nullptr && save.dialog->isShown(), c.answer == SafeMsgDialog::YesButton);
+
+            if (save.dialog != nullptr)
+                save.dialog->CloseDialog();
         }
 
         EXPECT_EQ (shown(), "");

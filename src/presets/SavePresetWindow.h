@@ -1,0 +1,96 @@
+#pragma once
+
+#include "presets/TPresetStruct.h"
+#include "ui/foundation/SafeDialog.h"
+#include "ui/foundation/SafeDialogListener.h"
+#include "ui/foundation/SafeMsgDialog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+struct ZephrinObjects;
+
+/** A collection choice that handles no key, so Return reaches the Save button's shortcut. */
+class ComboBox_IgnoreKeys : public juce::ComboBox
+{
+public:
+    bool keyPressed (const juce::KeyPress&) override  { return false; }
+};
+
+/** The content of the in-window "Save Preset" dialog: collection, category, name, keywords and
+    type of the patch to save. It decides where the file goes (a new file under the user preset
+    root, the loaded preset's own file, or a user copy of an edited factory preset), keeps the
+    identifier of a preset it overwrites, asks before overwriting and hands the record to the
+    preset manager. A save that fails keeps the dialog open with what was typed. Message thread. */
+class SavePresetWindow : public juce::Component,
+                         public juce::AsyncUpdater,
+                         public SafeDialogListener,
+                         public juce::ComboBox::Listener,
+                         public juce::Button::Listener
+{
+public:
+    explicit SavePresetWindow (ZephrinObjects* objects);
+    ~SavePresetWindow() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void handleAsyncUpdate() override;
+    bool OnDialogClose (juce::String id) override;
+    bool OnSafeMsgButtonClicked (juce::String id, int button) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** Fills the controls from the loaded preset and shows the dialog over the main interface;
+        the component argument is not used. */
+    void DoSaveWindow (juce::Component* unused);
+
+    /** Switches the browser to the collection and refills the category choice. */
+    void OnNewCollectionChosen (juce::String collection);
+
+    /** Builds the record from the controls and saves it, or asks before overwriting. */
+    void OnSave();
+
+    /** Whether the dialog is on screen. */
+    bool IsShowing() const;
+
+    /** A typed collection or category that cannot be a folder of its own ("", ".", ".."). */
+    static bool IsUsableFolderName (const juce::String& typed);
+
+    ZephrinObjects* objects = nullptr;
+    juce::WeakReference<SafeDialog> dialog;
+    SafeMsgDialog questionBox;
+
+    /** The record to save, kept between uses, and the preset the dialog was opened for. */
+    TPresetStruct presetToSave;
+    TPresetStruct sourcePreset;
+
+    juce::Label collectionLabel;
+    ComboBox_IgnoreKeys collectionDrop;
+    juce::Label categoryLabel;
+    juce::ComboBox categoryDrop;
+    juce::Label nameLabel;
+    juce::TextEditor nameEditor;
+    juce::Label keywordsLabel;
+    juce::TextEditor keywordsEditor;
+    juce::Label typeLabel;
+    juce::ToggleButton effectToggle;
+    juce::ToggleButton instrumentToggle;
+    juce::TextButton saveButton;
+    juce::TextButton cancelButton;
+
+    static constexpr int kWidth = 425;
+    static constexpr int kHeight = 310;
+
+private:
+    /** Saves the record; true when written. The dialog closes only then. */
+    bool saveRecord();
+    void closeDialog();
+
+    /** The identifier the database keeps for the file at the location, or empty. */
+    static juce::String idOfFileInDatabase (const juce::String& location);
+
+    std::unique_ptr<SafeDialog> ownedDialog;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
+};

@@ -1,0 +1,300 @@
+#include "unit/InterfaceFixture.h"
+
+#include "core/ZephrinConstants.h"
+#include "presets/SavePresetWindow.h"
+#include "support/ScopedFullDisk.h"
+
+// The Save Preset dialog on real preset folders: where each save goes, which identifier it keeps,
+// the overwrite question and its answers, what the dialog opens with, and the typed texts that
+// must not reach the disk.
+
+namespace
+{
+class SavePreset : public InterfaceTest
+{
+protected:
+    void writePresets() override
+    {
+        factoryBass = writePreset (factoryRoot(), "Mine", "Bass", "Deep", "Deep");
+        writePreset (userRoot(), "Mine", "Bass", "Round", "Round", { "Soft" });
+        writePreset (userRoot(), "Mine", "Pads", "Wide", "Wide");
+        writePreset (userRoot(), "Other", "Leads", "Sharp", "Sharp");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE (InterfaceTest::SetUp());
+        window = presets->saveWindow.get();
+        ASSERT_NE (window, nullptr);
+        presets->RebuildAll ("Mine");
+    }
+
+    static juce::File userFile (const juce::String& collection, const juce::String& category, const juce::String& file)
+    {
+        return userRoot().getChildFile (collection).getChildFile (category).getChildFile (file + ".zephrinpreset");
+    }
+
+    void open()
+    {
+        window->DoSaveWindow (nullptr);
+        ASSERT_TRUE (window->IsShowing());
+        pumpMessages (20);
+    }
+
+    void type (const juce::String& collection, const juce::String& category, const juce::String& name)
+    {
+        window->collectionDrop.setText (collection, juce::sendNotificationSync);
+        window->categoryDrop.setText (category, juce::dontSendNotification);
+        window->nameEditor.setText (name, false);
+    }
+
+    void pressSave()     { window->buttonClicked (&window->saveButton); }
+    bool asked() const   { return window->questionBox.isOpen(); }
+
+    void answer (int button)
+    {
+        auto* b = window->questionBox.getButton (button);
+        ASSERT_NE (b, nullptr);
+        window->questionBox.buttonClicked (b);
+        pumpMessages (20);
+    }
+
+    static juce::ValueTree readTree (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        return in.openedOk() ? juce::ValueTree::readFromStream (in) : juce::ValueTree();
+    }
+
+    /** The identifier the database gives the file after a scan. */
+    juce::String idInDatabase (const juce::File& file)
+    {
+        for (int c = 0; db->GetCollection (c).isNotEmpty(); ++c)
+        {
+            const int category = db->GetCategoryIndex (c, file.getParentDirectory().getFileName(), false);
+            TPresetStruct entry;
+
+            for (int p = 0; category >= 0 && db->GetPresetInfo (c, category, p, entry); ++p, entry = {})
+                if (entry.mainPresetID.isEmpty() && juce::File (entry.location) == file)
+                    return entry.presetID;
+        }
+
+        return {};
+    }
+
+    SavePresetWindow* window = nullptr;
+    juce::File factoryBass;
+};
+}
+
+TEST_F (SavePreset, ANewPresetGoesIntoItsCollectionAndCategoryUnderTheRootWithANewIdentifier)
+{
+    open();
+    type ("User Presets", "Bass", "Bass 1");
+    pressSave();
+
+    const auto file = userFile ("User Presets", "Bass", "Bass 1");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (readTree (file)["presetName"].toString(), "Bass 1");
+    EXPECT_FALSE (asked());
+    EXPECT_FALSE (window->IsShowing());
+    EXPECT_EQ (presets->loadedPreset.location, file.getFullPathName());
+    EXPECT_EQ (presets->loadedPreset.displayName, "Bass 1");
+    EXPECT_TRUE (presets->loadedPreset.presetID.isNotEmpty());
+    EXPECT_NE (presets->loadedPreset.presetID, idInDatabase (userFile ("Mine", "Bass", "Round")));
+}
+
+TEST_F (SavePreset, SavingTheLoadedPresetAgainAsksAndOnlyYesWritesKeepingItsIdentifier)
+{
+    load ("Bass", "Round");
+    const auto file = userFile ("Mine", "Bass", "Round");
+    const auto id = presets->loadedPreset.presetID;
+    ASSERT_TRUE (id.isNotEmpty());
+    const auto before = bytesOf (file);
+
+    for (int button : { SafeMsgDialog::NoButton, SafeMsgDialog::CancelButton })
+    {
+        SCOPED_TRACE (button);
+        open();
+        EXPECT_EQ (window->nameEditor.getText(), "Round");
+        EXPECT_EQ (window->collectionDrop.getText(), "Mine");
+        EXPECT_EQ (window->categoryDrop.getText(), "Bass");
+        pressSave();
+        ASSERT_TRUE (asked());
+        EXPECT_EQ (window->questionBox.getMessage(), "Would you like to overwrite this preset?");
+        answer (button);
+        EXPECT_TRUE (window->IsShowing()) << "No and Cancel leave the dialog open";
+        EXPECT_EQ (bytesOf (file), before);
+    }
+
+    window->keywordsEditor.setText ("changed", false);
+    pressSave();
+    ASSERT_TRUE (asked());
+    answer (SafeMsgDialog::YesButton);
+    EXPECT_FALSE (window->IsShowing());
+    EXPECT_EQ (readTree (file)["optionalKeywords"].toString(), "changed");
+    EXPECT_EQ (presets->loadedPreset.presetID, id);
+    ASSERT_NO_FATAL_FAILURE (scan (*db));
+    EXPECT_EQ (idInDatabase (file), id);
+}
+
+TEST_F (SavePreset, OverwritingAFileTheShownListDoesNotHoldKeepsTheDatabasesIdentifier)
+{
+    // The browser shows another category: the overwritten file's favourite must stay with it.
+    const auto file = userFile ("Mine", "Pads", "Wide");
+    const auto id = idInDatabase (file);
+    ASSERT_TRUE (id.isNotEmpty());
+    db->SetFavorite (id, {}, true);
+
+    open();
+    presets->SetCategory ("Bass");
+    type ("Mine", "Pads", "Wide");
+    pressSave();
+    ASSERT_TRUE (asked());
+    answer (SafeMsgDialog::YesButton);
+
+    EXPECT_EQ (presets->loadedPreset.presetID, id);
+    ASSERT_NO_FATAL_FAILURE (scan (*db));
+    EXPECT_EQ (idInDatabase (file), id);
+    EXPECT_TRUE (db->IsFavorite (id, {}));
+}
+
+TEST_F (SavePreset, AnEditedFactoryPresetIsSavedAsAUserCopyWithTheFactoryIdentifierWithoutAsking)
+{
+    load ("Bass", "Deep");
+    const auto factoryId = presets->loadedPreset.presetID;
+    ASSERT_TRUE (factoryId.isNotEmpty());
+    const auto factoryBytes = bytesOf (factoryBass);
+
+    open();
+    pressSave();
+
+    const auto copy = userFile ("Mine", "Bass", "Deep");
+    EXPECT_FALSE (asked());
+    ASSERT_TRUE (copy.existsAsFile());
+    EXPECT_EQ (bytesOf (factoryBass), factoryBytes) << "the factory file is never written";
+    EXPECT_EQ (presets->loadedPreset.location, copy.getFullPathName());
+    EXPECT_EQ (presets->loadedPreset.presetID, factoryId);
+}
+
+TEST_F (SavePreset, OpeningOverALoadedVariationFillsFromItsPreset)
+{
+    load ("Bass", "Round");
+    load ("Bass", "Soft");
+    TPresetStruct shown;
+    presets->GetPresetInfo (presets->loadedPresetRow, shown);
+    ASSERT_TRUE (shown.mainPresetID.isNotEmpty()) << "the variation's row is the loaded one";
+
+    open();
+    EXPECT_EQ (window->nameEditor.getText(), "Round");
+    EXPECT_EQ (window->keywordsEditor.getText(), "warm");
+    EXPECT_TRUE (window->effectToggle.getToggleState()) << "the fixture's presets are effects";
+}
+
+TEST_F (SavePreset, APseudoCategoryOpensEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE (load ("Bass", "Round"));
+    presets->SetCategory (FAVORITE_CATEGORY);
+    presets->loadedPresetRow = -1;
+    presets->patchCategory = FAVORITE_CATEGORY;
+
+    open();
+    EXPECT_EQ (window->categoryDrop.getText(), "") << "the window test sees the editor take the focus";
+}
+
+TEST_F (SavePreset, ChoosingACollectionSwitchesTheBrowserAndListsItsCategoriesWithoutPseudoLists)
+{
+    open();
+    window->collectionDrop.setText ("Other", juce::sendNotificationSync);
+    EXPECT_EQ (presets->CurrentCollection(), "Other");
+
+    juce::StringArray listed;
+
+    for (int i = 0; i < window->categoryDrop.getNumItems(); ++i)
+        listed.add (window->categoryDrop.getItemText (i));
+
+    EXPECT_EQ (listed, juce::StringArray ("Leads"));
+
+    window->collectionDrop.setText ("Brand New", juce::sendNotificationSync);
+    EXPECT_EQ (presets->CurrentCollection(), "Other") << "a typed new collection leaves the browser";
+    EXPECT_EQ (window->categoryDrop.getNumItems(), 1);
+}
+
+TEST_F (SavePreset, TextsThatCannotBeFoldersSaveNothingAndKeepTheDialogOpen)
+{
+    struct Case { const char* collection; const char* category; const char* name; };
+    const Case cases[] = {
+        { "Mine", "", "A" }, { "Mine", ".", "A" }, { "Mine", "..", "A" },
+        { "", "Bass", "A" }, { ".", "Bass", "A" }, { "..", "Bass", "A" }, { "Mine", "Bass", "" }
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.collection) + "|" + c.category + "|" + c.name);
+        open();
+        type (c.collection, c.category, c.name);
+        pressSave();
+        EXPECT_FALSE (asked());
+        EXPECT_TRUE (window->IsShowing());
+    }
+
+    juce::Array<juce::File> written;
+    home().findChildFiles (written, juce::File::findFiles, true, "A.zephrinpreset");
+    EXPECT_TRUE (written.isEmpty());
+}
+
+TEST_F (SavePreset, LongAndIllegalNamesStillSave)
+{
+    open();
+    const auto longName = juce::String::repeatedString ("n", 500);
+    type ("User Presets", "Bass", longName);
+    pressSave();
+    EXPECT_TRUE (juce::File (presets->loadedPreset.location).existsAsFile());
+    EXPECT_EQ (presets->loadedPreset.displayName, longName);
+
+    open();
+    type ("User Presets", "Bass", "\"*/:<>?\\|");
+    pressSave();
+    const juce::File file (presets->loadedPreset.location);
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (presets->loadedPreset.displayName, "\"*/:<>?\\|");
+    EXPECT_EQ (file.getParentDirectory(), userRoot().getChildFile ("User Presets").getChildFile ("Bass"));
+    EXPECT_TRUE (juce::Uuid (file.getFileNameWithoutExtension()).toString() == file.getFileNameWithoutExtension());
+}
+
+TEST_F (SavePreset, AFailedSaveKeepsTheDialogOpenWithWhatWasTyped)
+{
+    open();
+    type ("User Presets", "Bass", "Full");
+    const auto before = presets->loadedPreset.location;
+
+    {
+        const ScopedFullDisk disk;
+        pressSave();
+    }
+
+    EXPECT_TRUE (window->IsShowing());
+    EXPECT_EQ (window->nameEditor.getText(), "Full");
+    EXPECT_EQ (window->categoryDrop.getText(), "Bass");
+    EXPECT_EQ (presets->loadedPreset.location, before);
+    EXPECT_FALSE (userFile ("User Presets", "Bass", "Full").existsAsFile());
+
+    pressSave();
+    EXPECT_FALSE (window->IsShowing());
+    EXPECT_TRUE (userFile ("User Presets", "Bass", "Full").existsAsFile());
+}
+
+TEST_F (SavePreset, TheDialogIsPaintedForALook)
+{
+    load ("Bass", "Round");
+    open();
+    auto* frame = window->dialog.get();
+    ASSERT_NE (frame, nullptr);
+    const auto image = frame->createComponentSnapshot (frame->getLocalBounds(), true, 1.0f);
+    const auto file = testArtefactsFolder().getChildFile ("save-preset.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    EXPECT_EQ (window->getWidth(), 425);
+    EXPECT_EQ (window->getHeight(), 310);
+    EXPECT_EQ (frame->getBounds().getTopLeft(), juce::Point<int> (115, 40));
+}
