@@ -15,6 +15,8 @@
 #include "rack/CabinetMgrViewport.h"
 #include "routing/CableMgr.h"
 #include "settings/ZephrinPrefs.h"
+#include "interface/ZephrinPreferencePanel.h"
+#include "ui/foundation/SafeDialog.h"
 #include "store/ZephrinWeb.h"
 #include "support/PrivateScreen.h"
 #include "support/RecordingUrlOpener.h"
