@@ -15,7 +15,7 @@ packages=(
     libsamplerate0-dev libsoxr-dev
     xvfb xauth fonts-liberation2 fonts-dejavu-extra
     xdg-utils openssl
-    jackd2 libjack-jackd2-dev
+    jackd2 libjack-jackd2-dev jalv
     ardour-lv2-plugins
 )
 

@@ -283,6 +283,9 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
         mCabinetMgr->nextCommandTarget = nullptr;
         mCabinetMgr->bCabinetMenusEnabled = false;
         mCabinetMgr->commandManager = nullptr;
+
+        if (auto* mappings = mCabinetMgr->controlMappingManager.get())
+            removeKeyListener (mappings);
     }
 
     commandManager.setFirstCommandTarget (nullptr);
@@ -297,6 +300,10 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
     mCabinetMgr->undoManager.addChangeListener (this);
     mCabinetMgr->RegisterCommands (commandManager);
     mCabinetMgr->addMouseListener (this, true);
+
+    // Keys that no command takes drive the controls mapped to them.
+    if (auto* mappings = mCabinetMgr->controlMappingManager.get())
+        addKeyListener (mappings);
 
     mCabinetMgrViewport = std::make_unique<CabinetMgrViewport> (mCabinetMgr, mZephrinObjects);
     mCabinetMgrViewport->menuParent = this;
@@ -518,7 +525,7 @@ bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button
         if (yes && mZephrinObjects != nullptr)
             if (auto* rack = mZephrinObjects->cabinetMgr)
                 if (rack->controlMappingManager != nullptr)
-                    rack->controlMappingManager->UnlearnAll();
+                    rack->controlMappingManager->UnlearnAll (true);
     }
     else if (dialogId == "updateSoftwareNeeded")
     {

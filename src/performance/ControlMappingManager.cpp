@@ -1,6 +1,7 @@
 #include "performance/ControlMappingManager.h"
 
 #include "core/ZephrinConstants.h"
+#include "performance/ControllerMappingUndo.h"
 #include "performance/MappingHost.h"
 #include "performance/StoredNumbers.h"
 #include "widgets/ModulePanel.h"
@@ -39,11 +40,21 @@ ControlMappingManager::ControlMappingManager (ZephrinObjects* context)
 
     for (int i = 0; i < (int) autoParameters.size(); ++i)
         autoParameters[(size_t) i] = new AutoParameter (i);
+
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 ControlMappingManager::~ControlMappingManager()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     moveTimer.stopTimer();
+    cancelPendingUpdate();
+
+    for (auto* control : watched)
+        control->RemoveListener (this);
+
+    watched.clear();
+    retireAudioMap (audioMap.exchange (nullptr));
 
     {
         const juce::ScopedLock sl (*this);
@@ -100,16 +111,27 @@ _controlID ControlMappingManager::targetOf (ZephrinComponent& control)
 
 void ControlMappingManager::appendMapping (std::unique_ptr<ZephrinMapping> mapping)
 {
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
 
     if (mapping->data.kind == ZephrinMapping::performKind)
         performParameters.addIfNotAlreadyThere (mapping->data.performControlName);
 
+    mapping->serial = nextSerial++;
     mappingList.add (mapping.release());
+    audioDirty = true;
+    triggerAsyncUpdate();
+}
+
+void ControlMappingManager::recordUndo (const ZephrinMapping::MapData& data, int type)
+{
+    if (auto* undo = host != nullptr ? host->undoManager() : nullptr)
+        undo->perform (new ControllerMappingUndo (objects, data, type));
 }
 
 void ControlMappingManager::removeMappingAt (int index)
 {
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
     auto* mapping = mappingList[index];
 
@@ -119,6 +141,8 @@ void ControlMappingManager::removeMappingAt (int index)
     const bool boundParameter = mapping->data.kind == ZephrinMapping::parameterKind && isParameterIndex (mapping->data.parameterIndex);
     const int parameterIndex = mapping->data.parameterIndex;
     mappingList.remove (index);
+    audioDirty = true;
+    triggerAsyncUpdate();
 
     // A host-parameter mapping takes its binding with it.
     if (boundParameter)
@@ -127,6 +151,7 @@ void ControlMappingManager::removeMappingAt (int index)
 
 void ControlMappingManager::removeMappingsWhere (const std::function<bool (ZephrinMapping&)>& shouldGo)
 {
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
 
     // Unbinding tells the host, which may call back: the list is read afresh at every step.
@@ -137,6 +162,7 @@ void ControlMappingManager::removeMappingsWhere (const std::function<bool (Zephr
 
 void ControlMappingManager::AddMapping (const ZephrinMapping::MapData& data)
 {
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
     auto mapping = std::make_unique<ZephrinMapping> (*this, data);
 
@@ -149,6 +175,7 @@ void ControlMappingManager::AddMapping (const ZephrinMapping::MapData& data)
 
 void ControlMappingManager::UpdateMapping (const ZephrinMapping::MapData& data)
 {
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
 
     for (int i = mappingList.size(); --i >= 0;)
@@ -156,6 +183,27 @@ void ControlMappingManager::UpdateMapping (const ZephrinMapping::MapData& data)
         if (mappingList.getUnchecked (i)->data.componentID == data.componentID)
         {
             mappingList.getUnchecked (i)->data = data;
+            audioDirty = true;
+            triggerAsyncUpdate();
+            return;
+        }
+    }
+}
+
+void ControlMappingManager::UpdateMapping (const ZephrinMapping::MapData& from, const ZephrinMapping::MapData& to)
+{
+    const Batch batch (*this);
+    const juce::ScopedLock sl (*this);
+
+    for (int i = mappingList.size(); --i >= 0;)
+    {
+        auto& mapping = *mappingList.getUnchecked (i);
+
+        if (mapping.data.SameRecord (from))
+        {
+            mapping.data = to;
+            audioDirty = true;
+            triggerAsyncUpdate();
             return;
         }
     }
@@ -163,45 +211,48 @@ void ControlMappingManager::UpdateMapping (const ZephrinMapping::MapData& data)
 
 void ControlMappingManager::RemoveMapping (const ZephrinMapping::MapData& data)
 {
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
 
     for (int i = mappingList.size(); --i >= 0;)
     {
-        auto& mapping = *mappingList.getUnchecked (i);
-
-        if (mapping.data.kind != data.kind)
-            continue;
-
-        const bool sameSource = (data.kind == ZephrinMapping::midiKind && data.midiMessage.has_value() && mapping.HasMapping (*data.midiMessage))
-                             || (data.kind == ZephrinMapping::keyKind && mapping.data.keyCode == data.keyCode)
-                             || (data.kind == ZephrinMapping::performKind && mapping.data.performControlName == data.performControlName)
-                             || (data.kind == ZephrinMapping::parameterKind && mapping.data.parameterIndex == data.parameterIndex);
-
-        if (sameSource)
+        if (mappingList.getUnchecked (i)->data.SameRecord (data))
         {
             removeMappingAt (i);
-            return;
+            break;
         }
     }
+
+    triggerAsyncUpdate();
 }
 
-void ControlMappingManager::UnlearnControlsForModule (ModulePanel* module, bool)
+void ControlMappingManager::UnlearnControlsForModule (ModulePanel* module, bool undoable)
 {
     if (module == nullptr || (host != nullptr && module == host->performPanel()))
         return;
 
+    const Batch batch (*this);
+    const juce::ScopedLock sl (*this);
     const auto moduleID = module->zephrinID;
 
-    removeMappingsWhere ([moduleID] (ZephrinMapping& mapping)
+    removeMappingsWhere ([this, moduleID, undoable] (ZephrinMapping& mapping)
     {
         if (mapping.ModuleID() != moduleID)
             return false;
+
+        if (undoable)
+            recordUndo (mapping.data, ControllerMappingUndo::remove);
 
         if (auto* control = mapping.GetZephrinComponent())
             control->thread_safe_repaint ({}, false);
 
         return true;
     });
+
+    triggerAsyncUpdate();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        sendChangeMessage();
 }
 
 void ControlMappingManager::MoveMappings (ModulePanel* from, ModulePanel* to)
@@ -209,7 +260,9 @@ void ControlMappingManager::MoveMappings (ModulePanel* from, ModulePanel* to)
     if (from == nullptr || to == nullptr || from == to || host == nullptr)
         return;
 
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
+    audioDirty = true;
 
     for (auto* mapping : mappingList)
     {
@@ -305,6 +358,7 @@ void ControlMappingManager::appendMappings (juce::ValueTree& parent, bool keptWi
 void ControlMappingManager::Load (juce::ValueTree& tree, bool replace)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
 
     if (replace)
@@ -351,9 +405,23 @@ std::unique_ptr<ZephrinMapping> ControlMappingManager::readMapping (const juce::
     switch (data.kind)
     {
         case ZephrinMapping::midiKind:
-            if (auto* bytes = child["data"].getBinaryData(); bytes != nullptr && bytes->getSize() > 0 && bytes->getSize() <= (size_t) std::numeric_limits<int>::max())
-                data.midiMessage = juce::MidiMessage (bytes->getData(), (int) bytes->getSize(), 0.0);
+        {
+            // The stored bytes are outside input: only one whole message of a mappable kind
+            // becomes the learned message.
+            auto* bytes = child["data"].getBinaryData();
+            const auto* raw = bytes != nullptr ? static_cast<const juce::uint8*> (bytes->getData()) : nullptr;
+            const auto size = bytes != nullptr ? bytes->getSize() : 0;
+
+            if (size == 0 || size > (size_t) ZephrinMapping::maxStoredMessageBytes || ! ZephrinMapping::IsCompleteMappableMessage (raw, (int) size))
+            {
+                juce::Logger::writeToLog ("Mapping of " + data.controlName + " dropped: its MIDI message is not one whole note, controller, MMC, start, continue or stop message ("
+                                          + juce::String ((juce::int64) size) + " bytes)");
+                return nullptr;
+            }
+
+            data.midiMessage = juce::MidiMessage (raw, (int) size, 0.0);
             break;
+        }
 
         case ZephrinMapping::keyKind:
             data.keyCode = StoredNumbers::toInt (child["keycode"], 0);
@@ -383,62 +451,6 @@ std::unique_ptr<ZephrinMapping> ControlMappingManager::readMapping (const juce::
 }
 
 //==============================================================================
-void ControlMappingManager::SetLearnMode (bool on, unsigned int moduleId)
-{
-    learnMode = on;
-    learnExcludedModule = on ? moduleId : 0;
-
-    if (! on)
-    {
-        learnOnce = false;
-        auto* old = learnControl.get();
-        learnControl = nullptr;
-        repaintControl (old);
-    }
-}
-
-bool ControlMappingManager::SetLearnControl (ZephrinComponent* widget, bool armOnce)
-{
-    if (widget == nullptr)
-        return false;
-
-    if (learnExcludedModule != 0 && widget->module != nullptr && widget->module->zephrinID == learnExcludedModule)
-        return false;
-
-    auto* old = learnControl.get();
-    learnControl = widget;
-
-    if (armOnce)
-    {
-        learnMode = true;
-        learnOnce = true;
-    }
-
-    repaintControl (old);
-    repaintControl (widget);
-    return true;
-}
-
-void ControlMappingManager::UnlearnControl (ZephrinComponent* widget, bool)
-{
-    if (widget == nullptr)
-        return;
-
-    removeMappingsWhere ([widget] (ZephrinMapping& mapping) { return mapping.IsMappingOf (*widget); });
-
-    if (const int index = parameterBoundTo (widget); index >= 0)
-        ClearParam (index);
-}
-
-void ControlMappingManager::UnlearnAll()
-{
-    const juce::ScopedLock sl (*this);
-    removeMappingsWhere ([] (ZephrinMapping&) { return true; });
-
-    for (const int index : juce::Array<int> (activeParameters))
-        ClearParam (index);
-}
-
 int ControlMappingManager::MappedToPerformanceControlIndex (ZephrinComponent* widget)
 {
     if (widget == nullptr)
@@ -458,22 +470,32 @@ void ControlMappingManager::UnlearnPerformanceMappings (ZephrinComponent* widget
     if (widget == nullptr)
         return;
 
-    removeMappingsWhere ([widget] (ZephrinMapping& mapping)
+    removeMappingsWhere ([this, widget] (ZephrinMapping& mapping)
     {
-        return mapping.data.kind == ZephrinMapping::performKind && mapping.IsMappingOf (*widget);
+        if (mapping.data.kind != ZephrinMapping::performKind || ! mapping.IsMappingOf (*widget))
+            return false;
+
+        recordUndo (mapping.data, ControllerMappingUndo::remove);
+        return true;
     });
 }
 
-void ControlMappingManager::ClearPerformanceAssignments (ZephrinComponent* widget, bool)
+void ControlMappingManager::ClearPerformanceAssignments (ZephrinComponent* widget, bool undoable)
 {
     if (widget == nullptr)
         return;
 
     const auto performName = widget->name;
 
-    removeMappingsWhere ([&performName] (ZephrinMapping& mapping)
+    removeMappingsWhere ([this, &performName, undoable] (ZephrinMapping& mapping)
     {
-        return mapping.data.kind == ZephrinMapping::performKind && mapping.data.performControlName == performName;
+        if (mapping.data.kind != ZephrinMapping::performKind || mapping.data.performControlName != performName)
+            return false;
+
+        if (undoable)
+            recordUndo (mapping.data, ControllerMappingUndo::remove);
+
+        return true;
     });
 }
 
@@ -489,7 +511,9 @@ void ControlMappingManager::MapToPerformanceControl (ZephrinComponent* widget, j
 
     auto mapping = std::make_unique<ZephrinMapping> (*this, controlName, targetOf (*widget));
     mapping->SetModule (widget->module.get());
+    const auto added = mapping->data;
     appendMapping (std::move (mapping));
+    recordUndo (added, ControllerMappingUndo::add);
 }
 
 bool ControlMappingManager::OnSoftwarePerformanceControl (const juce::String& performControlName, double value)
@@ -499,11 +523,17 @@ bool ControlMappingManager::OnSoftwarePerformanceControl (const juce::String& pe
     if (performControlName.isEmpty())
         return false;
 
+    if (objects != nullptr && MappingHost::presetLoadingOf != nullptr && MappingHost::presetLoadingOf (*objects))
+        return false;
+
     if (learnMode)
     {
         auto* target = learnControl.get();
 
-        if (target == nullptr)
+        // A perform control is never learned for itself or for the perform panel: refused
+        // before the target's mapping is touched.
+        if (target == nullptr || target->name == performControlName
+            || (host != nullptr && target->module.get() != nullptr && target->module.get() == host->performPanel()))
             return false;
 
         MapToPerformanceControl (target, performControlName);
@@ -519,13 +549,7 @@ bool ControlMappingManager::OnSoftwarePerformanceControl (const juce::String& pe
         return true;
     }
 
-    struct Move
-    {
-        juce::WeakReference<ZephrinComponent> control;
-        double value;
-    };
-
-    juce::Array<Move> moves;
+    juce::Array<ControlMove> moves;
     bool used = false;
 
     {
@@ -584,23 +608,6 @@ bool ControlMappingManager::IsPerformanceControlControllingAnything (const juce:
     return GetMappingForPerformanceControl (performControlName) != nullptr;
 }
 
-void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, ZephrinComponent* widget)
-{
-    if (! learnMode || widget == nullptr || widget->wrappedComponent == nullptr)
-        return;
-
-    const auto bounds = widget->wrappedComponent->getLocalBounds().toFloat();
-    const bool target = learnControl.get() == widget;
-    g.setColour ((target ? juce::Colours::red : juce::Colours::yellow).withAlpha (0.5f));
-    g.fillRect (bounds);
-
-    if (target)
-    {
-        g.setColour (juce::Colours::red);
-        g.drawRect (bounds, 2.0f);
-    }
-}
-
 //==============================================================================
 int ControlMappingManager::parameterBoundTo (ZephrinComponent* widget) const
 {
@@ -626,9 +633,12 @@ void ControlMappingManager::SetParam (int index, ZephrinComponent* control, juce
         return;
 
     const auto value = (float) control->GetComponentNormalizedValue();
+    const Batch batch (*this);
+    watch (control);
 
     {
         const juce::ScopedLock sl (*this);
+        audioDirty = true;
         parameter->isSwitch = dynamic_cast<ZephrinButton*> (control) != nullptr;
 
         // A parameter drives one control and a control hears one parameter: old links go.
@@ -656,8 +666,7 @@ void ControlMappingManager::SetParam (int index, ZephrinComponent* control, juce
     parameter->lastAppliedValue = parameter->getValue();
     parameter->sendValueChangedMessageToListeners (parameter->getValue());
 
-    if (! moveTimer.isTimerRunning())
-        moveTimer.startTimer (20);
+    updateTimer();
 }
 
 void ControlMappingManager::AddParam (int index, ZephrinComponent* control, juce::String name)
@@ -671,14 +680,17 @@ void ControlMappingManager::AddParam (int index, ZephrinComponent* control, juce
     data.parameterIndex = index;
     data.parameterName = name;
 
+    const Batch batch (*this);
     auto mapping = std::make_unique<ZephrinMapping> (*this, data);
     mapping->SetModule (control->module.get());
     appendMapping (std::move (mapping));
+    recordUndo (data, ControllerMappingUndo::add);
     SetParam (index, control, name);
 }
 
 void ControlMappingManager::RemoveParam (int index)
 {
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
 
     if (! isParameterIndex (index) || ! activeParameters.contains (index))
@@ -690,6 +702,7 @@ void ControlMappingManager::RemoveParam (int index)
 
         if (data.kind == ZephrinMapping::parameterKind && data.parameterIndex == index)
         {
+            recordUndo (data, ControllerMappingUndo::remove);
             removeMappingAt (i);
             return;
         }
@@ -706,8 +719,11 @@ void ControlMappingManager::ClearParam (int index)
     if (parameter == nullptr)
         return;
 
+    const Batch batch (*this);
+
     {
         const juce::ScopedLock sl (*this);
+        audioDirty = true;
         parameter->Clear();
         parameter->numberText = juce::String (index + 1);
         activeParameters.removeFirstMatchingValue (index);
@@ -720,7 +736,9 @@ void ControlMappingManager::ClearParam (int index)
 
 void ControlMappingManager::ClearParams()
 {
+    const Batch batch (*this);
     const juce::ScopedLock sl (*this);
+    audioDirty = true;
     activeParameters.clear();
 
     for (int i = 0; i < (int) autoParameters.size(); ++i)
@@ -736,11 +754,17 @@ void ControlMappingManager::ClearParams()
     }
 }
 
-void ControlMappingManager::ClearAutomationParamsForModule (unsigned int moduleId, bool)
+void ControlMappingManager::ClearAutomationParamsForModule (unsigned int moduleId, bool undoable)
 {
-    removeMappingsWhere ([moduleId] (ZephrinMapping& mapping)
+    removeMappingsWhere ([this, moduleId, undoable] (ZephrinMapping& mapping)
     {
-        return mapping.data.kind == ZephrinMapping::parameterKind && mapping.ModuleID() == moduleId;
+        if (mapping.data.kind != ZephrinMapping::parameterKind || mapping.ModuleID() != moduleId)
+            return false;
+
+        if (undoable)
+            recordUndo (mapping.data, ControllerMappingUndo::remove);
+
+        return true;
     });
 }
 
@@ -760,12 +784,17 @@ void ControlMappingManager::HandleMenuSelection (ZephrinComponent* widget, int i
         return;
 
     const int current = parameterBoundTo (widget);
+    auto* undo = host != nullptr ? host->undoManager() : nullptr;
 
     if (index == 0)
     {
-        if (current >= 0)
-            RemoveParam (current);
+        if (current < 0)
+            return;
 
+        if (undo != nullptr)
+            undo->beginNewTransaction (juce::translate (UNDO_REMOVE_ASSIGNED_PARAMETER));
+
+        RemoveParam (current);
         return;
     }
 
@@ -775,12 +804,25 @@ void ControlMappingManager::HandleMenuSelection (ZephrinComponent* widget, int i
     if (parameter == nullptr || chosen == current)
         return;
 
+    if (undo != nullptr)
+        undo->beginNewTransaction (juce::translate (UNDO_SET_ASSIGNED_PARAMETER));
+
     if (current >= 0)
         RemoveParam (current);
 
-    // A parameter drives one control: its former control lets go of it.
+    // A parameter drives one control: its former control lets go of it, and its mapping goes in
+    // the same step, so no preset keeps it.
     if (parameter->boundControl.get() != nullptr)
         RemoveParam (chosen);
+
+    removeMappingsWhere ([this, chosen] (ZephrinMapping& mapping)
+    {
+        if (mapping.data.kind != ZephrinMapping::parameterKind || mapping.data.parameterIndex != chosen)
+            return false;
+
+        recordUndo (mapping.data, ControllerMappingUndo::remove);
+        return true;
+    });
 
     // A binding made by the user is one gesture of the host around the value it sends, so the
     // host records that value.
@@ -883,8 +925,4 @@ void ControlMappingManager::showPendingMoves()
         }
     }
 
-    const juce::ScopedLock sl (*this);
-
-    if (activeParameters.isEmpty())
-        moveTimer.stopTimer();
 }

@@ -2,6 +2,7 @@
 
 #include "performance/AutoParameter.h"
 #include "performance/ZephrinMapping.h"
+#include "widgets/ZephrinComponentListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 struct ZephrinObjects;
 class MappingHost;
@@ -18,9 +20,16 @@ class ZephrinComponent;
 /** The instance's mappings of MIDI, keys, perform controls and host automation onto controls.
 
     The manager owns one ordered list of ZephrinMapping. The list is guarded by the manager's lock
-    (its CriticalSection base, recursive, with priority inheritance): every reader and writer holds
-    it. The audio thread only tries it, and skips its work when the message thread has it. */
-class ControlMappingManager : public juce::CriticalSection
+    (its CriticalSection base, recursive, with priority inheritance): every message-thread reader
+    and writer holds it. The audio thread never waits for it: MIDI is matched against a copy of
+    the MIDI mappings that the message thread publishes after every change, and host automation
+    only tries the lock and skips its round when the message thread has it. */
+class ControlMappingManager : public juce::KeyListener,
+                              public juce::AsyncUpdater,
+                              public juce::ChangeBroadcaster,
+                              public juce::CriticalSection,
+                              private ZephrinComponentListener,
+                              private juce::FocusChangeListener
 {
 public:
     explicit ControlMappingManager (ZephrinObjects* objects);
@@ -44,11 +53,15 @@ public:
     /** Overwrites the data of the last mapping with the same component id, if any. */
     void UpdateMapping (const ZephrinMapping::MapData& data);
 
-    /** Deletes the last mapping of the same kind and source, whatever its control. */
+    /** Overwrites with to the data of the last mapping whose whole record equals from, if any. */
+    void UpdateMapping (const ZephrinMapping::MapData& from, const ZephrinMapping::MapData& to);
+
+    /** Deletes the last mapping whose whole record equals the data (its source, control, range
+        and curve), if any. */
     void RemoveMapping (const ZephrinMapping::MapData& data);
 
-    /** Deletes every mapping of the module's controls; the perform panel keeps its mappings.
-        The deletions are not recorded for undo yet, whatever undoable says. */
+    /** Deletes every mapping of the module's controls, each removal an undo step when undoable;
+        the perform panel keeps its mappings. */
     void UnlearnControlsForModule (ModulePanel* module, bool undoable);
 
     /** Moves every mapping of a control of one module to the other module's control of the same
@@ -81,19 +94,46 @@ public:
     //==============================================================================
     // Learn mode and the control context menu's calls; message thread.
 
-    /** Turns learn mode on or off; moduleId names a module whose controls cannot be learned (0: none). */
+    /** Turns learn mode on or off, clearing the target; moduleId names a module whose controls
+        cannot be learned (0: none). Every control redraws with or without the overlay. */
     void SetLearnMode (bool on, unsigned int moduleId);
 
     /** Makes the control the learn target unless it belongs to the excluded module; with armOnce
-        learn mode is turned on for one learned message. Repaints the old and new targets. */
+        learn mode is turned on for one learned source. Repaints the old and new targets. */
     bool SetLearnControl (ZephrinComponent* widget, bool armOnce);
 
-    /** Removes every mapping of the control and unbinds its host parameter. The removal is not
-        recorded for undo yet, whatever undoable says. */
+    /** Removes the control's first mapping in list order, an undo step when undoable; its other
+        mappings stay. */
     void UnlearnControl (ZephrinComponent* widget, bool undoable);
 
-    /** Removes every mapping of every control and unbinds every host parameter. */
-    void UnlearnAll();
+    /** Removes every mapping, each an undo step when undoable, and unbinds every host parameter. */
+    void UnlearnAll (bool undoable = false);
+
+    //==============================================================================
+    // Sources: MIDI, keys.
+
+    /** Audio thread (any thread): one MIDI event of the host. Notes, controllers, MMC commands
+        and start, continue and stop are matched against the published MIDI mappings, whose
+        controls move through curve and range (the module's code hears it at once, the widget
+        from the message thread); in learn mode with a target the event is handed to the message
+        thread to be learned. True when a mapping used or learned it: the event goes no further.
+        Allocates nothing and takes no lock. */
+    bool OnMIDIMessage (const juce::uint8* bytes, int size);
+    bool OnMIDIMessage (const juce::MidiMessage& message);
+
+    /** A computer key went down or up. In learn mode a key press is learned for the target;
+        otherwise mapped controls go to max while the key is held and back to min, plain
+        toggles flip on each press. True when a mapping used or learned it. Message thread. */
+    bool OnKeyboardMessage (int keyCode, bool isDown);
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originator) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component* originator) override;
+
+    /** Releases every held mapped key: the window system sends no key-up once focus has left. */
+    void ReleaseHeldKeys();
+
+    /** Key codes that are down and hold a mapped control at its max. */
+    juce::Array<int> heldKeys;
 
     /** The index into performParameters of the control's perform mapping, or -1. */
     int MappedToPerformanceControlIndex (ZephrinComponent* widget);
@@ -118,13 +158,35 @@ public:
     /** True when some mapping to a control that still exists uses that perform control. */
     bool IsPerformanceControlControllingAnything (const juce::String& performControlName);
 
-    /** While learn mode is on, marks the learn target. */
+    /** The learn overlay of a mappable control, painted at the end of its own painting while
+        learn mode is on: a tint (purple on the learn target, which also gets a white frame, blue
+        on the others) and a label box with the short source text of the control's first
+        mapping. Does not look at learn mode itself. */
     void PaintLearnModeOnControl (juce::Graphics& g, ZephrinComponent* widget);
+
+    /** Where a control of that size shows its mapping's label in learn mode. */
+    static juce::Rectangle<int> LearnLabelBox (int width, int height);
+
+    enum ControlMapTableColumns
+    {
+        nameColumn = 1,
+        typeColumn = 2,
+        valueColumn = 3,
+        minColumn = 4,
+        maxColumn = 5,
+        curveColumn = 6
+    };
+
+    /** The text of a mapping in a column of the controller table: the control's display name,
+        the type and the source; empty for the other columns. */
+    juce::String getCellText (ZephrinMapping* mapping, int column);
 
     bool learnMode = false;
     unsigned int learnExcludedModule = 0;
     bool learnOnce = false;
     juce::WeakReference<ZephrinComponent> learnControl;
+    /** The learn target by module id and control name; module id 0 while there is none. */
+    _controlID learnTarget;
 
     /** Every perform control name a mapping has used, so that a mapped control's perform control
         keeps one index for the menus. */
@@ -168,6 +230,14 @@ public:
 
     ZephrinObjects* objects = nullptr;
 
+    /** The number of MIDI events learned while the message thread was behind and dropped. */
+    int GetNumDroppedLearnMessages() const noexcept  { return droppedLearnMessages.load(); }
+
+    /** Applies on the message thread what the audio thread left for it: widget values of moved
+        controls and events to learn. Runs by itself every 20 ms while there is any; public so
+        that a test can run it at once. */
+    void DeliverAudioThreadWork();
+
     /** The processor that adopted the parameter pool and owns it from then on; null before. */
     juce::AudioProcessor* processor = nullptr;
 
@@ -178,6 +248,95 @@ public:
     juce::Array<int> activeParameters;
 
 private:
+    //==============================================================================
+    /** One MIDI mapping as the audio thread sees it: made on the message thread, read-only
+        afterwards but for the edge state and the value waiting for the widget. */
+    struct AudioEntry
+    {
+        int match = 0;              // the status class: 0x80 note, 0xb0 controller, 0xf0 MMC, or a real-time status
+        int number = 0;             // note or controller number, or MMC command
+        ZephrinComponent* control = nullptr;
+        AutoParameter* parameter = nullptr;
+        bool plainToggle = false;
+        double min = 0.0, max = 1.0, curve = 0.0;
+        juce::uint32 serial = 0;
+        std::atomic<double> lastSource { -1.0 };
+        std::atomic<double> shownValue { 0.0 };
+        std::atomic<bool> showDue { false };
+    };
+
+    struct AudioMap
+    {
+        explicit AudioMap (size_t size) : entries (size) {}
+        std::vector<AudioEntry> entries;
+    };
+
+    /** An event the audio thread hands over to be learned. */
+    struct LearnSlot
+    {
+        std::array<juce::uint8, ZephrinMapping::maxStoredMessageBytes> bytes {};
+        int size = 0;
+    };
+
+    /** Rebuilds the audio thread's copy of the MIDI mappings and their controls, and retires the
+        old copy once the audio thread has left it. Message thread. */
+    void publishAudioMap();
+    void retireAudioMap (AudioMap* old);
+    void showDueValues (AudioMap& map);
+    bool matchOnAudioThread (const juce::uint8* bytes, int size);
+    bool handOverToLearn (const juce::uint8* bytes, int size);
+    void learnMidi (const juce::MidiMessage& message);
+    bool applyMidiOnMessageThread (const juce::MidiMessage& message);
+    /** Maps the learn target to a source, unless its first mapping already uses that source;
+        the first mapping it had goes. Both changes are undo steps. */
+    void learnForTarget (const std::function<bool (ZephrinMapping&)>& alreadyLearned,
+                         const std::function<void (ZephrinMapping::MapData&)>& setSource);
+
+    /** A value for a control, found under the lock and given outside it. */
+    struct ControlMove
+    {
+        juce::WeakReference<ZephrinComponent> control;
+        double value;
+    };
+
+    /** Gives each live control its value, and with toParameters its bound host parameter too. */
+    static void applyMoves (const juce::Array<ControlMove>& moves, bool toParameters);
+    void updateAudioLearnState();
+    void watch (ZephrinComponent* control);
+    void forgetControl (ZephrinComponent* control);
+    void OnGoing (ZephrinComponent* control) override  { forgetControl (control); }
+    void OnDelete (ZephrinComponent* control) override  { forgetControl (control); }
+    void globalFocusChanged (juce::Component* focused) override;
+    void handleAsyncUpdate() override;
+
+    /** Changes of the list within its life publish the audio thread's copy once, at its end. */
+    struct Batch
+    {
+        explicit Batch (ControlMappingManager& ownerToUse) : owner (ownerToUse)  { ++owner.batchDepth; }
+        ~Batch();
+        ControlMappingManager& owner;
+    };
+
+    int batchDepth = 0;
+    bool audioDirty = false;
+
+    /** Records a change of the list with the rack's undo manager, when it has one. */
+    void recordUndo (const ZephrinMapping::MapData& data, int type);
+    ZephrinComponent* findTargetControl (const _controlID& target);
+    int firstMappingOf (unsigned int moduleId, const juce::String& controlName);
+    juce::uint32 nextSerial = 1;
+
+    std::atomic<AudioMap*> audioMap { nullptr };
+    std::atomic<int> audioReaders { 0 };
+    std::atomic<bool> audioLearning { false };
+    std::atomic<bool> audioLearnWithoutTarget { false };
+    ZephrinComponent* goingControl = nullptr;
+    std::atomic<int> droppedLearnMessages { 0 };
+    juce::AbstractFifo learnFifo { 64 };
+    std::array<LearnSlot, 64> learnSlots;
+    std::unordered_set<ZephrinComponent*> watched;
+    juce::Component::SafePointer<juce::Component> keyOriginator;
+
     /** A value the audio thread gave a bound control, waiting for the message thread to show it. */
     struct PendingMove
     {
@@ -185,11 +344,12 @@ private:
         std::atomic<bool> due { false };
     };
 
-    /** Shows the pending moves every 20 ms while any parameter is bound. */
+    /** Every 20 ms, while any parameter is bound, any MIDI mapping exists or learn mode is on,
+        shows what the audio thread moved and learns what it handed over. */
     struct MoveTimer : public juce::Timer
     {
         explicit MoveTimer (ControlMappingManager& ownerToUse) : owner (ownerToUse) {}
-        void timerCallback() override  { owner.showPendingMoves(); }
+        void timerCallback() override  { owner.DeliverAudioThreadWork(); }
         ControlMappingManager& owner;
     };
 
@@ -212,6 +372,7 @@ private:
     bool anyBoundParameterChanged() const;
     void applyParameterMove (int index, ZephrinComponent& control, double value);
     void showPendingMoves();
+    void updateTimer();
     void notifyHostOfParameterInfo();
 
     std::unique_ptr<MappingHost> host;

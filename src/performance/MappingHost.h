@@ -5,9 +5,12 @@
 #include <functional>
 #include <memory>
 
+class ControlMappingManager;
 class ModulePanel;
 class ZephrinComponent;
 struct ZephrinObjects;
+
+namespace juce { class UndoManager; }
 
 /** What the mapping manager needs of its rack: a performance class may not include the rack, so
     the rack implements this for it. Message thread only. */
@@ -33,6 +36,26 @@ public:
         rather than with the preset. */
     virtual bool savedWithAppPreferences (ModulePanel& module, ZephrinComponent* control) = 0;
 
+    /** The rack's undo manager, which records the changes of the mapping list; null without one. */
+    virtual juce::UndoManager* undoManager()  { return nullptr; }
+
+    /** Drops and redraws the cached images of every control, so that learn mode shows or goes. */
+    virtual void resetAllCachedImages() {}
+
+    /** The name the perform panel shows for its control of that own name; empty when the panel
+        has no such control, or there is no perform panel. */
+    virtual juce::String performControlShownName (const juce::String& controlName)  { juce::ignoreUnused (controlName); return {}; }
+
+    /** Gives the perform control of that own name its default name back. */
+    virtual void clearPerformControl (const juce::String& controlName)  { juce::ignoreUnused (controlName); }
+
     /** Makes the host of an instance's rack; installed by the rack, null before any rack exists. */
     inline static std::function<std::unique_ptr<MappingHost> (ZephrinObjects&)> forInstance;
+
+    /** The mapping manager of an instance's rack, or null; installed by the rack. Undo records
+        find their manager through it each time, so they hold no pointer of their own. */
+    inline static std::function<ControlMappingManager* (ZephrinObjects&)> managerOf;
+
+    /** Whether the instance's preset manager is loading a preset; installed by the preset manager. */
+    inline static std::function<bool (ZephrinObjects&)> presetLoadingOf;
 };

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -105,23 +106,95 @@ void ZephrinMapping::SetModule (ModulePanel* newModule)
     data.moduleID = newModule != nullptr ? newModule->zephrinID : 0u;
 }
 
+bool ZephrinMapping::MatchKeyOf (const juce::uint8* bytes, int size, int& match, int& number)
+{
+    if (bytes == nullptr || size <= 0)
+        return false;
+
+    if (isNote (bytes, size) || isController (bytes, size))
+    {
+        match = bytes[0] & 0xf0;
+        match = match == 0x90 ? 0x80 : match;
+        number = bytes[1];
+        return true;
+    }
+
+    if (isMmcCommand (bytes, size))
+    {
+        match = 0xf0;
+        number = bytes[4];
+        return true;
+    }
+
+    if (bytes[0] == 0xfa || bytes[0] == 0xfb || bytes[0] == 0xfc)
+    {
+        match = bytes[0];
+        number = 0;
+        return true;
+    }
+
+    return false;
+}
+
+bool ZephrinMapping::IsCompleteMappableMessage (const juce::uint8* bytes, int size)
+{
+    if (bytes == nullptr || size <= 0 || size > maxStoredMessageBytes)
+        return false;
+
+    const auto dataBytesBelow = [bytes] (int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            if (bytes[i] >= 0x80)
+                return false;
+
+        return true;
+    };
+
+    if (isNote (bytes, size) || isController (bytes, size))
+        return size == 3 && dataBytesBelow (1, 3);
+
+    if (isMmcCommand (bytes, size))
+        return bytes[size - 1] == 0xf7 && dataBytesBelow (1, size - 1);
+
+    return size == 1 && (bytes[0] == 0xfa || bytes[0] == 0xfb || bytes[0] == 0xfc);
+}
+
+double ZephrinMapping::CurveOf (double j, double curve)
+{
+    if (j == 0.0 || curve == 0.0)
+        return j;
+
+    return std::pow (j, curve > 0.0 ? 1.0 / (curve + 1.0) : 1.0 - curve);
+}
+
+bool ZephrinMapping::MapData::SameRecord (const MapData& other) const
+{
+    const auto sameMessage = [this, &other]
+    {
+        if (midiMessage.has_value() != other.midiMessage.has_value())
+            return false;
+
+        if (! midiMessage.has_value())
+            return true;
+
+        const int size = midiMessage->getRawDataSize();
+        return size == other.midiMessage->getRawDataSize() && std::memcmp (midiMessage->getRawData(), other.midiMessage->getRawData(), (size_t) size) == 0;
+    };
+
+    return kind == other.kind && sameMessage() && keyCode == other.keyCode && performControlName == other.performControlName
+        && parameterIndex == other.parameterIndex && parameterName == other.parameterName && controlName == other.controlName
+        && moduleUuid == other.moduleUuid && min == other.min && max == other.max && curve == other.curve;
+}
+
 bool ZephrinMapping::HasMapping (const juce::MidiMessage& m) const
 {
     if (data.kind != midiKind || ! data.midiMessage.has_value())
         return false;
 
-    const auto* a = m.getRawData();
-    const auto* b = data.midiMessage->getRawData();
-    const int sizeA = m.getRawDataSize();
-    const int sizeB = data.midiMessage->getRawDataSize();
-
-    if ((isNote (a, sizeA) && isNote (b, sizeB)) || (isController (a, sizeA) && isController (b, sizeB)))
-        return a[1] == b[1];
-
-    if (isMmcCommand (a, sizeA) && isMmcCommand (b, sizeB))
-        return a[4] == b[4];
-
-    return false;
+    int matchA = 0, numberA = 0, matchB = 0, numberB = 0;
+    return MatchKeyOf (m.getRawData(), m.getRawDataSize(), matchA, numberA)
+        && MatchKeyOf (data.midiMessage->getRawData(), data.midiMessage->getRawDataSize(), matchB, numberB)
+        && matchA == matchB && numberA == numberB;
 }
 
 void ZephrinMapping::Save (juce::ValueTree& t)
@@ -225,7 +298,11 @@ juce::String ZephrinMapping::GetDataDisplayString (bool shortForm) const
             return juce::KeyPress (data.keyCode).getTextDescription();
 
         case performKind:
-            return data.performControlName;
+        {
+            auto* host = manager.GetHost();
+            const auto shown = host != nullptr ? host->performControlShownName (data.performControlName) : juce::String();
+            return shown.isNotEmpty() ? shown + " (" + data.performControlName + ")" : data.performControlName;
+        }
 
         case parameterKind:
             if (juce::isPositiveAndBelow (data.parameterIndex, (int) manager.autoParameters.size()))
@@ -241,13 +318,10 @@ juce::String ZephrinMapping::GetDataDisplayString (bool shortForm) const
 
 double ZephrinMapping::ApplyCurve (double j) const
 {
-    if (j == 0.0 || data.curve == 0.0)
-        return j;
-
-    return std::pow (j, data.curve > 0.0 ? 1.0 / (data.curve + 1.0) : 1.0 - data.curve);
+    return CurveOf (j, data.curve);
 }
 
 double ZephrinMapping::ApplyRange (double j) const
 {
-    return data.min + j * (data.max - data.min);
+    return RangeOf (j, data.min, data.max);
 }

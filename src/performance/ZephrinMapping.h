@@ -48,7 +48,29 @@ public:
         juce::String performControlName;
         int parameterIndex = -1;
         juce::String parameterName;
+
+        /** The same source, control (by module Uuid and control name), range and curve; the ids,
+            which a re-created module or control changes, are not compared. */
+        bool SameRecord (const MapData& other) const;
     };
+
+    /** The longest MIDI message a mapping keeps: an MMC command is a few bytes long. */
+    static constexpr int maxStoredMessageBytes = 64;
+
+    /** What a MIDI message is matched by, whatever its channel: note on and off by note number
+        (match 0x80), controllers by number (0xb0), MMC commands by command byte (0xf0), start,
+        continue and stop by their status. False for any other message. */
+    static bool MatchKeyOf (const juce::uint8* bytes, int size, int& match, int& number);
+
+    /** One complete message of a kind that can be mapped, with nothing more or less: what a
+        stored mapping may hold. */
+    static bool IsCompleteMappableMessage (const juce::uint8* bytes, int size);
+
+    /** The source value j (0 to 1) bent by a curve (-1 to 1): j^(1/(c+1)) above 0, j^(1-c) below. */
+    static double CurveOf (double j, double curve);
+
+    /** The source value j (0 to 1) within the range min to max. */
+    static double RangeOf (double j, double min, double max)  { return min > max ? min - j * (min - max) : min + j * (max - min); }
 
     /** A mapping of no kind, with the default data. */
     explicit ZephrinMapping (ControlMappingManager& owner);
@@ -75,7 +97,8 @@ public:
     bool IsMappingOf (ZephrinComponent& control);
 
     /** Whether this is a MIDI mapping whose message matches m, whatever their channels: notes by
-        note number (note on and note off alike), controllers by number, MMC commands by command. */
+        note number (note on and note off alike), controllers by number, MMC commands by command,
+        start, continue and stop by status. */
     bool HasMapping (const juce::MidiMessage& m) const;
 
     /** Points the mapping at the module, which it then reports without a search. */
@@ -100,6 +123,10 @@ public:
 
     /** The previous source value, -1 before the first; toggles flip on its edges. */
     double lastSourceValue = -1.0;
+
+    /** Tells apart the mappings of one manager: the audio thread's copy carries a mapping's edge
+        state over by it. */
+    juce::uint32 serial = 0;
 
 private:
     ModulePanel* resolveModule (bool forgetWhenGone);

@@ -7,6 +7,7 @@
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/MappingHost.h"
 #include "performance/SnapshotManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
@@ -36,6 +37,12 @@ PresetManager::PresetManager (ZephrinObjects* objects, juce::Component* ownerCom
       dropList (objects, *this),
       msgBox (this, ownerComponent)
 {
+    // Perform controls drive no mapping while a preset loads.
+    MappingHost::presetLoadingOf = [] (ZephrinObjects& context)
+    {
+        return context.presetManager != nullptr && context.presetManager->IsLoadingPreset();
+    };
+
     if (presetDB == nullptr)
         presetDB = new PresetDB();
 

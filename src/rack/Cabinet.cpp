@@ -2,6 +2,7 @@
 
 #include "core/JavaModule.h"
 #include "core/ZephrinObjects.h"
+#include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/SnapshotManager.h"
 #include "rack/CabinetMgr.h"
@@ -269,8 +270,16 @@ void Cabinet::Remove (Module* module, bool deleteIt, bool undoable)
         if (rack == nullptr || javaModule == nullptr)
             return;
 
-        if (rack->controlMappingManager != nullptr)
-            rack->controlMappingManager->UnlearnControlsForModule (module, true);
+        if (auto* mappings = rack->controlMappingManager.get())
+        {
+            // The host bindings go first, each an undo step, so that undo binds them again.
+            for (int i = (int) mappings->autoParameters.size(); --i >= 0;)
+                if (auto* parameter = mappings->autoParameters[(size_t) i].get())
+                    if (auto* control = parameter->boundControl.get(); control != nullptr && control->module.get() == module)
+                        mappings->RemoveParam (i);
+
+            mappings->UnlearnControlsForModule (module, true);
+        }
 
         // The cables go first, so that undo re-creates the module before it re-connects them.
         if (rack->cableMgr != nullptr)

@@ -42,3 +42,27 @@ bool CabinetMappingHost::savedWithAppPreferences (ModulePanel& module, ZephrinCo
     auto* rackModule = dynamic_cast<Module*> (&module);
     return rackModule != nullptr && rackModule->ControllerMappingsSavedWithAppPreferences (control);
 }
+
+juce::UndoManager* CabinetMappingHost::undoManager()
+{
+    return &rack.undoManager;
+}
+
+void CabinetMappingHost::resetAllCachedImages()
+{
+    rack.ResetAllCachedImagesForAllControls();
+}
+
+juce::String CabinetMappingHost::performControlShownName (const juce::String& controlName)
+{
+    auto* panel = rack.performModule.get();
+    const int index = panel != nullptr ? panel->ParamIndexByControlName (controlName) : -1;
+    auto* parameter = index >= 0 ? panel->parameters[index] : nullptr;
+    return parameter != nullptr ? parameter->displayName : juce::String();
+}
+
+void CabinetMappingHost::clearPerformControl (const juce::String& controlName)
+{
+    if (auto* panel = rack.performModule.get())
+        panel->ClearControl (controlName);
+}

@@ -16,6 +16,10 @@ public:
     ModulePanel* ioPanel() override;
     ModulePanel* performPanel() override;
     bool savedWithAppPreferences (ModulePanel& module, ZephrinComponent* control) override;
+    juce::UndoManager* undoManager() override;
+    void resetAllCachedImages() override;
+    juce::String performControlShownName (const juce::String& controlName) override;
+    void clearPerformControl (const juce::String& controlName) override;
 
 private:
     CabinetMgr& rack;

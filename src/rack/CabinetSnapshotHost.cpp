@@ -2,6 +2,7 @@
 
 #include "core/JavaModule.h"
 #include "core/ZephrinObjects.h"
+#include "performance/ControlMappingManager.h"
 #include "rack/CabinetMappingHost.h"
 #include "rack/CabinetMgr.h"
 #include "routing/IOModule.h"
@@ -17,6 +18,11 @@ CabinetSnapshotHost::CabinetSnapshotHost (CabinetMgr& rackToUse)
             return nullptr;
 
         return std::make_unique<CabinetMappingHost> (*objects.cabinetMgr);
+    };
+
+    MappingHost::managerOf = [] (ZephrinObjects& objects) -> ControlMappingManager*
+    {
+        return objects.cabinetMgr != nullptr ? objects.cabinetMgr->controlMappingManager.get() : nullptr;
     };
 }
 

@@ -402,11 +402,22 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
         growMidiExchange (env, eventCount);
 
     int packed = 0;
+    auto* rack = zephrinObjects != nullptr ? zephrinObjects->cabinetMgr : nullptr;
+    auto* mappings = rack != nullptr ? rack->controlMappingManager.get() : nullptr;
 
     for (const auto event : midi)
     {
         // System exclusive never reaches the patch.
         if (event.numBytes <= 0 || event.data[0] == 0xf0)
+        {
+            if (mappings != nullptr && event.numBytes > 0)
+                mappings->OnMIDIMessage (event.data, event.numBytes);
+
+            continue;
+        }
+
+        // A message that a mapping uses goes no further.
+        if (mappings != nullptr && mappings->OnMIDIMessage (event.data, event.numBytes))
             continue;
 
         auto* message = midiInts.get() + packed * 4;

@@ -273,6 +273,10 @@ void ZephrinComponent::Destroy()
 
     if (ownedByPanel)
     {
+        for (int i = 0; i < listeners.size(); ++i)
+            if (auto* listener = listeners.getReference (i).get())
+                listener->OnGoing (this);
+
         // Natives on other threads stop finding the widget before any part of it goes.
         liveWidgets().remove (this);
         delete this;

@@ -16,5 +16,9 @@ public:
     /** Called from the widget's destructor, before the widget lets go of its Java twin. */
     virtual void OnDelete (ZephrinComponent*) {}
 
+    /** Called when a panel is about to delete the widget, while it is still whole: a listener
+        that another thread may be calling it through lets go of it here. */
+    virtual void OnGoing (ZephrinComponent*) {}
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZephrinComponentListener)
 };

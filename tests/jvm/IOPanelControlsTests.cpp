@@ -203,7 +203,7 @@ TEST_F (IOPanelControlsTest, LearnInTheVariationsDialogMapsTheSelectedVariationA
     ASSERT_NE (performKnob, nullptr);
     performKnob->setValue (0.4, juce::sendNotificationSync);
 
-    EXPECT_EQ (dialog->model->cellText (1, 3), juce::String ("Perform Knob 1"));
+    EXPECT_EQ (dialog->model->cellText (1, 3), juce::String ("Perform Verse (Knob 1)")) << "the perform knob's shown name, then its own";
     EXPECT_EQ (dialog->model->cellText (0, 3), juce::String()) << "only the learned variation";
     EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog->table->getRowContainingPosition (10, thirdRowY) == 2; }))
         << "the learned control's message refreshes the table";

@@ -218,5 +218,5 @@ TEST_F (RemoteControls, ContactSheetOfBubblesEditFieldAndLearnOverlays)
     }
 
     EXPECT_EQ (sheet.getPixelAt (560, 20).getGreen() > sheet.getPixelAt (560, 20).getRed(), true) << "the remote overlay is green";
-    EXPECT_EQ (sheet.getPixelAt (552, 77).getRed() > 150, true) << "the learn target is marked";
+    EXPECT_EQ (sheet.getPixelAt (550, 75).getRed() > 150, true) << "the learn target is marked";
 }

@@ -2,17 +2,56 @@ package zephrintest;
 
 import zephrin.core.Jack;
 import zephrin.core.MultiJack;
+import zephrin.core.ZephrinKnob;
 import zephrin.core.ZephrinModule;
 import zephrin.core.ZephrinObjects;
+import zephrin.core.ZephrinToggle;
 
-/** Multiplies the sum of its inputs by a fixed gain. */
+/** Multiplies the sum of its inputs by the "Gain" knob's value (0 to 1, at first 0.5); the plain
+    toggle "Mute" silences the output. */
 public class GainModule extends ZephrinModule
 {
     public static final double gain = 0.5;
 
     public MultiJack input;
     public MultiJack output;
+    public GainKnob gainKnob;
+    public MuteToggle mute;
     private final double[] block = new double[Jack.maxBlock];
+    private volatile double level = gain;
+    private volatile boolean muted;
+
+    public class GainKnob extends ZephrinKnob
+    {
+        GainKnob()
+        {
+            zephrinObjects = GainModule.this.zephrinObjects;
+            moduleID = GainModule.this.moduleID;
+            componentName = "Gain";
+            displayName = "Gain";
+            CreateKnob (moduleID, 0.0, 1.0, gain);
+        }
+
+        @Override public void SetValue (double value, boolean fromHost)
+        {
+            super.SetValue (value, fromHost);
+            level = value;
+        }
+    }
+
+    public class MuteToggle extends ZephrinToggle
+    {
+        MuteToggle()
+        {
+            zephrinObjects = GainModule.this.zephrinObjects;
+            moduleID = GainModule.this.moduleID;
+            componentName = "Mute";
+            displayName = "Mute";
+            CreateToggleGUIObject (moduleID, false, 0);
+        }
+
+        @Override public void SetValue (double value, boolean fromHost)  { muted = value >= 0.5; }
+    }
 
     public GainModule (long id, ZephrinObjects objects)
     {
@@ -29,6 +68,12 @@ public class GainModule extends ZephrinModule
         input._SetPosition (60, 40);
         output._SetSize (24, 24);
         output._SetPosition (60, 120);
+        gainKnob = new GainKnob();
+        gainKnob._SetSize (40, 40);
+        gainKnob._SetPosition (52, 180);
+        mute = new MuteToggle();
+        mute._SetSize (30, 20);
+        mute._SetPosition (57, 240);
     }
 
     /** Whether a sub-jack still held a cable when the last gain module was destroyed. */
@@ -48,9 +93,10 @@ public class GainModule extends ZephrinModule
     protected void Process (long blockNumber, int n)
     {
         input.Read (blockNumber, n, block);
+        final double factor = muted ? 0.0 : level;
 
         for (int i = 0; i < n; ++i)
-            block[i] *= gain;
+            block[i] *= factor;
 
         output.Write (block, n);
     }
