@@ -60,16 +60,6 @@ protected:
         return ! block.empty();
     }
 
-    JavaModule* moduleOf (const juce::String& className)
-    {
-        for (int i = 0; i < rack->NumModules (true); ++i)
-            if (auto* m = dynamic_cast<JavaModule*> (rack->GetModuleByIndex (i)))
-                if (m->infoClassName.endsWith (className))
-                    return m;
-
-        return nullptr;
-    }
-
     static constexpr int midiLearnEntry = 4;
     JavaModule* source = nullptr;
     JavaModule* gain = nullptr;
@@ -135,6 +125,7 @@ TEST_F (MidiLearnPatch, RemovingAMappedModuleIsOneStepThatUndoBindsAndMapsAgain)
 
     list.HandleMenuSelection (knob, 1 + 4);
     ASSERT_EQ (list.GetNumMappings(), 2);
+    const auto uuid = gain->uuid.toString();
     rack->undoManager.beginNewTransaction();
     cabinet->Remove (gain, true, true);
     EXPECT_EQ (list.GetNumMappings(), 0);
@@ -143,7 +134,7 @@ TEST_F (MidiLearnPatch, RemovingAMappedModuleIsOneStepThatUndoBindsAndMapsAgain)
     ASSERT_TRUE (rack->undoManager.undo());
 
     ASSERT_EQ (list.GetNumMappings(), 2);
-    auto* restored = moduleOf ("GainModule");
+    auto* restored = dynamic_cast<Module*> (rack->findModuleByUuid (uuid));
     ASSERT_NE (restored, nullptr);
     auto* restoredKnob = restored->GetZephrinComponentByName ("Gain");
     EXPECT_EQ (list.autoParameters[4]->boundControl.get(), restoredKnob) << "the binding came back with the module";
