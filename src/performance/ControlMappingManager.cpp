@@ -4,6 +4,7 @@
 #include "performance/ControllerMappingUndo.h"
 #include "performance/MappingHost.h"
 #include "performance/StoredNumbers.h"
+#include "ui/foundation/SafeMsgDialog.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/ZephrinButton.h"
 #include "widgets/ZephrinComponent.h"
@@ -13,6 +14,11 @@ namespace
 constexpr int numParameters = 128;
 
 bool isParameterIndex (int index)  { return juce::isPositiveAndBelow (index, numParameters); }
+
+// The question that names a host parameter just bound to a control.
+const juce::String parameterNameDialogId ("getName");
+const juce::String parameterNameTitle ("Assign Name For Automated Parameter");
+const juce::String parameterNameMessage ("Choose a name for automation parameter ");
 
 void repaintControl (ZephrinComponent* widget)
 {
@@ -46,6 +52,9 @@ ControlMappingManager::ControlMappingManager (ZephrinObjects* context)
 
 ControlMappingManager::~ControlMappingManager()
 {
+    // An open naming question answers nobody once the manager goes.
+    SafeDialogListener::masterReference.clear();
+    nameDialog.reset();
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     moveTimer.stopTimer();
     cancelPendingUpdate();
@@ -804,6 +813,16 @@ void ControlMappingManager::HandleMenuSelection (ZephrinComponent* widget, int i
     if (parameter == nullptr || chosen == current)
         return;
 
+    menuControl = widget;
+    auto proposedName = parameter->displayName;
+
+    if (proposedName.isEmpty())
+    {
+        auto* owner = widget->module.get();
+        const auto className = owner != nullptr && host != nullptr ? host->moduleClassName (*owner) : juce::String();
+        proposedName = className + ":" + widget->name;
+    }
+
     if (undo != nullptr)
         undo->beginNewTransaction (juce::translate (UNDO_SET_ASSIGNED_PARAMETER));
 
@@ -833,6 +852,63 @@ void ControlMappingManager::HandleMenuSelection (ZephrinComponent* widget, int i
 
     if (processor != nullptr)
         parameter->endChangeGesture();
+
+    askForParameterName (chosen, proposedName);
+}
+
+void ControlMappingManager::askForParameterName (int index, const juce::String& proposedName)
+{
+    auto* parent = host != nullptr ? host->dialogParent() : nullptr;
+    auto* parameter = autoParameters[(size_t) index].get();
+
+    if (parent == nullptr || parameter == nullptr)
+        return;
+
+    if (nameDialog == nullptr)
+        nameDialog = std::make_unique<SafeMsgDialog> (this, parent);
+
+    nameDialog->showGetTextBox (parameterNameDialogId, SafeMsgDialog::NoIcon, juce::translate (parameterNameTitle),
+                                juce::translate (parameterNameMessage) + parameter->numberText,
+                                proposedName, index, {});
+}
+
+bool ControlMappingManager::OnSafeMsgButtonClicked (juce::String dialogId, int button)
+{
+    auto* control = menuControl.get();
+
+    if (dialogId != parameterNameDialogId || button != SafeMsgDialog::OKButton || control == nullptr || nameDialog == nullptr)
+        return true;
+
+    const int index = nameDialog->userData.isInt() ? (int) nameDialog->userData : -1;
+    auto* parameter = isParameterIndex (index) ? autoParameters[(size_t) index].get() : nullptr;
+
+    if (parameter == nullptr)
+        return true;
+
+    const auto name = nameDialog->GetTextResult();
+
+    // Joins the binding's undo step: one undo takes the binding and its name back.
+    if (const int current = parameterBoundTo (control); current >= 0)
+        RemoveParam (current);
+
+    if (parameter->boundControl.get() != nullptr)
+        RemoveParam (index);
+
+    if (processor != nullptr)
+        parameter->beginChangeGesture();
+
+    AddParam (index, control, name);
+
+    if (processor != nullptr)
+        parameter->endChangeGesture();
+
+    triggerAsyncUpdate();
+    return true;
+}
+
+bool ControlMappingManager::OnDialogClose (juce::String)
+{
+    return true;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "performance/AutoParameter.h"
 #include "performance/ZephrinMapping.h"
+#include "ui/foundation/SafeDialogListener.h"
 #include "widgets/ZephrinComponentListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +16,7 @@
 struct ZephrinObjects;
 class MappingHost;
 class ModulePanel;
+class SafeMsgDialog;
 class ZephrinComponent;
 
 /** The instance's mappings of MIDI, keys, perform controls and host automation onto controls.
@@ -28,6 +30,7 @@ class ControlMappingManager : public juce::KeyListener,
                               public juce::AsyncUpdater,
                               public juce::ChangeBroadcaster,
                               public juce::CriticalSection,
+                              public SafeDialogListener,
                               private ZephrinComponentListener,
                               private juce::FocusChangeListener
 {
@@ -219,8 +222,18 @@ public:
     void CreateMenu (ZephrinComponent* widget, juce::PopupMenu& menu, int firstId);
 
     /** Carries out the automation entry at index (relative to firstId): 0 unbinds the control,
-        i binds parameter i - 1 and sends the control's value to the host. */
+        i binds parameter i - 1 under its number, sends the control's value to the host and asks
+        for a name for the parameter. */
     void HandleMenuSelection (ZephrinComponent* widget, int index);
+
+    /** The naming question's answer: OK binds the parameter the menu chose to the menu's control
+        again under the name typed, in the same undo step as the binding; nothing once that
+        control is gone. Cancel keeps the binding under the parameter's number. */
+    bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
+    bool OnDialogClose (juce::String dialogId) override;
+
+    /** The dialog that asks for a bound parameter's name; null before the first question. */
+    SafeMsgDialog* GetNameDialog() const noexcept  { return nameDialog.get(); }
 
     // Audio thread: moves each bound control whose parameter the host changed through its
     // mapping's range. Allocates nothing and takes no lock while no bound parameter changed; skips
@@ -374,9 +387,13 @@ private:
     void showPendingMoves();
     void updateTimer();
     void notifyHostOfParameterInfo();
+    void askForParameterName (int index, const juce::String& proposedName);
 
     std::unique_ptr<MappingHost> host;
     juce::OwnedArray<ZephrinMapping> mappingList;
+    std::unique_ptr<SafeMsgDialog> nameDialog;
+    /** The control of the last automation menu, which the naming answer binds. */
+    juce::WeakReference<ZephrinComponent> menuControl;
     juce::Array<Rename> renames;
     std::array<PendingMove, 128> pendingMoves;
     /** Which parameters are bound, for the audio thread's look without the lock. */

@@ -10,7 +10,7 @@ class ModulePanel;
 class ZephrinComponent;
 struct ZephrinObjects;
 
-namespace juce { class UndoManager; }
+namespace juce { class Component; class UndoManager; }
 
 /** What the mapping manager needs of its rack: a performance class may not include the rack, so
     the rack implements this for it. Message thread only. */
@@ -48,6 +48,12 @@ public:
 
     /** Gives the perform control of that own name its default name back. */
     virtual void clearPerformControl (const juce::String& controlName)  { juce::ignoreUnused (controlName); }
+
+    /** The component the mapping manager's dialogs show in; null: they show nowhere. */
+    virtual juce::Component* dialogParent()  { return nullptr; }
+
+    /** The module's class name without its package path; empty for a panel without one. */
+    virtual juce::String moduleClassName (ModulePanel& module)  { juce::ignoreUnused (module); return {}; }
 
     /** Makes the host of an instance's rack; installed by the rack, null before any rack exists. */
     inline static std::function<std::unique_ptr<MappingHost> (ZephrinObjects&)> forInstance;

@@ -1,5 +1,6 @@
 #include "rack/CabinetMappingHost.h"
 
+#include "core/JavaModule.h"
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
 #include "routing/IOModule.h"
@@ -65,4 +66,15 @@ void CabinetMappingHost::clearPerformControl (const juce::String& controlName)
 {
     if (auto* panel = rack.performModule.get())
         panel->ClearControl (controlName);
+}
+
+juce::Component* CabinetMappingHost::dialogParent()
+{
+    return &rack;
+}
+
+juce::String CabinetMappingHost::moduleClassName (ModulePanel& module)
+{
+    auto* javaModule = dynamic_cast<JavaModule*> (&module);
+    return javaModule != nullptr ? javaModule->ModuleClassName (true) : juce::String();
 }

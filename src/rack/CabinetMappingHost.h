@@ -20,6 +20,8 @@ public:
     void resetAllCachedImages() override;
     juce::String performControlShownName (const juce::String& controlName) override;
     void clearPerformControl (const juce::String& controlName) override;
+    juce::Component* dialogParent() override;
+    juce::String moduleClassName (ModulePanel& module) override;
 
 private:
     CabinetMgr& rack;

@@ -195,6 +195,19 @@ protected:
         return false;
     }
 
+    static bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     /** Runs a person's steps on a thread of their own while this thread runs the messages: the
         plug-in's menu holds the message thread in a loop until a choice is made. */
     void perform (std::function<void()> steps, int timeoutMs = 60000)
@@ -217,7 +230,7 @@ protected:
         const auto heardBefore = ear.count();
         const auto probe = juce::Rectangle<int> (knob().getCentre(), knob().getCentre() + juce::Point<int> (60, 40));
         const auto before = pointer.grab (probe);
-        bool menuShown = false, bound = false;
+        bool menuShown = false, bound = false, questionGone = false;
 
         perform ([&]
         {
@@ -252,10 +265,19 @@ protected:
 
             pointer.tap ("Return");
             bound = waitFor ([&] { return ear.has (HostEar::Heard::end, index, heardBefore); });
+
+            // The binding asks for a name for the parameter (shown within the same call); Escape
+            // keeps its number, and the knob shows again as it did once the question has gone.
+            if (bound)
+            {
+                pointer.tap ("Escape");
+                questionGone = waitFor ([&] { return sameImage (pointer.grab (probe), before); });
+            }
         });
 
         ASSERT_TRUE (menuShown) << "no menu on a right click on the knob";
         ASSERT_TRUE (bound) << "the host heard no binding of parameter " << index;
+        ASSERT_TRUE (questionGone) << "the question for the parameter's name stayed";
     }
 
     ScreenPointer pointer;

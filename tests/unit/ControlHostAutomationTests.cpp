@@ -7,6 +7,7 @@
 #include "support/DisplayWidgetTestSupport.h"
 #include "support/LockCounter.h"
 #include "support/MessageLoop.h"
+#include "ui/foundation/SafeMsgDialog.h"
 #include "widgets/ZephrinButton.h"
 #include "widgets/ZephrinCurveControl.h"
 #include "widgets/ZephrinKnob.h"
@@ -395,4 +396,121 @@ TEST_F (HostAutomation, ClearParamsUnbindsEveryParameterWithoutTellingTheHost)
     EXPECT_TRUE (mappings.activeParameters.isEmpty());
     EXPECT_EQ (told.changes + told.values, 0);
     EXPECT_EQ (mappings.GetNumMappings(), 2) << "the mappings stay for the preset that comes";
+}
+
+namespace
+{
+/** The naming question's answer by its button, as a person clicks it; Cancel closes the box. */
+void answer (SafeMsgDialog& dialog, int button, const juce::String& typed = {})
+{
+    if (typed.isNotEmpty())
+        dialog.getTextEditor()->setText (typed, false);
+
+    if (button == SafeMsgDialog::CancelButton)
+        dialog.getFrame()->buttonClicked (dialog.getFrame()->getCloseButton());
+    else
+        dialog.buttonClicked (dialog.getButton (button));
+}
+}
+
+// Choosing a parameter binds it under its number and asks for a name; the answer renames the
+// binding within the same undo step, or keeps the number when cancelled.
+TEST_F (HostAutomation, ChoosingAParameterAsksForItsNameAndTheAnswerRenamesItInTheSameUndoStep)
+{
+    auto* knob = add<ZephrinKnob>();
+    auto& mappings = *rack->controlMappingManager;
+    rack->undoManager.beginNewTransaction();
+    bind (*knob, 6);
+
+    auto* dialog = mappings.GetNameDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->isOpen());
+    EXPECT_EQ (dialog->getMessage(), "Choose a name for automation parameter 7");
+    EXPECT_EQ (dialog->getFrame()->getTitle(), "Assign Name For Automated Parameter");
+    EXPECT_EQ (dialog->getTextEditor()->getText(), ":control") << "the module's class, then the control's name";
+    auto* parameter = mappings.autoParameters[6].get();
+    EXPECT_EQ (parameter->getName (512), "7") << "bound under its number while the question is open";
+
+    answer (*dialog, SafeMsgDialog::OKButton, "Cutoff");
+    EXPECT_FALSE (dialog->isOpen());
+    EXPECT_EQ (parameter->getName (512), "7 (Cutoff)");
+    EXPECT_EQ (parameter->getName (4), "7 (C");
+    ASSERT_EQ (mappings.GetNumMappings(), 1);
+    EXPECT_EQ (mappings.GetMappingData (0).parameterName, "Cutoff");
+    EXPECT_EQ (knob->hostParameter.get(), parameter);
+
+    ASSERT_TRUE (rack->undoManager.undo());
+    EXPECT_EQ (mappings.GetNumMappings(), 0) << "one step took the binding and its name";
+    EXPECT_EQ (knob->hostParameter.get(), nullptr);
+    EXPECT_EQ (parameter->getName (512), "7");
+
+    ASSERT_TRUE (rack->undoManager.redo());
+    ASSERT_EQ (mappings.GetNumMappings(), 1);
+    EXPECT_EQ (parameter->getName (512), "7 (Cutoff)");
+    EXPECT_EQ (knob->hostParameter.get(), parameter);
+
+    // "None" is one undo step of its own.
+    mappings.HandleMenuSelection (knob, 0);
+    EXPECT_EQ (knob->hostParameter.get(), nullptr);
+    EXPECT_EQ (rack->undoManager.getUndoDescription(), "Remove Assigned Parameter");
+    ASSERT_TRUE (rack->undoManager.undo());
+    EXPECT_EQ (knob->hostParameter.get(), parameter);
+    EXPECT_EQ (parameter->getName (512), "7 (Cutoff)");
+    EXPECT_EQ (rack->undoManager.getUndoDescription(), "Set Assigned Parameter");
+
+    // Cancelled, the binding keeps the parameter's number as its name.
+    mappings.HandleMenuSelection (knob, 0);
+    mappings.HandleMenuSelection (knob, 2 + 1);
+    EXPECT_EQ (dialog->getTextEditor()->getText(), ":control");
+    answer (*dialog, SafeMsgDialog::CancelButton);
+    EXPECT_FALSE (dialog->isOpen());
+    ASSERT_EQ (mappings.GetNumMappings(), 1);
+    EXPECT_EQ (mappings.autoParameters[2]->getName (512), "3") << "cancelled, the number names it";
+    EXPECT_EQ (knob->hostParameter.get(), mappings.autoParameters[2].get());
+}
+
+TEST_F (HostAutomation, NamingAParameterAnotherControlHeldLeavesItsOldParameterAndTheOtherControlUnbound)
+{
+    auto* first = add<ZephrinKnob>();
+    auto* second = add<ZephrinKnob>();
+    second->name = "second";
+    auto& mappings = *rack->controlMappingManager;
+    bind (*first, 6);
+    answer (*mappings.GetNameDialog(), SafeMsgDialog::OKButton, "Old");
+    mappings.HandleMenuSelection (second, 2 + 1);
+    answer (*mappings.GetNameDialog(), SafeMsgDialog::OKButton, "Three");
+
+    mappings.HandleMenuSelection (second, 6 + 1);
+    EXPECT_EQ (mappings.GetNameDialog()->getTextEditor()->getText(), "Old") << "the question proposes the name the parameter has";
+    answer (*mappings.GetNameDialog(), SafeMsgDialog::OKButton, "New");
+
+    EXPECT_EQ (mappings.autoParameters[2]->boundControl.get(), nullptr);
+    EXPECT_EQ (mappings.autoParameters[2]->getName (512), "3");
+    EXPECT_EQ (first->hostParameter.get(), nullptr);
+    EXPECT_EQ (second->hostParameter.get(), mappings.autoParameters[6].get());
+    EXPECT_EQ (mappings.autoParameters[6]->getName (512), "7 (New)");
+    ASSERT_EQ (mappings.GetNumMappings(), 1) << "no mapping is left of the parameters' former controls";
+    EXPECT_EQ (mappings.GetMappingData (0).controlName, "second");
+}
+
+TEST_F (HostAutomation, TheNamingAnswerAfterTheControlWasDeletedChangesNothing)
+{
+    auto* knob = add<ZephrinKnob>();
+    auto& mappings = *rack->controlMappingManager;
+    bind (*knob, 6);
+    auto* dialog = mappings.GetNameDialog();
+    ASSERT_TRUE (dialog->isOpen());
+
+    module->RemoveZephrinComponent (knob);
+    module->removeChildComponent (knob);
+    owners.pop_back();
+    widgets.pop_back();
+    const auto before = mappings.GetMappingData (0);
+
+    answer (*dialog, SafeMsgDialog::OKButton, "Gone");
+    EXPECT_EQ (mappings.autoParameters[6]->getName (512), "7");
+    ASSERT_EQ (mappings.GetNumMappings(), 1);
+    const auto after = mappings.GetMappingData (0);
+    EXPECT_EQ (after.parameterName, before.parameterName);
+    EXPECT_EQ (after.componentID, before.componentID);
 }
