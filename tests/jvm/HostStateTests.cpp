@@ -1,5 +1,6 @@
 #include "jvm/support/InterfacePatchTest.h"
 
+#include "jvm/support/HostedEditorScreen.h"
 #include "jvm/support/HostedPluginTest.h"
 #include "jvm/support/HostStateWriter.h"
 #include "jvm/support/ScreenPointer.h"
@@ -630,26 +631,6 @@ protected:
         window.removeFromDesktop();
     }
 
-    static juce::MemoryBlock wrapped (const juce::MemoryBlock& bytes)
-    {
-        juce::XmlElement wrapper ("VST3PluginState");
-        wrapper.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (wrapper, block);
-        return block;
-    }
-
-    static juce::MemoryBlock unwrapped (const juce::MemoryBlock& block)
-    {
-        juce::MemoryBlock bytes;
-
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
-            if (auto* component = xml->getChildByName ("IComponent"))
-                bytes.fromBase64Encoding (component->getAllSubText());
-
-        return bytes;
-    }
-
     juce::AudioBuffer<float> processSilence()
     {
         juce::AudioBuffer<float> buffer (8, firstBlockLength);
@@ -669,7 +650,7 @@ TEST_F (HostStateInAnotherProcess, TheBuiltPlugInRestoresThePatchSampleForSample
 
     ASSERT_NO_FATAL_FAILURE (load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, firstBlockLength));
 
-    const auto block = wrapped (state);
+    const auto block = hosted_editor::vst3Block (state);
     instance->setStateInformation (block.getData(), (int) block.getSize());
 
     // The restore runs on the message thread; the patch is silent until it plays its first block.
@@ -687,7 +668,7 @@ TEST_F (HostStateInAnotherProcess, TheBuiltPlugInRestoresThePatchSampleForSample
 
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
-    EXPECT_EQ (comparablePatch (unwrapped (saved)), comparablePatch (state));
+    EXPECT_EQ (comparablePatch (hosted_editor::pluginBytes (saved)), comparablePatch (state));
 
     // Host parameter 5 drives the level knob from a quarter to full.
     auto* parameter = instance->getParameters()[5];

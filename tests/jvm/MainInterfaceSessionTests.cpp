@@ -4,6 +4,7 @@
 #include "interface/ZephrinInterface.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/TabbedPanel.h"
+#include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "rack/CabinetMgrViewport.h"
 #include "rack/Module.h"
@@ -15,6 +16,7 @@
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 #include "widgets/ZephrinComponent.h"
+#include "widgets/ZephrinKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -297,4 +299,104 @@ TEST_F (MainInterfaceSession, TheUpdateQuestionIsAskedInTheFocusedInterfaceAndIt
     EXPECT_EQ (ui.softwareUpdater->productID, "156");
 
     processor.reset();
+}
+
+namespace
+{
+const char* const performMappingsHome = "ZEPHRIN_PERFORM_MAPPINGS_HOME";
+
+/** A module of the rack with one knob of its own, "Level"; no Java side. */
+class KnobModule : public Module
+{
+public:
+    explicit KnobModule (ZephrinObjects* context)
+        : Module (context, 120, 360), knob (context)
+    {
+        knob.name = "Level";
+        knob.displayName = "Level";
+        knob.setBounds (10, 10, 40, 40);
+        addAndMakeVisible (knob);
+        AddZephrinComponent (&knob);
+    }
+
+    ~KnobModule() override
+    {
+        RemoveZephrinComponent (&knob);
+    }
+
+    juce::String GetTooltipText (ZephrinComponent*) override  { return {}; }
+
+    ZephrinKnob knob;
+};
+
+/** Learns the controller for the control as "MIDI Learn" does: learn once, then the event. */
+void learnController (ControlMappingManager& mappings, ZephrinComponent& control, int number)
+{
+    mappings.SetLearnMode (true, 0);
+    mappings.SetLearnControl (&control, true);
+    const auto event = juce::MidiMessage::controllerEvent (1, number, 100);
+    mappings.OnMIDIMessage (event);
+    mappings.DeliverAudioThreadWork();
+}
+}
+
+// A controller learned for perform "Knob 1" belongs to the installation: the next process finds
+// it in the settings and the knob follows it. One learned for a module's knob goes with the
+// patch only, never into the settings.
+TEST_F (MainInterfaceSession, AControllerLearnedForPerformKnobOneOutlivesTheProcessAndOneOnAModuleDoesNot)
+{
+    {
+        ZephrinPluginAudioProcessor p (Bundle::instrument);
+        auto* rack = interfaceOf (p).GetCabinetMgr();
+        auto& mappings = *rack->controlMappingManager;
+        auto* knobOne = rack->performModule->GetZephrinComponentByName ("Knob 1");
+        ASSERT_NE (knobOne, nullptr);
+        auto* cabinet = rack->Add (-1, false);
+        auto* module = cabinet->Add (std::make_unique<KnobModule> (p.getZephrinObjects()), { 0, 0 }, true);
+        ASSERT_NE (module, nullptr);
+
+        learnController (mappings, *knobOne, 7);
+        learnController (mappings, module->knob, 8);
+        ASSERT_EQ (mappings.GetNumMappings(), 2);
+        EXPECT_NEAR (knobOne->GetComponentNormalizedValue(), 100.0 / 127.0, 1e-9);
+    }
+
+    const auto stored = juce::ValueTree::fromXml (storedSettings()["Perform Mappings"]);
+    ASSERT_EQ (stored.getNumChildren(), 1) << stored.toXmlString();
+    EXPECT_EQ (stored.getChild (0)["controlName"].toString(), "Knob 1");
+
+    juce::ChildProcess next;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ::setenv (performMappingsHome, home().getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (next.start (juce::StringArray { self, "--gtest_filter=MainInterfaceSession.NextProcessFollowsTheControllerLearnedForPerformKnobOne" }));
+    const auto output = next.readAllProcessOutput();
+    ::unsetenv (performMappingsHome);
+
+    EXPECT_EQ (next.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
+
+TEST_F (MainInterfaceSession, NextProcessFollowsTheControllerLearnedForPerformKnobOne)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable (performMappingsHome, {});
+
+    if (previous.isEmpty())
+        GTEST_SKIP() << "run by the test that learns the controller";
+
+    const auto from = juce::File (previous).getChildFile (".config/Zephrin/Settings");
+    ASSERT_TRUE (from.copyDirectoryTo (settingsFile().getParentDirectory()));
+
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    auto* rack = interfaceOf (p).GetCabinetMgr();
+    auto& mappings = *rack->controlMappingManager;
+    ASSERT_EQ (mappings.GetNumMappings(), 1);
+    const auto data = mappings.GetMappingData (0);
+    EXPECT_EQ (data.kind, ZephrinMapping::midiKind);
+    EXPECT_EQ (data.controlName, "Knob 1");
+
+    auto* knobOne = rack->performModule->GetZephrinComponentByName ("Knob 1");
+    ASSERT_NE (knobOne, nullptr);
+    EXPECT_TRUE (mappings.OnMIDIMessage (juce::MidiMessage::controllerEvent (5, 7, 127)));
+    EXPECT_TRUE (pumpMessagesUntil ([knobOne] { return knobOne->GetComponentNormalizedValue() == 1.0; }, 20000));
+    EXPECT_FALSE (mappings.OnMIDIMessage (juce::MidiMessage::controllerEvent (5, 8, 127))) << "the module's controller was never kept";
 }

@@ -231,6 +231,12 @@ void asParameter (juce::ValueTree& child, const juce::var& index)
     if (! index.isVoid())
         child.setProperty ("autoParamIndex", index, nullptr);
 }
+
+void asMidi (juce::ValueTree& child, std::vector<juce::uint8> bytes)
+{
+    child.setProperty ("controlType", ZephrinMapping::midiKind, nullptr);
+    child.setProperty ("data", juce::MemoryBlock (bytes.data(), bytes.size()), nullptr);
+}
 }
 
 TEST_P (StoredChildren, AreReadAsTheStoreSays)
@@ -310,6 +316,47 @@ INSTANTIATE_TEST_SUITE_P (Cases, StoredChildren, ::testing::Values (
                       false, 0, 0, 0, 0, 0, true },
     StoredChildCase { "host parameter index NaN is dropped with a log line",
                       [] (juce::ValueTree& t) { asParameter (t, notANumber); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "a whole controller message is kept",
+                      [] (juce::ValueTree& t) { asMidi (t, { 0xb0, 7, 100 }); },
+                      true, 0.25, 0.75, 0.5, ZephrinMapping::midiKind, -1, false },
+    StoredChildCase { "a whole MMC command is kept",
+                      [] (juce::ValueTree& t) { asMidi (t, { 0xf0, 0x7f, 0x7f, 0x06, 0x01, 0xf7 }); },
+                      true, 0.25, 0.75, 0.5, ZephrinMapping::midiKind, -1, false },
+    StoredChildCase { "empty MIDI data is dropped with a log line",
+                      [] (juce::ValueTree& t) { asMidi (t, {}); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "MIDI data that is no binary is dropped with a log line",
+                      [] (juce::ValueTree& t) { t.setProperty ("controlType", ZephrinMapping::midiKind, nullptr); t.setProperty ("data", "b0 07 64", nullptr); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "one byte of MIDI data is dropped with a log line",
+                      [] (juce::ValueTree& t) { asMidi (t, { 0xb0 }); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "a controller cut short is dropped with a log line",
+                      [] (juce::ValueTree& t) { asMidi (t, { 0xb0, 7 }); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "data starting below status 0x80 is dropped with a log line",
+                      [] (juce::ValueTree& t) { asMidi (t, { 0x07, 0x64, 0x10 }); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "a program change is dropped with a log line",
+                      [] (juce::ValueTree& t) { asMidi (t, { 0xc0, 5 }); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "a five-byte MMC is dropped with a log line",
+                      [] (juce::ValueTree& t) { asMidi (t, { 0xf0, 0x7f, 0x7f, 0x06, 0xf7 }); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "a controller with bytes after it is dropped with a log line",
+                      [] (juce::ValueTree& t) { asMidi (t, { 0xb0, 7, 100, 0x90 }); },
+                      false, 0, 0, 0, 0, 0, true },
+    StoredChildCase { "1 MB of MIDI data is dropped with a log line",
+                      [] (juce::ValueTree& t)
+                      {
+                          std::vector<juce::uint8> bytes (1 << 20, 0x7f);
+                          bytes.front() = 0xf0;
+                          bytes[1] = 0x7f;
+                          bytes[3] = 0x06;
+                          bytes.back() = 0xf7;
+                          asMidi (t, bytes);
+                      },
                       false, 0, 0, 0, 0, 0, true }), CaseName());
 
 //==============================================================================

@@ -4,7 +4,7 @@
 
 const char* const hostStateFolderVariable = "ZEPHRIN_HOST_STATE_DIR";
 
-bool runHostStateWriter (const juce::File& folder, WrittenHostState& written, juce::String& error)
+bool runHostStateWriter (const juce::File& folder, WrittenHostState& written, juce::String& error, const juce::String& writerTest)
 {
     if (! folder.createDirectory())
     {
@@ -18,7 +18,7 @@ bool runHostStateWriter (const juce::File& folder, WrittenHostState& written, ju
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
     if (! writer.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
-                                            "--gtest_filter=HostState.DISABLED_WritesAPatchForAnotherProcess" }))
+                                            "--gtest_filter=" + writerTest }))
     {
         error = "the writer did not start";
         return false;

@@ -16,9 +16,11 @@ struct WrittenHostState
 /** The variable that names the folder the writer process leaves its files in. */
 extern const char* const hostStateFolderVariable;
 
-/** Runs the writer test of this executable in a process of its own, takes what it left in the
-    folder and installs its catalog file as this process's user's; false with the reason. */
-bool runHostStateWriter (const juce::File& folder, WrittenHostState& written, juce::String& error);
+/** Runs a writer test of this executable (by default the whole patch's) in a process of its
+    own, takes what it left in the folder and installs its catalog file as this process's user's;
+    false with the reason. */
+bool runHostStateWriter (const juce::File& folder, WrittenHostState& written, juce::String& error,
+                         const juce::String& writerTest = "HostState.DISABLED_WritesAPatchForAnotherProcess");
 
 /** A block's patch as text, for comparing patches of two processes: a variation control's id is
     the widget id it had, which another process may have given a live widget already, so it is

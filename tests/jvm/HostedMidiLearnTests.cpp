@@ -1,0 +1,262 @@
+#include "jvm/support/InterfacePatchTest.h"
+
+#include "jvm/support/HostedEditorScreen.h"
+#include "jvm/support/HostedPluginTest.h"
+#include "jvm/support/HostStateWriter.h"
+#include "interface/ZephrinInterface.h"
+#include "routing/IOModule.h"
+#include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
+#include "support/MessageLoop.h"
+#include "support/TestFolders.h"
+#include "widgets/ZephrinComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <functional>
+
+// The built instrument in JUCE's VST3 hosting, its editor on the virtual screen: a person
+// right-clicks a module's knob, chooses "MIDI Learn" and sends a controller, or presses a key, and
+// the knob follows. The plug-in's objects are out of reach: the person's pointer and keys, the
+// host's blocks and the host's state block are all there is.
+
+namespace
+{
+constexpr int blockLength = 512;
+
+/** Where the writer leaves the Gain knob's area in the interface's coordinates. */
+const char* const knobFileName = "knob.txt";
+
+class HostedLearnPatchWriter : public InterfacePatchTest
+{
+};
+
+// Run only as the child of the hosted tests: a source into the gain module into output 2 left,
+// its block, the catalog that finds the test modules, and where the Gain knob shows.
+TEST_F (HostedLearnPatchWriter, DISABLED_WritesAGainPatch)
+{
+    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (hostStateFolderVariable, {}));
+    ASSERT_TRUE (folder.isDirectory());
+
+    JavaModule* source = nullptr;
+    JavaModule* gain = nullptr;
+    ASSERT_NO_FATAL_FAILURE (loadHalfRampPatch (source, gain));
+    auto* knob = gain->GetZephrinComponentByName ("Gain");
+    ASSERT_NE (knob, nullptr);
+
+    // Laid out at the size the hosted editor takes.
+    ui->setSize (ui->windowWidth, ui->windowHeight);
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
+    pumpMessages (50);
+    auto* widget = knob->wrappedComponent;
+    ASSERT_NE (widget, nullptr);
+    const auto area = ui->getLocalArea (widget, widget->getLocalBounds());
+    ASSERT_TRUE (ui->getLocalBounds().contains (area.getCentre())) << area.toString();
+    ASSERT_TRUE (folder.getChildFile (knobFileName).replaceWithText (area.toString()));
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (ui->SavePluginState (&out, "CurrentState"));
+    ASSERT_TRUE (folder.getChildFile ("state.bin").replaceWithData (out.getData(), out.getDataSize()));
+
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    ASSERT_TRUE (catalog.WriteCatalog());
+    ASSERT_TRUE (juce::File (catalog.GetProductCatalogCacheFile (false)).copyFileTo (folder.getChildFile ("catalog")));
+
+    const auto first = mix (blockLength);
+    ASSERT_FALSE (isSilent (first));
+    ASSERT_TRUE (folder.getChildFile ("first.raw").replaceWithData (first.data(), first.size() * sizeof (float)));
+}
+
+class HostedMidiLearn : public HostedPluginTest
+{
+protected:
+    void SetUp() override
+    {
+        HostedPluginTest::SetUp();
+
+        if (! pointer.usable())
+            GTEST_SKIP() << "no screen that takes faked input";
+
+        pointer.quietErrors();
+        WrittenHostState written;
+        juce::String error;
+        const auto folder = commonRoot().getChildFile ("learn-patch");
+        ASSERT_TRUE (runHostStateWriter (folder, written, error, "HostedLearnPatchWriter.DISABLED_WritesAGainPatch")) << error;
+        knobInEditor = juce::Rectangle<int>::fromString (folder.getChildFile (knobFileName).loadFileAsString());
+        ASSERT_FALSE (knobInEditor.isEmpty());
+
+        ASSERT_NO_FATAL_FAILURE (load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, blockLength));
+        const auto block = hosted_editor::vst3Block (written.state);
+        instance->setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_TRUE (playsUntil ([this] { return carriesRampTimes (output, 0.5); }, 60000)) << "the patch never played";
+
+        editor.reset (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        pointer.quietErrors();
+        window.setOpaque (true);
+        window.addAndMakeVisible (*editor);
+        window.setBounds (editor->getLocalBounds());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+        pointer.quietErrors();
+
+        // A test module draws no panel: the editor is up once the cables to the knob's module
+        // have been drawn above the knob.
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return hosted_editor::drawn (pointer.grab (knob().withTop (knob().getY() - 150))); }, 60000))
+            << "knob at " << knobInEditor.toString();
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr && pointer.usable())
+        {
+            const auto shot = pointer.grab (window.getScreenBounds());
+            const auto file = testArtefactsFolder().getChildFile ("hosted-midi-learn.png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+        }
+
+        editor.reset();
+        window.removeFromDesktop();
+        HostedPluginTest::TearDown();
+    }
+
+    /** The mappings the host's state block holds. */
+    juce::ValueTree storedMappings()
+    {
+        juce::MemoryBlock block;
+        instance->getStateInformation (block);
+        const auto bytes = hosted_editor::pluginBytes (block);
+        const auto state = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+        return state.getChildWithName ("presetInfo").getChildWithName ("controllerMappings");
+    }
+
+    /** One block of the host with the events in it; output 2 left is kept. */
+    void play (const juce::MidiBuffer& events = {})
+    {
+        juce::AudioBuffer<float> buffer (8, blockLength);
+        buffer.clear();
+        juce::MidiBuffer midi (events);
+        instance->processBlock (buffer, midi);
+        output.assign (buffer.getReadPointer (2), buffer.getReadPointer (2) + blockLength);
+    }
+
+    /** Plays blocks, running the messages between them, until the condition holds. */
+    bool playsUntil (std::function<bool()> condition, int timeoutMs = 20000)
+    {
+        return pumpMessagesUntil ([&] { play(); return condition(); }, timeoutMs);
+    }
+
+    /** Whether every sample is the source's ramp, (s % 100 + 1) / 100, times the gain. */
+    static bool carriesRampTimes (const std::vector<float>& block, double gain)
+    {
+        if (block.empty())
+            return false;
+
+        for (auto sample : block)
+        {
+            const double ramp = sample / gain * 100.0;
+
+            if (std::abs (ramp - std::round (ramp)) > 1e-3 || ramp < 0.5 || ramp > 100.5)
+                return false;
+        }
+
+        return true;
+    }
+
+    static bool silent (const std::vector<float>& block)
+    {
+        for (auto sample : block)
+            if (sample != 0.0f)
+                return false;
+
+        return ! block.empty();
+    }
+
+    juce::Rectangle<int> knob() const
+    {
+        return knobInEditor.translated (window.getScreenX(), window.getScreenY());
+    }
+
+    /** Right-clicks the knob and chooses "MIDI Learn" in its menu, from the keyboard. */
+    void chooseMidiLearn()
+    {
+        bool menuShown = false;
+
+        const bool done = hosted_editor::perform (pointer, [&]
+        {
+            menuShown = hosted_editor::rightClickOpensMenu (pointer, knob().getCentre());
+
+            if (! menuShown)
+                return;
+
+            // Upwards from the bottom: "Unlearn All", "Automation Assign", "Perform Assign",
+            // "Unlearn", then "MIDI Learn".
+            for (int i = 0; i < 5; ++i)
+                pointer.tap ("Up");
+
+            pointer.tap ("Return");
+        });
+
+        ASSERT_TRUE (done);
+        ASSERT_TRUE (menuShown) << "no menu on a right click on the knob";
+    }
+
+    ScreenPointer pointer;
+    juce::Component window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Rectangle<int> knobInEditor;
+    std::vector<float> output;
+};
+
+TEST_F (HostedMidiLearn, ALearnedControllerMovesTheKnobAndScalesTheOutput)
+{
+    ASSERT_NO_FATAL_FAILURE (chooseMidiLearn());
+    EXPECT_EQ (storedMappings().getNumChildren(), 0);
+
+    // Controller 7 at 100 in the next block: learned, and as it was learned once, applied.
+    juce::MidiBuffer controller;
+    controller.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+    play (controller);
+
+    ASSERT_TRUE (playsUntil ([this] { return carriesRampTimes (output, 100.0 / 127.0); }))
+        << "the output is not scaled by 100/127";
+    const auto mappings = storedMappings();
+    ASSERT_EQ (mappings.getNumChildren(), 1);
+    const auto mapping = mappings.getChild (0);
+    EXPECT_EQ ((int) mapping["controlType"], 1);
+    EXPECT_EQ (mapping["controlName"].toString(), "Gain");
+    const auto* data = mapping["data"].getBinaryData();
+    ASSERT_NE (data, nullptr);
+    ASSERT_EQ (data->getSize(), 3u);
+    EXPECT_EQ (((const juce::uint8*) data->getData())[0], 0xb0);
+    EXPECT_EQ (((const juce::uint8*) data->getData())[1], 7);
+
+    // Mapped, the controller drives the knob in the block it comes in.
+    controller.clear();
+    controller.addEvent (juce::MidiMessage::controllerEvent (3, 7, 127), 0);
+    play (controller);
+    EXPECT_TRUE (carriesRampTimes (output, 1.0));
+}
+
+TEST_F (HostedMidiLearn, ALearnedKeyHoldsTheKnobAtMaxAndReleasesItToMin)
+{
+    ASSERT_NO_FATAL_FAILURE (chooseMidiLearn());
+
+    pointer.key ("g", true);
+    pointer.key ("g", false);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return storedMappings().getNumChildren() == 1; }, 20000)) << "no key was learned";
+    const auto mapping = storedMappings().getChild (0);
+    EXPECT_EQ ((int) mapping["controlType"], 2);
+    EXPECT_EQ (mapping["controlName"].toString(), "Gain");
+
+    pointer.key ("g", true);
+    EXPECT_TRUE (playsUntil ([this] { return carriesRampTimes (output, 1.0); })) << "held, the knob is at its max";
+
+    pointer.key ("g", false);
+    EXPECT_TRUE (playsUntil ([this] { return silent (output); })) << "released, the knob is at its min";
+}
+} // namespace
