@@ -604,12 +604,7 @@ protected:
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         juce::Component window;
-        window.setOpaque (true);
-        window.addAndMakeVisible (*editor);
-        window.setBounds (editor->getLocalBounds());
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.toFront (true);
+        hosted_editor::showInWindow (window, *editor);
         screen.quietErrors();
 
         // Drawn once the rack shows more than its background.
@@ -622,10 +617,7 @@ protected:
         pumpMessages (300);
         shot = screen.grab (window.getScreenBounds());
 
-        const auto file = testArtefactsFolder().getChildFile ("host-state.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (shot, out);
+        hosted_editor::keepPicture (shot, "host-state.png");
 
         editor.reset();
         window.removeFromDesktop();

@@ -1,3 +1,4 @@
+#include "jvm/support/HostedEditorScreen.h"
 #include "jvm/support/HostedVst3.h"
 #include "jvm/support/ScreenPointer.h"
 #include "support/CabinetRails.h"
@@ -82,22 +83,6 @@ private:
     std::vector<Heard> events;
 };
 
-/** Waits on a thread other than the message thread, which may be inside the plug-in's modal loop. */
-bool waitFor (std::function<bool()> condition, int timeoutMs = 10000)
-{
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > until)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-
-    return true;
-}
-
 class HostedKnobPointer : public TempFoldersTest
 {
 protected:
@@ -121,31 +106,19 @@ protected:
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         pointer.quietErrors();
-        window.setOpaque (true);
-        window.addAndMakeVisible (*editor);
-        window.setBounds (editor->getLocalBounds());
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.toFront (true);
+        hosted_editor::showInWindow (window, *editor);
 
         // The editor is up once the rack's built-in cabinets and the perform panel's label have
         // been drawn; the window's toolbar and side panel decide where the rack is.
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return findPerformPanel() && drawn (knobLabel()); }, 60000))
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return findPerformPanel() && hosted_editor::drawn (pointer.grab (knobLabel())); }, 60000))
             << "the perform panel never showed";
         pointer.moveTo (window.localPointToGlobal (editor->getLocalBounds().getCentre()));
     }
 
     void TearDown() override
     {
-        const auto shot = pointer.usable() && editor != nullptr ? pointer.grab (window.getScreenBounds()) : juce::Image();
-
-        if (shot.isValid())
-        {
-            const auto file = testArtefactsFolder().getChildFile ("hosted-editor.png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (shot, out);
-        }
+        if (pointer.usable() && editor != nullptr)
+            hosted_editor::keepPicture (pointer.grab (window.getScreenBounds()), "hosted-editor.png");
 
         if (instance != nullptr)
             instance->removeListener (&ear);
@@ -181,74 +154,21 @@ protected:
         return labelInPanel + performPanel;
     }
 
-    /** True when the area shows more than one colour. */
-    bool drawn (juce::Rectangle<int> area)
+    void perform (std::function<void()> steps)
     {
-        const auto image = pointer.grab (area);
-        const auto first = image.getPixelAt (0, 0);
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y) != first)
-                    return true;
-
-        return false;
-    }
-
-    static bool sameImage (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
-
-    /** Runs a person's steps on a thread of their own while this thread runs the messages: the
-        plug-in's menu holds the message thread in a loop until a choice is made. */
-    void perform (std::function<void()> steps, int timeoutMs = 60000)
-    {
-        std::atomic<bool> done { false };
-        std::thread person ([&] { steps(); done = true; });
-        const bool finished = pumpMessagesUntil ([&] { return done.load(); }, timeoutMs);
-
-        if (! finished)
-            pointer.tap ("Escape");
-
-        pumpMessagesUntil ([&] { return done.load(); }, 10000);
-        person.join();
-        ASSERT_TRUE (finished);
+        ASSERT_TRUE (hosted_editor::perform (pointer, steps));
     }
 
     /** Chooses host parameter `index` in Knob 1's "Automation Assign" submenu, from the keyboard. */
     void assignKnobTo (int index)
     {
         const auto heardBefore = ear.count();
-        const auto probe = juce::Rectangle<int> (knob().getCentre(), knob().getCentre() + juce::Point<int> (60, 40));
-        const auto before = pointer.grab (probe);
+        const auto before = pointer.grab (knob());
         bool menuShown = false, bound = false, questionGone = false;
 
         perform ([&]
         {
-            pointer.moveTo (knob().getCentre());
-            pointer.button (3, true);
-            pointer.button (3, false);
-
-            menuShown = waitFor ([&]
-            {
-                const auto now = pointer.grab (probe);
-
-                for (int y = 0; y < now.getHeight(); ++y)
-                    for (int x = 0; x < now.getWidth(); ++x)
-                        if (now.getPixelAt (x, y) != before.getPixelAt (x, y))
-                            return true;
-
-                return false;
-            });
+            menuShown = hosted_editor::rightClickOpensMenu (pointer, knob().getCentre());
 
             if (! menuShown)
                 return;
@@ -264,14 +184,14 @@ protected:
                 pointer.tap ("Down");
 
             pointer.tap ("Return");
-            bound = waitFor ([&] { return ear.has (HostEar::Heard::end, index, heardBefore); });
+            bound = hosted_editor::waitFor ([&] { return ear.has (HostEar::Heard::end, index, heardBefore); });
 
             // The binding asks for a name for the parameter (shown within the same call); Escape
             // keeps its number, and the knob shows again as it did once the question has gone.
             if (bound)
             {
                 pointer.tap ("Escape");
-                questionGone = waitFor ([&] { return sameImage (pointer.grab (probe), before); });
+                questionGone = hosted_editor::waitFor ([&] { return hosted_editor::samePixels (pointer.grab (knob()), before); });
             }
         });
 
@@ -340,12 +260,12 @@ TEST_F (HostedKnobPointer, ADraggedBoundKnobIsOneHostGestureOfItsValues)
         {
             const auto heard = ear.count();
             pointer.moveTo (from - juce::Point<int> (0, step * stepPixels));
-            waitFor ([&] { return ear.count() > heard; }, 5000);
+            hosted_editor::waitFor ([&] { return ear.count() > heard; }, 5000);
         }
 
         began = ear.has (HostEar::Heard::begin, parameter, heardBefore);
         pointer.button (1, false);
-        ended = waitFor ([&] { return ear.has (HostEar::Heard::end, parameter, heardBefore); });
+        ended = hosted_editor::waitFor ([&] { return ear.has (HostEar::Heard::end, parameter, heardBefore); });
     });
 
     const auto all = ear.heard();

@@ -94,12 +94,7 @@ protected:
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         pointer.quietErrors();
-        window.setOpaque (true);
-        window.addAndMakeVisible (*editor);
-        window.setBounds (editor->getLocalBounds());
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.toFront (true);
+        hosted_editor::showInWindow (window, *editor);
         pointer.quietErrors();
 
         // A test module draws no panel: the editor is up once the cables to the knob's module
@@ -111,13 +106,7 @@ protected:
     void TearDown() override
     {
         if (editor != nullptr && pointer.usable())
-        {
-            const auto shot = pointer.grab (window.getScreenBounds());
-            const auto file = testArtefactsFolder().getChildFile ("hosted-midi-learn.png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            juce::PNGImageFormat().writeImageToStream (shot, out);
-        }
+            hosted_editor::keepPicture (pointer.grab (window.getScreenBounds()), "hosted-midi-learn.png");
 
         editor.reset();
         window.removeFromDesktop();

@@ -2,6 +2,7 @@
 
 #include "jvm/support/ScreenPointer.h"
 #include "support/MessageLoop.h"
+#include "support/TestFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -36,6 +37,29 @@ inline juce::MemoryBlock pluginBytes (const juce::MemoryBlock& block)
             bytes.fromBase64Encoding (component->getAllSubText());
 
     return bytes;
+}
+
+/** Shows the editor as the whole of a window of its own, in front. */
+inline void showInWindow (juce::Component& window, juce::Component& editor)
+{
+    window.setOpaque (true);
+    window.addAndMakeVisible (editor);
+    window.setBounds (editor.getLocalBounds());
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+}
+
+/** Leaves a picture of the screen in the test artefacts under that file name. */
+inline void keepPicture (const juce::Image& picture, const juce::String& fileName)
+{
+    if (! picture.isValid())
+        return;
+
+    const auto file = testArtefactsFolder().getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (picture, out);
 }
 
 /** Waits on a thread other than the message thread, which may be inside the plug-in's menu loop. */
