@@ -10,6 +10,7 @@
 #include "interface/ZephrinPreferencePanel.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/MTK.h"
+#include "performance/MappingHost.h"
 #include "performance/TabbedPanel.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
@@ -97,6 +98,17 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
     audioDeviceManager = deviceManager;
     bDirty = false;
+
+    // Edits that the undo history does not see (a table's range knobs, the variations list)
+    // mark the patch changed through this.
+    MappingHost::patchChangedOf = [] (ZephrinObjects& context)
+    {
+        if (auto* ui = context.mainInterface)
+        {
+            ui->bIgnoreNextUndoChange = false;
+            ui->bDirty = true;
+        }
+    };
 
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface == nullptr)
         mZephrinObjects->mainInterface = this;

@@ -9,6 +9,7 @@
 #include "interface/ToolbarPresetDisplay.h"
 #include "interface/ToolbarTempoControl.h"
 #include "interface/ZephrinPreferencePanel.h"
+#include "performance/ControlMappingManager.h"
 #include "performance/TabbedPanel.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
@@ -118,6 +119,15 @@ void ZephrinInterface::ShowLibraryPanel (bool show)
 
     if (showLibraryToggle != nullptr)
         showLibraryToggle->toggle.setToggleState (show, juce::dontSendNotification);
+
+    // The controller table's value bars move only while the panel shows.
+    if (auto* mappings = mCabinetMgr != nullptr ? mCabinetMgr->controlMappingManager.get() : nullptr)
+    {
+        if (show)
+            mappings->startTimer (20);
+        else
+            mappings->stopTimer();
+    }
 
     resized();
 

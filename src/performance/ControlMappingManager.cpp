@@ -57,6 +57,11 @@ ControlMappingManager::~ControlMappingManager()
     nameDialog.reset();
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     moveTimer.stopTimer();
+    stopTimer();
+
+    if (controllerTable != nullptr)
+        controllerTable->setModel (nullptr);
+
     cancelPendingUpdate();
 
     for (auto* control : watched)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 struct ZephrinObjects;
 class MappingHost;
@@ -26,11 +27,15 @@ class ZephrinComponent;
     and writer holds it. The audio thread never waits for it: MIDI is matched against a copy of
     the MIDI mappings that the message thread publishes after every change, and host automation
     only tries the lock and skips its round when the message thread has it. */
-class ControlMappingManager : public juce::KeyListener,
+class ControlMappingManager : public juce::TableListBoxModel,
+                              public juce::KeyListener,
                               public juce::AsyncUpdater,
                               public juce::ChangeBroadcaster,
+                              public juce::ChangeListener,
+                              public juce::Timer,
                               public juce::CriticalSection,
                               public SafeDialogListener,
+                              public juce::Slider::Listener,
                               private ZephrinComponentListener,
                               private juce::FocusChangeListener
 {
@@ -109,6 +114,13 @@ public:
         mappings stay. */
     void UnlearnControl (ZephrinComponent* widget, bool undoable);
 
+    /** Removes every mapping of the control, each an undo step when undoable. */
+    void UnlearnEveryMapping (ZephrinComponent* widget, bool undoable);
+
+    /** Hands the audio thread a fresh copy of the MIDI mappings, for controls that came back into
+        their module's widget list after their mappings did. */
+    void RefreshAudioMap();
+
     /** Removes every mapping, each an undo step when undoable, and unbinds every host parameter. */
     void UnlearnAll (bool undoable = false);
 
@@ -183,6 +195,56 @@ public:
     /** The text of a mapping in a column of the controller table: the control's display name,
         the type and the source; empty for the other columns. */
     juce::String getCellText (ZephrinMapping* mapping, int column);
+
+    //==============================================================================
+    // The controller table, whose model the manager is. Message thread.
+
+    int getNumRows() override;
+    void paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected) override;
+    void paintCell (juce::Graphics& g, int row, int column, int width, int height, bool selected) override;
+
+    /** The Min and Max knobs and the Curve editor of a row. Each remembers its row's mapping by
+        its serial, so that it edits that mapping even when the control has others. */
+    juce::Component* refreshComponentForCell (int row, int column, bool selected, juce::Component* existing) override;
+
+    /** A context click opens the control's table menu; any other click flashes the control. */
+    void cellClicked (int row, int column, const juce::MouseEvent& e) override;
+
+    /** Sorts the mapping list itself, stably: the Curve column by curve (forwards smaller first),
+        the others by text ignoring case (forwards greater first). */
+    void sortOrderChanged (int column, bool forwards) override;
+
+    /** For the first three columns: the module's class and where it stands. */
+    juce::String getCellTooltip (int row, int column) override;
+
+    /** Live Min and Max edits: the knob's row's mapping takes the value, without an undo step. */
+    void sliderValueChanged (juce::Slider* knob) override;
+
+    /** The end of a Min or Max drag that changed the value is one undo step. */
+    void sliderDragEnded (juce::Slider* knob) override;
+
+    /** The Curve editors' edits: the row's mapping takes the curve, and a finished edit that
+        changed it is one undo step. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Every 20 ms while the side panel shows: each row's value bar moves in 35 steps; only the
+        rows whose step changed are repainted. */
+    void timerCallback() override;
+
+    /** The shown value step of each row; one per mapping after a timer pass. */
+    const std::vector<int>& GetValueSteps() const noexcept  { return valueSteps; }
+
+    /** The mapping whose serial a cell component carries, or null. Under the lock. */
+    ZephrinMapping* MappingOfCell (juce::Component& cellControl);
+
+    /** The controller table when its tab exists; the tab sets and clears it. */
+    juce::TableListBox* controllerTable = nullptr;
+
+    int sortColumnId = 0;
+    bool sortForwards = true;
+
+    /** Steps of a value bar; its pixel height at most. */
+    static constexpr int valueStepCount = 35;
 
     bool learnMode = false;
     unsigned int learnExcludedModule = 0;
@@ -394,6 +456,11 @@ private:
     std::unique_ptr<SafeMsgDialog> nameDialog;
     /** The control of the last automation menu, which the naming answer binds. */
     juce::WeakReference<ZephrinComponent> menuControl;
+    std::vector<int> valueSteps;
+
+    /** Finds the mapping by serial; index -1 when none. */
+    int indexOfSerial (juce::uint32 serial) const;
+    void recordRangeOrCurve (const ZephrinMapping::MapData& before, const ZephrinMapping::MapData& after);
     juce::Array<Rename> renames;
     std::array<PendingMove, 128> pendingMoves;
     /** Which parameters are bound, for the audio thread's look without the lock. */

@@ -682,6 +682,34 @@ void ControlMappingManager::UnlearnControl (ZephrinComponent* widget, bool undoa
     sendChangeMessage();
 }
 
+void ControlMappingManager::UnlearnEveryMapping (ZephrinComponent* widget, bool undoable)
+{
+    if (widget == nullptr || widget->module.get() == nullptr)
+        return;
+
+    const Batch batch (*this);
+
+    // Each round removes one mapping; the bound keeps a listener's surprise from looping.
+    for (int left = GetNumMappings(); left >= 0; --left)
+    {
+        {
+            const juce::ScopedLock sl (*this);
+
+            if (widget->module.get() == nullptr || firstMappingOf (widget->module->zephrinID, widget->name) < 0)
+                return;
+        }
+
+        UnlearnControl (widget, undoable);
+    }
+}
+
+void ControlMappingManager::RefreshAudioMap()
+{
+    const Batch batch (*this);
+    audioDirty = true;
+    triggerAsyncUpdate();
+}
+
 void ControlMappingManager::UnlearnAll (bool undoable)
 {
     const Batch batch (*this);
@@ -705,5 +733,11 @@ void ControlMappingManager::UnlearnAll (bool undoable)
 
 void ControlMappingManager::handleAsyncUpdate()
 {
+    if (controllerTable != nullptr)
+    {
+        controllerTable->updateContent();
+        controllerTable->repaint();
+    }
+
     sendChangeMessage();
 }

@@ -46,6 +46,11 @@ public:
         has no such control, or there is no perform panel. */
     virtual juce::String performControlShownName (const juce::String& controlName)  { juce::ignoreUnused (controlName); return {}; }
 
+    /** Where a module stands, for a table's tooltip: its class without the package, then
+        " [Cabinet c Module m]" with both counted from 1; empty when it is not a Java module of
+        a cabinet. */
+    virtual juce::String moduleLocation (ModulePanel& module)  { juce::ignoreUnused (module); return {}; }
+
     /** Gives the perform control of that own name its default name back. */
     virtual void clearPerformControl (const juce::String& controlName)  { juce::ignoreUnused (controlName); }
 
@@ -64,4 +69,21 @@ public:
 
     /** Whether the instance's preset manager is loading a preset; installed by the preset manager. */
     inline static std::function<bool (ZephrinObjects&)> presetLoadingOf;
+
+    /** Marks the instance's patch as changed (unsaved, and the next change of the undo history
+        counts again); installed by the main interface, does nothing without one. */
+    inline static std::function<void (ZephrinObjects&)> patchChangedOf;
+
+    /** Calls patchChangedOf when the instance has one installed. */
+    static void MarkPatchChanged (ZephrinObjects* objects)
+    {
+        if (objects != nullptr && patchChangedOf != nullptr)
+            patchChangedOf (*objects);
+    }
+
+    /** True while the instance's preset manager loads a preset. */
+    static bool IsPresetLoading (ZephrinObjects* objects)
+    {
+        return objects != nullptr && presetLoadingOf != nullptr && presetLoadingOf (*objects);
+    }
 };

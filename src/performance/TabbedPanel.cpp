@@ -1,20 +1,41 @@
 #include "performance/TabbedPanel.h"
 
-#include "routing/BusListView.h"
+#include "performance/BusListContainer.h"
+#include "performance/ControllerMapTab.h"
 
 TabbedPanel::TabbedPanel (ZephrinObjects* context)
-    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop),
-      objects (context)
+    : objects (context)
 {
-    setTabBarDepth (28);
-    setOutline (0);
-    const auto tabColour = juce::Colour (0xff282827);
-    addTab (juce::translate ("Buses"), tabColour, new BusListView (objects), true);
+    tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+    addAndMakeVisible (*tabs);
+    tabs->setTabBarDepth (25);
+
+    const auto tabColour = juce::Colour (0xffd3d3d3);
+    tabs->addTab (juce::translate ("Modules"), tabColour, new ZephLibrary (objects, ZEPH_LIB_MODULES), true);
+    tabs->addTab (juce::translate ("Cabinets"), tabColour, new ZephLibrary (objects, ZEPH_LIB_CABINETS), true);
+    tabs->addTab (juce::translate ("MIDI"), tabColour, new ControllerMapTab (objects), true);
+    tabs->addTab (juce::translate ("Buses"), tabColour, new BusListContainer (objects), true);
+    tabs->addTab (juce::translate ("Store"), tabColour, new ZephLibrary (objects, ZEPH_LIB_STORE), true);
+    tabs->setCurrentTabIndex (0);
+
+    tabs->setBounds (0, 0, 200, 837);
+    setSize (600, 400);
 }
 
 TabbedPanel::~TabbedPanel()
 {
-    clearTabs();
+    tabs.reset();
+}
+
+void TabbedPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff323e44));
+}
+
+void TabbedPanel::resized()
+{
+    if (tabs != nullptr)
+        tabs->setBounds (getLocalBounds());
 }
 
 int TabbedPanel::libraryTabPosition (int type)
@@ -32,9 +53,18 @@ ZephLibrary* TabbedPanel::GetLibraryTab (int type)
 {
     const int position = libraryTabPosition (type);
 
-    if (position < 0 || position >= getNumTabs() || getTabContentComponent (position) == nullptr)
+    if (position < 0 || position >= tabs->getNumTabs())
         return nullptr;
 
-    // No tab holds a library browser yet.
-    return nullptr;
+    return dynamic_cast<ZephLibrary*> (tabs->getTabContentComponent (position));
+}
+
+int TabbedPanel::getCurrentTabIndex() const
+{
+    return tabs->getCurrentTabIndex();
+}
+
+void TabbedPanel::setCurrentTabIndex (int index)
+{
+    tabs->setCurrentTabIndex (index);
 }

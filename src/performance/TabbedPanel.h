@@ -1,35 +1,37 @@
 #pragma once
 
+#include "library/ZephLibrary.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 struct ZephrinObjects;
-class ZephLibrary;
 
-/** The library browser types of the side tabs. */
-enum TZephLibType
-{
-    ZEPH_LIB_STORE = 0,
-    ZEPH_LIB_MODULES = 1,
-    ZEPH_LIB_CABINETS = 2
-};
-
-/** The side tabs beside the rack. The interface shows or hides the panel and reads and sets the
-    selected tab through the tab bar; the tabs are the panels that exist so far. */
-class TabbedPanel : public juce::TabbedComponent
+/** The side tabs beside the rack: "Modules", "Cabinets", "MIDI", "Buses" and "Store". The
+    interface shows or hides the panel, sizes it, and reads and sets the selected tab. */
+class TabbedPanel : public juce::Component
 {
 public:
     explicit TabbedPanel (ZephrinObjects* objects);
     ~TabbedPanel() override;
 
-    /** The library browser of a type (its tab positions are 4, 0 and 1), or null when there is no
-        such tab or it holds no browser. */
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** The library page of a type (Store, Modules, Cabinets), or null for any other type. */
     ZephLibrary* GetLibraryTab (int type);
 
-    /** Where each library type's tab sits when all the tabs are there. */
+    /** Where each library type's tab sits; -1 for any other type. */
     static int libraryTabPosition (int type);
 
-private:
-    ZephrinObjects* objects = nullptr;
+    /** The selected tab; -1 when none. Setting an index outside the tabs selects none. */
+    int getCurrentTabIndex() const;
+    void setCurrentTabIndex (int index);
 
+    ZephrinObjects* objects = nullptr;
+    std::unique_ptr<juce::TabbedComponent> tabs;
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabbedPanel)
 };

@@ -1,6 +1,7 @@
 #include "rack/CabinetMappingHost.h"
 
 #include "core/JavaModule.h"
+#include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "rack/Module.h"
 #include "routing/IOModule.h"
@@ -77,4 +78,19 @@ juce::String CabinetMappingHost::moduleClassName (ModulePanel& module)
 {
     auto* javaModule = dynamic_cast<JavaModule*> (&module);
     return javaModule != nullptr ? javaModule->ModuleClassName (true) : juce::String();
+}
+
+juce::String CabinetMappingHost::moduleLocation (ModulePanel& module)
+{
+    auto* javaModule = dynamic_cast<JavaModule*> (&module);
+    auto* cabinet = javaModule != nullptr ? javaModule->GetCabinet() : nullptr;
+
+    if (cabinet == nullptr)
+        return {};
+
+    const int c = rack.cabinetList.indexOf (cabinet) + 1;
+    const int index = cabinet->modules.indexOf (javaModule);
+    const int m = index >= 0 ? index + 1 : 1;
+    return javaModule->ModuleClassName (true) + " [" + juce::translate ("Cabinet ") + juce::String (c) + " "
+         + juce::translate ("Module") + " " + juce::String (m) + "]";
 }

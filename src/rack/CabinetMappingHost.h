@@ -22,6 +22,7 @@ public:
     void clearPerformControl (const juce::String& controlName) override;
     juce::Component* dialogParent() override;
     juce::String moduleClassName (ModulePanel& module) override;
+    juce::String moduleLocation (ModulePanel& module) override;
 
 private:
     CabinetMgr& rack;

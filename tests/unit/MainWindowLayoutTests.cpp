@@ -194,12 +194,19 @@ TEST_F (MainWindow, ShowingAndHidingTheSidePanelMovesTheRack)
     EXPECT_TRUE (mainWindow.showLibraryToggle->toggle.getToggleState());
 }
 
-TEST_F (MainWindow, SideTabsHaveNoLibraryBrowserYet)
+TEST_F (MainWindow, SideTabsGiveTheLibraryPageOfEachLibraryType)
 {
     auto& mainWindow = open (1265, 700);
 
-    for (int type : { -1, 0, 1, 2, 3, 99 })
+    for (int type : { -1, 3, 99 })
         EXPECT_EQ (mainWindow.GetLibraryTab (type), nullptr) << type;
+
+    for (int type : { 0, 1, 2 })
+    {
+        auto* page = mainWindow.GetLibraryTab (type);
+        ASSERT_NE (page, nullptr) << type;
+        EXPECT_EQ ((int) page->GetType(), type);
+    }
 
     // An index outside the tabs selects none.
     mainWindow.tabbedPanel->setCurrentTabIndex (-3);

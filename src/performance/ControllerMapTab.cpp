@@ -1,0 +1,97 @@
+#include "performance/ControllerMapTab.h"
+
+#include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
+#include "performance/ControlMappingManager.h"
+#include "rack/CabinetMgr.h"
+
+ControllerMapTab::ControllerMapTab (ZephrinObjects* context)
+    : objects (context)
+{
+    learnButton = std::make_unique<juce::TextButton> ("learnButton");
+    addAndMakeVisible (*learnButton);
+    learnButton->setButtonText (juce::translate ("MIDI Learn"));
+    learnButton->addListener (this);
+    learnButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff808080));
+    learnButton->setBounds (5, 5, 104, 24);
+
+    controllerTable = std::make_unique<juce::TableListBox> ("controllerTable");
+    addAndMakeVisible (*controllerTable);
+    controllerTable->setBounds (5, 35, 432, 600);
+    setSize (600, 400);
+
+    auto* rack = objects != nullptr ? objects->cabinetMgr : nullptr;
+    mappingManager = rack != nullptr ? rack->controlMappingManager.get() : nullptr;
+
+    if (mappingManager != nullptr)
+    {
+        controllerTable->setModel (mappingManager);
+        mappingManager->controllerTable = controllerTable.get();
+    }
+
+    const int widths[] = { 130, 70, 60, 35, 35, 50 };
+
+    for (int i = 0; i < 6; ++i)
+        controllerTable->getHeader().addColumn (CMTC_ColNames[i], i + 1, widths[i], 30, -1, juce::TableHeaderComponent::defaultFlags);
+
+    controllerTable->getViewport()->setScrollBarsShown (true, true, false, false);
+    controllerTable->autoSizeAllColumns();
+
+    if (mappingManager != nullptr)
+        mappingManager->addChangeListener (this);
+
+    learnButton->setWantsKeyboardFocus (false);
+    controllerTable->setRowHeight (36);
+    controllerTable->updateContent();
+    UpdateLearnButtonText();
+}
+
+ControllerMapTab::~ControllerMapTab()
+{
+    if (mappingManager != nullptr)
+    {
+        mappingManager->removeChangeListener (this);
+
+        if (mappingManager->controllerTable == controllerTable.get())
+            mappingManager->controllerTable = nullptr;
+    }
+
+    controllerTable->setModel (nullptr);
+    learnButton.reset();
+    controllerTable.reset();
+}
+
+void ControllerMapTab::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff282828));
+}
+
+void ControllerMapTab::resized()
+{
+    if (controllerTable != nullptr)
+        controllerTable->setSize (getWidth() - 8, getHeight() - 48);
+}
+
+void ControllerMapTab::UpdateLearnButtonText()
+{
+    const bool learning = mappingManager != nullptr && mappingManager->learnMode;
+    learnButton->setButtonText (juce::translate (learning ? "Stop Learning" : "MIDI Learn"));
+}
+
+void ControllerMapTab::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == mappingManager)
+        UpdateLearnButtonText();
+}
+
+void ControllerMapTab::buttonClicked (juce::Button* button)
+{
+    if (button != learnButton.get() || mappingManager == nullptr)
+        return;
+
+    if (! mappingManager->learnMode && objects != nullptr && objects->cabinetMgr != nullptr)
+        objects->cabinetMgr->undoManager.beginNewTransaction (juce::translate (UNDO_MIDI_LEARN));
+
+    mappingManager->SetLearnMode (! mappingManager->learnMode, 0);
+    UpdateLearnButtonText();
+}
