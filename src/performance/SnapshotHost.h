@@ -47,6 +47,10 @@ public:
         as its controls; null when the rack has none. */
     virtual ModulePanel* ioPanel()  { return nullptr; }
 
+    /** Holds back new value bubbles while a variation is handed to the modules; on release the
+        bubbles' housekeeping runs again. */
+    virtual void suppressValueTips (bool suppress)  { juce::ignoreUnused (suppress); }
+
     /** Whether a module of the rack, or a widget listed on one, has that component id. */
     virtual bool idInUse (unsigned int)  { return false; }
 };

@@ -2,28 +2,27 @@
 
 #include "core/ZephrinConstants.h"
 #include "performance/ControlMappingManager.h"
-#include "performance/SnapListModel.h"
 #include "performance/SnapListView.h"
 #include "performance/SnapshotManager.h"
 
 SnapshotManageDlg::SnapshotManageDlg (SnapshotManager& managerToUse)
     : manager (managerToUse)
 {
-    model = std::make_unique<SnapListModel> (manager);
-    table = std::make_unique<SnapListView> ("new component", model.get(), this);
+    table = std::make_unique<SnapListView> ("new component", this);
     table->setBounds (16, 16, 264, 344);
 
     auto& header = table->getHeader();
-    header.setSize (header.getWidth(), 20);
     header.setColour (juce::TableHeaderComponent::backgroundColourId, juce::Colours::black);
     header.setColour (juce::TableHeaderComponent::outlineColourId, juce::Colours::black);
     header.setColour (juce::TableHeaderComponent::textColourId, juce::Colours::white);
     table->setHeaderHeight (20);
 
-    const int flags = juce::TableHeaderComponent::defaultFlags;
-    header.addColumn (juce::translate ("#"), 1, 30, 30, -1, flags);
-    header.addColumn (juce::translate ("Name"), 2, 130, 30, -1, flags);
-    header.addColumn (juce::translate ("Mapping"), 3, 100, 30, -1, flags);
+    const char* const titles[] = { "#", "Name", "Mapping" };
+    const int widths[] = { 30, 130, 100 };
+
+    for (int i = 0; i < 3; ++i)
+        header.addColumn (juce::translate (titles[i]), i + 1, widths[i], 30, -1, juce::TableHeaderComponent::defaultFlags);
+
     addAndMakeVisible (*table);
 
     struct Place { juce::TextButton& button; int y; };
@@ -38,6 +37,9 @@ SnapshotManageDlg::SnapshotManageDlg (SnapshotManager& managerToUse)
 
     okButton.setButtonText (juce::translate (DIALOG_OK_TEXT));
     setSize (410, 380);
+
+    for (auto* b : { &moveUpButton, &moveDownButton, &deleteButton, &renameButton })
+        b->setEnabled (false);
 
     if (const auto current = manager.GetActiveIndex(); current >= 0)
         table->selectRow (current);
@@ -57,7 +59,9 @@ SnapshotManageDlg::~SnapshotManageDlg()
 
 void SnapshotManageDlg::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff222222));
+    g.fillAll (juce::Colour (0xff323e44));
+    g.setColour (juce::Colours::grey);
+    g.drawRoundedRectangle (286.0f, 18.0f, 112.0f, 144.0f, 7.5f, 2.4f);
 }
 
 void SnapshotManageDlg::Show (juce::Component* parent, bool learnMode)
@@ -79,42 +83,45 @@ void SnapshotManageDlg::Show (juce::Component* parent, bool learnMode)
 
 void SnapshotManageDlg::SetLearnButtonText (bool learnMode)
 {
-    const auto text = learnMode ? VARIATION_STOP_TEXT : VARIATION_LEARN_TEXT;
+    const auto text = juce::translate (learnMode ? VARIATION_STOP_TEXT : VARIATION_LEARN_TEXT);
 
     if (learnButton.getButtonText() != text)
-    {
         learnButton.setButtonText (text);
-        learnButton.repaint();
-    }
 }
 
-int SnapshotManageDlg::selectedRow() const
+void SnapshotManageDlg::AskDelete()
 {
-    const auto row = table->getSelectedRow();
-    return row >= 0 && row < manager.GetNumSnapshots() ? row : -1;
-}
+    const auto rows = table->SelectedRows();
 
-void SnapshotManageDlg::move (int by)
-{
-    const auto row = selectedRow();
-
-    if (row < 0 || row + by < 0 || ! manager.MoveSnapshot (manager.GetSnapshotName (row), row + by, true, true))
+    if (rows.isEmpty() || msgDialog == nullptr)
         return;
 
-    table->updateContent();
-    table->selectRow (row + by);
+    if (rows.size() == 1)
+        msgDialog->showYesNoBox (VARIATION_DELETE_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (VARIATION_DELETE_TITLE),
+                                 juce::translate (VARIATION_DELETE_MESSAGE).replaceFirstOccurrenceOf ("%s", manager.GetSnapshotName (rows.getFirst())),
+                                 {}, {}, {});
+    else
+        msgDialog->showYesNoBox (VARIATION_DELETE_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (VARIATIONS_DELETE_TITLE),
+                                 juce::translate (VARIATIONS_DELETE_MESSAGE), {}, {}, {});
 }
 
 void SnapshotManageDlg::buttonClicked (juce::Button* button)
 {
-    const auto row = selectedRow();
-
-    if (button == &okButton)
+    if (button == &moveUpButton)
     {
-        OnDialogClose ({});
-
-        if (frame != nullptr)
-            frame->CloseDialog();
+        table->OnUp();
+    }
+    else if (button == &moveDownButton)
+    {
+        table->OnDown();
+    }
+    else if (button == &renameButton)
+    {
+        table->OnEdit();
+    }
+    else if (button == &deleteButton)
+    {
+        AskDelete();
     }
     else if (button == &learnButton)
     {
@@ -122,24 +129,12 @@ void SnapshotManageDlg::buttonClicked (juce::Button* button)
         auto* mappings = manager.GetMappingManager();
         SetLearnButtonText (mappings != nullptr && mappings->learnMode);
     }
-    else if (button == &moveUpButton)
+    else if (button == &okButton)
     {
-        move (-1);
-    }
-    else if (button == &moveDownButton)
-    {
-        move (1);
-    }
-    else if (button == &renameButton && row >= 0 && msgDialog != nullptr)
-    {
-        msgDialog->showGetTextBox (VARIATION_RENAME_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (VARIATION_RENAME_TITLE),
-                                   juce::translate (SAVE_VARIATION_MESSAGE), manager.GetSnapshotName (row), row,
-                                   juce::translate (DIALOG_OK_TEXT));
-    }
-    else if (button == &deleteButton && row >= 0 && msgDialog != nullptr)
-    {
-        msgDialog->showYesNoBox (VARIATION_DELETE_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (VARIATIONS_DIALOG_TITLE),
-                                 juce::translate (VARIATION_DELETE_MESSAGE), juce::translate ("Yes"), juce::translate ("No"), row);
+        OnDialogClose ({});
+
+        if (frame != nullptr)
+            frame->CloseDialog();
     }
 }
 
@@ -147,30 +142,17 @@ bool SnapshotManageDlg::OnDialogClose (juce::String)
 {
     table->SetLearnSnapshot (-1);
     SetLearnButtonText (false);
+
+    if (const auto row = table->getSelectedRow (0); row >= 0)
+        manager.SetSnapshot (row);
+
     return true;
 }
 
 bool SnapshotManageDlg::OnSafeMsgButtonClicked (juce::String dialogId, int button)
 {
-    const int row = msgDialog != nullptr ? (int) msgDialog->userData : -1;
+    if (dialogId == VARIATION_DELETE_DIALOG_ID && button == SafeMsgDialog::YesButton)
+        table->OnDelete();
 
-    if (dialogId == VARIATION_RENAME_DIALOG_ID && button == SafeMsgDialog::OKButton)
-    {
-        // A name that is empty or already taken is refused, and the box stays open.
-        const auto name = msgDialog->GetTextResult().trim();
-        const auto existing = manager.IndexOfSnapshot (name);
-
-        if (name.isEmpty() || (existing >= 0 && existing != row))
-            return false;
-
-        manager.RenameSnapshot (row, name, true);
-    }
-    else if (dialogId == VARIATION_DELETE_DIALOG_ID && button == SafeMsgDialog::YesButton)
-    {
-        manager.DeleteSnapshot (row, true);
-    }
-
-    table->updateContent();
-    table->repaint();
     return true;
 }

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class SnapListModel;
 class SnapListView;
 class SnapshotManager;
 
@@ -24,21 +23,25 @@ public:
     ~SnapshotManageDlg() override;
 
     void paint (juce::Graphics& g) override;
-    void buttonClicked (juce::Button* button) override;
+    void resized() override {}
     bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
 
-    /** Closing the dialog (its OK button or its frame) ends learning started here. */
+    /** Closing the dialog (its OK button or its frame) ends learning and recalls the first
+        selected variation. */
     bool OnDialogClose (juce::String dialogId) override;
+    void buttonClicked (juce::Button* button) override;
 
-    /** Makes the frame and message box on first showing, shows the dialog centred over parent
-        and refreshes the table. learnMode chooses "Stop" or "Learn" for the learn button. */
+    /** Makes the frame and the question box on first showing, shows the dialog centred over
+        parent and refreshes the table. learnMode chooses "Stop" or "Learn" for the learn button. */
     void Show (juce::Component* parent, bool learnMode);
 
     /** The learn button's text: "Stop" while learn mode is on, else "Learn". */
     void SetLearnButtonText (bool learnMode);
 
+    /** Asks before the selected variations are deleted. */
+    void AskDelete();
+
     SnapshotManager& manager;
-    std::unique_ptr<SnapListModel> model;
     std::unique_ptr<SnapListView> table;
     juce::TextButton moveUpButton { "Move Up" };
     juce::TextButton moveDownButton { "Move Down" };
@@ -50,8 +53,5 @@ public:
     std::unique_ptr<SafeMsgDialog> msgDialog;
 
 private:
-    int selectedRow() const;
-    void move (int by);
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotManageDlg)
 };

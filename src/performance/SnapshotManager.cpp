@@ -2,6 +2,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/MappingHost.h"
 #include "performance/SnapShotComponent.h"
 #include "performance/SnapshotHost.h"
 #include "performance/SnapshotManageDlg.h"
@@ -40,6 +41,7 @@ SnapshotManager::~SnapshotManager()
             control->removeChangeListener (this);
 
     masterReference.clear();
+    questionDialog.reset();
     saveDialog.reset();
     manageDialog.reset();
 }
@@ -119,6 +121,8 @@ bool SnapshotManager::SetSnapshot (int index)
         record = list.getReference (index);
     }
 
+    // The modules' values change all at once: no value bubble pops up for each.
+    host.suppressValueTips (true);
     bRecalling = true;
     const int count = record.data.getProperty ("numModule", 0);
 
@@ -135,6 +139,7 @@ bool SnapshotManager::SetSnapshot (int index)
         activeIndex = index;
     }
 
+    host.suppressValueTips (false);
     bRecalling = false;
     host.notifyModules();
     return true;
@@ -154,7 +159,7 @@ bool SnapshotManager::SaveCurrentSetUpAsSnapShot (juce::String& name)
 
     name = name.trim();
 
-    if (name.isEmpty())
+    if (name.isEmpty() || host.ioPanel() == nullptr)
         return false;
 
     const auto existing = IndexOfSnapshot (name);
@@ -222,6 +227,11 @@ void SnapshotManager::AddSnapshot (const _snapShotStruct& record, int index)
     }
 
     attachControl (record.control.get(), true);
+
+    // Its mappings, put back by their own undo records before it, find the control again.
+    if (auto* mappings = GetMappingManager())
+        mappings->RefreshAudioMap();
+
     OnSnapshotListChanged();
 }
 
@@ -235,15 +245,48 @@ void SnapshotManager::ReplaceSnapshot (int index, const _snapShotStruct& record)
 
 bool SnapshotManager::DeleteSnapshot (int index, bool undoable)
 {
-    return removeAt (index, undoable, undoable);
+    return removeAt (index, undoable, undoable, undoable);
 }
 
 bool SnapshotManager::DeleteSnapshot (const juce::String& name, bool beginTransaction)
 {
-    return removeAt (IndexOfSnapshot (name), true, beginTransaction);
+    return removeAt (IndexOfSnapshot (name), true, beginTransaction, true);
 }
 
-bool SnapshotManager::removeAt (int index, bool recordStep, bool beginTransaction)
+bool SnapshotManager::DeleteSnapshot (const _snapShotStruct& record, bool beginTransaction)
+{
+    return removeAt (IndexOfRecord (record), true, beginTransaction, true);
+}
+
+SnapshotManager::_snapShotStruct SnapshotManager::GetSnapshot (int index) const
+{
+    const juce::ScopedLock sl (listLock);
+    return index >= 0 && index < list.size() ? list.getReference (index) : _snapShotStruct();
+}
+
+int SnapshotManager::IndexOfRecord (const _snapShotStruct& record) const
+{
+    const juce::ScopedLock sl (listLock);
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto& candidate = list.getReference (i);
+
+        if (record.control != nullptr ? candidate.control == record.control : candidate.data == record.data)
+            return i;
+    }
+
+    return -1;
+}
+
+void SnapshotManager::unlearn (ZephrinComponent* control, bool undoable)
+{
+    // Every mapping of the control goes: none may stay bound to a control that has left.
+    if (auto* mappings = GetMappingManager(); mappings != nullptr && control != nullptr && control->zephrinID != 0)
+        mappings->UnlearnEveryMapping (control, undoable);
+}
+
+bool SnapshotManager::removeAt (int index, bool recordStep, bool beginTransaction, bool unlearnUndoably)
 {
     if (! inRange (index))
         return false;
@@ -263,6 +306,13 @@ bool SnapshotManager::removeAt (int index, bool recordStep, bool beginTransactio
         host.performUndoable (std::make_unique<SnapshotUndo> (*this, SnapshotUndo::removal, record, index));
     }
 
+    if (auto* mappings = GetMappingManager(); mappings != nullptr && mappings->learnMode && record.control != nullptr
+        && (mappings->learnControl.get() == record.control.get() || mappings->learnTarget.componentID == record.control->zephrinID))
+        mappings->SetLearnMode (false, 0);
+
+    unlearn (record.control.get(), unlearnUndoably);
+    attachControl (record.control.get(), false);
+
     bool recall = false;
     int newActive;
 
@@ -281,8 +331,6 @@ bool SnapshotManager::removeAt (int index, bool recordStep, bool beginTransactio
 
         newActive = activeIndex;
     }
-
-    attachControl (record.control.get(), false);
 
     if (recall)
         SetSnapshot (newActive);
@@ -305,18 +353,16 @@ void SnapshotManager::DeleteAllSnapshots (bool undoable)
         records = list;
     }
 
-    auto* mappings = GetMappingManager();
-
-    // From the last: undo adds them back from the first, each at its own index.
+    // From the last: undo adds them back from the first, each at its own index, and the
+    // mappings' own records, undone before each, give every control its mappings back.
     for (int i = records.size(); --i >= 0;)
     {
         auto* control = records.getReference (i).control.get();
 
         if (undoable)
             host.performUndoable (std::make_unique<SnapshotUndo> (*this, SnapshotUndo::removal, records.getReference (i), i));
-        else if (mappings != nullptr && control != nullptr && control->zephrinID != 0)
-            mappings->UnlearnControl (control, false);
 
+        unlearn (control, undoable);
         attachControl (control, false);
     }
 
@@ -432,6 +478,7 @@ int SnapshotManager::GetPresetActiveIndex() const
 void SnapshotManager::OnSnapshotListChanged()
 {
     host.notifyModules();
+    MappingHost::MarkPatchChanged (host.instanceObjects());
 }
 
 void SnapshotManager::DoSaveDialog()
@@ -441,34 +488,52 @@ void SnapshotManager::DoSaveDialog()
     if (saveDialog == nullptr)
         saveDialog = std::make_unique<SafeMsgDialog> (this, host.dialogParent());
 
-    saveDialog->showGetTextBox (SAVE_VARIATION_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (SAVE_VARIATION_TITLE),
-                                juce::translate (SAVE_VARIATION_MESSAGE), SAVE_VARIATION_DEFAULT_NAME + juce::String (GetNumSnapshots() + 1),
-                                {}, juce::translate (DIALOG_OK_TEXT));
+    if (questionDialog == nullptr)
+        questionDialog = std::make_unique<SafeMsgDialog> (this, host.dialogParent());
+
+    juce::String proposed;
+
+    {
+        const juce::ScopedLock sl (listLock);
+
+        if (activeIndex >= 0)
+            proposed = activeIndex < list.size() ? list.getReference (activeIndex).name : juce::String();
+        else
+            proposed = SAVE_VARIATION_DEFAULT_NAME + juce::String (list.size() + 1);
+    }
+
+    saveDialog->showGetTextBox (SAVE_VARIATION_DIALOG_ID, SafeMsgDialog::InfoIcon, juce::translate (SAVE_VARIATION_TITLE),
+                                juce::translate (SAVE_VARIATION_MESSAGE), proposed, {}, {});
 }
 
 bool SnapshotManager::OnSafeMsgButtonClicked (juce::String dialogId, int button)
 {
-    if (dialogId == SAVE_VARIATION_DIALOG_ID && button == SafeMsgDialog::OKButton)
+    if (dialogId == SAVE_VARIATION_DIALOG_ID && button == SafeMsgDialog::OKButton && saveDialog != nullptr)
     {
-        auto name = saveDialog->GetTextResult().trim();
+        // Taken as typed: a name with spaces around it asks about the trimmed one only when
+        // that is what a variation is called exactly.
+        const auto text = saveDialog->GetTextResult();
+        nameToReplace = text;
 
-        if (name.isEmpty())
-            return false;
-
-        if (IndexOfSnapshot (name) >= 0)
+        if (IndexOfSnapshot (text) < 0)
         {
-            nameToReplace = name;
-            saveDialog->showYesNoBox (OVERWRITE_VARIATION_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (SAVE_VARIATION_TITLE),
-                                      juce::translate (OVERWRITE_VARIATION_MESSAGE), juce::translate ("Yes"), juce::translate ("No"), {});
-            return true;
+            auto name = nameToReplace;
+            SaveCurrentSetUpAsSnapShot (name);
         }
-
-        SaveCurrentSetUpAsSnapShot (name);
+        else if (questionDialog != nullptr)
+        {
+            questionDialog->showYesNoBox (OVERWRITE_VARIATION_DIALOG_ID, SafeMsgDialog::QuestionIcon, juce::translate (OVERWRITE_VARIATION_TITLE),
+                                          juce::translate (OVERWRITE_VARIATION_MESSAGE).replaceFirstOccurrenceOf ("%s", text), {}, {}, {});
+        }
     }
     else if (dialogId == OVERWRITE_VARIATION_DIALOG_ID && button == SafeMsgDialog::YesButton)
     {
         auto name = nameToReplace;
         SaveCurrentSetUpAsSnapShot (name);
+    }
+    else if (dialogId == OVERWRITE_VARIATION_DIALOG_ID && button == SafeMsgDialog::NoButton)
+    {
+        DoSaveDialog();
     }
 
     return true;
@@ -496,7 +561,12 @@ bool SnapshotManager::MoveSnapshot (int from, int to)
 
 bool SnapshotManager::MoveSnapshot (const juce::String& name, int newIndex, bool undoable, bool beginTransaction)
 {
-    const auto from = IndexOfSnapshot (name);
+    return MoveSnapshot (GetSnapshot (IndexOfSnapshot (name)), newIndex, undoable, beginTransaction);
+}
+
+bool SnapshotManager::MoveSnapshot (const _snapShotStruct& moved, int newIndex, bool undoable, bool beginTransaction)
+{
+    const auto from = moved.control != nullptr || moved.data.isValid() ? IndexOfRecord (moved) : -1;
     const auto last = GetNumSnapshots() - 1;
     const auto to = newIndex < 0 || newIndex > last ? last : newIndex;
 

@@ -42,25 +42,38 @@ public:
     bool SetSnapshot (int index);
 
     /** Trims the name in place and captures the rack into a new variation of that name, or into
-        the existing one; false, doing nothing, for a name empty after trimming. Message thread. */
+        the existing one; false, doing nothing, for a name empty after trimming, and in a rack
+        without an I/O panel, which the variations' controls belong to. Message thread. */
     bool SaveCurrentSetUpAsSnapShot (juce::String& name);
 
     /** Inserts a copy of the record at the index (negative or past the end appends). Message thread. */
     void AddSnapshot (const _snapShotStruct& record, int index);
 
-    /** Removes one variation, with undoable as a "Remove Variation" step; false when out of range. */
+    /** Removes one variation, with undoable as a "Remove Variation" step; false when out of range.
+        Learn mode for its control ends, and every mapping of its control goes (recorded when
+        undoable). */
     bool DeleteSnapshot (int index, bool undoable);
 
     /** The same for the first variation of that name; the step is always recorded, beginTransaction
         decides whether it opens a transaction of its own. */
     bool DeleteSnapshot (const juce::String& name, bool beginTransaction);
 
+    /** The same for the variation whose control the record holds (several may share a name);
+        false when it is not in the list. The step is always recorded. */
+    bool DeleteSnapshot (const _snapShotStruct& record, bool beginTransaction);
+
+    /** A copy of the record at the index; an empty record when out of range. */
+    _snapShotStruct GetSnapshot (int index) const;
+
+    /** The index of the variation whose control the record holds, or -1. */
+    int IndexOfRecord (const _snapShotStruct& record) const;
+
     /** Puts the record at the index in place of the one there, with no recall. Message thread. */
     void ReplaceSnapshot (int index, const _snapShotStruct& record);
 
-    /** Removes every variation and takes its control off the I/O panel; undoable as one "Remove
-        All Variations" step. Without undo the controls' mappings go too; with it they stay, so
-        that the variations come back with them. Message thread. */
+    /** Removes every variation, each control's mappings and the control from the I/O panel;
+        undoable as one "Remove All Variations" step whose undo brings back the variations in
+        their order with their mappings. Message thread. */
     void DeleteAllSnapshots (bool undoable);
 
     /** Writes "num-snaps", "active-snapshot" and a child "snapshot_" and the index per variation
@@ -112,6 +125,9 @@ public:
         False when no variation has the name or it is at that index already. Message thread. */
     bool MoveSnapshot (const juce::String& name, int newIndex, bool undoable, bool beginTransaction);
 
+    /** Moves the variation whose control the record holds, as the name's version does. */
+    bool MoveSnapshot (const _snapShotStruct& record, int newIndex, bool undoable, bool beginTransaction);
+
     /** Gives the variation at the index a new name, with undoable as a "Rename Variation" step;
         the variation's control shows the new name. Message thread. */
     void RenameSnapshot (int index, const juce::String& name, bool undoable);
@@ -137,8 +153,10 @@ public:
     /** The Variations dialog, once the I/O panel has made it; kept for the life of the rack. */
     std::unique_ptr<SnapshotManageDlg> manageDialog;
 
-    /** The box that asks for a new variation's name. */
+    /** The box that asks for a new variation's name, and the one that asks before a variation of
+        that name is overwritten. */
     std::unique_ptr<SafeMsgDialog> saveDialog;
+    std::unique_ptr<SafeMsgDialog> questionDialog;
 
     /** Raised while a variation is handed to the modules, and while one is captured from them. */
     bool bRecalling = false;
@@ -147,7 +165,8 @@ public:
 private:
     bool inRange (int index) const;
     int firstIndexOf (const juce::String& name) const;
-    bool removeAt (int index, bool recordStep, bool beginTransaction);
+    bool removeAt (int index, bool recordStep, bool beginTransaction, bool unlearnUndoably);
+    void unlearn (ZephrinComponent* control, bool undoable);
     std::shared_ptr<SnapShotComponent> makeControl (const juce::String& name);
     void attachControl (ZephrinComponent* control, bool attach);
 

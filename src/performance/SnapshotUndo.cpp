@@ -22,9 +22,10 @@ SnapshotUndo::SnapshotUndo (SnapshotManager& managerToUse, const SnapshotManager
 {
 }
 
-void SnapshotUndo::moveTo (const juce::String& name, int to)
+void SnapshotUndo::moveTo (const SnapshotManager::_snapShotStruct& record, int to)
 {
-    manager.MoveSnapshot (name, to, false, true);
+    // By the record, not its name: a preset may bring two variations of one name.
+    manager.MoveSnapshot (record, to, false, true);
 
     if (wasActive)
         manager.SetSnapshot (to);
@@ -52,7 +53,7 @@ bool SnapshotUndo::perform()
         case replacement:
             if (index != indexB)
             {
-                moveTo (recordA.name, indexB);
+                moveTo (recordA, indexB);
                 break;
             }
 
@@ -83,7 +84,7 @@ bool SnapshotUndo::undo()
         case replacement:
             if (index != indexB)
             {
-                moveTo (recordB.name, index);
+                moveTo (recordB, index);
                 break;
             }
 

@@ -31,7 +31,7 @@ public:
     int getSizeInUnits() override  { return 200; }
 
 private:
-    void moveTo (const juce::String& name, int to);
+    void moveTo (const SnapshotManager::_snapShotStruct& record, int to);
 
     SnapshotManager& manager;
     SnapshotUndoType kind;

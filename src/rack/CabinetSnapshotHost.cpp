@@ -5,6 +5,7 @@
 #include "performance/ControlMappingManager.h"
 #include "rack/CabinetMappingHost.h"
 #include "rack/CabinetMgr.h"
+#include "rack/ZephrinToolTipManager.h"
 #include "routing/IOModule.h"
 
 CabinetSnapshotHost::CabinetSnapshotHost (CabinetMgr& rackToUse)
@@ -95,4 +96,19 @@ ModulePanel* CabinetSnapshotHost::ioPanel()
 bool CabinetSnapshotHost::idInUse (unsigned int id)
 {
     return rack.findModuleByID (id) != nullptr || rack.GetZephrinComponent (id) != nullptr;
+}
+
+void CabinetSnapshotHost::suppressValueTips (bool suppress)
+{
+    auto* tips = rack.toolTipManager.get();
+
+    if (tips == nullptr)
+        return;
+
+    tips->suspendTips = suppress;
+
+    if (suppress)
+        tips->stopTimer (ZephrinToolTipManager::housekeepingTimerId);
+    else if (! tips->isTimerRunning (ZephrinToolTipManager::housekeepingTimerId))
+        tips->startTimer (ZephrinToolTipManager::housekeepingTimerId, ZephrinToolTipManager::housekeepingMs);
 }

@@ -21,6 +21,7 @@ public:
     ControlMappingManager* mappings() override;
     ModulePanel* ioPanel() override;
     bool idInUse (unsigned int id) override;
+    void suppressValueTips (bool suppress) override;
 
 private:
     CabinetMgr& rack;

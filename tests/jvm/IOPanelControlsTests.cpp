@@ -185,7 +185,7 @@ TEST_F (IOPanelControlsTest, LearnInTheVariationsDialogMapsTheSelectedVariationA
     auto* verse = variations().GetSnapShotComponent (1);
     ASSERT_NE (verse, nullptr);
     EXPECT_TRUE (verse->name.startsWith (SNAP_PREFIX));
-    EXPECT_EQ (dialog->model->cellText (1, 3), juce::String()) << "no mapping yet";
+    EXPECT_EQ (dialog->table->model->cellText (1, 3), juce::String()) << "no mapping yet";
 
     // A variation saved elsewhere shows only at the table's next refresh.
     addVariations ({ "Chorus" });
@@ -197,14 +197,14 @@ TEST_F (IOPanelControlsTest, LearnInTheVariationsDialogMapsTheSelectedVariationA
     EXPECT_TRUE (mappings.learnMode);
     EXPECT_EQ (mappings.learnControl.get(), verse) << "the selected row's variation is the learn target";
     EXPECT_EQ (dialog->learnButton.getButtonText(), juce::String ("Stop"));
-    EXPECT_TRUE (dialog->model->isLearnTarget (1));
+    EXPECT_TRUE (dialog->table->model->isLearnTarget (1));
 
     auto* performKnob = dynamic_cast<ZephrinKnob*> (rack->performModule->GetZephrinComponentByName ("Knob 1"));
     ASSERT_NE (performKnob, nullptr);
     performKnob->setValue (0.4, juce::sendNotificationSync);
 
-    EXPECT_EQ (dialog->model->cellText (1, 3), juce::String ("Perform Verse (Knob 1)")) << "the perform knob's shown name, then its own";
-    EXPECT_EQ (dialog->model->cellText (0, 3), juce::String()) << "only the learned variation";
+    EXPECT_EQ (dialog->table->model->cellText (1, 3), juce::String ("Perform Verse (Knob 1)")) << "the perform knob's shown name, then its own";
+    EXPECT_EQ (dialog->table->model->cellText (0, 3), juce::String()) << "only the learned variation";
     EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog->table->getRowContainingPosition (10, thirdRowY) == 2; }))
         << "the learned control's message refreshes the table";
     auto* knobLabel = dynamic_cast<juce::Label*> (rack->performModule->GetZephrinComponentByName ("knobText1"));
@@ -269,9 +269,9 @@ TEST_F (IOPanelControlsTest, MovingAndRenamingInTheVariationsDialogAreUndoableSt
         { "rename", 2, [] (SnapshotManageDlg& d)
           {
               d.buttonClicked (&d.renameButton);
-              ASSERT_NE (d.msgDialog->getTextEditor(), nullptr);
-              d.msgDialog->getTextEditor()->setText ("Bridge", false);
-              d.msgDialog->buttonClicked (d.msgDialog->getButton (SafeMsgDialog::OKButton));
+              ASSERT_NE (d.table->editor, nullptr);
+              d.table->editor->setText ("Bridge", false);
+              d.table->textEditorReturnKeyPressed (*d.table->editor);
           },
           { "Intro", "Verse", "Bridge" }, "Rename Variation" },
     };
@@ -309,16 +309,52 @@ TEST_F (IOPanelControlsTest, SaveVariationAsksForANameAndAsksBeforeReplacing)
     ASSERT_NE (box->getTextEditor(), nullptr);
     EXPECT_EQ (box->getTextEditor()->getText(), juce::String ("Variation 1"));
 
+    EXPECT_EQ (box->getMessage(), juce::String ("Enter in a name for this variation."));
+    EXPECT_EQ (box->getIconType(), SafeMsgDialog::InfoIcon);
+    ASSERT_NE (box->getFrame(), nullptr);
+    EXPECT_EQ (box->getFrame()->getDialogId(), juce::String ("save-name"));
+    EXPECT_EQ (box->getFrame()->getTitle(), juce::String ("Save Variation"));
+
     box->buttonClicked (box->getButton (SafeMsgDialog::OKButton));
     EXPECT_EQ (variations().GetSnapshotList(), juce::StringArray ("Variation 1"));
 
+    // The active variation's name is proposed; taking it asks before it replaces.
     click ("Save Variation");
-    box->getTextEditor()->setText ("Variation 1", false);
+    EXPECT_EQ (box->getTextEditor()->getText(), juce::String ("Variation 1"));
     box->buttonClicked (box->getButton (SafeMsgDialog::OKButton));
-    ASSERT_TRUE (box->isOpen()) << "asks before it replaces";
-    ASSERT_NE (box->getButton (SafeMsgDialog::YesButton), nullptr);
-    box->buttonClicked (box->getButton (SafeMsgDialog::YesButton));
+    auto* question = variations().questionDialog.get();
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (question->isOpen()) << "asks before it replaces";
+    EXPECT_EQ (question->getFrame()->getDialogId(), juce::String ("confirm-overwrite"));
+    EXPECT_EQ (question->getFrame()->getTitle(), juce::String ("Overwrite variation?"));
+    EXPECT_EQ (question->getMessage(), juce::String ("A variation called Variation 1 already exists.\n\nOverwrite it?"));
+    EXPECT_EQ (question->getIconType(), SafeMsgDialog::QuestionIcon);
+
+    // No asks for a name again.
+    ASSERT_NE (question->getButton (SafeMsgDialog::NoButton), nullptr);
+    question->buttonClicked (question->getButton (SafeMsgDialog::NoButton));
+    ASSERT_TRUE (box->isOpen());
+    EXPECT_EQ (box->getTextEditor()->getText(), juce::String ("Variation 1"));
+    box->buttonClicked (box->getButton (SafeMsgDialog::OKButton));
+    ASSERT_TRUE (question->isOpen());
+    ASSERT_NE (question->getButton (SafeMsgDialog::YesButton), nullptr);
+    question->buttonClicked (question->getButton (SafeMsgDialog::YesButton));
     EXPECT_EQ (variations().GetNumSnapshots(), 1);
+
+    // Without an active variation the next number is proposed.
+    juce::String second ("Second"), third ("Third");
+    ASSERT_TRUE (variations().SaveCurrentSetUpAsSnapShot (second));
+    ASSERT_TRUE (variations().SaveCurrentSetUpAsSnapShot (third));
+    variations().LoadPresetSnapshots ([this]
+    {
+        juce::ValueTree node ("snapshots");
+        variations().SavePresetSnapshots (node);
+        node.setProperty ("active-snapshot", -1, nullptr);
+        return node;
+    }());
+    ASSERT_EQ (variations().GetActiveIndex(), -1);
+    click ("Save Variation");
+    EXPECT_EQ (box->getTextEditor()->getText(), juce::String ("Variation 4"));
 }
 
 TEST_F (IOPanelControlsTest, AChosenFolderBecomesTheRecordingFolderWhileTheRackIsInert)

@@ -278,15 +278,16 @@ TEST_F (VariationStore, RemovingAllIsOneUndoStepThatBringsEveryVariationBackInIt
     EXPECT_EQ (variations().GetActiveIndex(), -1);
     EXPECT_EQ (io->GetZephrinComponentByName (SNAP_PREFIX + juce::String (id + 1)), nullptr);
     EXPECT_EQ (rack->undoManager.getUndoDescription(), "Remove All Variations");
-    auto* mapping = mappings().GetMappingForSnapshot ((unsigned int) id + 2);
-    ASSERT_NE (mapping, nullptr) << "kept for the undo";
-    EXPECT_EQ (mapping->GetZephrinComponent(), nullptr) << "and driving nothing meanwhile";
+    EXPECT_EQ (mappings().GetMappingForSnapshot ((unsigned int) id + 2), nullptr) << "unlearned, the removal recorded with the step";
 
     ASSERT_TRUE (rack->undoManager.undo());
     EXPECT_EQ (variations().GetSnapshotList(), juce::StringArray ("A", "B", "C"));
     EXPECT_NE (io->GetZephrinComponentByName (SNAP_PREFIX + juce::String (id + 1)), nullptr);
+    auto* mapping = mappings().GetMappingForSnapshot ((unsigned int) id + 2);
+    ASSERT_NE (mapping, nullptr) << "the undo brings its mapping back";
     EXPECT_EQ (mapping->GetZephrinComponent(), variations().GetSnapShotComponent (2)) << "its mapping works again";
 
     ASSERT_TRUE (rack->undoManager.redo());
     EXPECT_EQ (variations().GetNumSnapshots(), 0);
+    EXPECT_EQ (mappings().GetMappingForSnapshot ((unsigned int) id + 2), nullptr);
 }
