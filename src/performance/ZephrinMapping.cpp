@@ -91,7 +91,18 @@ ZephrinComponent* ZephrinMapping::GetZephrinComponent()
 {
     auto* owner = resolveModule (false);
     auto* host = manager.GetHost();
-    return owner != nullptr && host != nullptr ? host->findControl (*owner, data.controlName) : nullptr;
+
+    if (owner == nullptr || host == nullptr)
+        return nullptr;
+
+    // The control found last time while it is still listed on the module under the name: a
+    // module leaving the list clears its module. The table asks for every row every 20 ms.
+    if (auto* known = foundControl.get(); known != nullptr && known->module.get() == owner && known->name == data.controlName)
+        return known;
+
+    auto* found = host->findControl (*owner, data.controlName);
+    foundControl = found;
+    return found;
 }
 
 bool ZephrinMapping::IsMappingOf (ZephrinComponent& control)

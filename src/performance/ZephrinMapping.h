@@ -133,6 +133,7 @@ private:
 
     ControlMappingManager& manager;
     juce::WeakReference<ModulePanel> module;
+    juce::WeakReference<ZephrinComponent> foundControl;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinMapping)
 };

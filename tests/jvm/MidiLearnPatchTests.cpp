@@ -1,6 +1,10 @@
 #include "jvm/support/InterfacePatchTest.h"
 
 #include "core/ZephrinConstants.h"
+#include "jvm/support/MenuText.h"
+#include "performance/ControllerMapTab.h"
+#include "performance/TabbedPanel.h"
+#include "support/DisplayWidgetTestSupport.h"
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
 #include "routing/IOModule.h"
@@ -143,4 +147,53 @@ TEST_F (MidiLearnPatch, RemovingAMappedModuleIsOneStepThatUndoBindsAndMapsAgain)
     controller.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
     mixWith (64, controller);
     EXPECT_TRUE (pumpMessagesUntil ([restoredKnob] { return restoredKnob->GetComponentNormalizedValue() == 1.0; }, 20000));
+}
+
+TEST_F (MidiLearnPatch, TheMidiTabFollowsALearnedControllerAndOffersTheKnobsTableMenu)
+{
+    choose (*knob, midiLearnEntry);
+    juce::MidiBuffer controller;
+    controller.addEvent (juce::MidiMessage::controllerEvent (1, 7, 0), 0);
+    mixWith (64, controller);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return mappings().GetNumMappings() == 1; }, 20000));
+
+    ASSERT_NE (ui->tabbedPanel, nullptr);
+    auto* page = dynamic_cast<ControllerMapTab*> (ui->tabbedPanel->tabs->getTabContentComponent (2));
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (mappings().controllerTable, page->controllerTable.get());
+    ui->ShowLibraryPanel (true);
+    ui->tabbedPanel->setCurrentTabIndex (2);
+    EXPECT_TRUE (mappings().isTimerRunning());
+    EXPECT_EQ (mappings().getTimerInterval(), 20);
+    ASSERT_TRUE (pumpMessagesUntil ([page] { return page->controllerTable->getNumRows() == 1; }, 20000));
+
+    // The host's controller moves the knob, and the 20 ms pass the row's value bar.
+    controller.clear();
+    controller.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
+    mixWith (64, controller);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return mappings().GetValueSteps().size() == 1 && mappings().GetValueSteps()[0] == 35; }, 20000));
+    controller.clear();
+    controller.addEvent (juce::MidiMessage::controllerEvent (1, 7, 64), 0);
+    mixWith (64, controller);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return mappings().GetValueSteps()[0] == (int) (64.0 / 127.0 * 35.0); }, 20000));
+
+    EXPECT_EQ (mappings().getCellTooltip (0, 1), gain->ModuleClassName (true) + " [Cabinet 3 Module 2]");
+    EXPECT_FALSE (gain->ModuleClassName (true).containsChar ('/'));
+
+    // A right click on the row opens the knob's menu in its table form.
+    ScriptedMenu menu;
+    ScopedMenuPresenter presenter (menu);
+    auto& table = *page->controllerTable;
+    const juce::Point<float> at (20, 10);
+    mappings().cellClicked (0, 1, display_test::mouseEvent (table, at, juce::ModifierKeys::rightButtonModifier, at));
+    ASSERT_EQ (menu.menusShown, 1);
+    EXPECT_EQ (describeMenu (menu.shown), juce::String ("MIDI Learn, Unlearn, ---, Unlearn All"));
+
+    mappings().SetLearnMode (true, 0);
+    mappings().cellClicked (0, 2, display_test::mouseEvent (table, at, juce::ModifierKeys::rightButtonModifier, at));
+    EXPECT_TRUE (describeMenu (menu.shown).startsWith ("Stop Learning")) << describeMenu (menu.shown);
+    mappings().SetLearnMode (false, 0);
+
+    ui->ShowLibraryPanel (false);
+    EXPECT_FALSE (mappings().isTimerRunning());
 }
