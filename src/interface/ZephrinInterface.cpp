@@ -437,6 +437,10 @@ ZephrinInterface::~ZephrinInterface()
     toolbar.clear();
 
     // The rack belongs to the instance, which deletes it after the interface: only let go of it.
+    // The table's value bars go with the side panel.
+    if (auto* mappings = mCabinetMgr != nullptr ? mCabinetMgr->controlMappingManager.get() : nullptr)
+        mappings->stopTimer();
+
     SetCabinetMgr (nullptr);
     tabbedPanel.reset();
     settingsPanel.reset();

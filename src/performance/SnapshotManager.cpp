@@ -372,7 +372,12 @@ void SnapshotManager::DeleteAllSnapshots (bool undoable)
         activeIndex = -1;
     }
 
-    OnSnapshotListChanged();
+    // Without undo it is the preset manager emptying the list for a load or a new patch, which
+    // sets the patch's changed state itself: only the user's removal marks the patch.
+    if (undoable)
+        OnSnapshotListChanged();
+    else
+        host.notifyModules();
 }
 
 void SnapshotManager::SavePresetSnapshots (juce::ValueTree& node)

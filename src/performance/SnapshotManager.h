@@ -73,7 +73,8 @@ public:
 
     /** Removes every variation, each control's mappings and the control from the I/O panel;
         undoable as one "Remove All Variations" step whose undo brings back the variations in
-        their order with their mappings. Message thread. */
+        their order with their mappings; only that step marks the patch changed (without undo the
+        preset manager empties the list for a load or a new patch). Message thread. */
     void DeleteAllSnapshots (bool undoable);
 
     /** Writes "num-snaps", "active-snapshot" and a child "snapshot_" and the index per variation

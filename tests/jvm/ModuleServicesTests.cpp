@@ -48,6 +48,13 @@ protected:
         return EngineInstanceTest::loadModule (name, expectConnected);
     }
 
+    /** Variations belong to the I/O panel: a rack without one makes none. */
+    void withIOPanel()
+    {
+        rack->AddDefaultObjects();
+        ASSERT_NE (rack->ioModule.get(), nullptr);
+    }
+
     jmethodID method (jobject object, const char* name, const char* signature)
     {
         JniLocalRef<jclass> type (env(), env()->GetObjectClass (object));
@@ -722,6 +729,7 @@ TEST_F (ModuleServicesTest, BeforeAnyVariationThereIsNothingToReadLoadOrDelete)
 
 TEST_F (ModuleServicesTest, SavingTrimsAndReplacesAndTheFirstOfTwoNamesIsTheOneActedOn)
 {
+    withIOPanel();
     auto* module = loadedModule = loadModule();
 
     EXPECT_EQ (call (module, "save", "A"), "true");
@@ -744,6 +752,7 @@ TEST_F (ModuleServicesTest, SavingTrimsAndReplacesAndTheFirstOfTwoNamesIsTheOneA
 
 TEST_F (ModuleServicesTest, ALoadFromAJavaThreadAppliesSoonOnTheMessageThread)
 {
+    withIOPanel();
     auto* module = loadedModule = loadModule();
     EXPECT_EQ (call (module, "save", "A"), "true");
     EXPECT_EQ (call (module, "save", "B"), "true");
@@ -756,6 +765,7 @@ TEST_F (ModuleServicesTest, ALoadFromAJavaThreadAppliesSoonOnTheMessageThread)
 
 TEST_F (ModuleServicesTest, SaveAndDeleteFromAJavaThreadRunOnTheMessageThreadAndUndoRestores)
 {
+    withIOPanel();
     auto* module = loadedModule = loadModule();
 
     EXPECT_EQ (callOnJavaThread (module, "save", "A"), "true");
@@ -775,6 +785,7 @@ TEST_F (ModuleServicesTest, SaveAndDeleteFromAJavaThreadRunOnTheMessageThreadAnd
 
 TEST_F (ModuleServicesTest, AfterTheExitFlagMakerAndVariationReadsOnAJavaThreadAnswerNothingWithoutTheMessageThread)
 {
+    withIOPanel();
     auto* module = loadedModule = loadModule();
     ZephrinWeb::refCount = 1;
     TCatItem item;
