@@ -120,6 +120,9 @@ public:
     /** The Java mixing threads that the settings ask for. */
     static int mixingThreadsFor (bool multipleThreads, int numThreads);
 
+    /** The store session's values kept in the settings, laid over the client's current ones. */
+    static ZephrinWeb::TZephWebVars webVarsFrom (const juce::PropertiesFile& file, ZephrinWeb::TZephWebVars current);
+
     /** Fills the toolbar with its default items and wires them to the interface. */
     void SetUpToolbar();
 

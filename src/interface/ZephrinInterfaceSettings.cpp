@@ -36,6 +36,26 @@ int ZephrinInterface::clampedWindowSize (int stored, int screenSize, int minimum
     return juce::jlimit (minimum, kMaxWindowSize, fitted);
 }
 
+ZephrinWeb::TZephWebVars ZephrinInterface::webVarsFrom (const juce::PropertiesFile& file, ZephrinWeb::TZephWebVars current)
+{
+    // An empty or unreadable time reads as the time 0. The token is never in the settings: the
+    // client keeps the one it holds, or finds it in the login file when the session starts.
+    const auto timeOf = [&file] (const char* key)
+    {
+        const auto text = file.getValue (key).trim();
+        return text.isEmpty() ? juce::Time() : juce::Time::fromISO8601 (text);
+    };
+
+    current.username = file.getValue ("username");
+    current.password.clear();
+    current.lastCatalogCheck = timeOf ("lastCatalogCheck");
+    current.lastProductCheck = timeOf ("lastProductCheck");
+    current.legacyLogin = file.getBoolValue ("legacyLogin", true);
+    current.legacyLoginV2 = file.getBoolValue ("legacyLoginV2", true);
+    current.thirdFlag = true;
+    return current;
+}
+
 int ZephrinInterface::mixingThreadsFor (bool multipleThreads, int numThreads)
 {
     // The Java side takes the count as it is: never below 0.
@@ -90,6 +110,11 @@ void ZephrinInterface::applyAppProps()
             if (file->getIntValue ("NumRecentPresets") > 0)
                 PresetManager::LoadProps (file);
         }
+
+        // The first interface of the process hands the store client the session it left; later
+        // ones join the live session, which an older copy in the file must not overwrite.
+        if (auto* web = ZephrinWeb::mInstance; web != nullptr && ZephrinWeb::refCount == 0)
+            web->SetZephWebVars (webVarsFrom (*file, web->GetZephWebVars()));
 
         if (s.HiDefMode)
             UpdateDefinition();
@@ -182,8 +207,17 @@ void ZephrinInterface::SaveAppProps()
         file->setValue ("NumRecentPresets", juce::String());
 
         if (auto* web = ZephrinWeb::mInstance)
+        {
+            const auto vars = web->GetZephWebVars();
+            file->setValue ("username", vars.username);
             s.UseTestServer = web->bUseTestServer;
-        // The access token is never kept in the settings.
+            file->setValue ("legacyLogin", vars.legacyLogin);
+            file->setValue ("legacyLoginV2", vars.legacyLoginV2);
+            file->setValue ("lastCatalogCheck", vars.lastCatalogCheck.toISO8601 (false));
+            file->setValue ("lastProductCheck", vars.lastProductCheck.toISO8601 (false));
+        }
+
+        // The access token is never kept in the settings: it lives in the login file alone.
         file->removeValue ("accessToken");
         file->setValue ("CabinetTheme", s.CabinetTheme);
 

@@ -115,6 +115,8 @@ protected:
 };
 
 const char* const secondSessionHome = "ZEPHRIN_SECOND_SESSION_HOME";
+const juce::Time firstSessionCatalogCheck (2026, 2, 4, 5, 6, 7, 8, false);
+const juce::Time firstSessionProductCheck (2026, 10, 30, 23, 59, 1, 999, false);
 }
 
 TEST_F (MainInterfaceSession, TwoInstancesRunTheFirstAndLastInterfaceStepsOnce)
@@ -157,6 +159,7 @@ TEST_F (MainInterfaceSession, TwoInstancesRunTheFirstAndLastInterfaceStepsOnce)
     const auto stored = storedSettings();
     EXPECT_TRUE (stored.containsKey ("Perform Mappings"));
     EXPECT_EQ (stored["NumRecentPresets"], "");
+    EXPECT_FALSE (stored.containsKey ("accessToken"));
     EXPECT_FALSE (stored.containsKey ("accessToken")) << "the access token is never kept in the settings";
 }
 
@@ -202,13 +205,23 @@ TEST_F (MainInterfaceSession, ASessionsKeysAreAppliedByTheNextProcess)
         s.bUseMultipleThreadsForMixingV2 = true;
         s.numThreadsForMixingV2 = 4;
         ZephrinPrefs::get()->appProperties->getUserSettings()->setValue ("NumRecentPresets", 2);
+
+        ZephrinWeb::TZephWebVars session;
+        session.username = "ana@example.com";
+        session.accessToken = "tok-ana-1";
+        session.legacyLogin = false;
+        session.legacyLoginV2 = true;
+        session.lastCatalogCheck = firstSessionCatalogCheck;
+        session.lastProductCheck = firstSessionProductCheck;
+        ZephrinWeb::getInstance()->SetZephWebVars (session);
     }
 
     const auto stored = storedSettings();
 
     for (const auto* key : { "PluginWindowWidth", "PluginWindowHeight", "Showing Perform", "Showing Library", "Showing Cables",
                              "TabPanel Width", "ActiveLibTab", "Perform Mappings", "UserPresetFolder", "CurrentCollection",
-                             "CurrentCategory", "NumRecentPresets", "CabinetTheme", "DefaultZoom" })
+                             "CurrentCategory", "NumRecentPresets", "CabinetTheme", "DefaultZoom", "username", "legacyLogin",
+                             "legacyLoginV2", "lastCatalogCheck", "lastProductCheck" })
         EXPECT_TRUE (stored.containsKey (key)) << key;
 
     EXPECT_EQ (stored["PluginWindowWidth"], "3000");
@@ -253,6 +266,15 @@ TEST_F (MainInterfaceSession, SecondSessionAppliesTheKeys)
     ASSERT_EQ (mappings->GetNumMappings(), 1);
     EXPECT_EQ (mappings->GetMappingData (0).kind, ZephrinMapping::midiKind);
     EXPECT_EQ (ZephrinPrefs::get()->appProperties->getUserSettings()->getValue ("NumRecentPresets"), "");
+
+    // The store session left by the first process, without its token.
+    const auto session = ZephrinWeb::getInstance()->GetZephWebVars();
+    EXPECT_EQ (session.username, "ana@example.com");
+    EXPECT_TRUE (session.accessToken.isEmpty());
+    EXPECT_FALSE (session.legacyLogin);
+    EXPECT_TRUE (session.legacyLoginV2);
+    EXPECT_EQ (session.lastCatalogCheck, firstSessionCatalogCheck);
+    EXPECT_EQ (session.lastProductCheck, firstSessionProductCheck);
 }
 
 TEST_F (MainInterfaceSession, TheUpdateQuestionIsAskedInTheFocusedInterfaceAndItsAnswerStartsTheDownloads)

@@ -176,3 +176,97 @@ TEST_F (InterfaceSettings, OnlyASessionWhoseJavaSideStartedKeepsItsWindow)
     }
 
 }
+
+TEST_F (InterfaceSettings, StoredSessionValuesAreReadWithTheirDefaultsAndTheTokenNeverComesFromTheFile)
+{
+    const auto when = juce::Time (2026, 2, 4, 5, 6, 7, 8, false);
+    ZephrinWeb::TZephWebVars held;
+    held.accessToken = "held-token";
+    held.password = "typed";
+
+    struct Case { const char* name; const char* catalogText; juce::Time catalog; const char* legacy; bool legacyFlag; };
+
+    for (const auto& c : { Case { "Missing", nullptr, {}, nullptr, true },
+                           Case { "Empty", "", {}, "", false },
+                           Case { "Written", nullptr, when, "0", false },
+                           Case { "NotATime", "yesterday", {}, "1", true },
+                           Case { "Truncated", "2026-03", {}, "on", false } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile stored (home().getChildFile (juce::String (c.name) + ".settings"), options);
+        stored.setValue ("username", "ana@example.com");
+        stored.setValue ("accessToken", "file-token");
+
+        if (c.catalogText != nullptr)
+            stored.setValue ("lastCatalogCheck", c.catalogText);
+        else if (c.catalog != juce::Time())
+            stored.setValue ("lastCatalogCheck", c.catalog.toISO8601 (false));
+
+        if (c.legacy != nullptr)
+        {
+            stored.setValue ("legacyLogin", c.legacy);
+            stored.setValue ("legacyLoginV2", c.legacy);
+        }
+
+        const auto vars = ZephrinInterface::webVarsFrom (stored, held);
+        EXPECT_EQ (vars.username, "ana@example.com");
+        EXPECT_EQ (vars.lastCatalogCheck.toMilliseconds(), c.catalog.toMilliseconds());
+        EXPECT_EQ (vars.lastProductCheck.toMilliseconds(), 0);
+        EXPECT_EQ (vars.legacyLogin, c.legacyFlag);
+        EXPECT_EQ (vars.legacyLoginV2, c.legacyFlag);
+        EXPECT_TRUE (vars.thirdFlag);
+        EXPECT_EQ (vars.accessToken, "held-token") << "the settings never give a token";
+        EXPECT_TRUE (vars.password.isEmpty());
+    }
+}
+
+TEST_F (InterfaceSettings, OnlyTheFirstInterfaceHandsTheStoredSessionToTheStoreClient)
+{
+    auto* web = ZephrinWeb::getInstance();
+    web->SetZephWebVars ({});
+    file->setValue ("username", "ana@example.com");
+    file->setValue ("legacyLogin", false);
+
+    auto first = open();
+    EXPECT_EQ (web->GetZephWebVars().username, "ana@example.com");
+    EXPECT_FALSE (web->GetZephWebVars().legacyLogin);
+
+    // The session moved on: a second window must not bring back what the file still says.
+    auto live = web->GetZephWebVars();
+    live.username = "ben@example.com";
+    live.accessToken = "live-token";
+    web->SetZephWebVars (live);
+
+    auto second = open();
+    EXPECT_EQ (web->GetZephWebVars().username, "ben@example.com");
+    EXPECT_EQ (web->GetZephWebVars().accessToken, "live-token");
+}
+
+TEST_F (InterfaceSettings, TheLastInterfaceWritesTheSessionValuesButNoToken)
+{
+    ZephrinInterface::javaEngineStarted = [] { return true; };
+    auto ui = open();
+
+    ZephrinWeb::TZephWebVars vars;
+    vars.username = "ana@example.com";
+    vars.password = "typed";
+    vars.accessToken = "live-token";
+    vars.legacyLogin = false;
+    vars.legacyLoginV2 = true;
+    vars.lastCatalogCheck = juce::Time (2026, 2, 4, 5, 6, 7, 8, false);
+    ZephrinWeb::getInstance()->SetZephWebVars (vars);
+    ui.reset();
+
+    auto* reread = prefs->appProperties->getUserSettings();
+    EXPECT_EQ (reread->getValue ("username"), "ana@example.com");
+    EXPECT_FALSE (reread->getBoolValue ("legacyLogin", true));
+    EXPECT_TRUE (reread->getBoolValue ("legacyLoginV2", false));
+    EXPECT_EQ (juce::Time::fromISO8601 (reread->getValue ("lastCatalogCheck")), vars.lastCatalogCheck);
+    EXPECT_FALSE (reread->getValue ("lastCatalogCheck").containsAnyOf ("-:")) << "written without dividers";
+    EXPECT_FALSE (reread->containsKey ("accessToken"));
+
+    const auto everything = reread->getAllProperties().getAllValues().joinIntoString ("\n");
+    EXPECT_FALSE (everything.contains ("live-token"));
+    EXPECT_FALSE (everything.contains ("typed"));
+}
