@@ -180,7 +180,7 @@ bool ZephrinInterface::perform (const juce::ApplicationCommandTarget::Invocation
             if (! IsLibraryShown())
                 ShowLibraryPanel (true);
 
-            if (tabbedPanel != nullptr && tabbedPanel->getNumTabs() > 0)
+            if (tabbedPanel != nullptr)
                 tabbedPanel->setCurrentTabIndex (0);
             return true;
 
