@@ -30,6 +30,7 @@ const std::map<juce::String, juce::StringArray>& embeddedResourceReaders()
         { "routing/CableMgr.cpp", { "ImageCache::getFromMemory", "Drawable::createFromImageData" } },
         { "rack/ModuleNoteTape.cpp", { "ImageCache::getFromMemory" } },
         { "performance/MTK.cpp", { "ImageCache::getFromMemory" } },
+        { "interface/AboutBox.cpp", { "Drawable::createFromImageData" } },
         // Our own reader of GIF data has a member of that name.
         { "ui/foundation/GifDecoder.cpp", { "decodeImage (" } },
         { "ui/foundation/GifDecoder.h", { "decodeImage (" } },
