@@ -33,7 +33,8 @@ void ZephrinWeb::StartPublishing (const juce::StringPairArray& form, const juce:
 
     record.askingComponent = Reconcile (asking);
     record.inputStream.reset();
-    record.url = url;
+    // Moved: JUCE's URL copy-assignment copies empty POST data from a null pointer.
+    record.url = std::move (url);
     record.bUsePost = true;
     record.extraHeaders = BuildHeaders (uploadHeaderSet);
     record.statusCode = 0;
