@@ -5,11 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/WindowManagerAtoms.h"
+
 #include <memory>
 #include <vector>
-
-// After JUCE: the X headers define macros that clash with its names.
-#include <X11/Xlib.h>
 
 #if defined (ZEPHRIN_TEST_GAIN_VST3)
 
@@ -18,26 +17,9 @@
 
 namespace
 {
-/** The host's editor window has a title bar: on a bare X server JUCE needs the window manager's
-    atoms to exist before it opens its connection. */
-void makeWindowManagerAtoms()
-{
-    if (auto* display = XOpenDisplay (nullptr))
-    {
-        for (const auto* name : { "WM_STATE", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PID",
-                                  "_NET_WM_PING", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE",
-                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE" })
-            XInternAtom (display, name, False);
-
-        XSync (display, 0);
-        XCloseDisplay (display);
-    }
-}
-
 struct HostedGain
 {
     explicit HostedGain (int blockSize)
-        : atoms ((makeWindowManagerAtoms(), true))
     {
         rack = std::make_unique<CabinetMgr> (&objects, false);
         common = std::make_unique<ZephrinCommonImpl> (&objects);
@@ -56,7 +38,8 @@ struct HostedGain
         rack.reset();
     }
 
-    bool atoms;
+    // The host's editor window has a title bar: the atoms come before JUCE's connection.
+    WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI gui;
     ZephrinObjects objects;
     std::unique_ptr<CabinetMgr> rack;

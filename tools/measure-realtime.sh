@@ -2,7 +2,8 @@
 # Measures what a host and a user meet, for an older build beside this one, in one run:
 #   - the warm-up curve of a fresh hosted instance and a second hosted instance (BM_Hosted*),
 #   - the steady host block and the start-up figures (BM_HostBlockThroughVst3, BM_FreshProcess*),
-#   - the idle standalone instrument's share of a core over 30 s, both programs side by side.
+#   - the idle standalone instrument's share of a core over 30 s, both programs side by side, and
+#     an empty window's, the toolkit's floor on the display.
 #
 # Usage: tools/measure-realtime.sh BEFORE_DIR [BUILD_DIR] [--idle-only]
 # BEFORE_DIR holds the older build's ZephrinModularFX.vst3, zephrin.jar, libZephrinCommon.so,
@@ -94,5 +95,10 @@ wait
 EOF
 chmod +x "$scratch/idle.sh"
 "$display" "$scratch/idle.sh"
+
+# The toolkit's floor on this display: an empty window of its own, nothing of ours.
+echo "-- the toolkit's floor: an empty window, share of one core over 30 s"
+"$display" "$build/bench/zephrin_bench" --fresh-process idle-bare-window 2>/dev/null \
+    | awk '/core_pct/ { printf "empty window: %.2f %%\n", $3 }'
 
 echo "== done $(date -u)   load: $(cut -d' ' -f1-3 /proc/loadavg)"

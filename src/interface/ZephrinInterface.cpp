@@ -157,8 +157,6 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     JavaEngine::Log ("ZephrinInterface - 6");
     bPendingFocus = true;
     triggerAsyncUpdate();
-    programChangePoll.onTick = [this] { TakeProgramChange(); };
-    programChangePoll.startTimer (kProgramChangePollMs);
 
     applyAppProps();
     UpdateLibraryLocation();
@@ -411,7 +409,6 @@ ZephrinInterface::~ZephrinInterface()
     juce::PopupMenu::dismissAllActiveMenus();
 
     SafeDialogListener::masterReference.clear();
-    programChangePoll.stopTimer();
     cancelPendingUpdate();
     ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs) { prefs.removeActionListener (this); });
 

@@ -6,6 +6,7 @@
 #include "interface/ZephrinToolbarItemFactory.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
+#include "ui/foundation/MessageThreadWake.h"
 #include "interface/SoftwareUpdater.h"
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/SafeMsgDialog.h"
@@ -392,9 +393,6 @@ public:
     /** Moves a recorded program change into the deferred work. Message thread. */
     void TakeProgramChange();
 
-    /** How often the message thread looks for a recorded program change. */
-    static constexpr int kProgramChangePollMs = 10;
-
     bool bPendingProgramChange = false;
     bool pendingProgramChangeAsk = false;
     int pendingProgram = 0;
@@ -464,13 +462,9 @@ private:
     /** The program change the audio thread recorded and the message thread has not taken yet. */
     std::atomic<juce::uint64> programChangeSlot { 0 };
 
-    struct Poll : public juce::Timer
-    {
-        std::function<void()> onTick;
-        void timerCallback() override  { onTick(); }
-    };
-
-    Poll programChangePoll;
+    /** Brings a recorded program change to the message thread without a lock or allocation on the
+        audio thread, and without polling while none comes. */
+    MessageThreadWake programChangeWake { [this] { TakeProgramChange(); } };
 
     /** Whether this interface counts among the web client's users. */
     bool countedInWebClient = false;

@@ -69,9 +69,10 @@ void ZephrinInterface::OnProgramChange (int program, bool askToSave, bool deferr
     if (deferred)
     {
         // Audio thread: one word is written and nothing else is touched, so the last change of a
-        // block wins; the message thread's poll takes it.
+        // block wins; the message thread takes it when woken.
         const auto word = slotFull | (askToSave ? slotAsk : 0) | (juce::uint64) (juce::uint32) program;
         programChangeSlot.store (word, std::memory_order_release);
+        programChangeWake.Signal();
         return;
     }
 

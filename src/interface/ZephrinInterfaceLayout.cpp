@@ -120,15 +120,6 @@ void ZephrinInterface::ShowLibraryPanel (bool show)
     if (showLibraryToggle != nullptr)
         showLibraryToggle->toggle.setToggleState (show, juce::dontSendNotification);
 
-    // The controller table's value bars move only while the panel shows.
-    if (auto* mappings = mCabinetMgr != nullptr ? mCabinetMgr->controlMappingManager.get() : nullptr)
-    {
-        if (show)
-            mappings->startTimer (20);
-        else
-            mappings->stopTimer();
-    }
-
     resized();
 
     // Dialogs shown in the interface stay above the panels.

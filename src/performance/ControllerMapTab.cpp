@@ -2,6 +2,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
 #include "performance/ControlMappingManager.h"
 #include "rack/CabinetMgr.h"
 
@@ -81,7 +82,41 @@ void ControllerMapTab::UpdateLearnButtonText()
 void ControllerMapTab::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == mappingManager)
+    {
         UpdateLearnButtonText();
+        updateValueWatch();
+    }
+}
+
+void ControllerMapTab::visibilityChanged()
+{
+    updateValueWatch();
+}
+
+void ControllerMapTab::parentHierarchyChanged()
+{
+    updateValueWatch();
+}
+
+void ControllerMapTab::updateValueWatch()
+{
+    if (mappingManager == nullptr)
+        return;
+
+    // An idle rack keeps the message thread asleep: nothing to read while nobody sees the bars.
+    // Visible up to the interface, not isShowing(): an interface off the desktop still lays out.
+    auto* main = findParentComponentOfClass<ZephrinInterface>();
+    bool shown = main != nullptr;
+
+    for (juce::Component* c = this; shown && c != main; c = c->getParentComponent())
+        shown = c->isVisible();
+
+    const bool wanted = shown && mappingManager->GetNumMappings() > 0;
+
+    if (wanted && ! mappingManager->isTimerRunning())
+        mappingManager->startTimer (kValueWatchMs);
+    else if (! wanted && mappingManager->isTimerRunning())
+        mappingManager->stopTimer();
 }
 
 void ControllerMapTab::buttonClicked (juce::Button* button)

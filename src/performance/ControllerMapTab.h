@@ -25,8 +25,13 @@ public:
     /** The table keeps its place and takes the page less 8 pixels across and 48 down. */
     void resized() override;
 
-    /** Learn mode may end without the button: the text follows the manager. */
+    /** Learn mode may end without the button: the text follows the manager; so does the value
+        watch, as mappings come and go. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The table's value bars are watched only while the page shows and has rows. */
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     /** Starts or stops learn mode; a start opens one "MIDI Learn" undo transaction. */
     void buttonClicked (juce::Button* button) override;
@@ -39,6 +44,11 @@ public:
     std::unique_ptr<juce::TextButton> learnButton;
     std::unique_ptr<juce::TableListBox> controllerTable;
 
+    /** How often the manager reads the mapped controls' values while the page shows. */
+    static constexpr int kValueWatchMs = 20;
+
 private:
+    void updateValueWatch();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControllerMapTab)
 };

@@ -3,6 +3,10 @@
 MyKeyboardComponent::MyKeyboardComponent (juce::MidiKeyboardState& state, Orientation orientation)
     : juce::MidiKeyboardComponent (state, orientation)
 {
+    // The toolkit's 20-per-second poll only serves the deferred repaints that the note handlers
+    // here replace; left running, every keyboard wakes an idle message thread. Its timer base is
+    // private, which only a C-style cast passes.
+    ((juce::Timer*) this)->stopTimer();
 }
 
 //==============================================================================

@@ -5,8 +5,6 @@
 
 #include <utility>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace
 {
@@ -28,32 +26,10 @@ ThreadSafeZephrinComponentManager::ThreadSafeZephrinComponentManager()
     pending.reserve (initialCapacity);
     spare.reserve (initialCapacity);
     index.resize (initialIndexSize);
-
-    wakeTarget = std::make_shared<WakeTarget>();
-    wakeTarget->queue = this;
-    wakeDescriptor = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
-
-    if (wakeDescriptor >= 0)
-        juce::LinuxEventLoop::registerFdCallback (wakeDescriptor, [target = wakeTarget] (int descriptor)
-        {
-            eventfd_t count = 0;
-            eventfd_read (descriptor, &count);
-
-            if (auto* queue = target->queue.load())
-                queue->startOnMessageThread();
-        });
 }
 
 ThreadSafeZephrinComponentManager::~ThreadSafeZephrinComponentManager()
 {
-    wakeTarget->queue = nullptr;
-
-    if (wakeDescriptor >= 0)
-    {
-        juce::LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
-        close (wakeDescriptor);
-    }
-
     stopTimer();
     const juce::ScopedLock sl (lock);
     deleteLinked (takeIntake());
@@ -164,9 +140,8 @@ void ThreadSafeZephrinComponentManager::wakeUp()
         return;
     }
 
-    // A write to the event descriptor: no lock and no allocation, whatever thread adds.
-    if (wakeDescriptor >= 0)
-        eventfd_write (wakeDescriptor, 1);
+    // No lock and no allocation, whatever thread adds.
+    wake.Signal();
 }
 
 void ThreadSafeZephrinComponentManager::startOnMessageThread()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/foundation/MessageThreadWake.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -72,13 +74,6 @@ private:
         size_t position = 0;
     };
 
-    /** Where the message loop's wake-up callback finds the queue; cleared when the queue goes,
-        since the loop may still hold the callback. */
-    struct WakeTarget
-    {
-        std::atomic<ThreadSafeZephrinComponentManager*> queue;
-    };
-
     void wakeUp();
     void startOnMessageThread();
     static void deleteAll (std::vector<Pending>& list);
@@ -105,10 +100,9 @@ private:
     std::vector<Pending> spare;
     // True while the timer is stopped; the add that clears it wakes the timer.
     std::atomic<bool> asleep { true };
-    int wakeDescriptor = -1;
     // The queue is made on the message thread.
     const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
-    std::shared_ptr<WakeTarget> wakeTarget;
+    MessageThreadWake wake { [this] { startOnMessageThread(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThreadSafeZephrinComponentManager)
 };

@@ -139,3 +139,26 @@ TEST_F (KeyboardComputerKeys, AClickOnAKeyPlaysItAtTheKeyboardVelocity)
         EXPECT_EQ (recorder.velocities, juce::Array<int> (c.byte, c.byte));
     }
 }
+
+// The toolkit's own 20-per-second poll would wake an idle message thread for every keyboard; the
+// note handlers repaint a struck key themselves, so a note that arrives through the state shows at
+// once with the poll stopped.
+TEST_F (KeyboardComputerKeys, ANoteArrivingThroughTheStateIsDrawnDownWithoutATimer)
+{
+    auto& keyboard = *keys->keyboard;
+    EXPECT_FALSE (((juce::Timer*) &keyboard)->isTimerRunning());
+
+    const auto key = keyboard.getRectangleForKey (62).toNearestInt();
+    const auto keyColour = [&]
+    {
+        const auto image = keyboard.createComponentSnapshot (keyboard.getLocalBounds());
+        return image.getPixelAt (key.getCentreX(), key.getY() + key.getHeight() * 3 / 4);
+    };
+
+    const auto up = keyColour();
+    keys->keyboardState.noteOn (1, 62, 0.8f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return keyColour() != up; }, 3000)) << "the struck key is drawn down";
+    keys->keyboardState.noteOff (1, 62, 0.0f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return keyColour() == up; }, 3000)) << "and up again";
+    EXPECT_FALSE (((juce::Timer*) &keyboard)->isTimerRunning());
+}

@@ -165,6 +165,12 @@ TEST_F (MidiLearnPatch, TheMidiTabFollowsALearnedControllerAndOffersTheKnobsTabl
     ui->tabbedPanel->setCurrentTabIndex (2);
     EXPECT_TRUE (mappings().isTimerRunning());
     EXPECT_EQ (mappings().getTimerInterval(), 20);
+
+    // The value bars are read only while the page shows: another page lets the message thread idle.
+    ui->tabbedPanel->setCurrentTabIndex (0);
+    EXPECT_FALSE (mappings().isTimerRunning());
+    ui->tabbedPanel->setCurrentTabIndex (2);
+    EXPECT_TRUE (mappings().isTimerRunning());
     ASSERT_TRUE (pumpMessagesUntil ([page] { return page->controllerTable->getNumRows() == 1; }, 20000));
 
     // The host's controller moves the knob, and the 20 ms pass the row's value bar.

@@ -60,10 +60,11 @@ protected:
             frame->CloseDialog();
     }
 
-    /** Waits until the message thread has taken any recorded program change and its load ended. */
+    /** Waits until the message thread has taken any recorded program change and its load ended;
+        the audio thread's signal is already waiting in the message loop. */
     void settle()
     {
-        pumpMessages (4 * ZephrinInterface::kProgramChangePollMs + 50);
+        pumpMessages (50);
         ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoadingPreset(); }));
         pumpMessages (20);
     }
