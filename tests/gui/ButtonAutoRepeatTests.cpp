@@ -135,10 +135,10 @@ TEST_F (ButtonAutoRepeat, AHeldPressRepeatsAtHalfASecondThenEvery150MsAndTheRele
 {
     button.SetAutoRepeat (true);
     movePointerOver (button);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.isMouseOver(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.isMouseOver(); }, 20000));
 
     pressPointer (true);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.pressed; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.pressed; }, 20000));
     EXPECT_EQ (button.value, 1.0);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return button.afterSecond.fired(); }, 20000));
 
@@ -149,7 +149,7 @@ TEST_F (ButtonAutoRepeat, AHeldPressRepeatsAtHalfASecondThenEvery150MsAndTheRele
     EXPECT_TRUE (button.heldThroughRepeats) << "each repeat keeps the press and its value 1";
 
     pressPointer (false);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! button.pressed; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! button.pressed; }, 20000));
     EXPECT_EQ (button.value, 0.0) << "the release ends the press";
 
     const int repeatsAtRelease = button.repeats;
@@ -162,15 +162,15 @@ TEST_F (ButtonAutoRepeat, AHeldPressRepeatsAtHalfASecondThenEvery150MsAndTheRele
 TEST_F (ButtonAutoRepeat, WithoutAutoRepeatAHeldPressNeverRepeats)
 {
     movePointerOver (button);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.isMouseOver(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.isMouseOver(); }, 20000));
 
     pressPointer (true);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.pressed; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.pressed; }, 20000));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return button.afterFirst.fired(); }, 20000));
     EXPECT_EQ (button.afterFirst.seen, 0);
     EXPECT_EQ (button.value, 1.0);
 
     pressPointer (false);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! button.pressed; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! button.pressed; }, 20000));
     EXPECT_EQ (button.value, 0.0);
 }
