@@ -17,6 +17,13 @@ Publishing: POST /api/products with a form creates product "next_product_id" (de
 the form has every field the store checks (else 422 with "errors"); POST /api/products/<id>/icon,
 /placeholder and /builds take one uploaded part each (the field and its file name are checked).
 
+Cart and orders: "carts" (per e-mail: the product ids in the user's cart) and "cart_prices"
+(product id -> cents) give GET /api/cart and /api/cart/price ("formatted_price" of the cart's
+sum); POST /api/cart/<ids> and /api/cart/<ids>/delete add and remove ids (joined by ",").
+POST /api/products/<ids>/orders records the order in "orders" (per e-mail) and answers 201 with
+"confirmation_number" ("next_confirmation", default 123, counting up); a user's "order_reply"
+(e.g. {"status": 422, "message": "..."}) answers instead; other statuses and stalls by the faults.
+
 Test controls:
   POST /__control  {"path": "/api/me", "status": 500, "body": "raw text", "type": "text/html",
                     "stall": "headers" | "body", "after": n, "length": n, "redirect": "url",
@@ -25,6 +32,7 @@ Test controls:
                                                      (with "page": only of that page)
                    {"reset": true}                   drops every fault and the request log
                    {"user": "e-mail", "set": {...}}  changes fields of a user
+                   {"data": {...}}                   replaces top-level entries of the data
   GET  /__requests  every request so far: method, path, headers, body
 """
 
@@ -154,6 +162,8 @@ class Handler(BaseHTTPRequestHandler):
             if command.get("reset"):
                 STATE["faults"].clear()
                 STATE["requests"].clear()
+            if "data" in command:
+                STATE["data"].update(command["data"])
             if "user" in command:
                 user = find_user("email", command["user"])
                 if user is not None:
@@ -210,6 +220,41 @@ class Handler(BaseHTTPRequestHandler):
         reply.update(extra or {})
         return self.reply(200, reply)
 
+    def serve_cart(self, method, path, user):
+        """The cart and order endpoints; None for any other path."""
+        data = STATE["data"]
+        email = user["email"]
+        parts = path.split("/")
+        if method == "GET" and path == "/api/cart":
+            with LOCK:
+                return self.reply(200, cart_reply(data, email))
+        if method == "GET" and path == "/api/cart/price":
+            with LOCK:
+                return self.reply(200, {"formatted_price": cart_reply(data, email)["data"]["formatted_price"]})
+        if method == "POST" and len(parts) in (4, 5) and parts[1:3] == ["api", "cart"] and (len(parts) == 4 or parts[4] == "delete"):
+            ids = [i for i in unquote(parts[3]).split(",") if i]
+            with LOCK:
+                cart = data.setdefault("carts", {}).setdefault(email, [])
+                for i in ids:
+                    if len(parts) == 4 and i not in cart:
+                        cart.append(i)
+                    elif len(parts) == 5 and i in cart:
+                        cart.remove(i)
+                return self.reply(200, cart_reply(data, email))
+        if method == "POST" and len(parts) == 5 and parts[1:3] == ["api", "products"] and parts[4] == "orders":
+            ids = unquote(parts[3]).split(",")
+            with LOCK:
+                data.setdefault("orders", {}).setdefault(email, []).append(ids)
+                special = user.get("order_reply")
+                if special:
+                    return self.reply(int(special.get("status", 422)), {"message": special.get("message", "")})
+                number = int(data.get("next_confirmation", 123))
+                data["next_confirmation"] = number + 1
+                cart = data.setdefault("carts", {}).setdefault(email, [])
+                cart[:] = [i for i in cart if i not in ids]
+            return self.reply(201, {"data": {"confirmation_number": number}})
+        return None
+
     def serve(self, method, path, body):
         data = STATE["data"]
         if method == "POST" and path == "/oauth/token":
@@ -229,6 +274,10 @@ class Handler(BaseHTTPRequestHandler):
         user = self.bearer_user()
         if user is None:
             return self.reply(401, {"message": "Unauthenticated."})
+
+        handled = self.serve_cart(method, path, user)
+        if handled is not None:
+            return handled
 
         if method == "POST" and path == "/api/oauth/token/check":
             return self.reply(200, {"valid": True})
@@ -285,6 +334,14 @@ class Handler(BaseHTTPRequestHandler):
                         n["has_read"] = True
             return self.reply(200, {})
         return self.reply(404, {"message": "Not Found"})
+
+
+def cart_reply(data, email):
+    ids = data.setdefault("carts", {}).setdefault(email, [])
+    prices = data.get("cart_prices", {})
+    cents = sum(int(prices.get(i, 0)) for i in ids)
+    formatted = "$%d" % (cents // 100) if cents % 100 == 0 else "$%d.%02d" % (cents // 100, cents % 100)
+    return {"data": {"cart": [{"id": i} for i in ids], "formatted_price": formatted}}
 
 
 def main():

@@ -95,7 +95,7 @@ CabinetMgr::CabinetMgr (ZephrinObjects* context, bool addDefaultObjects)
     messageDialog = std::make_unique<SafeMsgDialog> (this, this);
 
     cartWindow = std::make_unique<CartWindow> (objects);
-    cartWindow->parentHint = this;
+    cartWindow->rackView = this;
     ZephrinWeb::getInstance()->addActionListener (this);
 }
 
@@ -2969,7 +2969,7 @@ void CabinetMgr::RemoveOwnedProductsFromCart()
     if (cartWindow == nullptr)
         return;
 
-    const auto held = cartWindow->items;
+    const auto held = cartWindow->cartListModel->items;
     auto& catalog = *ZephrinWeb::getInstance()->catalog;
     int removed = 0;
 
@@ -3020,15 +3020,11 @@ void CabinetMgr::SaveAppProps (juce::PropertiesFile* file)
 
     if (cartWindow != nullptr)
     {
-        juce::StringArray ids;
-
-        for (const auto& item : cartWindow->items)
-            ids.add (item.productID);
-
+        const auto ids = cartWindow->cartListModel->GetProducts();
         auto* dialog = cartWindow->GetDialog();
 
-        if (dialog != nullptr)
-            cartWindow->dialogBounds = dialog->getBounds();
+        if (dialog != nullptr && dialog->getParentComponent() != nullptr)
+            cartWindow->dialogBounds = getLocalArea (dialog->getParentComponent(), dialog->getBounds());
 
         file->setValue (SHOPPING_CART_KEY, ids.joinIntoString (","));
         file->setValue (SHOWING_CART_KEY, dialog != nullptr);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "store/CartListModel.h"
+#include "store/PurchasingDialog.h"
 #include "store/TCatItem.h"
 #include "ui/foundation/SafeDialog.h"
+#include "ui/foundation/SafeMsgDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,48 +12,80 @@
 
 struct ZephrinObjects;
 
-/** The shopping cart: the products the user means to buy, in cart order, with their total,
-    shown in an in-window "Shopping Cart" frame. It tells its listeners SHOPPING_CART_CHANGED
-    when its list changes. Message thread only. */
+/** The shopping cart: the products the user means to buy, with their prices and total, in an
+    in-window "Shopping Cart" frame; each row can take its product out. It keeps itself in step
+    with the user's cart on the store, checks out through the store's web site (or orders at once
+    for a user with one-click purchase) and tells its listeners "cart_changed" when its list
+    changes. Message thread only. */
 class CartWindow : public juce::Component,
-                   public juce::ActionBroadcaster
+                   public SafeDialogListener,
+                   public juce::ActionListener,
+                   public juce::ActionBroadcaster,
+                   public juce::ComponentListener,
+                   public juce::Button::Listener
 {
 public:
     explicit CartWindow (ZephrinObjects* objects);
     ~CartWindow() override;
 
+    /** Refreshes the total and shows the frame: at the remembered place, else at the top right
+        of the rack's viewport, else centred over the rack view; always kept in view. */
+    void ShowCart();
+
     /** Adds the product; a showing cart updates its total, a hidden one shows itself when asked. */
     void AddItem (TCatItem& item, bool show);
 
-    /** Removes the product with that product id and updates the total. */
+    /** Takes the product out (the caller tells the store) and updates the total. */
     void RemoveItem (TCatItem& item);
 
-    /** Shows the frame at its stored bounds, else centred over the parent hint, kept on screen;
-        nothing without a parent hint. */
-    void ShowCart();
-
-    /** The sum of the items' prices in US cents. */
-    juce::int64 GetTotalInCents() const;
+    /** The checkout button: the store's cart page in the browser, or a one-click order. */
+    void CheckOut();
 
     /** The frame while it is shown, else null. */
     SafeDialog* GetDialog() const noexcept;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool OnDialogClose (juce::String id) override;
+    bool OnSafeMsgButtonClicked (juce::String id, int button) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    void buttonClicked (juce::Button* button) override;
 
     ZephrinObjects* objects = nullptr;
-    juce::Array<TCatItem> items;
-    /** Where the frame was last, in its parent's coordinates; empty until first shown or restored. */
+    std::unique_ptr<CartListModel> cartListModel;
+    /** Where the frame was last, in the rack view's coordinates; empty until shown or restored. */
     juce::Rectangle<int> dialogBounds;
-    /** The component whose window the cart is shown in; the rack sets it. */
-    juce::Component::SafePointer<juce::Component> parentHint;
+    /** The rack view: the parent of every dialog the cart shows; the rack sets it. */
+    juce::Component::SafePointer<juce::Component> rackView;
 
-    static constexpr int kWidth = 320;
-    static constexpr int kHeight = 240;
+    juce::ListBox listBox { "CartListBox" };
+    juce::Label totalText { "totalText" };
+    juce::Label totalPrice { "totalPrice" };
+    juce::TextButton checkoutButton { "checkoutButton" };
+    PurchasingDialog purchasingDialog;
+
+    /** Starts listening to the web client when one exists and it does not listen yet; the main
+        interface calls it once it has made the client. */
+    void ListenToWebClient();
+
+    /** The message box, made with the rack view as its parent on first use. */
+    SafeMsgDialog& GetMsgBox();
+
+    static constexpr int kWidth = 340;
+    static constexpr int kHeight = 225;
 
 private:
-    void changed();
+    void refreshTotal();
+    void rebuildFromServer();
+    void rememberPlace();
+    void closeFrame();
 
     std::unique_ptr<SafeDialog> frame;
+    std::unique_ptr<SafeMsgDialog> msgBox;
+    std::unique_ptr<juce::Drawable> cartPicture;
+    /** The web client listened to; only that one is left again. */
+    juce::ActionBroadcaster* listenedWeb = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CartWindow)
 };

@@ -80,7 +80,16 @@ int Catalog::GetItemByID (juce::String productID, TCatItem& out)
 {
     const juce::ScopedLock sl (lock);
     out.productID = productID;
+    const auto index = indexOfItem (productID);
 
+    if (index >= 0)
+        out = items.getReference (index);
+
+    return index;
+}
+
+int Catalog::indexOfItem (const juce::String& productID) const
+{
     // Items of equal numeric value stand together ("12" and "012", the UUIDs of local products):
     // only the exact text counts.
     const auto value = CatItemSortByIDNumericallyLowToHigh::NumericValue (productID);
@@ -90,10 +99,7 @@ int Catalog::GetItemByID (juce::String productID, TCatItem& out)
         const auto& item = items.getReference (i);
 
         if (item.productID == productID)
-        {
-            out = item;
             return i;
-        }
 
         if (CatItemSortByIDNumericallyLowToHigh::NumericValue (item.productID) != value)
             break;
@@ -249,26 +255,6 @@ bool Catalog::GetImage (TCatItem& item, juce::String imageId, juce::Image& out, 
         ZephrinWeb::getInstance()->DownloadImage (imageId, item);
 
     return found;
-}
-
-bool Catalog::GetBundlesContainingProduct (juce::String productId, juce::Array<TCatItem>& out, bool excludeOwned)
-{
-    const juce::ScopedLock sl (lock);
-    bool any = false;
-
-    for (auto& item : items)
-    {
-        if (item.productType != "bundles" || item.bHideProduct || (excludeOwned && item.bOwnedByUser))
-            continue;
-
-        if (item.relatedProducts.contains (productId))
-        {
-            out.add (item);
-            any = true;
-        }
-    }
-
-    return any;
 }
 
 void Catalog::BumpProduct (juce::String productId)

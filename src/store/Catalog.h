@@ -3,6 +3,7 @@
 #include "store/TCatItem.h"
 #include "store/TCatItemFilter.h"
 #include "store/TCatSortType.h"
+#include "store/TPackageDeal.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -65,9 +66,31 @@ public:
         nothing. With existenceOnly, out is left alone. */
     bool GetImage (TCatItem& item, juce::String imageId, juce::Image& out, bool downloadIfMissing, bool existenceOnly);
 
-    /** Fills out with the visible bundles whose product list holds the id, leaving out owned
-        bundles when asked; whether any was found. */
-    bool GetBundlesContainingProduct (juce::String productId, juce::Array<TCatItem>& out, bool excludeOwned);
+    //==============================================================================
+    /** Whether the bundle lists the product, itself or through bundles it lists, at any depth.
+        Each bundle is opened once, so bundles listing each other end the search. The flag does
+        nothing. */
+    bool BundleContainsProduct (TCatItem& bundle, juce::String productID, bool flag);
+
+    /** Appends, in catalog order, the visible bundles that list the product (with skipOwned, not
+        those the user owns); a bundle sold only inside others is replaced by the first unowned
+        bundle that offers it, or left out. Whether bundles holds any afterwards. */
+    bool GetBundlesContainingProduct (juce::String productID, juce::Array<TCatItem>& bundles, bool skipOwned);
+
+    /** Appends the catalog items the product lists (a pack's required modules, a bundle's
+        contents), skipping ids the catalog does not hold; with expandBundles a listed bundle
+        gives its own contents instead, except a bundle already being opened on the way there.
+        Whether products holds any afterwards. */
+    bool GetProductsRequiredFor (juce::String productID, juce::Array<TCatItem>& products, bool expandBundles);
+
+    /** The cheapest purchasable way to get the wanted products the user does not own, through
+        the first kMaxDealCandidates bundles that offer them or one by one; at equal price the deal
+        with more products, then the one with fewer and earlier bundles. False, and deal
+        untouched, when no bundle offers any of them or no way can be bought. */
+    bool FindBetterDeal (juce::Array<TCatItem> wanted, TPackageDeal& deal);
+
+    /** The most bundles a deal search combines; their subsets are all tried. */
+    static constexpr int kMaxDealCandidates = 16;
 
     /** Asks for the product's pictures that are not cached and, for an owned product, puts its
         waiting download first; local products are left alone. */
@@ -281,6 +304,17 @@ private:
 
     /** Counts the owned updates and asks, or starts the downloads; then "initiated_user_downloads". */
     void startPurchasedProducts();
+
+    /** The index of the item with exactly that id, or -1. The caller holds the lock. */
+    int indexOfItem (const juce::String& productID) const;
+
+    struct OfferSearch;
+    /** Indices of the items offering the product, in catalog order; with firstOnly, the first. */
+    void findOffers (const juce::String& productID, bool skipOwned, bool firstOnly, juce::Array<int>& out, OfferSearch& search);
+    /** The first unowned bundle offering a bundle sold only inside others, or -1. */
+    int firstOfferFor (const juce::String& bundleID, OfferSearch& search);
+    void appendRequired (const juce::String& productID, juce::Array<TCatItem>& products, bool expandBundles,
+                         juce::StringArray& path);
 
     /** Mirrors of ownedIds and receivedIds, so that a sync of many products stays linear. */
     std::unordered_set<juce::String> ownedIdSet, receivedIdSet;

@@ -426,6 +426,14 @@ void ZephrinWeb::run()
 
         {
             const juce::ScopedLock sl (*this);
+            Thread_Handle_BuyProduct();
+        }
+
+        if (threadShouldExit())
+            return;
+
+        {
+            const juce::ScopedLock sl (*this);
             Thread_Handle_Paged (catalogRequest, 0);
             Thread_Handle_Paged (userProductsRequest, 1);
             Thread_Handle_Paged (storeViewRequest, 2);
@@ -438,6 +446,7 @@ void ZephrinWeb::run()
             const juce::ScopedLock sl (*this);
             Thread_Handle_Publishing();
             Thread_Handle_GetLatestReviews();
+            Thread_Handle_CartRequest();
         }
 
         if (threadShouldExit())
@@ -518,6 +527,10 @@ void ZephrinWeb::HandleNextAction()
                          rememberedParent.getComponent());
         }
     }
+    else if (action == "getCart")
+    {
+        RequestCart (cartGet, {});
+    }
     // The other requests of the queue are served by parts of the client that are not built yet.
 }
 
@@ -578,6 +591,16 @@ void ZephrinWeb::DownloadImage (juce::String imageId, TCatItem&)
     requestedImages.addIfNotAlreadyThere (imageId);
 }
 
+void ZephrinWeb::DownloadProduct (TCatItem item)
+{
+    const juce::ScopedLock sl (requestLock);
+
+    if (downloadPool.contains (item.productID))
+        downloadPool.move (downloadPool.indexOf (item.productID), 0);
+    else
+        downloadPool.add (item.productID);
+}
+
 void ZephrinWeb::MoveDownloadToFront (juce::String productId)
 {
     const juce::ScopedLock sl (requestLock);
@@ -600,26 +623,4 @@ void ZephrinWeb::CancelDownloads (bool restartThread)
         StopWorker();
         startThread();
     }
-}
-
-void ZephrinWeb::RequestCart (TCartRequestType kind, juce::StringArray ids)
-{
-    if (GetZephWebVars().accessToken.isEmpty())
-        return;
-
-    const juce::ScopedLock sl (requestLock);
-    cartRequests.add ({ kind, ids });
-}
-
-void ZephrinWeb::AddFreeItemToLibrary (TCatItem& item)
-{
-    if (item.priceInUSCents != 0)
-        return;
-
-    if (GetZephWebVars().accessToken.isEmpty())
-        return;
-
-    juce::Logger::writeToLog ("Adding Free Item " + item.name);
-    const juce::ScopedLock sl (requestLock);
-    orderRequests.add (juce::StringArray (item.productID));
 }

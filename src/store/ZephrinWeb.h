@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <unordered_set>
 
 class LoginWindow;
 struct PrefSettings;
@@ -291,6 +292,22 @@ public:
         broadcasts ZM_IMAGE_DOWNLOADED followed by the id. */
     void DownloadImage (juce::String imageId, TCatItem& item);
 
+    /** What the client's transfers are busy with, read under its locks. */
+    struct TWorkState
+    {
+        /** Products put into the current download batch, and those finished in it. */
+        int productsQueued = 0, productsFinished = 0;
+        int imagesWaiting = 0, productsWaiting = 0, handOffsWaiting = 0;
+        bool slotBusy = false;
+        /** The product of the first busy slot: its id, and its name while under way. */
+        juce::String currentID, currentName;
+    };
+
+    TWorkState GetWorkState();
+
+    /** Puts the product into the download pool, or moves its waiting download to the front. */
+    void DownloadProduct (TCatItem item);
+
     /** Moves the product's waiting download to the front of the pool. */
     void MoveDownloadToFront (juce::String productId);
 
@@ -313,19 +330,53 @@ public:
         cartRemoveIDs = 3
     };
 
-    /** One queued cart call for the client's thread. */
-    struct TCartCall
+    /** The cart record: keeps the user's cart on the store in step. */
+    struct TCartRequestObj : public TURLRequest
     {
-        TCartRequestType type = cartGet;
-        juce::StringArray ids;
+        TCartRequestType requestType = cartGet;
+        /** The store's formatted cart total from the last reply; empty until one sets it. */
+        juce::String formattedPrice;
+        /** The store cart's product ids, in its order, from the last get, add or remove reply. */
+        juce::StringArray cartProductIDs;
+        /** Adds and removals that arrived while a call was in flight, in arrival order. */
+        juce::StringArray pendingAdds, pendingRemoves;
     };
 
-    /** Queues a cart call; nothing without an access token. */
-    void RequestCart (TCartRequestType kind, juce::StringArray ids);
+    /** The order record: one order of one or more products at a time. */
+    struct TBuyProductRequestObj : public TURLRequest
+    {
+        /** Ids waiting for the next order, each once, in the order added. */
+        juce::StringArray productsToBuy;
+        /** The ids of the order last sent, joined by ",". */
+        juce::String currentOrderIDs;
+        /** The result text of each order, keyed by its ids. */
+        juce::HashMap<juce::String, juce::String> buyResults { 101 };
+    };
 
-    /** Queues an order of a free product into the user's library, as a one-click purchase of its
-        one id; nothing for a priced product or without an access token. */
+    /** The most ids one cart call or order carries; the rest follow in the next. */
+    static constexpr int kMaxIdsPerCall = 100;
+
+    /** Queues a cart call, or keeps adds and removals for after the call in flight. Only store
+        product ids (digits) are sent; nothing without an access token or in the shared install. */
+    void RequestCart (TCartRequestType type, juce::StringArray productIDs);
+
+    /** The store's formatted cart total; empty when none came. */
+    juce::String GetCartPrice();
+
+    /** A copy of the store cart's product ids, taken under the client lock. */
+    juce::StringArray GetCartProductIDs();
+
+    /** Orders the products (store product ids, each once); ids given while an order runs join
+        the next one. The answer comes as "buying_Product_", then "bought_Product_" or
+        "failed_To_Buy_Product_", each followed by the order's ids. */
+    void OneClickBuy (juce::StringArray productIDs);
+
+    /** Orders a free product into the user's library; nothing for a priced one. */
     void AddFreeItemToLibrary (TCatItem& item);
+
+    /** The result text of the order with these ids: "Confirmation # : " and the number, or
+        "Error : " and why; empty for an order not answered. */
+    juce::String GetBuyResults (juce::String orderIDs);
 
     //==============================================================================
     bool postDataSendProgress (juce::WebInputStream& stream, int bytesSent, int totalBytes) override;
@@ -360,10 +411,9 @@ public:
     juce::String productionBaseURL, stagingBaseURL, productionWebSiteURL, stagingWebSiteURL;
     std::atomic<int> timeoutMs { 15000 };
 
-    /** Cart calls waiting for the client's thread, under requestLock. */
-    juce::Array<TCartCall> cartRequests;
-    /** Orders waiting for the client's thread, each its product ids, under requestLock. */
-    juce::Array<juce::StringArray> orderRequests;
+    /** The cart and order records; under the client lock. */
+    TCartRequestObj cartRequest;
+    TBuyProductRequestObj buyRequest;
 
     /** Guards the download pool, the active slots and the recorded requests. */
     juce::CriticalSection requestLock;
@@ -372,6 +422,8 @@ public:
     /** Product ids in active download slots, with their progress in percent. */
     juce::HashMap<juce::String, int> activeDownloads;
     juce::StringArray requestedImages;
+    /** Items put into the pool and products finished since the pool was last idle. */
+    int numDownloadsQueued = 0, numDownloadsFinished = 0;
 
     /** The queue of session requests, by name. */
     juce::StringArray actionQueue;
@@ -411,6 +463,10 @@ private:
     void Thread_Handle_Notifications();
     void Thread_Handle_Paged (TPagedRequest& record, int mode);
     void Thread_Handle_GetLatestReviews();
+    void Thread_Handle_CartRequest();
+    void Thread_Handle_BuyProduct();
+    /** The order's status other than 201 and 422, or no connection: a failure the dialogs hear. */
+    void FailOrder (const juce::String& why);
     void Thread_Handle_Publishing();
     /** Opens the publish record's prepared request with the upload progress reported. */
     bool OpenPublishRequest();
@@ -440,6 +496,8 @@ private:
     juce::StringArray pendingSeenIds;
 
     juce::Array<TNotification> notifications;
+    /** Mirror of buyRequest.productsToBuy, so that many ids stay quick to add. */
+    std::unordered_set<juce::String> productsToBuySet;
 
     TPagedRequest catalogRequest, userProductsRequest, storeViewRequest;
     TURLRequest ratingsRequest;

@@ -8,4 +8,5 @@ class ZephrinWebTestAccess
 {
 public:
     static ZephrinWeb::TPublishRequest& publishRecord (ZephrinWeb& web)  { return web.publishRequest; }
+    static ZephrinWeb::TUserInfo& userInfo (ZephrinWeb& web)             { return web.userInfo; }
 };

@@ -99,6 +99,13 @@ protected:
     static Catalog& catalog()  { return *ZephrinWeb::getInstance()->catalog; }
     static ZephrinWeb& web()   { return *ZephrinWeb::getInstance(); }
 
+    /** Stops the client's thread, so queued requests stay as the calls left them. */
+    static void holdWorker()
+    {
+        web().signalThreadShouldExit();
+        web().stopThread (5000);
+    }
+
     std::unique_ptr<juce::PropertiesFile> propertiesFile()
     {
         juce::PropertiesFile::Options options;
@@ -354,11 +361,12 @@ TEST_F (StoreSide, PricedProductsGoToTheCartAndTheServerOnlyWithAToken)
     auto priced = product ("51", "Osc", "Source", false);
     auto* cart = rack->cartWindow.get();
     ASSERT_NE (cart, nullptr);
+    holdWorker();
 
     rack->AddToCart (priced, true);
-    EXPECT_EQ (cart->items.size(), 1);
+    EXPECT_EQ (cart->cartListModel->items.size(), 1);
     EXPECT_NE (cart->GetDialog(), nullptr) << "a hidden cart shows itself";
-    EXPECT_TRUE (web().cartRequests.isEmpty()) << "nobody logged in: nothing is queued";
+    EXPECT_EQ (web().cartRequest.state, 0) << "nobody logged in: nothing is queued";
 
     web().zephWebVars.accessToken = "token";
     rack->AddToCart (priced, true);
@@ -366,36 +374,34 @@ TEST_F (StoreSide, PricedProductsGoToTheCartAndTheServerOnlyWithAToken)
     rack->AddToCart (priced, false);
     rack->RemoveFromCart (priced, false);
 
-    ASSERT_EQ (web().cartRequests.size(), 2);
-    EXPECT_EQ (web().cartRequests[0].type, ZephrinWeb::cartAddIDs);
-    EXPECT_EQ (web().cartRequests[0].ids, juce::StringArray ("51"));
-    EXPECT_EQ (web().cartRequests[1].type, ZephrinWeb::cartRemoveIDs);
-    EXPECT_EQ (web().cartRequests[1].ids, juce::StringArray ("51"));
-    EXPECT_TRUE (cart->items.isEmpty()) << "a removal takes out every entry of the product";
-    EXPECT_TRUE (web().orderRequests.isEmpty());
+    EXPECT_EQ (web().cartRequest.state, 1) << "the add is queued";
+    EXPECT_EQ (web().cartRequest.requestType, ZephrinWeb::cartAddIDs);
+    EXPECT_TRUE (web().cartRequest.url.toString (false).endsWith ("/api/cart/51"));
+    EXPECT_EQ (web().cartRequest.pendingRemoves, juce::StringArray ("51")) << "the removal waits for the add's reply";
+    EXPECT_TRUE (web().cartRequest.pendingAdds.isEmpty());
+    EXPECT_TRUE (cart->cartListModel->items.isEmpty());
+    EXPECT_EQ (web().buyRequest.state, 0);
 }
 
 TEST_F (StoreSide, FreeProductsGoToTheLibraryNeverToTheCart)
 {
     auto free = product ("61", "Free Osc", "Source", false);
     free.priceInUSCents = 0;
+    holdWorker();
 
-    rack->AddToCart (free, true);
-    EXPECT_TRUE (web().orderRequests.isEmpty()) << "no token, no order";
-
-    web().zephWebVars.accessToken = "token";
+    // Without a token the order still goes out, so its refusal brings the log-in window.
     rack->AddToCart (free, true);
     rack->AddToCart (free, false);
 
-    EXPECT_TRUE (rack->cartWindow->items.isEmpty());
+    EXPECT_TRUE (rack->cartWindow->cartListModel->items.isEmpty());
     EXPECT_EQ (rack->cartWindow->GetDialog(), nullptr);
-    EXPECT_TRUE (web().cartRequests.isEmpty());
-    ASSERT_EQ (web().orderRequests.size(), 2);
-    EXPECT_EQ (web().orderRequests[0], juce::StringArray ("61"));
+    EXPECT_EQ (web().cartRequest.state, 0);
+    EXPECT_EQ (web().buyRequest.state, 1);
+    EXPECT_EQ (web().buyRequest.productsToBuy, juce::StringArray ("61")) << "each id once";
 
     auto priced = product ("62", "Osc", "Source", false);
     web().AddFreeItemToLibrary (priced);
-    EXPECT_EQ (web().orderRequests.size(), 2) << "the client orders only free products this way";
+    EXPECT_EQ (web().buyRequest.productsToBuy, juce::StringArray ("61")) << "the client orders only free products this way";
 }
 
 TEST_F (StoreSide, OwnedProductsLeaveTheCartAndAnEmptiedCartCloses)
@@ -413,8 +419,9 @@ TEST_F (StoreSide, OwnedProductsLeaveTheCartAndAnEmptiedCartCloses)
     {
         SCOPED_TRACE (c.name);
         ZephrinWeb::deleteInstance();
+        holdWorker();
         web().zephWebVars.accessToken = "token";
-        rack->cartWindow->items.clear();
+        rack->cartWindow->cartListModel->items.clear();
 
         for (const auto& id : { "71", "72", "79" })
         {
@@ -437,15 +444,24 @@ TEST_F (StoreSide, OwnedProductsLeaveTheCartAndAnEmptiedCartCloses)
 
         juce::StringArray kept;
 
-        for (const auto& item : rack->cartWindow->items)
+        for (const auto& item : rack->cartWindow->cartListModel->items)
             kept.add (item.productID);
 
         EXPECT_EQ (kept, c.kept);
         EXPECT_EQ (rack->cartWindow->GetDialog() == nullptr, c.closed);
-        EXPECT_EQ (web().cartRequests.size(), c.inCart.size() - c.kept.size()) << "each removal told to the server";
 
-        for (const auto& call : web().cartRequests)
-            EXPECT_EQ (call.type, ZephrinWeb::cartRemoveIDs);
+        // Each removal is told to the store: the first goes out, the others wait for its reply.
+        juce::StringArray told (web().cartRequest.pendingRemoves);
+
+        if (web().cartRequest.state == 1)
+        {
+            EXPECT_EQ (web().cartRequest.requestType, ZephrinWeb::cartRemoveIDs);
+            told.insert (0, web().cartRequest.url.toString (false).fromLastOccurrenceOf ("/api/cart/", false, false)
+                                                                   .upToFirstOccurrenceOf ("/", false, false));
+        }
+
+        EXPECT_EQ (told.size(), c.inCart.size() - c.kept.size());
+        EXPECT_TRUE (web().cartRequest.pendingAdds.isEmpty());
     }
 }
 
@@ -465,7 +481,7 @@ TEST_F (StoreSide, RackPropertiesComeBackAfterARestart)
     rack->SaveAppProps (file.get());
     EXPECT_EQ (file->getValue ("ShoppingCart"), "82,81") << "cart order";
     EXPECT_EQ (file->getValue ("ShowingCart"), "1");
-    EXPECT_EQ (file->getValue ("CartRect"), "37 41 320 269");
+    EXPECT_EQ (file->getValue ("CartRect"), "37 41 340 254");
     EXPECT_EQ (file->getValue ("ModuleNoteStyle"), "Masking Tape");
     EXPECT_EQ (file->getValue ("MTK_KeyOffset"), "1");
     EXPECT_FALSE (file->containsKey ("MTK_Sustain")) << "sustain is never kept";
@@ -479,7 +495,7 @@ TEST_F (StoreSide, RackPropertiesComeBackAfterARestart)
     rack->LoadAppProps (reread.get());
 
     EXPECT_EQ (rack->moduleNoteStyle, "Masking Tape");
-    EXPECT_EQ (rack->cartWindow->dialogBounds, juce::Rectangle<int> (37, 41, 320, 269));
+    EXPECT_EQ (rack->cartWindow->dialogBounds, juce::Rectangle<int> (37, 41, 340, 254));
     EXPECT_TRUE (rack->showingCart);
     EXPECT_TRUE (rack->cartRestorePending);
     ASSERT_NE (rack->mtk, nullptr) << "made by the properties' reading";
@@ -488,9 +504,9 @@ TEST_F (StoreSide, RackPropertiesComeBackAfterARestart)
     pumpMessages (10);
     EXPECT_FALSE (rack->cartRestorePending);
     EXPECT_EQ (rack->pendingCartIDs, "");
-    ASSERT_EQ (rack->cartWindow->items.size(), 2);
-    EXPECT_EQ (rack->cartWindow->items[0].productID, "82");
-    EXPECT_EQ (rack->cartWindow->items[1].productID, "81");
+    ASSERT_EQ (rack->cartWindow->cartListModel->items.size(), 2);
+    EXPECT_EQ (rack->cartWindow->cartListModel->items[0].productID, "82");
+    EXPECT_EQ (rack->cartWindow->cartListModel->items[1].productID, "81");
     ASSERT_NE (rack->cartWindow->GetDialog(), nullptr) << "it was showing";
     EXPECT_EQ (rack->cartWindow->GetDialog()->getPosition(), juce::Point<int> (37, 41));
 }
@@ -536,8 +552,8 @@ TEST_F (StoreSide, TheInterfaceReadsTheRackPropertiesWhenBuiltAndWritesThemToThe
         EXPECT_NE (rack->mtk, nullptr) << "the keyboard window reads its own keys";
 
         pumpMessages (10);
-        ASSERT_EQ (rack->cartWindow->items.size(), 1);
-        EXPECT_EQ (rack->cartWindow->items[0].productID, "81");
+        ASSERT_EQ (rack->cartWindow->cartListModel->items.size(), 1);
+        EXPECT_EQ (rack->cartWindow->cartListModel->items[0].productID, "81");
     }
 
     ZephrinInterface::javaEngineStarted = engineStarted;
@@ -573,11 +589,11 @@ TEST_F (StoreSide, CartRestoreTakesPricedListedProductsAndShowsTheCartWhenItWasS
     file->setValue ("ShoppingCart", "91,,92,99");
     file->setValue ("ShowingCart", true);
     rack->LoadAppProps (file.get());
-    EXPECT_TRUE (rack->cartWindow->items.isEmpty()) << "restored later, on the message thread";
+    EXPECT_TRUE (rack->cartWindow->cartListModel->items.isEmpty()) << "restored later, on the message thread";
 
     pumpMessages (10);
-    ASSERT_EQ (rack->cartWindow->items.size(), 1);
-    EXPECT_EQ (rack->cartWindow->items[0].productID, "91");
+    ASSERT_EQ (rack->cartWindow->cartListModel->items.size(), 1);
+    EXPECT_EQ (rack->cartWindow->cartListModel->items[0].productID, "91");
     EXPECT_NE (rack->cartWindow->GetDialog(), nullptr);
 }
 
@@ -596,7 +612,7 @@ TEST_F (StoreSide, ImageResetAndCartRestorePendingTogetherBothRun)
     pumpMessages (10);
     EXPECT_FALSE (rack->imageResetPending);
     EXPECT_FALSE (rack->cartRestorePending);
-    ASSERT_EQ (rack->cartWindow->items.size(), 1);
+    ASSERT_EQ (rack->cartWindow->cartListModel->items.size(), 1);
 
     // The next save keeps the cart.
     auto saved = propertiesFile();

@@ -1,0 +1,280 @@
+#include "store/Catalog.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+    const juce::String bundleType ("bundles");
+
+    bool holdsId (const juce::Array<TCatItem>& list, const juce::String& productID)
+    {
+        for (const auto& item : list)
+            if (item.productID == productID)
+                return true;
+
+        return false;
+    }
+}
+
+/** One offer search: what each bundle sold only inside others resolved to, and the ids being
+    searched on the way, so that bundles listing each other are not followed round. */
+struct Catalog::OfferSearch
+{
+    std::unordered_map<juce::String, int> firstOffer;
+    std::unordered_set<juce::String> onPath;
+};
+
+bool Catalog::BundleContainsProduct (TCatItem& bundle, juce::String productID, bool)
+{
+    const juce::ScopedLock sl (lock);
+
+    // Store data may nest bundles in a ring or a long chain: each bundle is opened once, and
+    // without recursion.
+    std::unordered_set<juce::String> opened { bundle.productID };
+    std::vector<juce::StringArray> toOpen { bundle.relatedProducts };
+
+    while (! toOpen.empty())
+    {
+        const auto listed = std::move (toOpen.back());
+        toOpen.pop_back();
+
+        if (listed.contains (productID))
+            return true;
+
+        for (const auto& id : listed)
+        {
+            if (opened.count (id) != 0)
+                continue;
+
+            const auto index = indexOfItem (id);
+
+            if (index >= 0 && items.getReference (index).productType == bundleType)
+            {
+                opened.insert (id);
+                toOpen.push_back (items.getReference (index).relatedProducts);
+            }
+        }
+    }
+
+    return false;
+}
+
+bool Catalog::GetBundlesContainingProduct (juce::String productID, juce::Array<TCatItem>& bundles, bool skipOwned)
+{
+    const juce::ScopedLock sl (lock);
+    OfferSearch search;
+    juce::Array<int> found;
+    findOffers (productID, skipOwned, false, found, search);
+
+    for (const auto index : found)
+        bundles.add (items.getReference (index));
+
+    return ! bundles.isEmpty();
+}
+
+void Catalog::findOffers (const juce::String& productID, bool skipOwned, bool firstOnly, juce::Array<int>& out,
+                          OfferSearch& search)
+{
+    search.onPath.insert (productID);
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        const auto& item = items.getReference (i);
+
+        if (item.productType != bundleType || item.bHideProduct || (skipOwned && item.bOwnedByUser)
+             || ! item.relatedProducts.contains (productID))
+            continue;
+
+        if (! item.not_sold_individually)
+        {
+            out.add (i);
+        }
+        else
+        {
+            const auto offer = firstOfferFor (item.productID, search);
+
+            if (offer >= 0)
+                out.add (offer);
+        }
+
+        if (firstOnly && ! out.isEmpty())
+            break;
+    }
+
+    search.onPath.erase (productID);
+}
+
+int Catalog::firstOfferFor (const juce::String& bundleID, OfferSearch& search)
+{
+    if (const auto known = search.firstOffer.find (bundleID); known != search.firstOffer.end())
+        return known->second;
+
+    if (search.onPath.count (bundleID) != 0)
+        return -1;
+
+    juce::Array<int> found;
+    findOffers (bundleID, true, true, found, search);
+    const auto offer = found.isEmpty() ? -1 : found.getFirst();
+    search.firstOffer[bundleID] = offer;
+    return offer;
+}
+
+bool Catalog::GetProductsRequiredFor (juce::String productID, juce::Array<TCatItem>& products, bool expandBundles)
+{
+    const juce::ScopedLock sl (lock);
+    juce::StringArray path;
+    appendRequired (productID, products, expandBundles, path);
+    return ! products.isEmpty();
+}
+
+void Catalog::appendRequired (const juce::String& productID, juce::Array<TCatItem>& products, bool expandBundles,
+                              juce::StringArray& path)
+{
+    const auto index = indexOfItem (productID);
+
+    if (index < 0)
+        return;
+
+    path.add (productID);
+    const auto listed = items.getReference (index).relatedProducts;
+
+    for (const auto& id : listed)
+    {
+        const auto relatedIndex = indexOfItem (id);
+
+        if (relatedIndex < 0)
+            continue;
+
+        const auto& related = items.getReference (relatedIndex);
+
+        if (! expandBundles || related.productType != bundleType)
+            products.add (related);
+        else if (! path.contains (id))
+            appendRequired (id, products, true, path);
+    }
+
+    path.remove (path.size() - 1);
+}
+
+bool Catalog::FindBetterDeal (juce::Array<TCatItem> wanted, TPackageDeal& deal)
+{
+    const juce::ScopedLock sl (lock);
+
+    juce::Array<TCatItem> candidates;
+    juce::Array<int> unowned;
+
+    for (int i = 0; i < wanted.size(); ++i)
+    {
+        const auto& product = wanted.getReference (i);
+
+        if (product.bOwnedByUser)
+            continue;
+
+        unowned.add (i);
+        juce::Array<TCatItem> offers;
+        GetBundlesContainingProduct (product.productID, offers, true);
+
+        for (const auto& bundle : offers)
+            if (! holdsId (candidates, bundle.productID))
+                candidates.add (bundle);
+    }
+
+    // Every subset is tried: beyond a few bundles that would never end.
+    if (candidates.size() > kMaxDealCandidates)
+        candidates.removeRange (kMaxDealCandidates, candidates.size() - kMaxDealCandidates);
+
+    const auto n = candidates.size();
+
+    if (n == 0)
+        return false;
+
+    struct Wanted
+    {
+        juce::uint32 coveredBy;
+        juce::int64 price;
+        bool notSoldAlone;
+    };
+
+    std::vector<Wanted> needs;
+
+    for (const auto i : unowned)
+    {
+        auto& product = wanted.getReference (i);
+        juce::uint32 coveredBy = 0;
+
+        for (int j = 0; j < n; ++j)
+            if (BundleContainsProduct (candidates.getReference (j), product.productID, false))
+                coveredBy |= 1u << j;
+
+        needs.push_back ({ coveredBy, product.priceInUSCents, product.not_sold_individually });
+    }
+
+    std::vector<juce::int64> bundlePrices;
+    std::vector<int> bundleSizes;
+
+    for (const auto& bundle : candidates)
+    {
+        bundlePrices.push_back (bundle.priceInUSCents);
+        bundleSizes.push_back (bundle.relatedProducts.size());
+    }
+
+    // Masks in increasing order, keeping only a strictly better one: among deals of equal price
+    // and product count the smallest mask wins, as a stable sort of all of them would rank it.
+    juce::int64 bestPrice = 0;
+    int bestCount = 0;
+    juce::int64 best = -1;
+    const auto end = (juce::uint32) 1 << n;
+
+    for (juce::uint32 mask = 0; mask < end; ++mask)
+    {
+        juce::int64 price = 0;
+        int count = 0;
+        bool purchasable = true;
+
+        for (const auto& need : needs)
+        {
+            if ((need.coveredBy & mask) == 0)
+            {
+                price += need.price;
+                ++count;
+                purchasable = purchasable && ! need.notSoldAlone;
+            }
+        }
+
+        if (! purchasable)
+            continue;
+
+        for (auto bits = mask; bits != 0; bits &= bits - 1)
+        {
+            const auto j = juce::findHighestSetBit (bits & (~bits + 1));
+            price += bundlePrices[(size_t) j];
+            count += bundleSizes[(size_t) j];
+        }
+
+        if (best < 0 || price < bestPrice || (price == bestPrice && count > bestCount))
+        {
+            best = mask;
+            bestPrice = price;
+            bestCount = count;
+        }
+    }
+
+    if (best < 0)
+        return false;
+
+    TPackageDeal chosen;
+
+    for (int j = 0; j < n; ++j)
+        if ((best & ((juce::int64) 1 << j)) != 0)
+            chosen.bundles.add (candidates.getReference (j));
+
+    for (size_t k = 0; k < needs.size(); ++k)
+        if ((needs[k].coveredBy & (juce::uint32) best) == 0)
+            chosen.items.add (wanted.getReference (unowned[(int) k]));
+
+    chosen.numProds = bestCount;
+    chosen.priceInUSCents = bestPrice;
+    deal = chosen;
+    return true;
+}
