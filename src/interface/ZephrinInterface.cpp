@@ -546,6 +546,10 @@ bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button
         if (yes)
             UrlOpener::OpenUrl (ZephrinWeb::getInstance()->GetWebSiteURL() + "/my/library");
     }
+    else if (dialogId == "importPresetName")
+    {
+        answerImportQuestion (button);
+    }
 
     return true;
 }

@@ -421,6 +421,10 @@ private:
     /** The answers to the drop questions and messages; false for any other dialog. */
     bool answerDropDialog (const juce::String& dialogId, int button);
 
+    /** The answer to an archive's collection-name question: Import brings the archive in under
+        the typed name made legal; the next waiting question is asked after any answer. */
+    void answerImportQuestion (int button);
+
     /** Asks for the collection name of a checked archive, or queues the question while another
         archive's question or its import error is shown. Each question keeps its own archive. */
     void askImportQuestion (const juce::var& question);

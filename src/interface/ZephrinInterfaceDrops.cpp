@@ -326,10 +326,9 @@ bool ZephrinInterface::OnLoadFile (juce::String path)
     presets->ClearPreset();
     const bool loaded = presets->LoadPreset (path, true, false);
 
-    // A preset from outside the preset folders is one the Save Preset dialog would offer to keep
-    // in the library; this program has no such dialog, so the load is all that happens.
+    // A preset from outside the preset folders is offered a place in the library.
     if (loaded && ! path.containsIgnoreCase (presetRoot()) && ! path.containsIgnoreCase (PresetDB::GetFactoryPresetFolder()))
-        juce::Logger::writeToLog ("Loaded a preset from outside the preset folders: " + path);
+        OpenSaveDialog();
 
     return loaded;
 }
@@ -365,13 +364,18 @@ bool ZephrinInterface::answerDropDialog (const juce::String& dialogId, int butto
         return true;
     }
 
-    if (dialogId != importPresetNameId)
-        return false;
+    return false;
+}
 
+void ZephrinInterface::answerImportQuestion (int button)
+{
+    auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr;
+
+    // Any answer but Import leaves the archive; a question waiting behind this one comes next.
     if (button != SafeMsgDialog::OKButton)
     {
         showNextImportQuestion();
-        return true;
+        return;
     }
 
     const auto name = juce::File::createLegalFileName (messageDialog->GetTextResult());
@@ -388,18 +392,21 @@ bool ZephrinInterface::answerDropDialog (const juce::String& dialogId, int butto
         messageDialog->showMessageBox (errorImportingId, SafeMsgDialog::WarningIcon, juce::translate ("Presets Were Not Imported From Zip File!"),
                                        juce::translate ("There was a problem importing the presets from the zip file. Ensure they are in the correct folder structure!"),
                                        {}, {});
-        return true;
+        return;
     }
 
     if (presets != nullptr)
         presets->SetCollection (name);
 
     showNextImportQuestion();
-    return true;
 }
 
 bool ZephrinInterface::OnDialogClose (juce::String dialogId)
 {
-    answerDropDialog (dialogId, SafeMsgDialog::CancelButton);
+    if (dialogId == importPresetNameId)
+        answerImportQuestion (SafeMsgDialog::CancelButton);
+    else
+        answerDropDialog (dialogId, SafeMsgDialog::CancelButton);
+
     return true;
 }

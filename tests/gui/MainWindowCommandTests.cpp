@@ -23,6 +23,9 @@
 #include "support/ScriptedMenu.h"
 #include "support/WindowManagerAtoms.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 
 // The main window's commands and toolbar, as a user meets them: keys and clicks go through the
 // window's peer to the interface's command manager and the toolbar's items (Ctrl held for a
@@ -400,6 +403,57 @@ TEST_F (MainWindowCommands, KeysWhileADialogIsOpenDoNotReachTheRack)
 
     EXPECT_TRUE (asked ("newDoc"));
     EXPECT_TRUE (ui->bDirty);
+}
+
+TEST_F (MainWindowCommands, ADisabledCommandsKeyWritesNothingToStandardOutput)
+{
+    struct Case { int key; bool shift; const char* what; };
+    const Case cases[] = {
+        { 'z', false, "undo with nothing to undo" },
+        { 'y', false, "redo with nothing to redo" },
+        { 's', false, "save of a clean patch" },
+        { 's', true, "quick save of a clean patch" },
+    };
+
+    // Standard output belongs to the host or the terminal; it is caught in a file meanwhile, and
+    // nothing is checked until it is given back (a failure's text would go there too).
+    const auto caught = juce::File::createTempFile ("stdout");
+    std::cout.flush();
+    std::fflush (stdout);
+    const int saved = ::dup (STDOUT_FILENO);
+    const int file = ::open (caught.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (file, 0);
+    ::dup2 (file, STDOUT_FILENO);
+    ::close (file);
+
+    const int cabinets = rack->cabinetList.size();
+    juce::StringArray acted, silent;
+    ScriptedMenu presenter;
+    const ScopedMenuPresenter scoped (presenter);
+
+    for (const auto& c : cases)
+    {
+        const int alerts = presenter.alertSounds;
+        press (c.key, true, c.shift);
+
+        if (rack->cabinetList.size() != cabinets || saveDialogShown())
+            acted.add (c.what);
+
+        // The refusal still reaches the one place alerts go.
+        if (presenter.alertSounds != alerts + 1)
+            silent.add (c.what);
+    }
+
+    std::cout.flush();
+    std::fflush (stdout);
+    ::dup2 (saved, STDOUT_FILENO);
+    ::close (saved);
+
+    const auto written = caught.loadFileAsString();
+    caught.deleteFile();
+    EXPECT_TRUE (acted.isEmpty()) << acted.joinIntoString (", ");
+    EXPECT_TRUE (silent.isEmpty()) << "no alert for: " << silent.joinIntoString (", ");
+    EXPECT_EQ (written.length(), 0) << "written: " << juce::String::toHexString (written.toRawUTF8(), (int) written.getNumBytesAsUTF8());
 }
 
 //==============================================================================

@@ -251,13 +251,16 @@ TEST_F (FileDrops, APresetFileLoadsOrAsksToSaveAChangedPatchFirst)
         bool dirty;
         int answer;         // -1: no question
         bool loaded;
+        bool saveDialog;    // the Save Preset dialog opens
     };
 
+    // Yes opens the Save Preset dialog for the changes; a clean load from outside the preset
+    // folders offers the file a place in the library; No loads it without the offer.
     const Case cases[] = {
-        { "a clean patch loads at once", false, -1, true },
-        { "No loads the file", true, SafeMsgDialog::NoButton, true },
-        { "Yes leaves it unloaded", true, SafeMsgDialog::YesButton, false },
-        { "Cancel does nothing", true, SafeMsgDialog::CancelButton, false },
+        { "a clean patch loads at once", false, -1, true, true },
+        { "No loads the file", true, SafeMsgDialog::NoButton, true, false },
+        { "Yes leaves it unloaded", true, SafeMsgDialog::YesButton, false, true },
+        { "Cancel does nothing", true, SafeMsgDialog::CancelButton, false, false },
     };
 
     for (const auto& c : cases)
@@ -277,14 +280,13 @@ TEST_F (FileDrops, APresetFileLoadsOrAsksToSaveAChangedPatchFirst)
             EXPECT_EQ (shown(), "droppedPresetFile: Would you like to save your changes before proceeding?");
             EXPECT_EQ (ui->messageDialog->userData.toString(), outside.getFullPathName());
             answer (c.answer);
-
-            // Yes opens the Save Preset dialog first.
-            auto& save = *presets->saveWindow;
-            EXPECT_EQ (save.dialog != nullptr && save.dialog->isShown(), c.answer == SafeMsgDialog::YesButton);
-
-            if (save.dialog != nullptr)
-                save.dialog->CloseDialog();
         }
+
+        auto& save = *presets->saveWindow;
+        EXPECT_EQ (save.dialog != nullptr && save.dialog->isShown(), c.saveDialog);
+
+        if (save.dialog != nullptr)
+            save.dialog->CloseDialog();
 
         EXPECT_EQ (shown(), "");
         EXPECT_EQ (presets->loadedPreset.location == outside.getFullPathName(), c.loaded);
@@ -293,6 +295,14 @@ TEST_F (FileDrops, APresetFileLoadsOrAsksToSaveAChangedPatchFirst)
         // A load ends on the message thread; the next drop finds it over.
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! presets->IsLoadingPreset(); }, 60000));
     }
+
+    // A preset of the library loads without the offer.
+    const auto inside = presetFile (juce::File (PresetManager::presetDB->GetRootFolder()).getChildFile ("Mine/Pads"), "Inside");
+    ui->bDirty = false;
+    drop ({ inside.getFullPathName() });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! presets->IsLoadingPreset(); }, 60000));
+    EXPECT_EQ (presets->loadedPreset.location, inside.getFullPathName());
+    EXPECT_FALSE (presets->saveWindow->IsShowing());
 
     // A file that does not load is passed over for the next one.
     ui->bDirty = false;

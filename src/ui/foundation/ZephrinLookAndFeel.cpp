@@ -1,6 +1,7 @@
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
 #include "core/JavaEngine.h"
+#include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/SafeDialogColourIds.h"
 
 #include "LookAndFeelData.h"
@@ -457,6 +458,11 @@ void ZephrinLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 }
 
 //==============================================================================
+void ZephrinLookAndFeel::playAlertSound()
+{
+    MenuPresenter::get().playAlertSound();
+}
+
 int ZephrinLookAndFeel::getTabButtonSpaceAroundImage()
 {
     return 0;

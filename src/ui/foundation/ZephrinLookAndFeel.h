@@ -53,6 +53,10 @@ public:
     int getTabButtonSpaceAroundImage() override;
     void drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown) override;
 
+    /** Through the presenter, silent in production: JUCE's own writes a bell character to the
+        host's standard output for every disabled command's key and click beside a modal window. */
+    void playAlertSound() override;
+
     /** The one typeface look-up: "Arial", the default sans-serif name and any family this machine
         lacks get the embedded face of the font's style. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
