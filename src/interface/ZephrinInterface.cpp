@@ -16,6 +16,7 @@
 #include "presets/PresetManager.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
+#include "store/CartWindow.h"
 #include "rack/CabinetMgrViewport.h"
 #include "rack/ControlContextMenu.h"
 #include "routing/CableMgr.h"
@@ -176,6 +177,12 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
     ++ZephrinWeb::refCount;
     countedInWebClient = true;
+
+    webStatusWindow = std::make_unique<WebStatusNoticeWindow> (this);
+    webStatusWindow->addActionListener (this);
+
+    if (mCabinetMgr != nullptr && mCabinetMgr->cartWindow != nullptr)
+        mCabinetMgr->cartWindow->ListenToWebClient();
 
     ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs) { prefs.addActionListener (this); });
 
@@ -364,7 +371,7 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
         ApplyPrefs();
         showLastPrefPage();
     }
-    else if (message == "WebStatusShow" || message == "WebStatusHide")
+    else if (message == WebStatusNoticeWindow::kShowMessage || message == WebStatusNoticeWindow::kHideMessage)
     {
         resized();
     }
@@ -441,6 +448,12 @@ ZephrinInterface::~ZephrinInterface()
     SetCabinetMgr (nullptr);
     tabbedPanel.reset();
     settingsPanel.reset();
+
+    if (webStatusWindow != nullptr)
+    {
+        webStatusWindow->removeActionListener (this);
+        webStatusWindow.reset();
+    }
 
     if (countedInWebClient)
         --ZephrinWeb::refCount;

@@ -8,6 +8,7 @@
 #include "ui/foundation/InWindowParent.h"
 #include "ui/foundation/MessageThreadWake.h"
 #include "interface/SoftwareUpdater.h"
+#include "store/WebStatusNoticeWindow.h"
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
@@ -138,6 +139,8 @@ public:
     juce::StretchableLayoutManager layoutManager;
     juce::StretchableLayoutResizerBar resizerBar { &layoutManager, 1, true };
     std::unique_ptr<TabbedPanel> tabbedPanel;
+    /** The web status strip along the bottom; the rack makes room for it while it shows. */
+    std::unique_ptr<WebStatusNoticeWindow> webStatusWindow;
 
     juce::Component::SafePointer<CustomToolbarButton> undoButton, redoButton, saveButton, zoomButton;
     juce::Component::SafePointer<CustomToolbarToggle> showCablesToggle, showLibraryToggle, showPerformToggle;

@@ -52,6 +52,10 @@ void ZephrinInterface::resized()
 
     toolbar.setBounds (area.removeFromTop (juce::jmin (kToolbarHeight, area.getHeight())));
 
+    // The strip places itself; the rack and the side panel keep clear of it while it shows.
+    if (webStatusWindow != nullptr && webStatusWindow->getParentComponent() != nullptr)
+        area.removeFromBottom (juce::jmin (WebStatusNoticeWindow::kHeight, area.getHeight()));
+
     // The star sits in the middle of the preset display's height, which the toolbar gives it only now.
     if (favouriteButton != nullptr)
         if (auto* display = favouriteButton->getParentComponent())
@@ -122,6 +126,9 @@ void ZephrinInterface::ShowLibraryPanel (bool show)
 
     resized();
 
+    if (webStatusWindow != nullptr && webStatusWindow->getParentComponent() == this)
+        webStatusWindow->toFront (false);
+
     // Dialogs shown in the interface stay above the panels.
     for (auto* child : getChildren())
         if (dynamic_cast<SafeDialog*> (child) != nullptr)
@@ -135,6 +142,9 @@ void ZephrinInterface::UpdateDefinition()
     const float scale = hiDef ? 2.0f : 1.0f;
     setTransform (juce::AffineTransform::scale (scale, scale));
     resized();
+
+    if (webStatusWindow != nullptr)
+        webStatusWindow->resized();
 
     if (settingsPanel != nullptr && settingsPanel->isShowing())
         if (auto* dialog = settingsPanel->GetDialog())
