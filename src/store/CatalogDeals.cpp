@@ -1,5 +1,6 @@
 #include "store/Catalog.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -189,14 +190,17 @@ bool Catalog::FindBetterDeal (juce::Array<TCatItem> wanted, TPackageDeal& deal)
     if (n == 0)
         return false;
 
-    struct Wanted
+    // Wanted products offered by the same bundles are covered or not together: one group each.
+    struct Group
     {
         juce::uint32 coveredBy;
         juce::int64 price;
+        int count;
         bool notSoldAlone;
     };
 
-    std::vector<Wanted> needs;
+    std::vector<Group> groups;
+    std::vector<juce::uint32> coveredByOf;
 
     for (const auto i : unowned)
     {
@@ -207,16 +211,26 @@ bool Catalog::FindBetterDeal (juce::Array<TCatItem> wanted, TPackageDeal& deal)
             if (BundleContainsProduct (candidates.getReference (j), product.productID, false))
                 coveredBy |= 1u << j;
 
-        needs.push_back ({ coveredBy, product.priceInUSCents, product.not_sold_individually });
+        coveredByOf.push_back (coveredBy);
+        auto group = std::find_if (groups.begin(), groups.end(), [coveredBy] (const Group& g) { return g.coveredBy == coveredBy; });
+
+        if (group == groups.end())
+            groups.push_back ({ coveredBy, product.priceInUSCents, 1, product.not_sold_individually });
+        else
+            *group = { coveredBy, group->price + product.priceInUSCents, group->count + 1, group->notSoldAlone || product.not_sold_individually };
     }
 
-    std::vector<juce::int64> bundlePrices;
-    std::vector<int> bundleSizes;
+    // Each subset's bundle price and product count from the subset without its lowest bundle.
+    const auto end = (juce::uint32) 1 << n;
+    std::vector<juce::int64> bundlePrice (end, 0);
+    std::vector<int> bundleCount (end, 0);
 
-    for (const auto& bundle : candidates)
+    for (juce::uint32 mask = 1; mask < end; ++mask)
     {
-        bundlePrices.push_back (bundle.priceInUSCents);
-        bundleSizes.push_back (bundle.relatedProducts.size());
+        const auto j = juce::findHighestSetBit (mask & (~mask + 1));
+        const auto& bundle = candidates.getReference (j);
+        bundlePrice[mask] = bundlePrice[mask & (mask - 1)] + bundle.priceInUSCents;
+        bundleCount[mask] = bundleCount[mask & (mask - 1)] + bundle.relatedProducts.size();
     }
 
     // Masks in increasing order, keeping only a strictly better one: among deals of equal price
@@ -224,35 +238,24 @@ bool Catalog::FindBetterDeal (juce::Array<TCatItem> wanted, TPackageDeal& deal)
     juce::int64 bestPrice = 0;
     int bestCount = 0;
     juce::int64 best = -1;
-    const auto end = (juce::uint32) 1 << n;
 
     for (juce::uint32 mask = 0; mask < end; ++mask)
     {
-        juce::int64 price = 0;
-        int count = 0;
+        auto price = bundlePrice[mask];
+        auto count = bundleCount[mask];
         bool purchasable = true;
 
-        for (const auto& need : needs)
+        for (const auto& group : groups)
         {
-            if ((need.coveredBy & mask) == 0)
+            if ((group.coveredBy & mask) == 0)
             {
-                price += need.price;
-                ++count;
-                purchasable = purchasable && ! need.notSoldAlone;
+                price += group.price;
+                count += group.count;
+                purchasable = purchasable && ! group.notSoldAlone;
             }
         }
 
-        if (! purchasable)
-            continue;
-
-        for (auto bits = mask; bits != 0; bits &= bits - 1)
-        {
-            const auto j = juce::findHighestSetBit (bits & (~bits + 1));
-            price += bundlePrices[(size_t) j];
-            count += bundleSizes[(size_t) j];
-        }
-
-        if (best < 0 || price < bestPrice || (price == bestPrice && count > bestCount))
+        if (purchasable && (best < 0 || price < bestPrice || (price == bestPrice && count > bestCount)))
         {
             best = mask;
             bestPrice = price;
@@ -269,8 +272,8 @@ bool Catalog::FindBetterDeal (juce::Array<TCatItem> wanted, TPackageDeal& deal)
         if ((best & ((juce::int64) 1 << j)) != 0)
             chosen.bundles.add (candidates.getReference (j));
 
-    for (size_t k = 0; k < needs.size(); ++k)
-        if ((needs[k].coveredBy & (juce::uint32) best) == 0)
+    for (size_t k = 0; k < coveredByOf.size(); ++k)
+        if ((coveredByOf[k] & (juce::uint32) best) == 0)
             chosen.items.add (wanted.getReference (unowned[(int) k]));
 
     chosen.numProds = bestCount;
