@@ -25,6 +25,18 @@ namespace
         return kept;
     }
 
+    /** Queues the record: idle head, nothing read yet, the caller's method and headers. */
+    void queueHead (ZephrinWeb::TURLRequest& record, juce::Component* asking, bool usePost, const juce::String& headers)
+    {
+        record.askingComponent = asking;
+        record.inputStream.reset();
+        record.state = 1;
+        record.statusCode = 0;
+        record.responseHeaders.clear();
+        record.bUsePost = usePost;
+        record.extraHeaders = headers;
+    }
+
     juce::String pathSegmentOf (const juce::StringArray& ids)
     {
         juce::StringArray escaped;
@@ -83,15 +95,9 @@ void ZephrinWeb::RequestCart (TCartRequestType type, juce::StringArray productID
     else if (type == cartRemoveIDs)
         suffix = "/" + pathSegmentOf (ids) + "/delete";
 
-    record.askingComponent = rememberedParent.getComponent();
-    record.inputStream.reset();
-    record.state = 1;
-    record.statusCode = 0;
-    record.responseHeaders.clear();
+    queueHead (record, rememberedParent.getComponent(), withIds, BearerHeaders());
     record.requestType = type;
     record.url = juce::URL (GetBaseURL() + "/api/cart" + suffix);
-    record.bUsePost = withIds;
-    record.extraHeaders = BearerHeaders();
 }
 
 juce::String ZephrinWeb::GetCartPrice()
@@ -206,13 +212,7 @@ void ZephrinWeb::OneClickBuy (juce::StringArray productIDs)
         return;
 
     // Without a token the order still goes out: its 401 brings the log-in window.
-    record.askingComponent = rememberedParent.getComponent();
-    record.inputStream.reset();
-    record.state = 1;
-    record.statusCode = 0;
-    record.responseHeaders.clear();
-    record.bUsePost = true;
-    record.extraHeaders = BearerHeaders();
+    queueHead (record, rememberedParent.getComponent(), true, BearerHeaders());
 }
 
 void ZephrinWeb::AddFreeItemToLibrary (TCatItem& item)
