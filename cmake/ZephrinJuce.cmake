@@ -75,9 +75,11 @@ get_target_property (zephrinFormatSources juce::juce_audio_formats INTERFACE_SOU
 set_property (SOURCE ${zephrinFormatSources} APPEND PROPERTY COMPILE_DEFINITIONS
     JUCE_USE_MP3AUDIOFORMAT=1)
 if (ZEPHRIN_FUZZ)
-    # The sound fuzzer reaches the formats' parsers, which are to be seen and checked too.
+    # The sound fuzzer reaches the formats' parsers, which are to be seen and checked too. Their
+    # undefined behaviour is reported and the run goes on (the MP3 decoder writes past a row of
+    # its own arrays); memory errors still end it, as undefined behaviour in our code does.
     set_property (SOURCE ${zephrinFormatSources} APPEND PROPERTY COMPILE_OPTIONS
-        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+        -fsanitize=fuzzer-no-link,address,undefined -fsanitize-recover=undefined)
 endif()
 
 # JUCE's GIF reader indexes its code buffer at -2 on the first block (its built-in dragging-hand

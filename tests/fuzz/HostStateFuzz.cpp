@@ -1,3 +1,4 @@
+#include "FuzzFolders.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
 #include "presets/PresetManager.h"
@@ -10,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
 // The whole restore of a host block, on a rack without the Java runtime: no built-in panels, its
@@ -34,20 +34,6 @@ constexpr const char* seedModuleClasses[] = { "zephrintest/SourceModule", "zephr
 
 // Deferred work of one input runs before the next; a message that keeps posting itself cannot hold it.
 constexpr int maxMessagesPerInput = 10000;
-
-juce::File folders;
-
-/** Private HOME and common root, so no input reads or writes the user's or the machine's files. */
-void useOwnFolders()
-{
-    folders = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("zephrin-host-state-fuzz-" + juce::String (juce::Time::currentTimeMillis()));
-    folders.getChildFile ("home").createDirectory();
-    folders.getChildFile ("common").createDirectory();
-    ::setenv ("HOME", folders.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("ZEPHRIN_COMMON_ROOT", folders.getChildFile ("common").getFullPathName().toRawUTF8(), 1);
-    std::atexit ([] { folders.deleteRecursively(); });
-}
 
 void runWaitingMessages()
 {
@@ -102,7 +88,7 @@ FuzzRack* fuzzRack = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    useOwnFolders();
+    useOwnFuzzFolders ("zephrin-host-state-fuzz");
     juce::Logger::setCurrentLogger (new SilentLogger());
     juceRunning = new juce::ScopedJuceInitialiser_GUI();
     fuzzRack = new FuzzRack();
