@@ -56,6 +56,20 @@ protected:
         }, soundWaitMs);
     }
 
+    /** As a restart: the panels and the manager end, which writes the cache file, and a new
+        manager and panel begin, the manager reading that file. */
+    void restart()
+    {
+        panels.clear();
+        module = nullptr;
+        objects.soundManager = nullptr;
+        manager.reset();
+
+        manager = std::make_unique<ZephSoundManager>();
+        objects.soundManager = manager.get();
+        module = &addPanel();
+    }
+
     static juce::Image snapshot (ZephrinSoundView& view)
     {
         juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
@@ -210,19 +224,54 @@ TEST_F (SoundViewTest, TheSameFileDrawsFromTheCacheInASecondViewAndAfterARestart
 
     // The next manager reads what this one leaves in the cache file.
     const juce::File cacheFile (manager->GetThumbnailCacheFileLocation());
-    panels.clear();
-    module = nullptr;
-    objects.soundManager = nullptr;
-    manager.reset();
+    restart();
     ASSERT_TRUE (cacheFile.existsAsFile());
 
-    manager = std::make_unique<ZephSoundManager>();
-    objects.soundManager = manager.get();
-    module = &addPanel();
     auto [laterTwin, later] = makeView();
     ASSERT_TRUE (loadFile (laterTwin, changed));
     ASSERT_NE (later->thumbnail, nullptr);
     EXPECT_TRUE (later->thumbnail->isFullyLoaded());
+}
+
+TEST_F (SoundViewTest, AFileGoneAfterItWasCachedLoadsNothingAndItsWaveformWaitsInTheCacheForItsReturn)
+{
+    // A whole second: the file system gives a file its time back only to the second.
+    const juce::Time stamp ((juce::int64) 1700000000 * 1000);
+    const auto file = toneFile();
+    ASSERT_TRUE (file.setLastModificationTime (stamp));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+
+    auto [firstTwin, first] = makeView();
+    ASSERT_TRUE (loadFile (firstTwin, file));
+    ASSERT_TRUE (waitForWaveform (*first));
+    ASSERT_TRUE (waitForCachedWaveform (file));
+    ASSERT_TRUE (file.deleteFile());
+
+    // The sound reads the file itself: without it a second view has nothing to load or draw.
+    auto [secondTwin, second] = makeView();
+    EXPECT_FALSE (loadFile (secondTwin, file));
+    EXPECT_EQ (second->thumbnail, nullptr);
+    EXPECT_FALSE (second->HasData());
+    expectPixel (snapshot (*second), viewWidth / 2, viewHeight / 2, juce::Colours::black, "empty view");
+
+    // The view that showed it keeps the waveform, without data.
+    EXPECT_FALSE (loadFile (firstTwin, file));
+    EXPECT_NE (first->thumbnail, nullptr);
+    EXPECT_FALSE (first->HasData());
+
+    restart();
+    auto [laterTwin, later] = makeView();
+    EXPECT_FALSE (loadFile (laterTwin, file)) << "still gone after a restart";
+    EXPECT_EQ (later->thumbnail, nullptr);
+
+    // Back as it was, same size and time: complete the moment the load returns, from the cache.
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (file.setLastModificationTime (stamp));
+    ASSERT_TRUE (loadFile (laterTwin, file));
+    ASSERT_NE (later->thumbnail, nullptr);
+    EXPECT_TRUE (later->thumbnail->isFullyLoaded());
+    EXPECT_NEAR (later->thumbnail->getTotalLength(), 1.0, 0.01);
 }
 
 TEST_F (SoundViewTest, BytesOfDifferentSoundsGetDifferentWaveforms)
