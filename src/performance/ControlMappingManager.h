@@ -207,8 +207,14 @@ public:
         its serial, so that it edits that mapping even when the control has others. */
     juce::Component* refreshComponentForCell (int row, int column, bool selected, juce::Component* existing) override;
 
-    /** A context click opens the control's table menu; any other click flashes the control. */
+    /** A context click opens the control's table menu; any other click flashes the control.
+        A touch is left to its release (ClickRow): the table hands on an unselected row's press
+        at once, and a selected row's only after a short press. */
     void cellClicked (int row, int column, const juce::MouseEvent& e) override;
+
+    /** The click on a row, decided from its event: a context click (right button, or a touch
+        that rested unmoved for a second) opens the control's table menu, any other flashes it. */
+    void ClickRow (int row, const juce::MouseEvent& e);
 
     /** Sorts the mapping list itself, stably: the Curve column by curve (forwards smaller first),
         the others by text ignoring case (forwards greater first). */

@@ -166,6 +166,12 @@ juce::Component* ControlMappingManager::refreshComponentForCell (int row, int co
 
 void ControlMappingManager::cellClicked (int row, int, const juce::MouseEvent& e)
 {
+    if (! KeyPredicates::isTouch (e))
+        ClickRow (row, e);
+}
+
+void ControlMappingManager::ClickRow (int row, const juce::MouseEvent& e)
+{
     ZephrinComponent* control = nullptr;
 
     {

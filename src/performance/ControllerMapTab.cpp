@@ -5,6 +5,7 @@
 #include "interface/ZephrinInterface.h"
 #include "performance/ControlMappingManager.h"
 #include "rack/CabinetMgr.h"
+#include "ui/foundation/KeyPredicates.h"
 
 ControllerMapTab::ControllerMapTab (ZephrinObjects* context)
     : objects (context)
@@ -42,6 +43,7 @@ ControllerMapTab::ControllerMapTab (ZephrinObjects* context)
         mappingManager->addChangeListener (this);
 
     learnButton->setWantsKeyboardFocus (false);
+    controllerTable->addMouseListener (this, true);
     controllerTable->setRowHeight (36);
     controllerTable->updateContent();
     UpdateLearnButtonText();
@@ -71,6 +73,25 @@ void ControllerMapTab::resized()
 {
     if (controllerTable != nullptr)
         controllerTable->setSize (getWidth() - 8, getHeight() - 48);
+}
+
+void ControllerMapTab::mouseUp (const juce::MouseEvent& e)
+{
+    if (! KeyPredicates::isTouch (e) || mappingManager == nullptr || controllerTable == nullptr)
+        return;
+
+    // Only a row's own press counts; the Min, Max and Curve controls take theirs.
+    const auto inTable = e.getEventRelativeTo (controllerTable.get()).getPosition();
+    const int row = controllerTable->getRowContainingPosition (inTable.x, inTable.y);
+    auto* rowComponent = controllerTable->getComponentForRowNumber (row);
+
+    if (row < 0 || rowComponent == nullptr || rowComponent != e.originalComponent)
+        return;
+
+    const auto onRow = e.getEventRelativeTo (rowComponent);
+
+    if (controllerTable->getHeader().getColumnIdAtX (onRow.x) != 0)
+        mappingManager->ClickRow (row, onRow);
 }
 
 void ControllerMapTab::UpdateLearnButtonText()

@@ -39,6 +39,10 @@ public:
     /** "Stop Learning" while learn mode is on, else "MIDI Learn". */
     void UpdateLearnButtonText();
 
+    /** The end of a touch on a row of the table: only now is its length known, so only now is it
+        told from a long touch, which opens the row's menu. */
+    void mouseUp (const juce::MouseEvent& e) override;
+
     ZephrinObjects* objects = nullptr;
     ControlMappingManager* mappingManager = nullptr;
     std::unique_ptr<juce::TextButton> learnButton;

@@ -31,7 +31,7 @@ bool KeyPredicates::isRightPress (int flags, bool fromTouch, int movedDistance, 
 
 bool KeyPredicates::isRightPress (const juce::MouseEvent& event)
 {
-    const bool touch = event.source.isTouch();
+    const bool touch = isTouch (event);
     const int moved = juce::roundToInt (event.position.getDistanceFrom (event.mouseDownPosition));
     return isRightPress (event.mods.getRawFlags(), touch, moved, event.getLengthOfMousePress());
 }
@@ -46,13 +46,20 @@ bool KeyPredicates::isContextMenuRelease (const juce::ModifierKeys& mods, bool f
 
 bool KeyPredicates::isContextMenuRelease (const juce::MouseEvent& event)
 {
-    return isContextMenuRelease (event.mods, event.source.isTouch(), juce::roundToInt (event.getDistanceFromDragStart()),
+    return isContextMenuRelease (event.mods, isTouch (event), juce::roundToInt (event.getDistanceFromDragStart()),
                                  event.getLengthOfMousePress());
 }
 
 bool KeyPredicates::movedSincePress (const juce::MouseEvent& event)
 {
     return event.mouseWasDraggedSinceMouseDown() && event.getDistanceFromDragStart() > 0;
+}
+
+std::function<bool()> KeyPredicates::touchAnswer;
+
+bool KeyPredicates::isTouch (const juce::MouseEvent& event)
+{
+    return touchAnswer ? touchAnswer() : event.source.isTouch();
 }
 
 std::function<bool()> KeyPredicates::mouseButtonDownAnswer;

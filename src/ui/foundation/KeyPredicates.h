@@ -51,6 +51,13 @@ public:
         than 300 ms) and the pointer is away from where it went down. */
     static bool movedSincePress (const juce::MouseEvent& event);
 
+    /** The event comes from a finger, not a mouse; answered by touchAnswer when set. JUCE makes no
+        touch sources on this platform, so tests script a finger with it. */
+    static bool isTouch (const juce::MouseEvent& event);
+
+    /** Tests script a finger with it; empty in production. */
+    static std::function<bool()> touchAnswer;
+
     /** Some mouse source of the desktop has a button down; answered by mouseButtonDownAnswer when set. */
     static bool anyMouseButtonDown();
 
