@@ -3,7 +3,9 @@
 #include "jvm/support/HostedEditorScreen.h"
 #include "jvm/support/HostedPluginTest.h"
 #include "jvm/support/HostStateWriter.h"
+#include "interface/CustomToolbarButton.h"
 #include "interface/ZephrinInterface.h"
+#include "performance/ControlMappingManager.h"
 #include "routing/IOModule.h"
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
@@ -25,47 +27,80 @@ namespace
 {
 constexpr int blockLength = 512;
 
-/** Where the writer leaves the Gain knob's area in the interface's coordinates. */
+/** Where the writer leaves the Gain knob's and the toolbar's Undo button's areas in the
+    interface's coordinates. */
 const char* const knobFileName = "knob.txt";
+const char* const undoFileName = "undo.txt";
+
+/** The note the second writer learns on the Gain knob. */
+constexpr int learnedNote = 60;
 
 class HostedLearnPatchWriter : public InterfacePatchTest
 {
+protected:
+    /** A source into the gain module into output 2 left, with a note learned on Gain when asked:
+        its block, the catalog that finds the test modules, and where the Gain knob and the Undo
+        button show, left in the folder the parent names. */
+    void writeGainPatch (bool withLearnedNote)
+    {
+        const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (hostStateFolderVariable, {}));
+        ASSERT_TRUE (folder.isDirectory());
+
+        JavaModule* source = nullptr;
+        JavaModule* gain = nullptr;
+        ASSERT_NO_FATAL_FAILURE (loadHalfRampPatch (source, gain));
+        auto* knob = gain->GetZephrinComponentByName ("Gain");
+        ASSERT_NE (knob, nullptr);
+
+        if (withLearnedNote)
+        {
+            ZephrinMapping::MapData data;
+            data.moduleID = gain->zephrinID;
+            data.moduleUuid = gain->uuid.toString();
+            data.controlName = knob->name;
+            data.componentID = knob->zephrinID;
+            data.kind = ZephrinMapping::midiKind;
+            data.midiMessage = juce::MidiMessage::noteOn (1, learnedNote, (juce::uint8) 100);
+            rack->controlMappingManager->AddMapping (data);
+            ASSERT_EQ (rack->controlMappingManager->GetNumMappings(), 1);
+        }
+
+        // Laid out at the size the hosted editor takes.
+        ui->setSize (ui->windowWidth, ui->windowHeight);
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
+        pumpMessages (50);
+        auto* widget = knob->wrappedComponent;
+        ASSERT_NE (widget, nullptr);
+        const auto area = ui->getLocalArea (widget, widget->getLocalBounds());
+        ASSERT_TRUE (ui->getLocalBounds().contains (area.getCentre())) << area.toString();
+        ASSERT_TRUE (folder.getChildFile (knobFileName).replaceWithText (area.toString()));
+        auto* undo = ui->undoButton.getComponent();
+        ASSERT_NE (undo, nullptr);
+        ASSERT_TRUE (folder.getChildFile (undoFileName).replaceWithText (ui->getLocalArea (undo, undo->getLocalBounds()).toString()));
+
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (ui->SavePluginState (&out, "CurrentState"));
+        ASSERT_TRUE (folder.getChildFile ("state.bin").replaceWithData (out.getData(), out.getDataSize()));
+
+        auto& catalog = *ZephrinWeb::getInstance()->catalog;
+        ASSERT_TRUE (catalog.WriteCatalog());
+        ASSERT_TRUE (juce::File (catalog.GetProductCatalogCacheFile (false)).copyFileTo (folder.getChildFile ("catalog")));
+
+        const auto first = mix (blockLength);
+        ASSERT_FALSE (isSilent (first));
+        ASSERT_TRUE (folder.getChildFile ("first.raw").replaceWithData (first.data(), first.size() * sizeof (float)));
+    }
 };
 
-// Run only as the child of the hosted tests: a source into the gain module into output 2 left,
-// its block, the catalog that finds the test modules, and where the Gain knob shows.
+// Run only as the children of the hosted tests.
 TEST_F (HostedLearnPatchWriter, DISABLED_WritesAGainPatch)
 {
-    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (hostStateFolderVariable, {}));
-    ASSERT_TRUE (folder.isDirectory());
+    writeGainPatch (false);
+}
 
-    JavaModule* source = nullptr;
-    JavaModule* gain = nullptr;
-    ASSERT_NO_FATAL_FAILURE (loadHalfRampPatch (source, gain));
-    auto* knob = gain->GetZephrinComponentByName ("Gain");
-    ASSERT_NE (knob, nullptr);
-
-    // Laid out at the size the hosted editor takes.
-    ui->setSize (ui->windowWidth, ui->windowHeight);
-    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
-    pumpMessages (50);
-    auto* widget = knob->wrappedComponent;
-    ASSERT_NE (widget, nullptr);
-    const auto area = ui->getLocalArea (widget, widget->getLocalBounds());
-    ASSERT_TRUE (ui->getLocalBounds().contains (area.getCentre())) << area.toString();
-    ASSERT_TRUE (folder.getChildFile (knobFileName).replaceWithText (area.toString()));
-
-    juce::MemoryOutputStream out;
-    ASSERT_TRUE (ui->SavePluginState (&out, "CurrentState"));
-    ASSERT_TRUE (folder.getChildFile ("state.bin").replaceWithData (out.getData(), out.getDataSize()));
-
-    auto& catalog = *ZephrinWeb::getInstance()->catalog;
-    ASSERT_TRUE (catalog.WriteCatalog());
-    ASSERT_TRUE (juce::File (catalog.GetProductCatalogCacheFile (false)).copyFileTo (folder.getChildFile ("catalog")));
-
-    const auto first = mix (blockLength);
-    ASSERT_FALSE (isSilent (first));
-    ASSERT_TRUE (folder.getChildFile ("first.raw").replaceWithData (first.data(), first.size() * sizeof (float)));
+TEST_F (HostedLearnPatchWriter, DISABLED_WritesAGainPatchWithALearnedNote)
+{
+    writeGainPatch (true);
 }
 
 class HostedMidiLearn : public HostedPluginTest
@@ -85,6 +120,8 @@ protected:
         ASSERT_TRUE (runHostStateWriter (folder, written, error, "HostedLearnPatchWriter.DISABLED_WritesAGainPatch")) << error;
         knobInEditor = juce::Rectangle<int>::fromString (folder.getChildFile (knobFileName).loadFileAsString());
         ASSERT_FALSE (knobInEditor.isEmpty());
+        undoInEditor = juce::Rectangle<int>::fromString (folder.getChildFile (undoFileName).loadFileAsString());
+        ASSERT_FALSE (undoInEditor.isEmpty());
 
         ASSERT_NO_FATAL_FAILURE (load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, blockLength));
         const auto block = hosted_editor::vst3Block (written.state);
@@ -170,6 +207,11 @@ protected:
         return knobInEditor.translated (window.getScreenX(), window.getScreenY());
     }
 
+    juce::Rectangle<int> undoButton() const
+    {
+        return undoInEditor.translated (window.getScreenX(), window.getScreenY());
+    }
+
     /** Right-clicks the knob and chooses "MIDI Learn" in its menu, from the keyboard. */
     void chooseMidiLearn()
     {
@@ -197,7 +239,7 @@ protected:
     ScreenPointer pointer;
     juce::Component window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::Rectangle<int> knobInEditor;
+    juce::Rectangle<int> knobInEditor, undoInEditor;
     std::vector<float> output;
 };
 
@@ -247,5 +289,35 @@ TEST_F (HostedMidiLearn, ALearnedKeyHoldsTheKnobAtMaxAndReleasesItToMin)
 
     pointer.key ("g", false);
     EXPECT_TRUE (playsUntil ([this] { return silent (output); })) << "released, the knob is at its min";
+}
+TEST_F (HostedMidiLearn, TheToolbarsUndoRemovesALearnedController)
+{
+    // The Undo button is drawn disabled while there is nothing to undo.
+    const auto disabledUndo = pointer.grab (undoButton());
+
+    ASSERT_NO_FATAL_FAILURE (chooseMidiLearn());
+    juce::MidiBuffer controller;
+    controller.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+    play (controller);
+    ASSERT_TRUE (playsUntil ([this] { return storedMappings().getNumChildren() == 1 && carriesRampTimes (output, 100.0 / 127.0); }))
+        << "nothing was learned";
+
+    // A person clicks Undo once it shows it can act.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! hosted_editor::samePixels (pointer.grab (undoButton()), disabledUndo); }, 20000))
+        << "the Undo button never looked enabled";
+    pointer.moveTo (undoButton().getCentre());
+    pointer.button (1, true);
+    pointer.button (1, false);
+    ASSERT_TRUE (playsUntil ([this] { return storedMappings().getNumChildren() == 0; })) << "one Undo leaves the mapping";
+
+    // Unmapped, the controller no longer moves the knob, which keeps the value it was given.
+    controller.clear();
+    controller.addEvent (juce::MidiMessage::controllerEvent (1, 7, 127), 0);
+    play (controller);
+    play();
+    EXPECT_TRUE (carriesRampTimes (output, 100.0 / 127.0));
+    pointer.moveTo (window.getScreenPosition());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return hosted_editor::samePixels (pointer.grab (undoButton()), disabledUndo); }, 20000))
+        << "with its one step undone, Undo is disabled again";
 }
 } // namespace

@@ -104,6 +104,11 @@ bool JackServer::waitForDriverPorts()
 
 JackServer::~JackServer()
 {
+    stopProcess (pid);
+}
+
+void stopProcess (pid_t pid)
+{
     if (pid <= 0)
         return;
 

@@ -33,6 +33,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (JackServer)
 };
 
+/** Ends a child process: asked to stop, then killed when it has not within half a minute. */
+void stopProcess (pid_t pid);
+
 /** A JACK client of the test that records what reaches its one input port. */
 class JackRecorder
 {
