@@ -146,29 +146,27 @@ def icon_cable(cx, cy, c, on):
     return body
 
 
-def button(title, width, state, painter):
+def state_field(width, state):
+    """An item's background with the field of its state behind the icon; returns (icon colour, SVG)."""
     colour, field = state_colours(state)
     body = background(width)
     if field is not None:
         body += f'<rect x="2" y="5" width="{width - 4}" height="27" rx="3" fill="{field}"/>'
-    return svg(title, width, body + painter(width / 2, HEIGHT / 2, colour))
+    return colour, body
 
 
-def text_button(title, width, state, painter, text):
-    colour, field = state_colours(state)
-    body = background(width)
-    if field is not None:
-        body += f'<rect x="2" y="5" width="{width - 4}" height="27" rx="3" fill="{field}"/>'
+def button(title, width, state, painter, text=None):
+    """The icon centred, or with a word at the icon's right."""
+    colour, body = state_field(width, state)
+    if text is None:
+        return svg(title, width, body + painter(width / 2, HEIGHT / 2, colour))
     letters, _ = word(text, 28, 15, 1.2, colour)
     return svg(title, width, body + painter(16, HEIGHT / 2, colour) + letters)
 
 
 def panel_toggle(title, state, verb, name):
     """The 95-wide show/hide items: a panel icon and two short words."""
-    colour, field = state_colours(state)
-    body = background(95)
-    if field is not None:
-        body += f'<rect x="2" y="5" width="91" height="27" rx="3" fill="{field}"/>'
+    colour, body = state_field(95, state)
     body += f'<rect x="6" y="11" width="16" height="15" fill="none" stroke="{colour}" stroke-width="1.5"/>'
     body += f'<rect x="6" y="11" width="6" height="15" fill="{colour}"/>'
     top, _ = word(verb, 28, 9, 1.0, colour, 1.2)
@@ -240,8 +238,7 @@ def main():
     for stem, width, painter, text in buttons:
         for state in ("normal", "hover", "pushed"):
             title = f"toolbar-button-{stem}-{state}"
-            files[title] = (text_button(title, width, state, painter, text) if text
-                            else button(title, width, state, painter))
+            files[title] = button(title, width, state, painter, text)
 
     for on in (False, True):
         for state, suffix in (("normal", "normal"), ("hover", "hover"), ("pushed", "push")):
