@@ -449,6 +449,11 @@ void ZephrinInterface::changeListenerCallback (juce::ChangeBroadcaster* source)
         bIgnoreNextUndoChange = false;
         bDirty = false;
         UpdateToolbarPresetDisplay();
+
+        // A program change that came during the load goes now.
+        if (bPendingProgramChange)
+            triggerAsyncUpdate();
+
         return;
     }
 

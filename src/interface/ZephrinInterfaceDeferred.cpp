@@ -48,8 +48,15 @@ void ZephrinInterface::handleAsyncUpdate()
 
     if (bPendingProgramChange)
     {
-        bPendingProgramChange = false;
-        OnProgramChange (pendingProgram, pendingProgramChangeAsk, false);
+        // A change taken while a preset still loads would be refused by the manager and the host's
+        // last program lost: it waits for the end of that load, which the manager announces.
+        auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr;
+
+        if (presets == nullptr || ! presets->IsLoadingPreset())
+        {
+            bPendingProgramChange = false;
+            OnProgramChange (pendingProgram, pendingProgramChangeAsk, false);
+        }
     }
 
     if (bPendingUpdateQuestion)

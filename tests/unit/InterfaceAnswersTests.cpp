@@ -216,6 +216,22 @@ TEST_F (InterfaceAnswers, AProgramChangeLoadsItsRowModuloTheListAndTheLastOfABur
     EXPECT_EQ (presets->loadedPresetRow, 6);
 }
 
+// A load ends one message later; a host's program change taken in between is refused by the
+// manager, and it used to be lost, leaving the patch on an earlier program.
+TEST_F (InterfaceAnswers, AProgramChangeThatComesWhileAPresetLoadsIsLoadedAfterIt)
+{
+    ASSERT_NO_FATAL_FAILURE (load ("Bass", "P1"));
+
+    // The interface's deferred work is queued first, the end of the load after it.
+    ZephrinInterface::OnProgramChangeFromAudio (&objects, 5);
+    ui->TakeProgramChange();
+    ASSERT_TRUE (presets->LoadPreset (rowOf ("Bass", "P2")));
+    ASSERT_TRUE (presets->IsLoadingPreset());
+    ASSERT_NO_FATAL_FAILURE (settle());
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return loadedName() == "P6"; })) << loadedName();
+    EXPECT_EQ (presets->loadedPresetRow, 5);
+}
+
 TEST_F (InterfaceAnswers, AProgramChangeAsksForAModifiedPatchAndIsDroppedWhenTheSettingIsOff)
 {
     ASSERT_NO_FATAL_FAILURE (load ("Bass", "P1"));
