@@ -496,7 +496,7 @@ void ZephrinInterface::DoMsgBox (juce::String name, juce::String title, juce::St
 
 bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button)
 {
-    if (answerStoreDialog (dialogId, button))
+    if (answerStoreDialog (dialogId, button) || answerDropDialog (dialogId, button))
         return true;
 
     auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr;
@@ -516,9 +516,6 @@ bool ZephrinInterface::OnSafeMsgButtonClicked (juce::String dialogId, int button
 
         if (yes && userData.toString().isNotEmpty() && web->catalog != nullptr)
             web->catalog->RemoveItem (userData.toString(), true);
-    }
-    else if (answerDropDialog (dialogId, button))
-    {
     }
     else if (dialogId == "programChangeSwitchDirty")
     {
