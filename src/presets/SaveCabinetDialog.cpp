@@ -25,78 +25,30 @@ juce::Component* questionOwner (ZephrinObjects* context)
 
     return context->cabinetMgr;
 }
-
-void styleLabel (juce::Label& label, const juce::String& name, const juce::String& text)
-{
-    label.setName (name);
-    label.setText (juce::translate (text), juce::dontSendNotification);
-    label.setFont (juce::Font (15.0f, juce::Font::plain));
-    label.setJustificationType (juce::Justification::centredLeft);
-    label.setEditable (false, false, false);
-}
 }
 
 SaveCabinetDialog::SaveCabinetDialog (ZephrinObjects* context)
-    : objects (context),
-      questionBox (this, questionOwner (context))
+    : SaveDialogContent (context, questionOwner (context), SAVE_CABINET_DIALOG_ID)
 {
-    styleLabel (categoryLabel, "categoryLabel", "Category:");
-    addAndMakeVisible (categoryLabel);
-    categoryLabel.setBounds (28, 0, 88, 24);
-
-    categoryDrop.setName ("categoryDrop");
-    categoryDrop.setEditableText (true);
-    categoryDrop.setJustificationType (juce::Justification::centredLeft);
-    categoryDrop.setTextWhenNothingSelected ({});
-    categoryDrop.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
-    categoryDrop.addListener (this);
-    addAndMakeVisible (categoryDrop);
-    categoryDrop.setBounds (28, 24, 252, 24);
-
-    styleLabel (nameLabel, "presetName", "Name:");
-    addAndMakeVisible (nameLabel);
-    nameLabel.setBounds (28, 48, 88, 24);
-
-    nameEditor.setName ("new text editor");
-    nameEditor.setMultiLine (false);
-    nameEditor.setReturnKeyStartsNewLine (false);
-    nameEditor.setEscapeAndReturnKeysConsumed (false);
-    addAndMakeVisible (nameEditor);
-    nameEditor.setBounds (28, 72, 252, 24);
-
     cablesToggle.setName ("Save Cables On Cabinet");
     cablesToggle.setButtonText (juce::translate ("Save With Cables"));
     cablesToggle.setToggleState (true, juce::dontSendNotification);
-    addAndMakeVisible (cablesToggle);
-    cablesToggle.setBounds (32, 104, 224, 24);
 
-    saveButton.setName ("SaveButton");
-    saveButton.setButtonText (juce::translate ("Save"));
-    saveButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
-    saveButton.setWantsKeyboardFocus (true);
+    place ({ { &categoryLabel, { 28, 0, 88, 24 } },   { &categoryDrop, { 28, 24, 252, 24 } },
+             { &nameLabel, { 28, 48, 88, 24 } },      { &nameEditor, { 28, 72, 252, 24 } },
+             { &cablesToggle, { 32, 104, 224, 24 } }, { &saveButton, { 126, 141, 86, 24 } },
+             { &cancelButton, { 222, 141, 80, 24 } } });
+
+    categoryDrop.addListener (this);
     saveButton.addListener (this);
-    addAndMakeVisible (saveButton);
-    saveButton.setBounds (126, 141, 86, 24);
-
-    cancelButton.setName ("Cancel Button");
-    cancelButton.setButtonText (juce::translate ("Cancel"));
-    cancelButton.setWantsKeyboardFocus (true);
     cancelButton.addListener (this);
-    addAndMakeVisible (cancelButton);
-    cancelButton.setBounds (222, 141, 80, 24);
 
     setSize (dialogWidth, dialogHeight);
 }
 
 SaveCabinetDialog::~SaveCabinetDialog()
 {
-    SafeDialogListener::masterReference.clear();
-    cancelPendingUpdate();
-
-    if (ownedDialog != nullptr)
-        ownedDialog->CloseDialog();
-
-    ownedDialog.reset();
+    retireFrame();
 }
 
 void SaveCabinetDialog::installAsSaveCabinetWindow()
@@ -132,52 +84,14 @@ void SaveCabinetDialog::DoSaveWindow (Cabinet* cabinetToSave, juce::Component* p
 
     categoryDrop.setText (typed, juce::dontSendNotification);
 
-    if (dialog == nullptr)
-    {
-        ownedDialog = std::make_unique<SafeDialog> (true, false, false);
-        dialog = ownedDialog.get();
-        ownedDialog->listener = this;
-    }
-
-    if (parent != nullptr)
-        dialog->ShowAt (parent, this, juce::translate (SAVE_CABINET_DIALOG_TITLE),
-                        { topLeft.x, topLeft.y, getWidth(), getHeight() + 31 }, SAVE_CABINET_DIALOG_ID);
-
-    triggerAsyncUpdate();
-}
-
-void SaveCabinetDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff282828));
-}
-
-void SaveCabinetDialog::resized()
-{
-}
-
-void SaveCabinetDialog::handleAsyncUpdate()
-{
-    if (! isShowing())
-        return;
-
-    if (categoryDrop.getText().isNotEmpty())
-    {
-        nameEditor.grabKeyboardFocus();
-    }
-    else
-    {
-        categoryDrop.grabKeyboardFocus();
-        categoryDrop.showEditor();
-    }
+    showInFrame (parent, juce::translate (SAVE_CABINET_DIALOG_TITLE), topLeft);
 }
 
 void SaveCabinetDialog::buttonClicked (juce::Button* button)
 {
     if (button == &cancelButton)
     {
-        if (dialog != nullptr)
-            dialog->CloseDialog();
-
+        closeDialog();
         return;
     }
 
@@ -210,22 +124,13 @@ void SaveCabinetDialog::saveAndClose()
             objects->cabinetMgr->SaveCabinetToCatalog (saved, nameEditor.getText(), categoryDrop.getText(),
                                                       cablesToggle.getToggleState());
 
-    if (dialog != nullptr)
-        dialog->CloseDialog();
+    closeDialog();
 }
 
 bool SaveCabinetDialog::OnSafeMsgButtonClicked (juce::String id, int button)
 {
     if (id == SAVE_OVER_EXISTING_DIALOG_ID && button == SafeMsgDialog::YesButton)
         saveAndClose();
-
-    return true;
-}
-
-bool SaveCabinetDialog::OnDialogClose (juce::String id)
-{
-    if (id != SAVE_CABINET_DIALOG_ID)
-        OnSafeMsgButtonClicked (id, 0);
 
     return true;
 }

@@ -30,36 +30,6 @@ PresetManager* managerOf (ZephrinObjects* context)
     return context != nullptr ? context->presetManager : nullptr;
 }
 
-void styleLabel (juce::Label& label, const juce::String& name, const juce::String& text)
-{
-    label.setName (name);
-    label.setText (juce::translate (text), juce::dontSendNotification);
-    label.setFont (juce::Font (15.0f, juce::Font::plain));
-    label.setJustificationType (juce::Justification::centredLeft);
-    label.setEditable (false, false, false);
-}
-
-void styleChoice (juce::ComboBox& box, const juce::String& name)
-{
-    box.setName (name);
-    box.setEditableText (true);
-    box.setJustificationType (juce::Justification::centredLeft);
-    box.setTextWhenNothingSelected ({});
-    box.setTextWhenNoChoicesAvailable (juce::translate ("(no choices)"));
-}
-
-void styleTextBox (juce::TextEditor& box, const juce::String& name)
-{
-    box.setName (name);
-    box.setMultiLine (false);
-    box.setReturnKeyStartsNewLine (false);
-    box.setReadOnly (false);
-    box.setScrollbarsShown (true);
-    box.setCaretVisible (true);
-    box.setPopupMenuEnabled (true);
-    box.setEscapeAndReturnKeysConsumed (false);
-}
-
 bool isPseudoCategory (const juce::String& name)
 {
     return name == ALL_CATEGORY || name == RECENT_CATEGORY || name == FAVORITE_CATEGORY;
@@ -67,17 +37,13 @@ bool isPseudoCategory (const juce::String& name)
 }
 
 SavePresetWindow::SavePresetWindow (ZephrinObjects* context)
-    : objects (context),
-      questionBox (this, mainComponent (context))
+    : SaveDialogContent (context, mainComponent (context), saveDialogId)
 {
     presetToSave.presetType = TPresetType::instrument;
+    selectNameOnFocus = true;
 
     styleLabel (collectionLabel, "Collection Label", "Collection:");
     styleChoice (collectionDrop, "Collection Drop");
-    styleLabel (categoryLabel, "categoryLabel", "Category:");
-    styleChoice (categoryDrop, "categoryDrop");
-    styleLabel (nameLabel, "presetName", "Name:");
-    styleTextBox (nameEditor, "new text editor");
     nameEditor.setSelectAllWhenFocused (true);
     styleLabel (keywordsLabel, "keywordLabel", "Keywords:");
     styleTextBox (keywordsEditor, "keywords");
@@ -90,29 +56,13 @@ SavePresetWindow::SavePresetWindow (ZephrinObjects* context)
     instrumentToggle.setButtonText ("Instrument");
     instrumentToggle.setRadioGroupId (1);
 
-    saveButton.setName ("SaveButton");
-    saveButton.setButtonText (juce::translate ("Save"));
-    saveButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
-    saveButton.setWantsKeyboardFocus (true);
-    cancelButton.setName ("Cancel Button");
-    cancelButton.setButtonText (juce::translate ("Cancel"));
-    cancelButton.setWantsKeyboardFocus (true);
-
-    const std::pair<juce::Component*, juce::Rectangle<int>> layout[] = {
-        { &collectionLabel, { 48, 8, 88, 24 } },     { &collectionDrop, { 48, 32, 336, 24 } },
-        { &categoryLabel, { 48, 64, 88, 24 } },      { &categoryDrop, { 48, 88, 336, 24 } },
-        { &nameLabel, { 48, 112, 88, 24 } },         { &nameEditor, { 48, 136, 336, 24 } },
-        { &keywordsLabel, { 48, 168, 88, 24 } },     { &keywordsEditor, { 48, 192, 336, 24 } },
-        { &typeLabel, { 48, 224, 64, 24 } },         { &effectToggle, { 96, 223, 88, 24 } },
-        { &instrumentToggle, { 184, 224, 120, 24 } }, { &saveButton, { 208, 264, 86, 24 } },
-        { &cancelButton, { 304, 264, 80, 24 } }
-    };
-
-    for (auto& [component, bounds] : layout)
-    {
-        addAndMakeVisible (component);
-        component->setBounds (bounds);
-    }
+    place ({ { &collectionLabel, { 48, 8, 88, 24 } },     { &collectionDrop, { 48, 32, 336, 24 } },
+             { &categoryLabel, { 48, 64, 88, 24 } },      { &categoryDrop, { 48, 88, 336, 24 } },
+             { &nameLabel, { 48, 112, 88, 24 } },         { &nameEditor, { 48, 136, 336, 24 } },
+             { &keywordsLabel, { 48, 168, 88, 24 } },     { &keywordsEditor, { 48, 192, 336, 24 } },
+             { &typeLabel, { 48, 224, 64, 24 } },         { &effectToggle, { 96, 223, 88, 24 } },
+             { &instrumentToggle, { 184, 224, 120, 24 } }, { &saveButton, { 208, 264, 86, 24 } },
+             { &cancelButton, { 304, 264, 80, 24 } } });
 
     collectionDrop.addListener (this);
     categoryDrop.addListener (this);
@@ -126,27 +76,7 @@ SavePresetWindow::SavePresetWindow (ZephrinObjects* context)
 
 SavePresetWindow::~SavePresetWindow()
 {
-    SafeDialogListener::masterReference.clear();
-    cancelPendingUpdate();
-
-    if (ownedDialog != nullptr)
-        ownedDialog->CloseDialog();
-
-    ownedDialog.reset();
-}
-
-void SavePresetWindow::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff282828));
-}
-
-void SavePresetWindow::resized()
-{
-}
-
-bool SavePresetWindow::IsShowing() const
-{
-    return dialog != nullptr && dialog->isShown();
+    retireFrame();
 }
 
 bool SavePresetWindow::IsUsableFolderName (const juce::String& typed)
@@ -211,34 +141,7 @@ void SavePresetWindow::DoSaveWindow (juce::Component*)
     collectionDrop.setText (sourcePreset.collection, juce::dontSendNotification);
     OnNewCollectionChosen (sourcePreset.collection);
 
-    if (dialog == nullptr)
-    {
-        ownedDialog = std::make_unique<SafeDialog> (true, false, false);
-        dialog = ownedDialog.get();
-        ownedDialog->listener = this;
-    }
-
-    if (auto* parent = mainComponent (objects))
-        dialog->ShowAt (parent, this, juce::translate (saveDialogTitle), { 115, 40, getWidth(), getHeight() + 31 }, saveDialogId);
-
-    triggerAsyncUpdate();
-}
-
-void SavePresetWindow::handleAsyncUpdate()
-{
-    if (! isShowing())
-        return;
-
-    if (categoryDrop.getText().isNotEmpty())
-    {
-        nameEditor.grabKeyboardFocus();
-        nameEditor.selectAll();
-    }
-    else
-    {
-        categoryDrop.grabKeyboardFocus();
-        categoryDrop.showEditor();
-    }
+    showInFrame (mainComponent (objects), juce::translate (saveDialogTitle), { 115, 40 });
 }
 
 void SavePresetWindow::comboBoxChanged (juce::ComboBox* box)
@@ -290,12 +193,6 @@ void SavePresetWindow::buttonClicked (juce::Button* button)
 
     if (button == &saveButton && categoryDrop.getText().isNotEmpty() && nameEditor.getText().isNotEmpty())
         OnSave();
-}
-
-void SavePresetWindow::closeDialog()
-{
-    if (dialog != nullptr)
-        dialog->CloseDialog();
 }
 
 juce::String SavePresetWindow::idOfFileInDatabase (const juce::String& location)
@@ -444,14 +341,6 @@ bool SavePresetWindow::OnSafeMsgButtonClicked (juce::String id, int button)
     // A failed overwrite keeps the dialog open with the typed texts, so nothing is lost.
     if (id == overwriteId && button == SafeMsgDialog::YesButton && saveRecord())
         closeDialog();
-
-    return true;
-}
-
-bool SavePresetWindow::OnDialogClose (juce::String id)
-{
-    if (id != saveDialogId)
-        OnSafeMsgButtonClicked (id, SafeMsgDialog::CancelButton);
 
     return true;
 }

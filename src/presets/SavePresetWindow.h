@@ -1,13 +1,9 @@
 #pragma once
 
+#include "presets/SaveDialogContent.h"
 #include "presets/TPresetStruct.h"
-#include "ui/foundation/SafeDialog.h"
-#include "ui/foundation/SafeDialogListener.h"
-#include "ui/foundation/SafeMsgDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
 
 struct ZephrinObjects;
 
@@ -23,9 +19,7 @@ public:
     root, the loaded preset's own file, or a user copy of an edited factory preset), keeps the
     identifier of a preset it overwrites, asks before overwriting and hands the record to the
     preset manager. A save that fails keeps the dialog open with what was typed. Message thread. */
-class SavePresetWindow : public juce::Component,
-                         public juce::AsyncUpdater,
-                         public SafeDialogListener,
+class SavePresetWindow : public SaveDialogContent,
                          public juce::ComboBox::Listener,
                          public juce::Button::Listener
 {
@@ -33,10 +27,6 @@ public:
     explicit SavePresetWindow (ZephrinObjects* objects);
     ~SavePresetWindow() override;
 
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void handleAsyncUpdate() override;
-    bool OnDialogClose (juce::String id) override;
     bool OnSafeMsgButtonClicked (juce::String id, int button) override;
     void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* button) override;
@@ -51,15 +41,8 @@ public:
     /** Builds the record from the controls and saves it, or asks before overwriting. */
     void OnSave();
 
-    /** Whether the dialog is on screen. */
-    bool IsShowing() const;
-
     /** A typed collection or category that cannot be a folder of its own ("", ".", ".."). */
     static bool IsUsableFolderName (const juce::String& typed);
-
-    ZephrinObjects* objects = nullptr;
-    juce::WeakReference<SafeDialog> dialog;
-    SafeMsgDialog questionBox;
 
     /** The record to save, kept between uses, and the preset the dialog was opened for. */
     TPresetStruct presetToSave;
@@ -67,17 +50,11 @@ public:
 
     juce::Label collectionLabel;
     ComboBox_IgnoreKeys collectionDrop;
-    juce::Label categoryLabel;
-    juce::ComboBox categoryDrop;
-    juce::Label nameLabel;
-    juce::TextEditor nameEditor;
     juce::Label keywordsLabel;
     juce::TextEditor keywordsEditor;
     juce::Label typeLabel;
     juce::ToggleButton effectToggle;
     juce::ToggleButton instrumentToggle;
-    juce::TextButton saveButton;
-    juce::TextButton cancelButton;
 
     static constexpr int kWidth = 425;
     static constexpr int kHeight = 310;
@@ -85,12 +62,9 @@ public:
 private:
     /** Saves the record; true when written. The dialog closes only then. */
     bool saveRecord();
-    void closeDialog();
 
     /** The identifier the database keeps for the file at the location, or empty. */
     static juce::String idOfFileInDatabase (const juce::String& location);
-
-    std::unique_ptr<SafeDialog> ownedDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
 };
