@@ -218,6 +218,20 @@ juce::String SavePresetWindow::idOfFileInDatabase (const juce::String& location)
     return {};
 }
 
+juce::String SavePresetWindow::idOfPresetFile (PresetManager& manager, const juce::String& location)
+{
+    const int row = manager.GetPresetIndexFromFilePath (location);
+    TPresetStruct listed;
+
+    if (row >= 0)
+        manager.GetPresetInfo (row, listed);
+
+    if (listed.presetID.isNotEmpty())
+        return listed.presetID;
+
+    return idOfFileInDatabase (location);
+}
+
 void SavePresetWindow::OnSave()
 {
     auto* manager = managerOf (objects);
@@ -282,15 +296,7 @@ void SavePresetWindow::OnSave()
     {
         // The file keeps its identifier, so favourites and recents stay with it, whether or not the
         // shown list holds it.
-        const int row = manager->GetPresetIndexFromFilePath (record.location);
-        TPresetStruct listed;
-
-        if (row >= 0)
-            manager->GetPresetInfo (row, listed);
-
-        if (listed.presetID.isNotEmpty())
-            record.presetID = listed.presetID;
-        else if (const auto known = idOfFileInDatabase (record.location); known.isNotEmpty())
+        if (const auto known = idOfPresetFile (*manager, record.location); known.isNotEmpty())
             record.presetID = known;
 
         questionBox.showYesNoCancelBox (overwriteId, SafeMsgDialog::QuestionIcon, juce::translate (overwriteTitle),
@@ -301,18 +307,8 @@ void SavePresetWindow::OnSave()
     const auto factory = PresetDB::GetFactoryPresetPath (record.location);
 
     if (factory.isNotEmpty() && juce::File (factory).existsAsFile())
-    {
-        const int row = manager->GetPresetIndexFromFilePath (factory);
-        TPresetStruct listed;
-
-        if (row >= 0)
-            manager->GetPresetInfo (row, listed);
-
-        if (listed.presetID.isNotEmpty())
-            record.presetID = listed.presetID;
-        else if (const auto known = idOfFileInDatabase (factory); known.isNotEmpty())
+        if (const auto known = idOfPresetFile (*manager, factory); known.isNotEmpty())
             record.presetID = known;
-    }
 
     if (saveRecord())
         closeDialog();

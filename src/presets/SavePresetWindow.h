@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 struct ZephrinObjects;
+class PresetManager;
 
 /** A collection choice that handles no key, so Return reaches the Save button's shortcut. */
 class ComboBox_IgnoreKeys : public juce::ComboBox
@@ -65,6 +66,10 @@ private:
 
     /** The identifier the database keeps for the file at the location, or empty. */
     static juce::String idOfFileInDatabase (const juce::String& location);
+
+    /** The identifier of the preset file at the location: the shown list's, else the database's,
+        else empty. */
+    static juce::String idOfPresetFile (PresetManager& manager, const juce::String& location);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetWindow)
 };
