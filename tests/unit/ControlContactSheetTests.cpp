@@ -1,8 +1,6 @@
-#include "RackFixture.h"
+#include "DressedControlsFixture.h"
+
 #include "performance/ControlMappingManager.h"
-#include "support/ControlArtwork.h"
-#include "ui/foundation/ResourceManager.h"
-#include "ui/foundation/SVNCache.h"
 #include "widgets/ZephrinButton.h"
 #include "widgets/ZephrinKnob.h"
 #include "widgets/ZephrinSlider.h"
@@ -13,52 +11,9 @@ namespace
 {
 /** Every control look on one sheet: each cell is the control painted as the rack paints it, with a
     caption; some cells are also checked at a pixel so the sheet cannot silently go blank. */
-class ControlContactSheet : public RackTest
+class ControlContactSheet : public DressedControlsTest
 {
 protected:
-    void SetUp() override
-    {
-        RackTest::SetUp();
-        objects.cabinetMgr = rack.get();
-        module = put (addCabinet(), 0, 560);
-        module->LoadResourceLookup (artwork.lookup());
-    }
-
-    void TearDown() override
-    {
-        for (auto& w : widgets)
-        {
-            module->RemoveZephrinComponent (dynamic_cast<ZephrinComponent*> (w.get()));
-            module->removeChildComponent (w.get());
-        }
-
-        widgets.clear();
-        objects.cabinetMgr = nullptr;
-        RackTest::TearDown();
-        ResourceManager::deleteInstance();
-        SVNCache::deleteInstance();
-    }
-
-    template <typename W, typename... Args>
-    W* add (const juce::String& kind, const juce::String& skinName, int w, int h, Args... args)
-    {
-        auto widget = std::make_unique<W> (&objects, args...);
-        auto* raw = widget.get();
-        raw->name = "c" + juce::String (widgets.size());
-        raw->setBounds (0, 0, w, h);
-        module->addAndMakeVisible (raw);
-        module->AddZephrinComponent (raw);
-
-        if (skinName.isNotEmpty())
-        {
-            auto id = artwork.idOf (kind, skinName);
-            raw->LoadSkin (id);
-        }
-
-        widgets.push_back (std::move (widget));
-        return raw;
-    }
-
     /** Paints the component into the next cell of the current row, under its caption. */
     juce::Colour cell (juce::Component& c, const juce::String& caption)
     {
@@ -85,9 +40,6 @@ protected:
         ++row;
     }
 
-    ControlArtwork artwork;
-    Module* module = nullptr;
-    std::vector<std::unique_ptr<juce::Component>> widgets;
     static constexpr int cellWidth = 92, cellHeight = 136;
     juce::Image sheet { juce::Image::ARGB, 8 + 10 * cellWidth, 8 + 14 * cellHeight, true };
     int row = -1, column = 0;

@@ -1,11 +1,8 @@
-#include "RackFixture.h"
+#include "DressedControlsFixture.h"
 
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
 #include "routing/PerformPanel.h"
-#include "support/ControlArtwork.h"
-#include "ui/foundation/ResourceManager.h"
-#include "ui/foundation/SVNCache.h"
 #include "widgets/ZephrinButton.h"
 #include "widgets/ZephrinKnob.h"
 #include "widgets/ZephrinSlider.h"
@@ -19,32 +16,10 @@
 
 namespace
 {
-class MappingTexts : public RackTest
+class MappingTexts : public DressedControlsTest
 {
 protected:
-    void SetUp() override
-    {
-        RackTest::SetUp();
-        objects.cabinetMgr = rack.get();
-        rack->AddDefaultObjects();
-        module = put (addCabinet(), 0, 560);
-        module->LoadResourceLookup (artwork.lookup());
-    }
-
-    void TearDown() override
-    {
-        for (auto& w : widgets)
-        {
-            module->RemoveZephrinComponent (dynamic_cast<ZephrinComponent*> (w.get()));
-            module->removeChildComponent (w.get());
-        }
-
-        widgets.clear();
-        objects.cabinetMgr = nullptr;
-        RackTest::TearDown();
-        ResourceManager::deleteInstance();
-        SVNCache::deleteInstance();
-    }
+    MappingTexts()  { withBuiltInPanels = true; }
 
     ControlMappingManager& mappings()  { return *rack->controlMappingManager; }
 
@@ -61,31 +36,6 @@ protected:
         data.midiMessage = message;
         return data;
     }
-
-    template <typename W, typename... Args>
-    W* add (const juce::String& kind, const juce::String& skinName, int w, int h, Args... args)
-    {
-        auto widget = std::make_unique<W> (&objects, args...);
-        auto* raw = widget.get();
-        raw->name = "c" + juce::String (widgets.size());
-        raw->displayName = "Control " + juce::String (widgets.size());
-        raw->setBounds (0, 0, w, h);
-        module->addAndMakeVisible (raw);
-        module->AddZephrinComponent (raw);
-
-        if (skinName.isNotEmpty())
-        {
-            auto id = artwork.idOf (kind, skinName);
-            raw->LoadSkin (id);
-        }
-
-        widgets.push_back (std::move (widget));
-        return raw;
-    }
-
-    ControlArtwork artwork;
-    Module* module = nullptr;
-    std::vector<std::unique_ptr<juce::Component>> widgets;
 };
 
 juce::MidiMessage bytes (std::initializer_list<juce::uint8> list)
