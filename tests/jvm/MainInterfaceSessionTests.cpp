@@ -1,3 +1,5 @@
+#include "jvm/support/JavaInstanceTest.h"
+
 #include "core/JavaEngine.h"
 #include "core/PluginProcessor.h"
 #include "core/ZephrinObjects.h"
@@ -25,45 +27,13 @@
 
 namespace
 {
-struct InterfaceLines : public JavaEngine::JavaEngineListener
-{
-    InterfaceLines()   { JavaEngine::moduleListeners.add (this); }
-    ~InterfaceLines() override  { JavaEngine::moduleListeners.removeFirstMatchingValue (this); }
-
-    void javaEngineLogLine (const juce::String& line) override
-    {
-        const juce::ScopedLock sl (lock);
-
-        if (line.startsWith ("ZephrinInterface -"))
-            lines.add (line);
-    }
-
-    juce::StringArray get() const
-    {
-        const juce::ScopedLock sl (lock);
-        return lines;
-    }
-
-    juce::CriticalSection lock;
-    juce::StringArray lines;
-};
-
-class MainInterfaceSession : public TempFoldersTest
+class MainInterfaceSession : public JavaInstanceTest
 {
 protected:
-    using Bundle = ZephrinPluginAudioProcessor::Bundle;
-
     void SetUp() override
     {
-        TempFoldersTest::SetUp();
-        layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override
-    {
-        gui.reset();
-        TempFoldersTest::TearDown();
+        JavaInstanceTest::SetUp();
+        layOut();
     }
 
     juce::File settingsFile() const
@@ -110,8 +80,6 @@ protected:
 
         return data;
     }
-
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 
 const char* const secondSessionHome = "ZEPHRIN_SECOND_SESSION_HOME";
@@ -121,7 +89,7 @@ const juce::Time firstSessionProductCheck (2026, 10, 30, 23, 59, 1, 999, false);
 
 TEST_F (MainInterfaceSession, TwoInstancesRunTheFirstAndLastInterfaceStepsOnce)
 {
-    InterfaceLines log;
+    EngineLines log ("ZephrinInterface -");
     settingsFile().deleteFile();
 
     auto a = std::make_unique<ZephrinPluginAudioProcessor> (Bundle::instrument);

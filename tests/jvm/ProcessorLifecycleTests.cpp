@@ -1,3 +1,5 @@
+#include "jvm/support/JavaInstanceTest.h"
+
 #include "core/JavaEngine.h"
 #include "core/PluginProcessor.h"
 #include "core/ZephrinObjects.h"
@@ -20,50 +22,9 @@
 
 namespace
 {
-/** Keeps every line the engine writes. */
-struct EngineLines : public JavaEngine::JavaEngineListener
-{
-    EngineLines()   { JavaEngine::moduleListeners.add (this); }
-    ~EngineLines() override  { JavaEngine::moduleListeners.removeFirstMatchingValue (this); }
-
-    void javaEngineLogLine (const juce::String& line) override
-    {
-        const juce::ScopedLock sl (lock);
-        lines.add (line);
-    }
-
-    juce::StringArray get() const
-    {
-        const juce::ScopedLock sl (lock);
-        return lines;
-    }
-
-    juce::CriticalSection lock;
-    juce::StringArray lines;
-};
-
-class ProcessorLifecycleTest : public TempFoldersTest
+class ProcessorLifecycleTest : public JavaInstanceTest
 {
 protected:
-    using Bundle = ZephrinPluginAudioProcessor::Bundle;
-
-    void layOut (const juce::File& jar)
-    {
-        layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), jar);
-    }
-
-    void SetUp() override
-    {
-        TempFoldersTest::SetUp();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override
-    {
-        gui.reset();
-        TempFoldersTest::TearDown();
-    }
-
     /** Prepares the processor at 44.1 kHz and runs 100 blocks, so the path is warm. */
     void warmUpSteadyBlocks (ZephrinPluginAudioProcessor& p, int blockSize)
     {
@@ -111,8 +72,6 @@ protected:
         e->ExceptionClear();
         return value;
     }
-
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 }
 
