@@ -1,4 +1,4 @@
-#include "RackFixture.h"
+#include "InterfaceWindowFixture.h"
 
 #include "interface/CustomToolbarToggle.h"
 #include "interface/ZephrinInterface.h"
@@ -17,41 +17,8 @@ namespace
 using Rect = juce::Rectangle<int>;
 
 /** The interface in a parent of the editor's size, as the editor shows it. */
-class MainWindow : public RackTest
+class MainWindow : public InterfaceWindowTest
 {
-protected:
-    void SetUp() override
-    {
-        RackTest::SetUp();
-        // The interface reads the settings only while an instance holds them, as in a host.
-        ZephrinPrefs::addInstanceReference();
-        auto& s = ZephrinPrefs::get()->settings;
-        s.LibraryOnLeft = true;
-        s.HiDefMode = false;
-        s.DefaultZoom = 100;
-        s.ShowingLibrary = true;
-    }
-
-    void TearDown() override
-    {
-        ui.reset();
-        parent.reset();
-        ZephrinPrefs::releaseInstanceReference();
-        RackTest::TearDown();
-    }
-
-    ZephrinInterface& open (int width, int height)
-    {
-        parent = std::make_unique<juce::Component>();
-        parent->setSize (width, height);
-        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
-        parent->addAndMakeVisible (*ui);
-        ui->setBounds (parent->getLocalBounds());
-        return *ui;
-    }
-
-    std::unique_ptr<juce::Component> parent;
-    std::unique_ptr<ZephrinInterface> ui;
 };
 
 struct LayoutCase
@@ -68,20 +35,6 @@ class MainWindowLayout : public MainWindow,
                          public ::testing::WithParamInterface<LayoutCase>
 {
 };
-
-/** The laid-out interface of a case drawn into an image, for the contact sheet. */
-juce::Image snapshotOf (ZephrinInterface& ui, const juce::String& label)
-{
-    auto image = ui.getParentComponent()->createComponentSnapshot (ui.getParentComponent()->getLocalBounds(), true, 1.0f);
-    juce::Image framed (juce::Image::ARGB, image.getWidth(), image.getHeight() + 24, true);
-    juce::Graphics g (framed);
-    g.fillAll (juce::Colours::white);
-    g.drawImageAt (image, 0, 24);
-    g.setColour (juce::Colours::black);
-    g.setFont (18.0f);
-    g.drawText (label, 4, 0, framed.getWidth() - 8, 24, juce::Justification::centredLeft);
-    return framed;
-}
 
 void writeSheet (const std::vector<juce::Image>& images)
 {
@@ -169,7 +122,8 @@ TEST_F (MainWindow, ContactSheetOfTheLayouts)
         s.LibraryOnLeft = c.libraryOnLeft;
         s.ShowingLibrary = c.libraryShown;
         s.HiDefMode = c.doubleSize;
-        shots.push_back (snapshotOf (open (c.width, c.height), c.name));
+        open (c.width, c.height);
+        shots.push_back (framedSnapshot (*parent, c.name));
         ui.reset();
     }
 

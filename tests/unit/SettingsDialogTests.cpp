@@ -1,4 +1,4 @@
-#include "RackFixture.h"
+#include "InterfaceWindowFixture.h"
 
 #include "core/ZephrinConstants.h"
 #include "interface/AccountPrefs.h"
@@ -47,41 +47,30 @@ struct PrefsMessages : public juce::ActionListener
 };
 
 /** An interface of one instance with its settings dialog, in a parent of the editor's size. */
-class SettingsDialog : public RackTest
+class SettingsDialog : public InterfaceWindowTest
 {
 protected:
     void SetUp() override
     {
-        RackTest::SetUp();
-        prefs = ZephrinPrefs::addInstanceReference();
-        auto& s = prefs->settings;
-        s.LastPrefPage = {};
-        s.HiDefMode = false;
-        s.LibraryOnLeft = true;
-        s.ShowingLibrary = true;
-        s.DefaultZoom = 100;
+        InterfaceWindowTest::SetUp();
+        prefs->settings.LastPrefPage = {};
     }
 
     void TearDown() override
     {
+        // The devices outlive the interface; the hooks the tests replace are put back.
         ui.reset();
         parent.reset();
         devices.reset();
         PerformancePrefs::processorCount = processors;
         PerformancePrefs::applyMixingThreads = applyThreads;
         ZephrinInterface::javaEngineStarted = engineStarted;
-        ZephrinPrefs::releaseInstanceReference();
-        RackTest::TearDown();
+        InterfaceWindowTest::TearDown();
     }
 
     ZephrinInterface& open (juce::AudioDeviceManager* devices = nullptr)
     {
-        parent = std::make_unique<juce::Component>();
-        parent->setSize (1265, 700);
-        ui = std::make_unique<ZephrinInterface> (&objects, "test", devices, juce::StringArray());
-        parent->addAndMakeVisible (*ui);
-        ui->setBounds (parent->getLocalBounds());
-        return *ui;
+        return InterfaceWindowTest::open (1265, 700, devices);
     }
 
     ZephrinPreferencePanel& panel()  { return *ui->settingsPanel; }
@@ -161,27 +150,11 @@ protected:
         return on;
     }
 
-    ZephrinPrefs* prefs = nullptr;
     std::unique_ptr<juce::AudioDeviceManager> devices;
-    std::unique_ptr<juce::Component> parent;
-    std::unique_ptr<ZephrinInterface> ui;
     const std::function<int()> processors = PerformancePrefs::processorCount;
     const std::function<void (ZephrinObjects*, int)> applyThreads = PerformancePrefs::applyMixingThreads;
     const std::function<bool()> engineStarted = ZephrinInterface::javaEngineStarted;
 };
-
-juce::Image framedSnapshot (juce::Component& component, const juce::String& label)
-{
-    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    juce::Image framed (juce::Image::ARGB, image.getWidth(), image.getHeight() + 24, true);
-    juce::Graphics g (framed);
-    g.fillAll (juce::Colours::white);
-    g.drawImageAt (image, 0, 24);
-    g.setColour (juce::Colours::black);
-    g.setFont (18.0f);
-    g.drawText (label, 4, 0, framed.getWidth() - 8, 24, juce::Justification::centredLeft);
-    return framed;
-}
 }
 
 //==============================================================================
