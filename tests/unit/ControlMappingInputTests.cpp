@@ -1,4 +1,4 @@
-#include "RackFixture.h"
+#include "MappedControlsFixture.h"
 
 #include "core/ZephrinConstants.h"
 #include "performance/AutoParameter.h"
@@ -21,35 +21,6 @@
 
 namespace
 {
-/** A knob-like control that keeps apart what the module's code heard and what the widget shows,
-    and allocates nothing when told a value. */
-struct QuietControl : public juce::Component,
-                      public ZephrinComponent
-{
-    QuietControl (ZephrinObjects* objects, const juce::String& controlName)
-        : ZephrinComponent (objects, this)
-    {
-        name = controlName;
-        displayName = controlName;
-        setSize (40, 40);
-    }
-
-    void SetComponentValue (double newValue, bool updateGUI, bool notifyJava) override
-    {
-        if (notifyJava)
-            heard = newValue;
-
-        if (updateGUI)
-            shown = newValue;
-    }
-
-    double GetComponentValue() override            { return shown; }
-    double GetComponentNormalizedValue() override  { return shown; }
-
-    std::atomic<double> heard { -1.0 };
-    std::atomic<double> shown { 0.0 };
-};
-
 /** Runs the call on a thread of its own, as the host's audio thread calls the I/O panel. */
 template <typename Call>
 auto onAudioThread (Call&& call)
@@ -65,70 +36,16 @@ juce::MidiMessage mmc (int device, int command)
 
 /** A rack with its built-in panels and a user module holding two knob-like controls, a plain
     toggle and a toggle of a radio group. */
-class MappingInput : public RackTest
+class MappingInput : public MappedControlsTest
 {
 protected:
     void SetUp() override
     {
-        RackTest::SetUp();
-        rack->AddDefaultObjects();
-        module = put (addCabinet(), 0, 200);
-        level = attach (std::make_unique<QuietControl> (&objects, "level"));
-        other = attach (std::make_unique<QuietControl> (&objects, "other"));
+        MappedControlsTest::SetUp();
+        level = control ("level");
+        other = control ("other");
         power = attach (std::make_unique<ZephrinToggle> (&objects, 0), "power");
         radio = attach (std::make_unique<ZephrinToggle> (&objects, 7), "radio");
-    }
-
-    void TearDown() override
-    {
-        for (auto& widget : widgets)
-            if (auto* control = dynamic_cast<ZephrinComponent*> (widget.get()))
-                module->RemoveZephrinComponent (control);
-
-        widgets.clear();
-        RackTest::TearDown();
-    }
-
-    template <typename W>
-    W* attach (std::unique_ptr<W> widget, const juce::String& name = {})
-    {
-        auto* raw = widget.get();
-
-        if (name.isNotEmpty())
-        {
-            raw->name = name;
-            raw->displayName = name;
-        }
-
-        raw->setBounds (0, 0, 40, 40);
-        module->addAndMakeVisible (raw);
-        module->AddZephrinComponent (raw);
-        widgets.push_back (std::move (widget));
-        return raw;
-    }
-
-    ControlMappingManager& mappings()  { return *rack->controlMappingManager; }
-
-    /** A MIDI mapping of the control to that message, added as a learn would leave it. */
-    void map (ZephrinComponent& control, const juce::MidiMessage& message, double min = 0.0, double max = 1.0, double curve = 0.0)
-    {
-        auto data = dataOf (control);
-        data.kind = ZephrinMapping::midiKind;
-        data.midiMessage = message;
-        data.min = min;
-        data.max = max;
-        data.curve = curve;
-        mappings().AddMapping (data);
-    }
-
-    ZephrinMapping::MapData dataOf (ZephrinComponent& control)
-    {
-        ZephrinMapping::MapData data;
-        data.moduleID = module->zephrinID;
-        data.moduleUuid = module->uuid.toString();
-        data.controlName = control.name;
-        data.componentID = control.zephrinID;
-        return data;
     }
 
     /** The event as the host's audio thread hands it in; true when a mapping used it. */
@@ -145,12 +62,10 @@ protected:
         ASSERT_TRUE (mappings().SetLearnControl (&control, true));
     }
 
-    Module* module = nullptr;
     QuietControl* level = nullptr;
     QuietControl* other = nullptr;
     ZephrinToggle* power = nullptr;
     ZephrinToggle* radio = nullptr;
-    std::vector<std::unique_ptr<juce::Component>> widgets;
 };
 }
 

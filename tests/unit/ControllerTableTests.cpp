@@ -1,4 +1,4 @@
-#include "RackFixture.h"
+#include "MappedControlsFixture.h"
 
 #include "core/ZephrinConstants.h"
 #include "performance/BusListContainer.h"
@@ -24,95 +24,26 @@
 
 namespace
 {
-/** A control whose shown value a test sets, as a mapped controller would move it. */
-struct ShownControl : public juce::Component,
-                      public ZephrinComponent
-{
-    ShownControl (ZephrinObjects* objects, const juce::String& controlName)
-        : ZephrinComponent (objects, this)
-    {
-        name = controlName;
-        displayName = controlName;
-        setSize (40, 40);
-    }
-
-    void SetComponentValue (double newValue, bool updateGUI, bool) override
-    {
-        if (updateGUI)
-            shown = newValue;
-    }
-
-    double GetComponentValue() override            { return shown; }
-    double GetComponentNormalizedValue() override  { return shown; }
-
-    std::atomic<double> shown { 0.0 };
-};
-
-class ControllerTable : public RackTest
+class ControllerTable : public MappedControlsTest
 {
 protected:
-    void SetUp() override
-    {
-        RackTest::SetUp();
-        rack->AddDefaultObjects();
-        module = put (addCabinet(), 0, 200);
-    }
-
     void TearDown() override
     {
         tab.reset();
         panel.reset();
-
-        for (size_t i = 0; i < widgets.size(); ++i)
-            if (auto* control = dynamic_cast<ZephrinComponent*> (widgets[i].get()))
-                owners[i]->RemoveZephrinComponent (control);
-
-        widgets.clear();
-        RackTest::TearDown();
+        MappedControlsTest::TearDown();
         SVNCache::deleteInstance();
-    }
-
-    /** A control listed on the module (the fixture's user module unless another is named). */
-    ShownControl* control (const juce::String& name, Module* owner = nullptr)
-    {
-        owner = owner != nullptr ? owner : module;
-        auto widget = std::make_unique<ShownControl> (&objects, name);
-        auto* raw = widget.get();
-        raw->setBounds (0, 0, 40, 40);
-        owner->addAndMakeVisible (raw);
-        owner->AddZephrinComponent (raw);
-        widgets.push_back (std::move (widget));
-        owners.push_back (owner);
-        return raw;
-    }
-
-    ControlMappingManager& mappings()  { return *rack->controlMappingManager; }
-
-    ZephrinMapping::MapData dataOf (ZephrinComponent& c, Module& owner)
-    {
-        ZephrinMapping::MapData data;
-        data.moduleID = owner.zephrinID;
-        data.moduleUuid = owner.uuid.toString();
-        data.controlName = c.name;
-        data.componentID = c.zephrinID;
-        return data;
     }
 
     /** A controller mapping of the control, with range and curve. */
     void mapController (ZephrinComponent& c, int number, double min = 0.0, double max = 1.0, double curve = 0.0)
     {
-        auto data = dataOf (c, *module);
-        data.kind = ZephrinMapping::midiKind;
-        data.midiMessage = juce::MidiMessage::controllerEvent (1, number, 0);
-        data.min = min;
-        data.max = max;
-        data.curve = curve;
-        mappings().AddMapping (data);
+        map (c, juce::MidiMessage::controllerEvent (1, number, 0), min, max, curve);
     }
 
     void mapKey (ZephrinComponent& c, int key)
     {
-        auto data = dataOf (c, *module);
+        auto data = dataOf (c);
         data.kind = ZephrinMapping::keyKind;
         data.keyCode = key;
         mappings().AddMapping (data);
@@ -169,9 +100,6 @@ protected:
         return brightest;
     }
 
-    TestModule* module = nullptr;
-    std::vector<std::unique_ptr<juce::Component>> widgets;
-    std::vector<Module*> owners;
     std::unique_ptr<ControllerMapTab> tab;
     std::unique_ptr<TabbedPanel> panel;
 };
@@ -682,7 +610,7 @@ TEST_F (ControllerTable, CurveEditorValuesTextsAndOneStepPerEdit)
 
 TEST_F (ControllerTable, AThousandRowsScrollAndSortWhileControllersArrive)
 {
-    std::vector<ShownControl*> controls;
+    std::vector<QuietControl*> controls;
 
     for (int i = 0; i < 10; ++i)
         controls.push_back (control ("c" + juce::String (i)));
@@ -722,7 +650,7 @@ TEST_F (ControllerTable, AThousandRowsScrollAndSortWhileControllersArrive)
 TEST_F (ControllerTable, ContactSheetOfTheMidiPage)
 {
     const char* names[] = { "Cutoff", "Resonance", "Drive", "Level" };
-    std::vector<ShownControl*> controls;
+    std::vector<QuietControl*> controls;
 
     for (auto* n : names)
     {
@@ -770,7 +698,7 @@ TEST_F (ControllerTable, TheTooltipNamesTheModuleClassAndWhereItStands)
     ASSERT_NE (high, nullptr);
     ASSERT_NE (low, nullptr);
 
-    auto widget = std::make_unique<ShownControl> (&objects, "cutoff");
+    auto widget = std::make_unique<QuietControl> (&objects, "cutoff");
     low->addAndMakeVisible (widget.get());
     low->AddZephrinComponent (widget.get());
     auto data = dataOf (*widget, *low);
