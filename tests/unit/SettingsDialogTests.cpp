@@ -46,6 +46,13 @@ struct PrefsMessages : public juce::ActionListener
     int count = 0;
 };
 
+/** A switch of a page and the setting it writes. */
+struct ToggleCase
+{
+    juce::ToggleButton& toggle;
+    std::function<bool()> stored;
+};
+
 /** An interface of one instance with its settings dialog, in a parent of the editor's size. */
 class SettingsDialog : public InterfaceWindowTest
 {
@@ -115,6 +122,19 @@ protected:
             alive->removeListener (&heard);
 
         ASSERT_TRUE (done) << button.getName();
+    }
+
+    /** Clicks each switch on and off again; after every click the setting holds what the switch shows. */
+    static void clickEachTwice (std::initializer_list<ToggleCase> cases)
+    {
+        for (const auto& c : cases)
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                click (c.toggle);
+                EXPECT_EQ (c.stored(), c.toggle.getToggleState()) << c.toggle.getName();
+            }
+        }
     }
 
     /** Types into a label's editor and presses Return. */
@@ -393,22 +413,12 @@ TEST_F (SettingsDialog, GeneralTogglesWriteTheirSettingsAtOnce)
     open();
     auto& page = openOn<GeneralPrefs> ("General");
 
-    struct Case { juce::ToggleButton& toggle; std::function<bool()> stored; };
-    const Case cases[] = {
+    clickEachTwice ({
         { page.undoToggle, [this] { return prefs->settings.AddUndoForControls; } },
         { page.lastPresetToggle, [this] { return prefs->settings.LoadLastPresetStandalone; } },
         { page.askToSaveToggle, [this] { return prefs->settings.bAskToSavePresets.load(); } },
         { page.logToggle, [this] { return prefs->settings.LoggingOn; } },
-    };
-
-    for (const auto& c : cases)
-    {
-        for (int i = 0; i < 2; ++i)
-        {
-            click (c.toggle);
-            EXPECT_EQ (c.stored(), c.toggle.getToggleState()) << c.toggle.getName();
-        }
-    }
+    });
 }
 
 TEST_F (SettingsDialog, LoggingFollowsItsToggleAndShowLogRevealsThroughTheOpener)
@@ -511,8 +521,7 @@ TEST_F (SettingsDialog, InterfaceControlsApplyAtOnce)
         EXPECT_EQ (prefs->settings.KnobStyle, k.style) << k.index;
     }
 
-    struct ToggleCase { juce::ToggleButton& toggle; std::function<bool()> stored; };
-    const ToggleCase toggles[] = {
+    clickEachTwice ({
         { page.dragAnywhereToggle, [this] { return prefs->settings.bAllowDraggingOfModulesFromAnySpot; } },
         { page.mouseWheelToggle, [this] { return prefs->settings.bMouseWheelingOverControlsAdjustsValue; } },
         { page.tipsOnChangeToggle, [this] { return prefs->settings.bShowTooltipsWhenAdjustingAControl; } },
@@ -521,14 +530,7 @@ TEST_F (SettingsDialog, InterfaceControlsApplyAtOnce)
         { page.programChangeToggle, [this] { return prefs->settings.bProgramChangesChangePresets.load(); } },
         { page.measureDelayToggle, [this] { return prefs->settings.bDelayPlayUntilMeasure.load(); } },
         { page.autoAlignToggle, [this] { return prefs->settings.bAutoAlignNewCabinets; } },
-    };
-
-    for (const auto& t : toggles)
-        for (int i = 0; i < 2; ++i)
-        {
-            click (t.toggle);
-            EXPECT_EQ (t.stored(), t.toggle.getToggleState()) << t.toggle.getName();
-        }
+    });
 
     click (page.defaultValueToggle);
     EXPECT_FALSE (prefs->settings.DoubleClickToEdit);
@@ -621,22 +623,14 @@ TEST_F (SettingsDialog, CableControlsWriteAtOnce)
     auto& page = openOn<CablePrefPage> ("Cables");
     auto& c = prefs->settings.cables;
 
-    struct ToggleCase { juce::ToggleButton& toggle; std::function<bool()> stored; };
-    const ToggleCase toggles[] = {
+    clickEachTwice ({
         { page.animateToggle, [&] { return c.AnimateCables; } },
         { page.moveAwayToggle, [&] { return c.CablesMoveAway; } },
         { page.threeDToggle, [&] { return c.b3DCables; } },
         { page.shadowToggle, [&] { return c.CableShadows; } },
         { page.jackAnimationToggle, [&] { return c.bDoJackPlatterAnimations; } },
         { page.hideWhileDraggingToggle, [&] { return c.HideCablesDuringModuleDrag; } },
-    };
-
-    for (const auto& t : toggles)
-        for (int i = 0; i < 2; ++i)
-        {
-            click (t.toggle);
-            EXPECT_EQ (t.stored(), t.toggle.getToggleState()) << t.toggle.getName();
-        }
+    });
 
     struct RadioCase { juce::ToggleButton& radio; bool module, jack; };
 
