@@ -235,10 +235,7 @@ TEST_F (MappingInput, LearnModeWithoutATargetPassesEventsOnAndMovesNothing)
 
 TEST_F (MappingInput, LearningReplacesTheTargetsFirstMappingUnlessItIsTheSameSource)
 {
-    auto key = dataOf (*level);
-    key.kind = ZephrinMapping::keyKind;
-    key.keyCode = 'A';
-    mappings().AddMapping (key);
+    mapKey (*level, 'A');
 
     learnOnce (*level);
     send (juce::MidiMessage::controllerEvent (1, 7, 10));
@@ -280,11 +277,8 @@ TEST_F (MappingInput, UndoChangesTheMappingItWasMadeFromAfterASortOrWithTwoOnOne
 
 TEST_F (MappingInput, UnlearnRemovesTheControlsFirstMappingAsOneUndoStep)
 {
-    auto key = dataOf (*level);
-    key.kind = ZephrinMapping::keyKind;
-    key.keyCode = 'Q';
     map (*level, juce::MidiMessage::controllerEvent (1, 7, 0));
-    mappings().AddMapping (key);
+    mapKey (*level, 'Q');
 
     rack->SetUndoStepName (juce::translate (UNDO_UNLEARN_MIDI));
     mappings().UnlearnControl (level, true);
@@ -320,10 +314,7 @@ TEST_F (MappingInput, AHeldKeyHoldsItsKnobAtMaxAndAToggleFlipsOnEachPress)
     key.min = 0.25;
     key.max = 0.75;
     mappings().AddMapping (key);
-    auto flip = dataOf (*power);
-    flip.kind = ZephrinMapping::keyKind;
-    flip.keyCode = 'B';
-    mappings().AddMapping (flip);
+    mapKey (*power, 'B');
 
     EXPECT_TRUE (mappings().OnKeyboardMessage ('A', true));
     EXPECT_EQ (level->shown, 0.75);
@@ -346,10 +337,7 @@ TEST_F (MappingInput, AHeldKeyHoldsItsKnobAtMaxAndAToggleFlipsOnEachPress)
 
 TEST_F (MappingInput, AKeyHeldWhenFocusLeavesIsReleased)
 {
-    auto key = dataOf (*level);
-    key.kind = ZephrinMapping::keyKind;
-    key.keyCode = 'A';
-    mappings().AddMapping (key);
+    mapKey (*level, 'A');
 
     EXPECT_TRUE (mappings().keyPressed (juce::KeyPress ('A'), module));
     EXPECT_EQ (level->shown, 1.0);

@@ -41,14 +41,6 @@ protected:
         map (c, juce::MidiMessage::controllerEvent (1, number, 0), min, max, curve);
     }
 
-    void mapKey (ZephrinComponent& c, int key)
-    {
-        auto data = dataOf (c);
-        data.kind = ZephrinMapping::keyKind;
-        data.keyCode = key;
-        mappings().AddMapping (data);
-    }
-
     /** The MIDI page, sized as the side panel would. */
     ControllerMapTab& midiPage (int width = 300, int height = 500)
     {

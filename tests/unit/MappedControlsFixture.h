@@ -118,6 +118,15 @@ protected:
         mappings().AddMapping (data);
     }
 
+    /** A computer-key mapping of the control. */
+    void mapKey (ZephrinComponent& control, int key)
+    {
+        auto data = dataOf (control);
+        data.kind = ZephrinMapping::keyKind;
+        data.keyCode = key;
+        mappings().AddMapping (data);
+    }
+
     TestModule* module = nullptr;
     std::vector<std::unique_ptr<juce::Component>> widgets;
     std::vector<Module*> owners;
