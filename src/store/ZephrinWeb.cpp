@@ -41,7 +41,7 @@ ZephrinWeb::~ZephrinWeb()
         mInstance = nullptr;
 }
 
-void ZephrinWeb::StopWorker()
+bool ZephrinWeb::StopWorker()
 {
     signalThreadShouldExit();
 
@@ -54,7 +54,27 @@ void ZephrinWeb::StopWorker()
     }
 
     notify();
-    stopThread (5000);
+    return stopThread (5000);
+}
+
+void ZephrinWeb::WakeWorker()
+{
+    // The event stays set when the worker is busy, so a request never waits for a wake-up.
+    notify();
+}
+
+bool ZephrinWeb::HasWorkInHand() const
+{
+    const std::initializer_list<const TURLRequest*> records { &loginRequest, &tokenCheckRequest, &userInfoRequest,
+                                                             &seenNotificationRequest, &notificationsRequest, &catalogRequest,
+                                                             &userProductsRequest, &storeViewRequest, &ratingsRequest,
+                                                             &publishRequest };
+
+    for (const auto* record : records)
+        if (record->state != 0)
+            return true;
+
+    return ! pendingSeenIds.isEmpty();
 }
 
 ZephrinWeb* ZephrinWeb::getInstance()
@@ -209,6 +229,7 @@ void ZephrinWeb::QueueRecord (TURLRequest& record, const juce::String& pathAndQu
         record.url = record.url.withPOSTData (body);
 
     record.extraHeaders = headers;
+    WakeWorker();
 }
 
 //==============================================================================
@@ -454,7 +475,19 @@ void ZephrinWeb::run()
 
         Thread_Handle_Notifications();
         EndPass();
-        wait (50);
+
+        bool busy = false;
+
+        {
+            const juce::ScopedLock sl (*this);
+            busy = HasWorkInHand();
+            workerIdle = ! busy;
+        }
+
+        // A transfer in hand is read on the next pass; with nothing in hand the worker sleeps
+        // until a request or the stop wakes it.
+        wait (busy ? 50 : -1);
+        workerIdle = false;
     }
 }
 

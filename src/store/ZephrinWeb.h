@@ -448,7 +448,12 @@ private:
     void QueueNextSeenNotification();
     juce::Component* Reconcile (juce::Component* component);
     bool IsSharedInstallMode() const;
-    void StopWorker();
+    /** Ends the worker; false when it had to be killed. */
+    bool StopWorker();
+    /** Wakes the worker for work just queued; called with the work in place. */
+    void WakeWorker();
+    /** Whether any request is queued or in transfer; under the client lock. */
+    bool HasWorkInHand() const;
 
     /** Opens the record's connection (state 1 to 2 or 0); true when a stream was obtained. The
         lock is released while it opens. */
@@ -504,6 +509,8 @@ private:
     TPublishRequest publishRequest;
     /** Set while a publish request is being sent, so its progress is reported. */
     std::atomic<bool> publishUploading { false };
+    /** True while the worker waits, idle, for the next request or the stop. */
+    std::atomic<bool> workerIdle { false };
     TFocusedInterface* focusedInterface = nullptr;
 
     juce::Component::SafePointer<juce::Component> rememberedParent;

@@ -137,6 +137,7 @@ void ZephrinWeb::GetLatestReviews()
     record.url = juce::URL::createWithoutParsing (GetBaseURL() + "/api/products/ratings?changes_since="
                                                  + juce::URL::addEscapeChars (timestamp, true));
     record.extraHeaders = BearerHeaders();
+    WakeWorker();
 }
 
 juce::Array<juce::var> ZephrinWeb::GetCatalogResults()

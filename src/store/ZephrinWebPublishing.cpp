@@ -51,6 +51,7 @@ void ZephrinWeb::StartPublishing (const juce::StringPairArray& form, const juce:
     record.productID.clear();
     record.editURL.clear();
     record.state = 1;
+    WakeWorker();
 }
 
 void ZephrinWeb::CancelPublishing()

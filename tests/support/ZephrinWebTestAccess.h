@@ -9,4 +9,6 @@ class ZephrinWebTestAccess
 public:
     static ZephrinWeb::TPublishRequest& publishRecord (ZephrinWeb& web)  { return web.publishRequest; }
     static ZephrinWeb::TUserInfo& userInfo (ZephrinWeb& web)             { return web.userInfo; }
+    static bool workerIdle (ZephrinWeb& web)                            { return web.workerIdle; }
+    static bool stopWorker (ZephrinWeb& web)                            { return web.StopWorker(); }
 };

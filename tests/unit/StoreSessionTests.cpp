@@ -6,6 +6,7 @@
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "support/StoreStandIn.h"
+#include "support/ZephrinWebTestAccess.h"
 
 #include <sys/stat.h>
 
@@ -388,4 +389,25 @@ TEST_F (StoreSession, TheFirstInterfaceChecksTheStoredLogInUnlessTheRunIsKeptOff
     }
 
     ::setenv ("ZEPHRIN_NO_STORE_SESSION", "1", 1);
+}
+
+TEST_F (StoreSession, TheIdleWorkerWakesForEachNextRequestAndForTheStop)
+{
+    web().SetZephWebVars (storedToken ("ana@example.com", "tok-ana-1"));
+
+    // Each request is queued while the worker sleeps with nothing in hand: only its wake-up
+    // gets it answered.
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (waitFor ([&] { return ZephrinWebTestAccess::workerIdle (web()); }));
+        web().UpdateShowNotifications (! web().GetUserInfo().bAllowNotifications);
+        ASSERT_TRUE (requestsReach ("/api/me/settings", round));
+        ASSERT_TRUE (waitFor ([&] { return messages.contains ("got_user_info"); }));
+        messages.clear();
+    }
+
+    ASSERT_TRUE (waitFor ([&] { return ZephrinWebTestAccess::workerIdle (web()); }));
+    EXPECT_TRUE (ZephrinWebTestAccess::stopWorker (web())) << "the sleeping worker ends when told, without being killed";
+    EXPECT_FALSE (web().isThreadRunning());
 }
