@@ -236,6 +236,9 @@ public:
     juce::StringArray manufacturers;
 
     juce::String catalogUpdateDate;
+    /** The newest "timestamp" of a merged page: the store dates its catalog pages only, and a
+        sync may complete on a library or price page. */
+    juce::String lastPageTimestamp;
     juce::String catalogEmail;
 
     /** Categories of local products. */

@@ -468,6 +468,9 @@ void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLas
         return;
     }
 
+    if (timestamp.isNotEmpty())
+        lastPageTimestamp = timestamp;
+
     if (data->size() > kMaxPageElements)
     {
         juce::Logger::writeToLog ("Could not get data from catalog! A page of " + juce::String (data->size())
@@ -522,8 +525,9 @@ void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLas
     {
         reconcile();
 
-        if (timestamp.isNotEmpty())
-            catalogUpdateDate = timestamp;
+        // The pages of one sync arrive in any order: the catalog's date is kept until the sync completes.
+        if (lastPageTimestamp.isNotEmpty())
+            catalogUpdateDate = lastPageTimestamp;
 
         LoadFavorites();
         LoadCustomTagsCategories();

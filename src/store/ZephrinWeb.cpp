@@ -74,7 +74,8 @@ bool ZephrinWeb::HasWorkInHand() const
         if (record->state != 0)
             return true;
 
-    return ! pendingSeenIds.isEmpty();
+    // Seen ids wait for a token; without one they are no work.
+    return ! pendingSeenIds.isEmpty() && zephWebVars.accessToken.isNotEmpty();
 }
 
 ZephrinWeb* ZephrinWeb::getInstance()
@@ -113,6 +114,8 @@ void ZephrinWeb::SetZephWebVars (TZephWebVars vars)
 {
     const juce::ScopedLock sl (*this);
     zephWebVars = std::move (vars);
+    // Seen ids that waited for a token may go out now.
+    WakeWorker();
 }
 
 ZephrinWeb::TZephWebVars ZephrinWeb::GetZephWebVars()

@@ -452,7 +452,9 @@ private:
     bool StopWorker();
     /** Wakes the worker for work just queued; called with the work in place. */
     void WakeWorker();
-    /** Whether any request is queued or in transfer; under the client lock. */
+    /** Whether any request is queued or in transfer; under the client lock. A record or queue that
+        the pass serves belongs here, and whatever queues it calls WakeWorker, or the idle worker
+        never sees it. */
     bool HasWorkInHand() const;
 
     /** Opens the record's connection (state 1 to 2 or 0); true when a stream was obtained. The

@@ -569,3 +569,63 @@ TEST_F (StoreCatalogSync, OwnedUpdatesAreAskedAboutOnlyThroughTheFocusedInterfac
         web().ClearFocusedInterface (&focused);
     }
 }
+
+TEST_F (StoreCatalogSync, TheCatalogsDateIsKeptWhicheverListCompletesTheSync)
+{
+    // The store dates its catalog pages only; the lists' last pages reach the catalog in any
+    // order, so the sync may complete on a library or price page.
+    const auto catalogPage = [] (const char* timestamp, int id)
+    {
+        return json (juce::String (R"({"timestamp": ")") + timestamp + R"(", "data": [{"id": )" + juce::String (id)
+                     + R"(, "name": "P", "type": "modules", "base_price": "$1.00"}]})");
+    };
+
+    const juce::var library = json (R"({"data": [{"id": 9, "compatible_build": 1}]})");
+    const juce::var prices = json (R"({"data": [{"id": 9, "price": 799, "price_in_dollars": "$7.99"}]})");
+
+    struct Step
+    {
+        juce::var page;
+        Catalog::TCatalogUpdateMode mode;
+        bool last;
+    };
+
+    const Step first { catalogPage ("2026-01-01T00:00:00.000+00:00", 9), Catalog::updateFullCatalog, false };
+    const Step second { catalogPage ("2026-02-02T00:00:00.000+00:00", 12), Catalog::updateFullCatalog, true };
+    const Step undated { json (R"({"data": [{"id": 12, "name": "P", "type": "modules"}]})"), Catalog::updateFullCatalog, true };
+    const Step owned { library, Catalog::updateOwnedProducts, true };
+    const Step priced { prices, Catalog::updateUserPrices, true };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        juce::String date;
+    };
+
+    const Case cases[] = {
+        { "the catalog's last page completes it", { first, owned, priced, second }, "2026-02-02T00:00:00.000+00:00" },
+        { "the prices complete it", { first, second, owned, priced }, "2026-02-02T00:00:00.000+00:00" },
+        { "the library completes it", { first, second, priced, owned }, "2026-02-02T00:00:00.000+00:00" },
+        { "an undated last page keeps the first page's date", { first, undated, owned, priced }, "2026-01-01T00:00:00.000+00:00" },
+        { "no page dated: the stored date stays", { undated, owned, priced }, "2025-12-31T00:00:00.000+00:00" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Catalog merged;
+        CatalogMessages sent;
+        merged.addActionListener (&sent);
+        merged.catalogUpdateDate = "2025-12-31T00:00:00.000+00:00";
+
+        for (const auto& step : c.steps)
+            merged.UpdateCatalog (step.page, step.mode, step.last);
+
+        ASSERT_TRUE (waitFor ([&] { return sent.received.size() == (int) c.steps.size(); }));
+        EXPECT_EQ (sent.received[(int) c.steps.size() - 1], CATALOG_READY) << sent.received.joinIntoString (",");
+        EXPECT_EQ (sent.received.indexOf (CATALOG_READY), (int) c.steps.size() - 1);
+        EXPECT_EQ (merged.catalogUpdateDate, c.date);
+        merged.removeActionListener (&sent);
+    }
+}
