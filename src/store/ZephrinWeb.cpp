@@ -68,7 +68,7 @@ bool ZephrinWeb::HasWorkInHand() const
     const std::initializer_list<const TURLRequest*> records { &loginRequest, &tokenCheckRequest, &userInfoRequest,
                                                              &seenNotificationRequest, &notificationsRequest, &catalogRequest,
                                                              &userProductsRequest, &storeViewRequest, &ratingsRequest,
-                                                             &publishRequest };
+                                                             &publishRequest, &cartRequest, &buyRequest };
 
     for (const auto* record : records)
         if (record->state != 0)

@@ -98,6 +98,7 @@ void ZephrinWeb::RequestCart (TCartRequestType type, juce::StringArray productID
     queueHead (record, rememberedParent.getComponent(), withIds, BearerHeaders());
     record.requestType = type;
     record.url = juce::URL (GetBaseURL() + "/api/cart" + suffix);
+    WakeWorker();
 }
 
 juce::String ZephrinWeb::GetCartPrice()
@@ -213,6 +214,7 @@ void ZephrinWeb::OneClickBuy (juce::StringArray productIDs)
 
     // Without a token the order still goes out: its 401 brings the log-in window.
     queueHead (record, rememberedParent.getComponent(), true, BearerHeaders());
+    WakeWorker();
 }
 
 void ZephrinWeb::AddFreeItemToLibrary (TCatItem& item)

@@ -175,7 +175,12 @@ TEST_F (StoreCatalogSync, ALogInFillsTheCatalogPageByPageAndASecondProcessReadsI
     EXPECT_EQ (twelve.acquiredDate, juce::Time::fromISO8601 ("2021-05-06T07:08:09"));
     EXPECT_FALSE (nine.bOwnedByUser);
     EXPECT_EQ (catalog().catalogUpdateDate, "2026-03-04T05:06:07.000+01:00");
-    EXPECT_EQ (catalog().downloadAllCalls, juce::Array<bool> (false)) << "asked for nothing: downloads start";
+    // Each catalog or library success after both are in starts them again; how many arrive after
+    // that point depends on when the message thread takes the pages.
+    ASSERT_FALSE (catalog().downloadAllCalls.isEmpty()) << "asked for nothing: downloads start";
+
+    for (const auto skipUpdates : catalog().downloadAllCalls)
+        EXPECT_FALSE (skipUpdates) << "asked for nothing: updates too";
 
     // A second process of the same user reads what the sync wrote.
     juce::Array<TCatItem> first;
