@@ -18,6 +18,21 @@
 namespace
 {
 constexpr double moduleSampleRate = 48000.0;
+
+// Outside data: the converter's buffers are sized by the header's channels times its rate over the
+// module's, so a header past any real recording's could ask for gigabytes.
+constexpr double maxDataSampleRate = 768000.0;
+constexpr unsigned int maxDataChannels = 64;
+
+std::unique_ptr<juce::AudioFormatReader> playableOnly (std::unique_ptr<juce::AudioFormatReader> reader)
+{
+    if (reader != nullptr
+        && (reader->numChannels == 0 || reader->numChannels > maxDataChannels
+            || ! (reader->sampleRate > 0.0 && reader->sampleRate <= maxDataSampleRate)))
+        return {};
+
+    return reader;
+}
 constexpr int endWatchIntervalMs = 40;
 
 jint toJavaInt (juce::int64 count)
@@ -139,7 +154,7 @@ void ZephrinSound::CleanUp()
 bool ZephrinSound::CreateReaderForFile (const juce::File& file)
 {
     auto* manager = getSoundManager();
-    std::unique_ptr<juce::AudioFormatReader> made (manager != nullptr ? manager->formatManager.createReaderFor (file) : nullptr);
+    auto made = playableOnly (std::unique_ptr<juce::AudioFormatReader> (manager != nullptr ? manager->formatManager.createReaderFor (file) : nullptr));
 
     const juce::ScopedLock data (dataLock);
     reader = std::move (made);
@@ -171,7 +186,7 @@ std::unique_ptr<juce::AudioFormatReader> ZephrinSound::readerForStream (std::uni
 
 bool ZephrinSound::CreateReaderForStream (std::unique_ptr<juce::MemoryInputStream>& stream)
 {
-    auto made = readerForStream (std::move (stream));
+    auto made = playableOnly (readerForStream (std::move (stream)));
 
     const juce::ScopedLock data (dataLock);
     reader = std::move (made);

@@ -332,6 +332,47 @@ TEST_F (SoundNatives, AWavHeaderClaimingAHugeLengthReadsOnlyWhatIsThere)
     EXPECT_FLOAT_EQ (elements (left.get())[10], SoundFiles::ramp (0, 10));
 }
 
+// A header's channels and rate size the converter's buffers before a sample is read: the fuzzer's
+// WAV claiming 19,714 channels at 4,210,688 Hz asked for 3.5 GB. Such headers are refused.
+TEST_F (SoundNatives, AHeaderClaimingChannelsOrARateNoRecordingHasIsRefused)
+{
+    struct Case { int channels; int rate; bool loads; };
+
+    for (const auto& c : { Case { 19714, 4210688, false }, Case { 2, 4210688, false }, Case { 65, 48000, false },
+                           Case { 2, 768001, false }, Case { 64, 48000, true }, Case { 2, 768000, true }, Case { 6, 192000, true } })
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels at " + juce::String (c.rate));
+        auto bytes = SoundFiles::bytes ("wav", 1, 48000.0, 64, SoundFiles::ramp);
+        auto* data = static_cast<char*> (bytes.getData());
+        bool patched = false;
+
+        // The format chunk: channels two bytes after its tag and size, the rate after them.
+        for (size_t i = 12; i + 16 <= bytes.getSize() && ! patched; ++i)
+        {
+            if (std::memcmp (data + i, "fmt ", 4) == 0)
+            {
+                const auto channels = juce::ByteOrder::swapIfBigEndian ((juce::uint16) c.channels);
+                const auto rate = juce::ByteOrder::swapIfBigEndian ((juce::uint32) c.rate);
+                std::memcpy (data + i + 10, &channels, 2);
+                std::memcpy (data + i + 12, &rate, 4);
+                patched = true;
+            }
+        }
+
+        ASSERT_TRUE (patched);
+        auto [twin, sound] = makeSound();
+        EXPECT_EQ (loadBytes (twin, bytes), c.loads);
+
+        const auto file = soundFile ("header.wav");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_EQ (loadFile (twin, file), c.loads);
+
+        if (! c.loads)
+            EXPECT_EQ (sound->source, nullptr);
+    }
+}
+
 TEST_F (SoundNatives, AFileWhosePathHoldsNonAsciiCharactersLoads)
 {
     auto [twin, sound] = makeSound();
