@@ -1,14 +1,7 @@
 #include "media/ZephrinPluginHost.h"
 
+#include "core/ZephrinConstants.h"
 #include "media/PluginRack.h"
-
-namespace
-{
-const juce::String showingDialog ("safedialog_showing");
-const juce::String closingDialog ("safedialog_closing");
-const juce::String showingDropPresets ("preset-drop-showing");
-const juce::String hidingDropPresets ("preset-drop-hiding");
-}
 
 ZephrinPluginHost::ZephrinPluginHost (ZephrinObjects* objects)
     : ZephrinComponent (objects, nullptr),
@@ -210,7 +203,7 @@ void ZephrinPluginHost::timerCallback()
 
 void ZephrinPluginHost::actionListenerCallback (const juce::String& message)
 {
-    if (message == showingDialog || message == showingDropPresets)
+    if (message == SAFEDIALOG_SHOWING || message == SHOWING_DROP_PRESETS)
     {
         if (plugin != nullptr && isVisible())
         {
@@ -219,7 +212,7 @@ void ZephrinPluginHost::actionListenerCallback (const juce::String& message)
             setVisible (false);
         }
     }
-    else if (message == closingDialog || message == hidingDropPresets)
+    else if (message == SAFEDIALOG_CLOSING || message == HIDING_DROP_PRESETS)
     {
         if (hiddenForDialog && --dialogHideCount <= 0)
         {

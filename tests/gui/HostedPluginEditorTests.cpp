@@ -1,11 +1,15 @@
+#include "core/ZephrinConstants.h"
 #include "gui/HostedPluginFixture.h"
+#include "presets/PresetManager.h"
+#include "settings/ZephrinPrefs.h"
 #include "support/PrivateScreen.h"
 
 // After JUCE and our headers: the X headers define macros that clash with their names.
 #include "gui/XDesktop.h"
 
 // The floating window that shows a hosted plug-in's own editor: a gold window titled after the
-// plug-in, one per rack at a time, remembering where it was, stepping aside for in-window dialogs.
+// plug-in, one per rack at a time, remembering where it was, stepping aside for in-window dialogs
+// and the drop-down preset browser.
 
 namespace
 {
@@ -196,5 +200,123 @@ TEST_F (HostedPluginEditor, EditorRectangleIsTheWindowsWhileThereIsAnEditorElseT
     auto* unloaded = makeHost();
     unloaded->ShowEditor (true);
     EXPECT_FALSE (unloaded->isVisible()) << "no plug-in, no editor";
+}
+
+//==============================================================================
+/** The instance's preset manager, whose drop-down browser opens over a component of the test's. */
+class HostedPluginEditorWithPresets : public HostedPluginEditor
+{
+protected:
+    void SetUp() override
+    {
+        HostedPluginEditor::SetUp();
+        ZephrinPrefs::addInstanceReference();
+        presets = std::make_unique<PresetManager> (&objects);
+        objects.presetManager = presets.get();
+        parent.setSize (1265, 700);
+    }
+
+    void TearDown() override
+    {
+        presets->dropList.HideDropList();
+        hosts.clear();
+        host = nullptr;
+        objects.presetManager = nullptr;
+        presets.reset();
+        ZephrinPrefs::releaseInstanceReference();
+        HostedPluginEditor::TearDown();
+    }
+
+    /** Runs the messages posted so far and those they post in turn: the browser tells the preset
+        manager, which tells the window. */
+    static void deliver()
+    {
+        for (int hop = 0; hop < 3; ++hop)
+        {
+            auto done = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([done] { *done = true; });
+            ASSERT_TRUE (pumpMessagesUntil ([done] { return *done; }, 10000));
+        }
+    }
+
+    void step (const juce::String& what)
+    {
+        if (what == "drop opens")
+            presets->dropList.ShowDropList (&parent, { 10, 40 });
+        else if (what == "drop closes")
+            presets->dropList.HideDropList();
+        else if (what == "dialog opens")
+            rack->sendActionMessage (SAFEDIALOG_SHOWING);
+        else if (what == "dialog closes")
+            rack->sendActionMessage (SAFEDIALOG_CLOSING);
+        else
+            FAIL() << what;
+
+        deliver();
+    }
+
+    std::unique_ptr<PresetManager> presets;
+    juce::Component parent;
+};
+
+struct DropCase
+{
+    const char* name;
+    std::vector<const char*> steps;
+    bool visibleAfter;
+    int hideCountAfter;
+};
+
+TEST_F (HostedPluginEditorWithPresets, ThePresetDropDownHidesTheWindowUntilItClosesAndCountsWithDialogs)
+{
+    const DropCase cases[] = {
+        { "drop opened",                        { "drop opens" },                                                false, 1 },
+        { "drop opened and closed",             { "drop opens", "drop closes" },                                 true,  0 },
+        { "a dialog over the open drop",        { "drop opens", "dialog opens" },                                false, 1 },
+        { "drop closes first, dialog still up", { "drop opens", "dialog opens", "drop closes" },                 true,  0 },
+        { "drop over a dialog, dialog closes",  { "dialog opens", "drop opens", "dialog closes" },               true,  0 },
+        { "closing without opening",            { "drop closes" },                                               true,  0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        host->ShowEditor (true);
+        ASSERT_TRUE (host->isVisible());
+
+        for (auto* what : c.steps)
+            ASSERT_NO_FATAL_FAILURE (step (what));
+
+        EXPECT_EQ (host->isVisible(), c.visibleAfter);
+        EXPECT_EQ (host->hiddenForDialog, ! c.visibleAfter);
+        EXPECT_EQ (host->dialogHideCount, c.hideCountAfter);
+        EXPECT_TRUE (host->isTimerRunning()) << "stepping aside is no closing";
+
+        // Everything closed again: the window is back.
+        ASSERT_NO_FATAL_FAILURE (step ("drop closes"));
+        ASSERT_NO_FATAL_FAILURE (step ("dialog closes"));
+        EXPECT_TRUE (host->isVisible());
+        EXPECT_FALSE (host->hiddenForDialog);
+    }
+}
+
+TEST_F (HostedPluginEditorWithPresets, TheDropDownNeitherHidesNorBringsBackAClosedEditor)
+{
+    host->ShowEditor (true);
+    host->closeButtonPressed();
+    ASSERT_FALSE (host->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE (step ("drop opens"));
+    EXPECT_FALSE (host->hiddenForDialog);
+    ASSERT_NO_FATAL_FAILURE (step ("drop closes"));
+    EXPECT_FALSE (host->isVisible()) << "the drop-down does not bring back a closed editor";
+
+    // Shown again, it hears the drop-down once: listening does not pile up over showings.
+    host->ShowEditor (true);
+    host->ShowEditor (true);
+    ASSERT_NO_FATAL_FAILURE (step ("drop opens"));
+    EXPECT_EQ (host->dialogHideCount, 1);
+    ASSERT_NO_FATAL_FAILURE (step ("drop closes"));
+    EXPECT_TRUE (host->isVisible());
 }
 }
