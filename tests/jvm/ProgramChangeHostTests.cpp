@@ -104,6 +104,9 @@ TEST_F (ProgramChangeHost, ProgramTenOfEightPresetsLoadsTheThirdAndOfABlockOnlyT
 
 TEST_F (ProgramChangeHost, AThousandProgramChangesInASecondEndOnTheLast)
 {
+    // The eighth row loads only once the scan has listed all eight: the rows the burst lands on
+    // are then fixed.
+    ASSERT_TRUE (programsLoad ({ 7 }, "P8")) << loadedName();
     ASSERT_TRUE (programsLoad ({ 0 }, "P1")) << loadedName();
 
     // Twenty blocks of fifty, the last of them program 4.
