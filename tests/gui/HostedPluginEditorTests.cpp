@@ -1,5 +1,6 @@
 #include "core/ZephrinConstants.h"
 #include "gui/HostedPluginFixture.h"
+#include "jvm/support/HostedEditorScreen.h"
 #include "presets/PresetManager.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/PrivateScreen.h"
@@ -34,18 +35,6 @@ protected:
     }
 };
 
-int countPixels (const juce::Image& image, juce::Colour colour)
-{
-    int count = 0;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getARGB() == colour.getARGB())
-                ++count;
-
-    return count;
-}
-
 TEST_F (HostedPluginEditor, ShowsThePlugInsEditorInAGoldWindowTitledAfterIt)
 {
     host->ShowEditor (false);
@@ -71,13 +60,13 @@ TEST_F (HostedPluginEditor, ShowsThePlugInsEditorInAGoldWindowTitledAfterIt)
     const auto painted = pumpMessagesUntil ([&]
     {
         picture = desktop.capture (window);
-        return picture.isValid() && countPixels (picture, juce::Colour (0xff203040)) > 1000
-                && countPixels (picture, juce::Colours::gold) > 500;
+        return picture.isValid() && hosted_editor::countPixels (picture, juce::Colour (0xff203040)) > 1000
+                && hosted_editor::countPixels (picture, juce::Colours::gold) > 500;
     }, 20000);
 
     ASSERT_TRUE (picture.isValid());
-    EXPECT_GT (countPixels (picture, juce::Colour (0xff203040)), 1000) << "the plug-in's editor";
-    EXPECT_GT (countPixels (picture, juce::Colours::gold), 500) << "the gold title bar";
+    EXPECT_GT (hosted_editor::countPixels (picture, juce::Colour (0xff203040)), 1000) << "the plug-in's editor";
+    EXPECT_GT (hosted_editor::countPixels (picture, juce::Colours::gold), 500) << "the gold title bar";
     EXPECT_TRUE (painted);
     auto file = juce::File (ZEPHRIN_TEST_ARTEFACTS).getChildFile ("hosted-editor.png");
     file.getParentDirectory().createDirectory();

@@ -4,8 +4,6 @@
 #include "jvm/support/HostedPluginTest.h"
 #include "jvm/support/HostStateWriter.h"
 #include "jvm/support/ScreenPointer.h"
-#include "store/Catalog.h"
-#include "store/ZephrinWeb.h"
 #include "support/TestFolders.h"
 
 #include "core/ZephrinConstants.h"
@@ -561,20 +559,14 @@ std::vector<float> firstBlockOf (IOModule& io)
 // of output in the folder that the parent names.
 TEST_F (HostState, DISABLED_WritesAPatchForAnotherProcess)
 {
-    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (hostStateFolderVariable, {}));
+    const auto folder = hostStateFolder();
     ASSERT_TRUE (folder.isDirectory());
 
     ASSERT_NO_FATAL_FAILURE (buildFullPatch());
     const auto block = saveState();
-    ASSERT_TRUE (folder.getChildFile ("state.bin").replaceWithData (block.getData(), block.getSize()));
-
-    auto& catalog = *ZephrinWeb::getInstance()->catalog;
-    ASSERT_TRUE (catalog.WriteCatalog());
-    ASSERT_TRUE (juce::File (catalog.GetProductCatalogCacheFile (false)).copyFileTo (folder.getChildFile ("catalog")));
-
     const auto first = firstBlockOf (*io);
     ASSERT_FALSE (isSilent (first));
-    ASSERT_TRUE (folder.getChildFile ("first.raw").replaceWithData (first.data(), first.size() * sizeof (float)));
+    ASSERT_TRUE (leaveHostState (folder, block, first));
 }
 
 class HostStateInAnotherProcess : public HostedPluginTest

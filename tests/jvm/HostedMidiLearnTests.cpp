@@ -7,8 +7,6 @@
 #include "interface/ZephrinInterface.h"
 #include "performance/ControlMappingManager.h"
 #include "routing/IOModule.h"
-#include "store/Catalog.h"
-#include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 #include "widgets/ZephrinComponent.h"
@@ -43,7 +41,7 @@ protected:
         button show, left in the folder the parent names. */
     void writeGainPatch (bool withLearnedNote)
     {
-        const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (hostStateFolderVariable, {}));
+        const auto folder = hostStateFolder();
         ASSERT_TRUE (folder.isDirectory());
 
         JavaModule* source = nullptr;
@@ -80,15 +78,10 @@ protected:
 
         juce::MemoryOutputStream out;
         ASSERT_TRUE (ui->SavePluginState (&out, "CurrentState"));
-        ASSERT_TRUE (folder.getChildFile ("state.bin").replaceWithData (out.getData(), out.getDataSize()));
-
-        auto& catalog = *ZephrinWeb::getInstance()->catalog;
-        ASSERT_TRUE (catalog.WriteCatalog());
-        ASSERT_TRUE (juce::File (catalog.GetProductCatalogCacheFile (false)).copyFileTo (folder.getChildFile ("catalog")));
 
         const auto first = mix (blockLength);
         ASSERT_FALSE (isSilent (first));
-        ASSERT_TRUE (folder.getChildFile ("first.raw").replaceWithData (first.data(), first.size() * sizeof (float)));
+        ASSERT_TRUE (leaveHostState (folder, out.getMemoryBlock(), first));
     }
 };
 

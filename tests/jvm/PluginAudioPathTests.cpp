@@ -1,5 +1,6 @@
 #include "core/MirlResamplerHQ.h"
 #include "core/PluginProcessor.h"
+#include "jvm/support/HostedJavaVm.h"
 #include "jvm/support/HostedPluginTest.h"
 #include "jvm/support/IoPanelPatchState.h"
 #include "support/MessageLoop.h"
@@ -8,9 +9,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <dlfcn.h>
-#include <jni.h>
 
 #include <array>
 #include <cmath>
@@ -23,6 +21,8 @@
 
 namespace
 {
+using namespace hosted_jvm;
+
 class PluginAudioPathTest : public HostedPluginTest
 {
 protected:
@@ -49,67 +49,6 @@ protected:
     {
         instance->processBlock (buffer, midi);
     }
-
-    /** The plug-in's virtual machine, attached to this thread; null before it runs. */
-    static JNIEnv* pluginJavaEnv()
-    {
-        using GetCreated = jint (*) (JavaVM**, jsize, jsize*);
-        auto getCreated = reinterpret_cast<GetCreated> (dlsym (RTLD_DEFAULT, "JNI_GetCreatedJavaVMs"));
-
-        if (getCreated == nullptr)
-            return nullptr;
-
-        JavaVM* vm = nullptr;
-        jsize count = 0;
-
-        if (getCreated (&vm, 1, &count) != JNI_OK || count == 0)
-            return nullptr;
-
-        JNIEnv* env = nullptr;
-        vm->AttachCurrentThreadAsDaemon ((void**) &env, nullptr);
-        return env;
-    }
-
-    static void clearJavaProperty (const char* name)
-    {
-        if (auto* env = pluginJavaEnv())
-        {
-            auto system = env->FindClass ("java/lang/System");
-            auto clearProperty = env->GetStaticMethodID (system, "clearProperty", "(Ljava/lang/String;)Ljava/lang/String;");
-            auto key = env->NewStringUTF (name);
-            env->CallStaticObjectMethod (system, clearProperty, key);
-            env->ExceptionClear();
-            env->DeleteLocalRef (key);
-            env->DeleteLocalRef (system);
-        }
-    }
-
-    /** A system property of the plug-in's virtual machine; empty when unset. */
-    static juce::String javaProperty (const char* name)
-    {
-        auto* env = pluginJavaEnv();
-
-        if (env == nullptr)
-            return {};
-
-        auto system = env->FindClass ("java/lang/System");
-        auto getProperty = env->GetStaticMethodID (system, "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
-        auto key = env->NewStringUTF (name);
-        auto value = (jstring) env->CallStaticObjectMethod (system, getProperty, key);
-
-        juce::String result;
-
-        if (value != nullptr)
-        {
-            const char* chars = env->GetStringUTFChars (value, nullptr);
-            result = juce::String::fromUTF8 (chars);
-            env->ReleaseStringUTFChars (value, chars);
-        }
-
-        env->ExceptionClear();
-        return result;
-    }
-
 };
 
 void fillSine (juce::AudioBuffer<float>& buffer, int channel, double frequency, double rate, int& phase)

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 // The plug-ins of another maker that the tests host. The gain multiplies every channel by its one
-// parameter, offers three programs, an editor and a state (which also records the last tempo it
-// saw), and sends its MIDI input back out. Built with ZEPHRIN_TEST_FAULTS, it fails as the
-// environment variable ZEPHRIN_TEST_PLUGIN_FAULT says: "nan" (every other output sample),
-// "prepare" or "process" (throws there).
+// parameter, offers three programs, an editor and a state (which also records the last tempo,
+// position and play state it saw), and sends its MIDI input back out. Built with
+// ZEPHRIN_TEST_FAULTS, it fails as the environment variable ZEPHRIN_TEST_PLUGIN_FAULT says: "nan"
+// (every other output sample), "prepare" or "process" (throws there).
 
 namespace
 {
@@ -77,9 +77,18 @@ public:
             throw std::runtime_error ("the test plug-in fails in its block");
 
         if (auto* head = getPlayHead())
+        {
             if (const auto position = head->getPosition())
+            {
                 if (const auto bpm = position->getBpm())
                     lastBpm = *bpm;
+
+                if (const auto ppq = position->getPpqPosition())
+                    lastPpq = *ppq;
+
+                lastPlaying = position->getIsPlaying();
+            }
+        }
 
         // MIDI input stays in the buffer: the block's output is its input.
         buffer.applyGain (gain->get());
@@ -122,6 +131,8 @@ public:
         state.setAttribute ("gain", (double) gain->get());
         state.setAttribute ("program", program);
         state.setAttribute ("bpm", lastBpm);
+        state.setAttribute ("ppq", lastPpq);
+        state.setAttribute ("playing", lastPlaying);
         copyXmlToBinary (state, destination);
     }
 
@@ -138,6 +149,8 @@ private:
     juce::AudioParameterFloat* gain = nullptr;
     int program = 0;
     double lastBpm = 0.0;
+    double lastPpq = 0.0;
+    bool lastPlaying = false;
 };
 }
 

@@ -1,8 +1,24 @@
 #include "jvm/support/HostStateWriter.h"
 
 #include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
 
 const char* const hostStateFolderVariable = "ZEPHRIN_HOST_STATE_DIR";
+
+juce::File hostStateFolder()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable (hostStateFolderVariable, {}));
+}
+
+bool leaveHostState (const juce::File& folder, const juce::MemoryBlock& state, const std::vector<float>& firstBlock)
+{
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+
+    return folder.getChildFile ("state.bin").replaceWithData (state.getData(), state.getSize())
+        && catalog.WriteCatalog()
+        && juce::File (catalog.GetProductCatalogCacheFile (false)).copyFileTo (folder.getChildFile ("catalog"))
+        && folder.getChildFile ("first.raw").replaceWithData (firstBlock.data(), firstBlock.size() * sizeof (float));
+}
 
 bool runHostStateWriter (const juce::File& folder, WrittenHostState& written, juce::String& error, const juce::String& writerTest)
 {

@@ -16,6 +16,13 @@ struct WrittenHostState
 /** The variable that names the folder the writer process leaves its files in. */
 extern const char* const hostStateFolderVariable;
 
+/** In the writer process: the folder it leaves its files in. */
+juce::File hostStateFolder();
+
+/** In the writer process: leaves the state block, the first block of output 2 left and the
+    catalog that finds the patch's modules in the folder, for runHostStateWriter to take. */
+bool leaveHostState (const juce::File& folder, const juce::MemoryBlock& state, const std::vector<float>& firstBlock);
+
 /** Runs a writer test of this executable (by default the whole patch's) in a process of its
     own, takes what it left in the folder and installs its catalog file as this process's user's;
     false with the reason. */

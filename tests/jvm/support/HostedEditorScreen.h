@@ -119,6 +119,19 @@ inline bool perform (ScreenPointer& pointer, std::function<void()> steps, int ti
     return finished;
 }
 
+/** How many pixels of the image are exactly that colour. */
+inline int countPixels (const juce::Image& image, juce::Colour colour)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getARGB() == colour.getARGB())
+                ++count;
+
+    return count;
+}
+
 /** How many pixels two images of one size differ in. */
 inline int differingPixels (const juce::Image& a, const juce::Image& b)
 {
