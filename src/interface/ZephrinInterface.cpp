@@ -94,6 +94,10 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
     // the parts are made and joined.
     const juce::MessageManagerLock lock;
 
+    // The look and feel is the default before any part makes a text editor: an editor keeps the
+    // caret of the look and feel it was made with until it reaches a window.
+    ZephrinLookAndFeel::Init();
+
     mVersion = std::move (version);
     JavaEngine::Log ("ZephrinInterface - 1");
 

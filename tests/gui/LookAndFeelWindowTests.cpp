@@ -3,6 +3,7 @@
 #include "support/TestFolders.h"
 #include "ui/foundation/ColorCircle.h"
 #include "ui/foundation/PopupColorPicker.h"
+#include "ui/foundation/QuietCaret.h"
 #include "ui/foundation/SVNCache.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
@@ -370,4 +371,45 @@ TEST_F (OnScreenInterface, APickInARealPopupMenuIsReadableAfterTheMenuReturns)
     ASSERT_TRUE (pumpMessagesUntil ([&returned] { return returned; }));
     EXPECT_EQ (popup->picker.chosenColour, expected);
     EXPECT_FALSE (popup->picker.random);
+}
+
+// An unfocused caret used to keep its 380 ms blink running in every editor, shown or hidden,
+// waking an idle program; now it blinks only while its editor holds the focus.
+TEST_F (OnScreenInterface, ACaretBlinksOnlyWhileItsEditorHasTheFocus)
+{
+    juce::TextEditor editor;
+    editor.setBounds (20, 20, 200, 24);
+    iface->addAndMakeVisible (editor);
+    editor.setText ("some text");
+    pumpMessages (20);
+
+    const auto caretOf = [] (juce::Component& c)
+    {
+        QuietCaret* found = nullptr;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* caret = dynamic_cast<QuietCaret*> (child))
+                    found = caret;
+
+                walk (*child);
+            }
+        };
+        walk (c);
+        return found;
+    };
+
+    auto* caret = caretOf (editor);
+    ASSERT_NE (caret, nullptr) << "the look and feel's caret";
+    EXPECT_FALSE (caret->IsBlinking()) << "unfocused";
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { editor.grabKeyboardFocus(); return editor.hasKeyboardFocus (false); }));
+    caret = caretOf (editor);
+    ASSERT_NE (caret, nullptr);
+    EXPECT_TRUE (caret->IsBlinking()) << "focused";
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { iface->grabKeyboardFocus(); return ! editor.hasKeyboardFocus (false); }));
+    EXPECT_FALSE (caretOf (editor)->IsBlinking()) << "the focus gone";
+    iface->removeChildComponent (&editor);
 }

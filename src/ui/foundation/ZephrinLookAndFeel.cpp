@@ -2,6 +2,7 @@
 
 #include "core/JavaEngine.h"
 #include "ui/foundation/MenuPresenter.h"
+#include "ui/foundation/QuietCaret.h"
 #include "ui/foundation/SafeDialogColourIds.h"
 
 #include "LookAndFeelData.h"
@@ -461,6 +462,11 @@ void ZephrinLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 void ZephrinLookAndFeel::playAlertSound()
 {
     MenuPresenter::get().playAlertSound();
+}
+
+juce::CaretComponent* ZephrinLookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new QuietCaret (keyFocusOwner);
 }
 
 int ZephrinLookAndFeel::getTabButtonSpaceAroundImage()

@@ -57,6 +57,9 @@ public:
         host's standard output for every disabled command's key and click beside a modal window. */
     void playAlertSound() override;
 
+    /** A caret that blinks only while its editor has the focus. */
+    juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
+
     /** The one typeface look-up: "Arial", the default sans-serif name and any family this machine
         lacks get the embedded face of the font's style. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
