@@ -24,10 +24,16 @@ POST /api/products/<ids>/orders records the order in "orders" (per e-mail) and a
 "confirmation_number" ("next_confirmation", default 123, counting up); a user's "order_reply"
 (e.g. {"status": 422, "message": "..."}) answers instead; other statuses and stalls by the faults.
 
+Files: "downloads" (product id -> entry, served at /api/products/<id>/builds/<build>/download after
+"preparing" replies of 202), "images" and "sounds" (id -> entry, at /api/images/<id> and
+/api/sounds/<id>); an entry has "file" (a path) or "text", "type", and "filename" or "disposition"
+(the raw Content-Disposition). GET /api/products/<ids>/prepare answers 200.
+
 Test controls:
   POST /__control  {"path": "/api/me", "status": 500, "body": "raw text", "type": "text/html",
                     "stall": "headers" | "body", "after": n, "length": n, "redirect": "url",
-                    "endless": true, "count": n,
+                    "endless": true, "count": n, "nolength": true,
+                    "disposition": "attachment; ...",
                     "page": n}                       a fault for the next count requests of path
                                                      (with "page": only of that page)
                    {"reset": true}                   drops every fault and the request log
@@ -192,7 +198,14 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
-        self.send_header("Content-Length", str(f.get("length", len(body))))
+        if "disposition" in f:
+            self.send_header("Content-Disposition", f["disposition"])
+        if f.get("nolength"):
+            # The end of the body is the end of the connection.
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(f.get("length", len(body))))
         self.end_headers()
         if f.get("stall") == "body":
             self.wfile.write(body[:f.get("after", 0)])
@@ -333,7 +346,50 @@ class Handler(BaseHTTPRequestHandler):
                     if str(n.get("id")) == ident:
                         n["has_read"] = True
             return self.reply(200, {})
+        if method == "GET":
+            served = self.serve_files(path)
+            if served is not None:
+                return served
         return self.reply(404, {"message": "Not Found"})
+
+    def serve_files(self, path):
+        """Product builds, prepare calls, pictures and sound previews; None for other paths."""
+        data = STATE["data"]
+        parts = path.split("/")
+        if len(parts) == 5 and parts[1:3] == ["api", "products"] and parts[4] == "prepare":
+            ids = [i for i in unquote(parts[3]).split(",") if i]
+            return self.reply(200, {"data": {"prepared": len(ids)}})
+        if len(parts) == 7 and parts[1:3] == ["api", "products"] and parts[4] == "builds" and parts[6] == "download":
+            entry = data.get("downloads", {}).get(unquote(parts[3]))
+            if entry is None:
+                return self.reply(404, {"message": "Not Found"})
+            with LOCK:
+                preparing = entry.get("preparing", 0)
+                entry["preparing"] = preparing - 1
+            if preparing > 0:
+                return self.reply(202, {"message": "Preparing"})
+            return self.send_file(entry, "application/octet-stream")
+        for kind, default_type in (("images", "image/png"), ("sounds", "audio/mpeg")):
+            if len(parts) == 4 and parts[1:3] == ["api", kind]:
+                entry = data.get(kind, {}).get(unquote(parts[3]))
+                if entry is None:
+                    return self.reply(404, {"message": "Not Found"})
+                return self.send_file(entry, default_type)
+        return None
+
+    def send_file(self, entry, default_type):
+        """An entry: "file" (a path) or "text", "type", and "filename" or "disposition" (the raw header)."""
+        if "file" in entry:
+            with open(entry["file"], "rb") as f:
+                body = f.read()
+        else:
+            body = entry.get("text", "").encode()
+        headers = {}
+        if "disposition" in entry:
+            headers["Content-Disposition"] = entry["disposition"]
+        elif "filename" in entry:
+            headers["Content-Disposition"] = 'attachment; filename="%s"' % entry["filename"]
+        return self.reply(200, raw=body, content_type=entry.get("type", default_type), headers=headers)
 
 
 def cart_reply(data, email):

@@ -274,6 +274,8 @@ public:
     static constexpr int kMinWindowWidth = 650;
     static constexpr int kMinWindowHeight = 500;
     static constexpr int kMaxWindowSize = 16384;
+    /** The most download slots the setting "NumConcurrentDownloads" may ask for. */
+    static constexpr int kMaxDownloadSlots = 16;
 
     /** How long a host's thread waits for the message thread to build the state block. */
     static constexpr int kStateWaitMs = 2000;

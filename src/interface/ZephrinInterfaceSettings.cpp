@@ -114,7 +114,17 @@ void ZephrinInterface::applyAppProps()
         // The first interface of the process hands the store client the session it left; later
         // ones join the live session, which an older copy in the file must not overwrite.
         if (auto* web = ZephrinWeb::mInstance; web != nullptr && ZephrinWeb::refCount == 0)
+        {
             web->SetZephWebVars (webVarsFrom (*file, web->GetZephWebVars()));
+
+            // More download slots when asked for; a later interface would drop the transfers in
+            // flight with the slots, so only the first applies it.
+            if (const auto slots = file->getIntValue ("NumConcurrentDownloads", 1); slots >= 2)
+            {
+                const juce::ScopedLock sl (*web);
+                web->downloadPool.SetMaxDownloads (juce::jmin (slots, kMaxDownloadSlots));
+            }
+        }
 
         if (s.HiDefMode)
             UpdateDefinition();

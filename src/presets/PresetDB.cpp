@@ -108,6 +108,7 @@ PresetDB::PresetDB()
     skipFolderNames.add (PD_MODULE_PRESET_FOLDER_NAME);
     userPresetRoot = withSlash (GetDefaultPresetFolder().getFullPathName());
     install (this);
+    Catalog::presetInstaller = this;
 }
 
 PresetDB::~PresetDB()
@@ -123,6 +124,9 @@ PresetDB::~PresetDB()
 
     if (get() == this)
         install (nullptr);
+
+    Catalog::TPresetInstaller* self = this;
+    Catalog::presetInstaller.compare_exchange_strong (self, nullptr);
 }
 
 juce::File PresetDB::GetDefaultPresetFolder()

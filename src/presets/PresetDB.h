@@ -2,6 +2,7 @@
 
 #include "presets/TPresetStruct.h"
 #include "rack/ModulePresetHost.h"
+#include "store/Catalog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +20,8 @@ class JavaModule;
     change, never while it reads a file. Made by the first preset manager, deleted by the last. */
 class PresetDB : public juce::Thread,
                  public juce::ActionBroadcaster,
-                 public ModulePresetHost
+                 public ModulePresetHost,
+                 public Catalog::TPresetInstaller
 {
 public:
     struct TFavItem
@@ -52,6 +54,12 @@ public:
 
     /** The per-user "Presets" folder. */
     static juce::File GetDefaultPresetFolder();
+
+    /** A purchased preset pack becomes a factory collection of that name; its folder under the
+        root, or empty when it cannot be found by the name afterwards. */
+    juce::String ImportFactoryCollection (juce::ZipFile& archive, const juce::String& name) override;
+
+    juce::String FactoryPresetRoot() override  { return GetFactoryPresetFolder(); }
 
     /** The factory preset root, ending in "/": in the machine-wide area when that is in use. */
     static juce::String GetFactoryPresetFolder();

@@ -252,6 +252,18 @@ bool PresetDB::ImportCollection (juce::ZipFile& archive, juce::String collection
     return imported;
 }
 
+juce::String PresetDB::ImportFactoryCollection (juce::ZipFile& archive, const juce::String& name)
+{
+    ImportCollection (archive, name, true);
+    const int index = GetCollectionByName (name);
+    const juce::ScopedLock sl (lock);
+
+    if (index < 0 || index >= collections.size())
+        return {};
+
+    return GetRootFolder() + collections.getReference (index).folderName;
+}
+
 bool PresetDB::importUserCollection (juce::ZipFile& archive, const juce::Array<ArchiveEntry>& entries,
                                      const juce::String& folderName, int collection, bool created)
 {

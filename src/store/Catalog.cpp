@@ -272,8 +272,8 @@ void Catalog::BumpProduct (juce::String productId)
             web->DownloadImage (imageId, item);
 
     // Only an owned product's file is fetched; a download already waiting goes first.
-    if (item.bOwnedByUser)
-        web->MoveDownloadToFront (productId);
+    if (item.bOwnedByUser && NeedsToDownload (item, false, false))
+        web->DownloadProduct (item);
 }
 
 int Catalog::GetItemByFilePath (juce::String path, TCatItem& out)

@@ -10,6 +10,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <unordered_set>
 
 /** The local database of store, owned and local products, kept in ascending order of the numeric
@@ -92,8 +93,8 @@ public:
     /** The most bundles a deal search combines; their subsets are all tried. */
     static constexpr int kMaxDealCandidates = 16;
 
-    /** Asks for the product's pictures that are not cached and, for an owned product, puts its
-        waiting download first; local products are left alone. */
+    /** Asks for the product's pictures that are not cached and, for an owned product that needs
+        its file, queues its download or puts it first; local products are left alone. */
     void BumpProduct (juce::String productId);
 
     /** The folder of cached product pictures. */
@@ -192,9 +193,64 @@ public:
         that is not the installed one (unless updates are skipped), or whose file is missing. */
     bool NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons);
 
-    /** Collects the owned products that need a download and hands them to the web client. The
-        transfers are not part of this program yet: the argument is recorded. */
+    /** Collects the owned products that need a download, asks for their missing placeholder
+        pictures and hands them to the web client: other products first, then the modules in
+        numeric id order after their prepare batches. Never waits. The argument is also recorded
+        in downloadAllCalls. */
     void DownloadAllPurchasedProducts (bool skipUpdates);
+
+    /** What the catalog uses of the preset database, which lives above it: implemented by the
+        interface layer and registered while a preset database exists. */
+    struct TPresetInstaller
+    {
+        virtual ~TPresetInstaller() = default;
+        /** Imports the archive as the factory collection of that name; the collection's folder
+            when it can then be found by its name, else an empty text. Message thread. */
+        virtual juce::String ImportFactoryCollection (juce::ZipFile& archive, const juce::String& name) = 0;
+        /** The factory preset root, ending in a separator. */
+        virtual juce::String FactoryPresetRoot() = 0;
+    };
+
+    static std::atomic<TPresetInstaller*> presetInstaller;
+
+    /** Installs a finished download of the product: checks it against the build's checksum (or,
+        without one, that it came over https), then writes a module file, imports a preset pack or
+        unpacks another product, each written beside and renamed into place, updates the item and
+        writes the catalog file. Whether the product was stored; a refusal or failure leaves the
+        installed product as it was. */
+    bool SaveProduct (juce::String productID, juce::MemoryBlock* data, bool zipped, juce::String fileName,
+                      bool secureTransfer = false);
+
+    /** The same from a stream, read whole within the product cap. */
+    bool SaveProduct (juce::String productID, juce::InputStream& stream, bool zipped, juce::String fileName,
+                      bool secureTransfer = false);
+
+    /** Stores a downloaded picture as imageId + ".png": PNG bytes as they are, a JPEG or GIF as
+        JPEG; nothing for other bytes, a picture that cannot be decoded or states a size beyond
+        the cap. Whether it was stored. */
+    bool SaveImage (juce::String imageId, juce::InputStream& stream);
+
+    /** Writes a downloaded sound preview as soundId + ".mp3" of the sounds folder; whether every
+        byte was stored. */
+    bool SaveSound (juce::String soundId, const juce::MemoryBlock& data);
+
+    /** Sets file to the sound's cache file and says whether it exists; queues its download when
+        it does not and downloadIfMissing is set. */
+    bool GetSound (juce::String soundId, juce::File& file, bool downloadIfMissing);
+
+    /** Records a picture whose download failed in "missing-images.txt" of the cache folder. */
+    void AddMissingImage (TCatItem& item, juce::String imageId, bool isPlaceholder, int imageSize, int amountDownloaded);
+
+    /** The most entries and bytes an archive of a product may unpack to. */
+    static constexpr int kMaxArchiveEntries = 10000;
+    static constexpr juce::int64 kMaxArchiveBytes = 256 * 1024 * 1024;
+
+    /** Whether the text is 64 lower- or upper-case hex digits. */
+    static bool IsSha256Text (const juce::String& text);
+
+    /** The name itself when it is a legal last segment of a path (no separator, not "." or "..",
+        unchanged by the file system's rules), else the fallback. */
+    static juce::String SafeFileName (const juce::String& name, const juce::String& fallback);
 
     /** Marks the favourites of the user's settings file (not part of this program yet). */
     void LoadFavorites();
@@ -304,6 +360,11 @@ private:
 
     /** Takes the pages the web client holds for the mode and merges them. */
     void takePages (TCatalogUpdateMode mode);
+
+    /** The installation of each kind; the lock is held. Whether the product was stored. */
+    bool installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped);
+    bool installPresetPack (TCatItem& item, const juce::MemoryBlock& data);
+    bool installOtherProduct (TCatItem& item, const juce::MemoryBlock& data, bool zipped, const juce::String& fileName);
 
     /** Counts the owned updates and asks, or starts the downloads; then "initiated_user_downloads". */
     void startPurchasedProducts();

@@ -74,6 +74,7 @@ namespace fileKeys
     const juce::Identifier bNeedsApproval { "bNeedsApproval" };
     const juce::Identifier revisionNumber { "revisionNumber" };
     const juce::Identifier compatibleBuild { "compatibleBuild" };
+    const juce::Identifier buildSha256 { "buildSha256" };
     const juce::Identifier revisionNumberOnServer { "revisionNumberOnServer" };
     const juce::Identifier localProduct { "localProduct" };
     const juce::Identifier not_sold_individually { "not_sold_individually" };
@@ -195,6 +196,10 @@ juce::ValueTree Catalog::itemToTree (const TCatItem& item, int index)
     if (item.bOwnedByUser)
         set (fileKeys::acquiredDate, timeText (item.acquiredDate));
 
+    // Only products whose build the store vouched for carry it.
+    if (item.buildSha256.isNotEmpty())
+        set (fileKeys::buildSha256, item.buildSha256);
+
     return child;
 }
 
@@ -233,6 +238,7 @@ TCatItem Catalog::itemFromTree (const juce::ValueTree& child)
     item.revisionNumber = number ("revisionNumber");
     item.revisionNumberOnServer = number ("revisionNumberOnServer");
     item.compatibleBuild = number ("compatibleBuild");
+    item.buildSha256 = Catalog::IsSha256Text (text ("buildSha256")) ? text ("buildSha256").toLowerCase() : juce::String();
     item.isNewProduct = flag ("isNewProduct");
 
     if (child.hasProperty ("acquiredDate"))

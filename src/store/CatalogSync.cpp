@@ -51,6 +51,7 @@ namespace keys
     const juce::Identifier current_price { "current_price" };
     const juce::Identifier current_build { "current_build" };
     const juce::Identifier compatible_build { "compatible_build" };
+    const juce::Identifier sha256 { "sha256" };
     const juce::Identifier class_name { "class_name" };
     const juce::Identifier base_price { "base_price" };
 }
@@ -382,6 +383,11 @@ juce::String Catalog::mergeOwnedProduct (const juce::var& element)
     const auto index = GetItemByID (id, item);
 
     item.compatibleBuild = IntFromVar (element.getProperty (keys::compatible_build, -1));
+    {
+        // The checksum of the build to install; a malformed one counts as none.
+        const auto sum = text (element, keys::sha256).trim().toLowerCase();
+        item.buildSha256 = IsSha256Text (sum) ? sum : juce::String();
+    }
 
     if (item.compatibleBuild <= 0)
         item.revisionNumber = 0;
@@ -686,6 +692,11 @@ bool Catalog::NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons
     if (item.filePath.isNotEmpty() && juce::File::isAbsolutePath (item.filePath) && juce::File (item.filePath).exists())
         return false;
 
+    if (item.productType == "presets" && SafeFileName (item.name, {}).isNotEmpty())
+        if (auto* installer = presetInstaller.load())
+            if (juce::File (installer->FactoryPresetRoot() + item.name).exists())
+                return false;
+
     if (logReasons)
         juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name + " as file does not exist!");
 
@@ -694,8 +705,53 @@ bool Catalog::NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons
 
 void Catalog::DownloadAllPurchasedProducts (bool skipUpdates)
 {
-    const juce::ScopedLock sl (lock);
-    downloadAllCalls.add (skipUpdates);
+    {
+        const juce::ScopedLock sl (lock);
+        downloadAllCalls.add (skipUpdates);
+    }
+
+    TCatItemFilter owned;
+    owned.useOwned = true;
+    owned.wantOwned = true;
+    juce::Array<TCatItem> list, modules, others;
+    GetItems (list, &owned);
+
+    for (auto& item : list)
+    {
+        if (NeedsToDownload (item, skipUpdates, true))
+            (item.productType == "modules" ? modules : others).add (item);
+
+        juce::Image unused;
+        GetImage (item, item.placeholder_id, unused, true, true);
+    }
+
+    auto* web = ZephrinWeb::getInstance();
+    web->DownloadProducts (others);
+
+    if (modules.isEmpty())
+        return;
+
+    std::stable_sort (modules.begin(), modules.end(), [] (const TCatItem& a, const TCatItem& b)
+    {
+        return CatItemSortByIDNumericallyLowToHigh::NumericValue (a.productID)
+             < CatItemSortByIDNumericallyLowToHigh::NumericValue (b.productID);
+    });
+
+    // Handed over in batches without waiting: the client's thread sends them one after the other
+    // and holds the transfers back until the last is answered.
+    constexpr int batchSize = 500;
+
+    for (int start = 0; start < modules.size(); start += batchSize)
+    {
+        juce::StringArray ids;
+
+        for (int i = start; i < juce::jmin (modules.size(), start + batchSize); ++i)
+            ids.add (modules.getReference (i).productID);
+
+        web->PrepareModulesForDownload (ids);
+    }
+
+    web->DownloadProducts (modules);
 }
 
 void Catalog::LoadFavorites()

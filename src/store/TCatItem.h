@@ -35,6 +35,7 @@ struct TCatItem
     int revisionNumber = 0;             // the installed build; above 0 when installed
     int revisionNumberOnServer = 0;     // the build the store offers now
     int compatibleBuild = 0;            // the build to install; 0 or less: nothing to download
+    juce::String buildSha256;           // the compatible build's SHA-256 in lower-case hex, when the store gives it
     bool isNewProduct = false;
     juce::Time acquiredDate;
     juce::Time downloadDate;

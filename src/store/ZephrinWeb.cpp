@@ -22,6 +22,7 @@ ZephrinWeb::ZephrinWeb()
     : juce::Thread ("Internet Monitor"),
       catalog (std::make_unique<Catalog>())
 {
+    downloadPool.owner = this;
     const PrefSettings defaults;
     ApplySettings (defaults);
     addActionListener (catalog.get());
@@ -73,6 +74,21 @@ bool ZephrinWeb::HasWorkInHand() const
     for (const auto* record : records)
         if (record->state != 0)
             return true;
+
+    // Downloads, prepare calls and media transfers, and what waits for a slot or the hand-off.
+    const std::initializer_list<const TURLRequest*> transfers { &prepareRequest, &imageRequest, &soundRequest };
+
+    for (const auto* record : transfers)
+        if (record->state != 0)
+            return true;
+
+    for (const auto* slot : downloadPool.slots)
+        if (slot->state != 0)
+            return true;
+
+    if (! downloadPool.waiting.isEmpty() || ! finishedDownloads.isEmpty()
+        || ! prepareRequest.pendingIDs.isEmpty())
+        return true;
 
     // Seen ids wait for a token; without one they are no work.
     return ! pendingSeenIds.isEmpty() && zephWebVars.accessToken.isNotEmpty();
@@ -438,6 +454,7 @@ void ZephrinWeb::run()
         {
             const juce::ScopedLock sl (*this);
             Thread_Handle_TokenCheck();
+            Thread_Handle_PrepareModules();
         }
 
         if (threadShouldExit())
@@ -476,8 +493,20 @@ void ZephrinWeb::run()
         if (threadShouldExit())
             return;
 
+        Thread_Handle_Media (true);
+        Thread_Handle_Media (false);
+        Thread_Handle_File_Downloads();
+
+        if (threadShouldExit())
+            return;
+
         Thread_Handle_Notifications();
+        const auto installedZip = Thread_Handle_FinishedDownloads();
         EndPass();
+
+        // A pass that installed a zipped product goes on at once.
+        if (installedZip)
+            continue;
 
         bool busy = false;
 
@@ -603,60 +632,4 @@ bool ZephrinWeb::OnDialogClose (juce::String)
 bool ZephrinWeb::OnSafeMsgButtonClicked (juce::String, int)
 {
     return true;
-}
-
-//==============================================================================
-bool ZephrinWeb::IsCurrentlyDownloading (juce::String productId)
-{
-    const juce::ScopedLock sl (requestLock);
-    return downloadPool.contains (productId) || activeDownloads.contains (productId);
-}
-
-int ZephrinWeb::PercentDownloaded (juce::String productId)
-{
-    const juce::ScopedLock sl (requestLock);
-    return activeDownloads.contains (productId) ? juce::jlimit (0, 100, activeDownloads[productId]) : 100;
-}
-
-void ZephrinWeb::DownloadImage (juce::String imageId, TCatItem&)
-{
-    if (! Catalog::IsPlainImageId (imageId))
-        return;
-
-    const juce::ScopedLock sl (requestLock);
-    requestedImages.addIfNotAlreadyThere (imageId);
-}
-
-void ZephrinWeb::DownloadProduct (TCatItem item)
-{
-    const juce::ScopedLock sl (requestLock);
-
-    if (downloadPool.contains (item.productID))
-        downloadPool.move (downloadPool.indexOf (item.productID), 0);
-    else
-        downloadPool.add (item.productID);
-}
-
-void ZephrinWeb::MoveDownloadToFront (juce::String productId)
-{
-    const juce::ScopedLock sl (requestLock);
-    const auto index = downloadPool.indexOf (productId);
-
-    if (index > 0)
-        downloadPool.move (index, 0);
-}
-
-void ZephrinWeb::CancelDownloads (bool restartThread)
-{
-    {
-        const juce::ScopedLock sl (requestLock);
-        downloadPool.clear();
-        activeDownloads.clear();
-    }
-
-    if (restartThread)
-    {
-        StopWorker();
-        startThread();
-    }
 }

@@ -167,6 +167,9 @@ public:
     /** The store web site's address as the staging switch picks it (same rule). */
     juce::String GetWebSiteURL();
 
+    /** The Java engine's API version when an engine runs, else 0; sent with product requests. */
+    static int ApiVersion();
+
     /** Whether a client may send requests to the address: https, or http to a loopback host. */
     static bool IsAllowedServiceURL (const juce::String& url);
 
@@ -281,15 +284,118 @@ public:
     juce::Array<TNotification> GetNotifications();
 
     //==============================================================================
-    /** Whether the product waits in the download pool or occupies an active download slot. */
+    /** One transfer: a product file, a picture or a sound preview, in progress or finished. */
+    struct TZephrinDownload
+    {
+        /** "product" in progress; finished as "zippedFile" (a zip reply) or "product";
+            "image" and "sound" for pictures and previews. */
+        juce::String type;
+        juce::String id;
+        /** "latest" or the item's compatible build. */
+        juce::String build;
+        /** The reply's announced file name; empty when none. */
+        juce::String fileName;
+        int percentDone = 0;
+        juce::int64 bytesReceived = 0;
+        /** The bytes received; may be longer than bytesReceived while the transfer runs. */
+        juce::MemoryBlock data;
+        TCatItem item;
+        /** Came over https, so its bytes are the store's when no checksum is known. */
+        bool bSecureTransfer = false;
+    };
+
+    /** One download slot: a request record carrying one product transfer at a time. */
+    struct TDownloadFileRequestObj : public TURLRequest
+    {
+        TDownloadFileRequestObj()  { bUsePost = true; }
+
+        /** Milliseconds since 1970; a queued slot does not connect before. */
+        juce::int64 notBefore = 0;
+        TZephrinDownload download;
+        /** Tells transfers apart: a slot given a new item, cancelled or replaced while the worker
+            reads without the lock is noticed by it. */
+        juce::int64 serial = 0;
+        /** When the slot took its item, for the bound on "still preparing" replies. */
+        juce::int64 takenAt = 0;
+    };
+
+    /** The products waiting for a slot and the slots. All under the client lock. */
+    struct TDownloadPool
+    {
+        TDownloadPool()  { SetMaxDownloads (3); }
+
+        /** Whether the product waits or a busy slot holds it. */
+        bool Downloading (juce::String productID);
+        void BumpDownloadToFront (juce::String productID);
+        void RemoveProductFromDownload (juce::String productID);
+        /** Replaces every slot with n new idle ones; transfers they held are dropped. */
+        void SetMaxDownloads (int n);
+        /** Ends every transfer and empties the waiting list; finished ones stay. */
+        void CancelDownloads();
+
+        juce::Array<TCatItem> waiting;
+        juce::OwnedArray<TDownloadFileRequestObj> slots;
+        int maxDownloads = 0;
+        juce::int64 lastSerial = 0;
+        /** The client whose thread may be reading a slot's stream: a dropped transfer's read is
+            cancelled through it. */
+        ZephrinWeb* owner = nullptr;
+    };
+
+    /** The prepare request: product ids the store is told to get ready, in batches. */
+    struct TPrepareRequest : public TURLRequest
+    {
+        /** Ids not sent yet, in the caller's order. */
+        juce::StringArray pendingIDs;
+    };
+
+    /** Tells the store which module builds to get ready, in requests of at most prepareBatchSize
+        ids sent one after the other by the worker; ids given while a request is under way are
+        sent after the ones already waiting. Nothing without a token or ids. Message thread. */
+    void PrepareModulesForDownload (juce::StringArray productIDs);
+
+    /** Whether a prepare request is queued or under way (downloads wait for it). */
+    bool IsPreparing();
+
+    int prepareBatchSize = 250;
+
+    /** Puts the product into the download pool, or moves its waiting download to the front. */
+    void DownloadProduct (TCatItem item);
+
+    /** The same for many, in order, under one hold of the lock. */
+    void DownloadProducts (juce::Array<TCatItem>& items);
+
+    /** Whether a busy slot holds the product; the waiting list is not searched. */
     bool IsCurrentlyDownloading (juce::String productId);
 
-    /** The progress, 0 to 100, of the active slot holding the product; 100 when none holds it. */
+    /** The progress, 0 to 100, of the first slot holding the product; 100 when none holds it. */
     int PercentDownloaded (juce::String productId);
 
-    /** Queues a picture download. The store transfers are not part of this program yet: the
-        request is recorded in requestedImages, and the sender of the finished download
-        broadcasts ZM_IMAGE_DOWNLOADED followed by the id. */
+    /** The product id of the first busy slot; empty when all are idle. */
+    juce::String CurrentProductDownloading();
+
+    /** The name of the first busy slot's product while it is under way; else empty. */
+    juce::String CurrentDownloadingProduct();
+
+    /** The picture queue: one transfer at a time; waitingIDs and waitingItems are pairs. */
+    struct TDownloadImageRequestObj : public TURLRequest
+    {
+        juce::StringArray waitingIDs;
+        TZephrinDownload download;
+        juce::Array<TCatItem> waitingItems;
+        juce::int64 serial = 0;
+    };
+
+    /** The sound preview queue; the sound being fetched stays first in waitingIDs until it ends. */
+    struct TDownloadSoundRequestObj : public TURLRequest
+    {
+        juce::StringArray waitingIDs;
+        TZephrinDownload download;
+        juce::int64 serial = 0;
+    };
+
+    /** Queues a picture download (nothing without a token); one already waiting moves right
+        behind the first waiting one. Its arrival is broadcast as ZM_IMAGE_DOWNLOADED + id. */
     void DownloadImage (juce::String imageId, TCatItem& item);
 
     /** What the client's transfers are busy with, read under its locks. */
@@ -305,20 +411,42 @@ public:
 
     TWorkState GetWorkState();
 
-    /** Puts the product into the download pool, or moves its waiting download to the front. */
-    void DownloadProduct (TCatItem item);
+    /** Queues a sound preview; one already waiting moves right behind the one being fetched. */
+    void DownloadSound (juce::String soundId);
 
-    /** Moves the product's waiting download to the front of the pool. */
-    void MoveDownloadToFront (juce::String productId);
+    /** The largest picture and sound preview taken. */
+    static constexpr juce::int64 kMaxImageBytes = 16 * 1024 * 1024;
+    static constexpr juce::int64 kMaxSoundBytes = 32 * 1024 * 1024;
 
-    /** Empties the download pool and the active slots; with restartThread the worker is stopped
-        and started again. */
+    /** Under the client lock. */
+    TDownloadImageRequestObj imageRequest;
+    TDownloadSoundRequestObj soundRequest;
+
+    /** Empties the download pool and the busy slots; with restartThread the worker is stopped
+        and started again. Transfers already finished are still installed. */
     void CancelDownloads (bool restartThread);
 
+    /** The largest product file taken; a longer one fails without being read. */
+    static constexpr juce::int64 kMaxProductBytes = 256 * 1024 * 1024;
+    /** The bytes one slot reads per turn. */
+    static constexpr int kChunkBytes = 32768;
+    /** How long a build may stay "still preparing" (202) before its transfer fails. */
+    std::atomic<juce::int64> maxPreparingMs { 10 * 60 * 1000 };
+    /** How long a slot waits after a 202 before it asks again. */
+    std::atomic<int> preparingRetryMs { 1000 };
+
+    /** Under the client lock. */
+    TDownloadPool downloadPool;
+    /** Under the client lock. */
+    TPrepareRequest prepareRequest;
+    /** Finished transfers waiting for the hand-off, under the client lock. */
+    juce::Array<TZephrinDownload> finishedDownloads;
+    /** Items put into the pool and products finished since the pool was last idle. */
+    int numDownloadsQueued = 0, numDownloadsFinished = 0;
+
     /** Deletes the product cache (pictures, sounds, the catalog file, which is then written again
-        from memory) and, with deleteModuleFiles, first the module files the catalog lists as
-        installed inside the product folders; nothing else. A logged-in session then starts
-        again, so the files come back. */
+        from memory) and, with deleteModuleFiles, first the module folder in use; nothing else.
+        A logged-in session then starts again, so the files come back. */
     void DeleteCache (bool deleteModuleFiles, bool restartThread);
 
     /** The kinds of cart calls. */
@@ -415,15 +543,8 @@ public:
     TCartRequestObj cartRequest;
     TBuyProductRequestObj buyRequest;
 
-    /** Guards the download pool, the active slots and the recorded requests. */
+    /** Guards the recorded requests. */
     juce::CriticalSection requestLock;
-    /** Product ids waiting for a download slot, first served first. */
-    juce::StringArray downloadPool;
-    /** Product ids in active download slots, with their progress in percent. */
-    juce::HashMap<juce::String, int> activeDownloads;
-    juce::StringArray requestedImages;
-    /** Items put into the pool and products finished since the pool was last idle. */
-    int numDownloadsQueued = 0, numDownloadsFinished = 0;
 
     /** The queue of session requests, by name. */
     juce::StringArray actionQueue;
@@ -475,6 +596,39 @@ private:
     /** The order's status other than 201 and 422, or no connection: a failure the dialogs hear. */
     void FailOrder (const juce::String& why);
     void Thread_Handle_Publishing();
+    /** Queues the record as a GET for the remembered parent: state 1, no stream, no reply yet. */
+    void StartGetRecord (TURLRequest& record);
+    /** Starts the picture or sound record on the id with the bearer headers and wakes the thread. */
+    void StartMediaRecord (TURLRequest& record, TZephrinDownload& download, const juce::String& type, const juce::String& id);
+    void Thread_Handle_PrepareModules();
+    /** Puts the next batch of pending ids into the prepare record's address. */
+    void BuildPrepareBatch();
+    void Thread_Handle_Media (bool image);
+    /** One cycle of the picture or sound record; true when another cycle should follow. */
+    bool ServeMediaCycle (bool image);
+    /** Ends the record's transfer and starts its next one; true when one was started. */
+    bool EndMediaTransfer (bool image);
+    /** Empties the picture queue and ends its transfer. The lock is held. */
+    void ResetImageRequest();
+    /** No product waits, is finished or is in a slot. The lock is held. */
+    bool ProductDownloadsQuiet();
+    /** Opens a transfer's connection without the client lock, cancellable by its serial. */
+    std::unique_ptr<juce::WebInputStream> ConnectTransfer (juce::int64 serial, const juce::URL& url, const juce::String& headers,
+                                                           juce::StringPairArray& replyHeaders, int& status);
+    /** Reads up to a chunk into chunkBuffer without the client lock, cancellable by its serial. */
+    int ReadTransferChunk (juce::int64 serial, juce::WebInputStream& stream, int wanted, bool& broken);
+    /** Appends what chunkBuffer got to the transfer, growing its block up to the total. */
+    void AppendChunk (TZephrinDownload& download, int got, juce::int64 total);
+    void Thread_Handle_File_Downloads();
+    /** Serves one download slot; true when it took a new item. The lock is held. */
+    bool ServeDownloadSlot (int index);
+    /** Reads one chunk of the slot's reply; the lock is held and released around the read. */
+    bool ReadDownloadChunk (int index);
+    /** Ends the slot's transfer and gives it the next waiting item; true when it took one. */
+    bool FinishDownloadSlot (int index);
+    void TakeFrontItem (TDownloadFileRequestObj& slot, bool fromProducer);
+    /** Installs the finished transfers and says what arrived; true when a zip was installed. */
+    bool Thread_Handle_FinishedDownloads();
     /** Opens the publish record's prepared request with the upload progress reported. */
     bool OpenPublishRequest();
     void QueuePaged (TPagedRequest& record, int mode, juce::Component* asking);
@@ -521,6 +675,12 @@ private:
     /** The stream the worker is opening or reading, so a stop can cancel it. */
     juce::CriticalSection streamLock;
     juce::WebInputStream* currentStream = nullptr;
+    /** The serial of the transfer whose stream the worker opens or reads, 0 for none. */
+    juce::int64 workerSlotSerial = 0;
+    /** Cancels the worker's stream when it belongs to that transfer. */
+    void CancelTransferStream (juce::int64 serial);
+    /** The worker's buffer for one chunk. */
+    juce::HeapBlock<char> chunkBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinWeb)
 };

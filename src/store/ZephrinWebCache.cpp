@@ -2,19 +2,6 @@
 
 #include "store/Catalog.h"
 
-namespace
-{
-/** Whether the file is a module file inside one of the catalog's module folders. */
-bool isInstalledModuleFile (Catalog& catalog, const juce::File& file)
-{
-    for (const bool machineLevel : { false, true })
-        if (file.isAChildOf (juce::File (catalog.GetLocalProductFolder ("Modules", machineLevel))))
-            return true;
-
-    return false;
-}
-}
-
 void ZephrinWeb::DeleteCache (bool deleteModuleFiles, bool restartThread)
 {
     if (catalog == nullptr)
@@ -25,18 +12,15 @@ void ZephrinWeb::DeleteCache (bool deleteModuleFiles, bool restartThread)
         juce::Logger::writeToLog ("Deleting all module files!");
         const juce::ScopedLock sl (catalog->lock);
 
-        // Only the module files the catalog installed go: a catalog file is outside input, and
-        // the folder above the modules holds the presets and the settings.
+        // The module folder only: the folder above it holds the presets, settings and cabinets.
+        const auto folder = catalog->moduleFolder;
+        folder.deleteRecursively();
+        folder.createDirectory();
+
         for (auto& item : catalog->items)
-        {
-            if (item.productType != "modules" || ! juce::File::isAbsolutePath (item.filePath))
-                continue;
-
-            const juce::File file (item.filePath);
-
-            if (isInstalledModuleFile (*catalog, file) && file.existsAsFile() && file.deleteFile())
+            if (item.productType == "modules" && juce::File::isAbsolutePath (item.filePath)
+                && juce::File (item.filePath).isAChildOf (folder))
                 item.filePath = {};
-        }
 
         juce::Logger::writeToLog ("Done deleting all module files!");
     }

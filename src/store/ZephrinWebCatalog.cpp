@@ -28,19 +28,19 @@ namespace
 
         return kinds[juce::jlimit (0, 2, mode)];
     }
+}
 
-    int apiVersion()
-    {
-        // Read from an engine that runs; the store is not a reason to start one.
-        auto* engine = JavaEngine::mEngine;
-        return engine != nullptr ? engine->GetCachedAPIVersion() : 0;
-    }
+int ZephrinWeb::ApiVersion()
+{
+    // Read from an engine that runs; the store is not a reason to start one.
+    auto* engine = JavaEngine::mEngine;
+    return engine != nullptr ? engine->GetCachedAPIVersion() : 0;
 }
 
 //==============================================================================
 juce::String ZephrinWeb::PagedURL (int mode, int page)
 {
-    const auto api = juce::String (apiVersion());
+    const auto api = juce::String (ApiVersion());
 
     if (mode == 1)
         return "/api/library?" + ZM_ECOSYSTEM_STRING + "&api_version=" + api + "&" + ZM_SERVER_API_STRING
@@ -128,12 +128,7 @@ void ZephrinWeb::GetLatestReviews()
 
     // The timestamp's "+" of its UTC offset would reach the server as a space: it is escaped.
     auto& record = ratingsRequest;
-    record.askingComponent = rememberedParent.getComponent();
-    record.inputStream.reset();
-    record.state = 1;
-    record.statusCode = 0;
-    record.responseHeaders.clear();
-    record.bUsePost = false;
+    StartGetRecord (record);
     record.url = juce::URL::createWithoutParsing (GetBaseURL() + "/api/products/ratings?changes_since="
                                                  + juce::URL::addEscapeChars (timestamp, true));
     record.extraHeaders = BearerHeaders();

@@ -3,33 +3,26 @@
 ZephrinWeb::TWorkState ZephrinWeb::GetWorkState()
 {
     TWorkState work;
-    auto underWay = false;
+    const juce::ScopedLock client (*this);
+    work.productsQueued = numDownloadsQueued;
+    work.productsFinished = numDownloadsFinished;
+    work.imagesWaiting = imageRequest.waitingIDs.size() + (imageRequest.state != 0 ? 1 : 0);
+    work.productsWaiting = downloadPool.waiting.size();
+    work.handOffsWaiting = finishedDownloads.size();
 
+    for (auto* slot : downloadPool.slots)
     {
-        const juce::ScopedLock client (*this);
-        work.productsQueued = numDownloadsQueued;
-        work.productsFinished = numDownloadsFinished;
-    }
-
-    {
-        const juce::ScopedLock sl (requestLock);
-        work.imagesWaiting = requestedImages.size();
-        work.productsWaiting = downloadPool.size();
-        work.slotBusy = activeDownloads.size() > 0;
-
-        for (juce::HashMap<juce::String, int>::Iterator it (activeDownloads); it.next();)
+        if (slot->state != 0)
         {
-            work.currentID = it.getKey();
-            underWay = it.getValue() < 100;
+            work.slotBusy = true;
+            work.currentID = slot->download.id;
+
+            if (slot->download.percentDone <= 99)
+                work.currentName = slot->download.item.name;
+
             break;
         }
     }
-
-    // The catalog's lock is never taken inside the request lock.
-    TCatItem item;
-
-    if (underWay && catalog != nullptr && catalog->GetItemByID (work.currentID, item) >= 0)
-        work.currentName = item.name;
 
     return work;
 }

@@ -227,6 +227,32 @@ void StoreStandInTest::pointClientAt (const juce::String& baseURL)
     web().ApplySettings (settings);
 }
 
+void StoreStandInTest::serveWithToken (const juce::var& extraData)
+{
+    auto data = StoreStandIn::defaultData();
+
+    if (auto* extra = extraData.getDynamicObject())
+        for (auto& p : extra->getProperties())
+            data.getDynamicObject()->setProperty (p.name, p.value);
+
+    store = std::make_unique<StoreStandIn> (home().getChildFile ("store2"), data);
+    ASSERT_TRUE (store->isRunning());
+    pointClientAt (store->baseURL());
+
+    ZephrinWeb::TZephWebVars vars;
+    vars.username = "ana@example.com";
+    vars.accessToken = "tok-ana-1";
+    web().SetZephWebVars (vars);
+}
+
+juce::String StoreStandInTest::servedFile (const juce::String& name, const juce::MemoryBlock& bytes)
+{
+    const auto file = home().getChildFile ("served").getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file.getFullPathName();
+}
+
 bool StoreStandInTest::waitFor (std::function<bool()> condition, int timeoutMs)
 {
     return pumpMessagesUntil (std::move (condition), timeoutMs);

@@ -71,6 +71,13 @@ protected:
     /** Points the client at another base address (both production and staging). */
     void pointClientAt (const juce::String& baseURL);
 
+    /** Restarts the stand-in with the default data plus the given properties, points the client
+        at it and hands the client the first user's token. */
+    void serveWithToken (const juce::var& extraData);
+
+    /** Writes a file under the home folder for the stand-in to serve; its path. */
+    juce::String servedFile (const juce::String& name, const juce::MemoryBlock& bytes);
+
     /** Pumps messages until the condition holds (generous deadline). */
     bool waitFor (std::function<bool()> condition, int timeoutMs = 20000);
 

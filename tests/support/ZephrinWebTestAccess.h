@@ -11,4 +11,22 @@ public:
     static ZephrinWeb::TUserInfo& userInfo (ZephrinWeb& web)             { return web.userInfo; }
     static bool workerIdle (ZephrinWeb& web)                            { return web.workerIdle; }
     static bool stopWorker (ZephrinWeb& web)                            { return web.StopWorker(); }
+
+    /** Lets picture requests queue without any transfer: a token, and the picture record held
+        busy without a stream, which the client's thread leaves alone. */
+    static void holdImageQueue (ZephrinWeb& web)
+    {
+        auto vars = web.GetZephWebVars();
+        vars.accessToken = "held-for-the-test";
+        web.SetZephWebVars (vars);
+        const juce::ScopedLock sl (web);
+        web.imageRequest.state = 2;
+    }
+
+    /** The picture ids waiting in the held queue, first first. */
+    static juce::StringArray queuedImages (ZephrinWeb& web)
+    {
+        const juce::ScopedLock sl (web);
+        return web.imageRequest.waitingIDs;
+    }
 };

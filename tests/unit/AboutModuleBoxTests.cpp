@@ -4,6 +4,7 @@
 #include "rack/AboutModuleBox.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/ZephrinWebTestAccess.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,12 @@ namespace
 class AboutBox : public RackTest
 {
 protected:
+    void SetUp() override
+    {
+        RackTest::SetUp();
+        ZephrinWebTestAccess::holdImageQueue (*ZephrinWeb::getInstance());
+    }
+
     void TearDown() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -184,7 +191,7 @@ TEST_F (AboutBox, OpensNothingForAModuleTheCatalogDoesNotKnowOrForNoModule)
     EXPECT_EQ (box().getParentComponent(), nullptr);
     EXPECT_EQ (parent.getNumChildComponents(), 0);
     EXPECT_EQ (box().nameValue.getText(), "-");
-    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.isEmpty());
+    EXPECT_TRUE (ZephrinWebTestAccess::queuedImages (*ZephrinWeb::getInstance()).isEmpty());
 }
 
 TEST_F (AboutBox, ASecondModuleReusesTheOpenDialogAndReplacesEveryField)
@@ -221,7 +228,7 @@ TEST_F (AboutBox, ACachedPictureIsShownAtOnceAndNothingIsDownloaded)
 
     ASSERT_TRUE (box().image.getImage().isValid());
     EXPECT_EQ (box().image.getImage().getPixelAt (2, 2), juce::Colours::darkorange);
-    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.isEmpty());
+    EXPECT_TRUE (ZephrinWebTestAccess::queuedImages (*ZephrinWeb::getInstance()).isEmpty());
 }
 
 TEST_F (AboutBox, AMissingPictureIsRequestedAndArrivesOnlyWithItsOwnImageID)
@@ -229,7 +236,7 @@ TEST_F (AboutBox, AMissingPictureIsRequestedAndArrivesOnlyWithItsOwnImageID)
     auto module = moduleOf (oscillator);
     box().Show (&parent, module.get());
     EXPECT_FALSE (box().image.getImage().isValid());
-    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.contains (oscillator.imageID));
+    EXPECT_TRUE (ZephrinWebTestAccess::queuedImages (*ZephrinWeb::getInstance()).contains (oscillator.imageID));
 
     writePng (pictureFile (oscillator), juce::Colours::darkorange);
     ZephrinWeb::getInstance()->sendActionMessage (ZM_IMAGE_DOWNLOADED + "img7010");

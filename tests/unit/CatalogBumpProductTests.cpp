@@ -3,11 +3,12 @@
 #include "store/ZephrinWeb.h"
 #include "support/CaseName.h"
 #include "support/TestFolders.h"
+#include "support/ZephrinWebTestAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A product the user opens or uses jumps the queue: its missing pictures are asked for, and an
-// owned product's waiting download goes first.
+// owned product that needs its file has its download queued, or put first when it waits already.
 
 namespace
 {
@@ -51,6 +52,7 @@ TEST_P (CatalogBumpProduct, AsksForMissingPicturesAndPutsAnOwnedWaitingDownloadF
 {
     const auto c = GetParam();
     auto* web = ZephrinWeb::getInstance();
+    ZephrinWebTestAccess::holdImageQueue (*web);
 
     TCatItem product;
     product.productID = "42";
@@ -60,6 +62,7 @@ TEST_P (CatalogBumpProduct, AsksForMissingPicturesAndPutsAnOwnedWaitingDownloadF
     product.placeholder_id = "ph42";
     product.localProduct = c.local;
     product.bOwnedByUser = c.owned;
+    product.compatibleBuild = 3;
     web->catalog->items.add (product);
 
     if (c.pictureCached)
@@ -68,12 +71,32 @@ TEST_P (CatalogBumpProduct, AsksForMissingPicturesAndPutsAnOwnedWaitingDownloadF
     if (c.placeholderCached)
         cache ("ph42");
 
-    web->downloadPool = c.waiting ? juce::StringArray ({ "7", "42", "9" }) : juce::StringArray ({ "7", "9" });
+    {
+        // No slot: what is queued stays in the waiting list, where the test reads it.
+        const juce::ScopedLock sl (*web);
+        web->downloadPool.SetMaxDownloads (0);
+
+        for (auto id : c.waiting ? juce::StringArray ({ "7", "42", "9" }) : juce::StringArray ({ "7", "9" }))
+        {
+            TCatItem waiting;
+            waiting.productID = id;
+            web->downloadPool.waiting.add (waiting);
+        }
+    }
 
     web->catalog->BumpProduct (c.bumped);
 
-    EXPECT_EQ (web->requestedImages, c.requested);
-    EXPECT_EQ (web->downloadPool, c.pool);
+    juce::StringArray pool;
+
+    {
+        const juce::ScopedLock sl (*web);
+
+        for (auto& item : web->downloadPool.waiting)
+            pool.add (item.productID);
+    }
+
+    EXPECT_EQ (ZephrinWebTestAccess::queuedImages (*web), c.requested);
+    EXPECT_EQ (pool, c.pool);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, CatalogBumpProduct, ::testing::Values (
@@ -83,5 +106,6 @@ INSTANTIATE_TEST_SUITE_P (Cases, CatalogBumpProduct, ::testing::Values (
     BumpCase { "a cached picture is not asked for again", "42", false, true, true, true, false, { "ph42" }, { "42", "7", "9" } },
     BumpCase { "both pictures cached", "42", false, true, true, true, true, {}, { "42", "7", "9" } },
     BumpCase { "a product not owned keeps its place", "42", false, false, true, false, false, { "img42", "ph42" }, { "7", "42", "9" } },
-    BumpCase { "an owned product that waits for nothing", "42", false, true, false, false, true, { "img42" }, { "7", "9" } }), CaseName());
+    BumpCase { "an owned product that waits for nothing is queued last", "42", false, true, false, false, true, { "img42" }, { "7", "9", "42" } },
+    BumpCase { "a product not owned is never queued", "42", false, false, false, false, false, { "img42", "ph42" }, { "7", "9" } }), CaseName());
 } // namespace

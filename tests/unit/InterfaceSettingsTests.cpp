@@ -243,6 +243,37 @@ TEST_F (InterfaceSettings, OnlyTheFirstInterfaceHandsTheStoredSessionToTheStoreC
     EXPECT_EQ (web->GetZephWebVars().accessToken, "live-token");
 }
 
+TEST_F (InterfaceSettings, TheFirstInterfaceGivesTheDownloadPoolTheSlotsTheSettingAsksFor)
+{
+    struct Case { const char* stored; int slots; };
+
+    for (const auto& c : { Case { nullptr, 3 }, Case { "1", 3 }, Case { "0", 3 }, Case { "-4", 3 }, Case { "5", 5 },
+                           Case { "100000000", ZephrinInterface::kMaxDownloadSlots } })
+    {
+        ZephrinWeb::deleteInstance();
+        auto* web = ZephrinWeb::getInstance();
+
+        if (c.stored == nullptr)
+            file->removeValue ("NumConcurrentDownloads");
+        else
+            file->setValue ("NumConcurrentDownloads", c.stored);
+
+        auto first = open();
+        const juce::ScopedLock sl (*web);
+        EXPECT_EQ (web->downloadPool.slots.size(), c.slots) << (c.stored != nullptr ? c.stored : "none");
+    }
+
+    // A later window leaves the slots, and the transfers they hold, alone.
+    ZephrinWeb::deleteInstance();
+    auto* web = ZephrinWeb::getInstance();
+    file->setValue ("NumConcurrentDownloads", "4");
+    auto first = open();
+    file->setValue ("NumConcurrentDownloads", "2");
+    auto second = open();
+    const juce::ScopedLock sl (*web);
+    EXPECT_EQ (web->downloadPool.slots.size(), 4);
+}
+
 TEST_F (InterfaceSettings, TheLastInterfaceWritesTheSessionValuesButNoToken)
 {
     ZephrinInterface::javaEngineStarted = [] { return true; };

@@ -5,8 +5,12 @@
 #include "performance/SnapshotManager.h"
 #include "rack/MissingModule.h"
 #include "rack/ModuleNoteTape.h"
+#include "settings/PrefSettings.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
+#include "support/StoreStandIn.h"
+#include "support/TestFolders.h"
+#include "support/ZephrinWebTestAccess.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 #include "widgets/ZephrinMultiJack.h"
 
@@ -58,6 +62,7 @@ protected:
         product.placeholder_id = "ph501";
         product.imageID = "img501";
         ZephrinWeb::getInstance()->catalog->items.add (product);
+        ZephrinWebTestAccess::holdImageQueue (*ZephrinWeb::getInstance());
     }
 
     void TearDown() override
@@ -207,18 +212,85 @@ TEST_F (Placeholder, AnOwnedProductShowsItsDownloadProgress)
     EXPECT_FALSE (self || children);
 
     auto* web = ZephrinWeb::getInstance();
-    web->activeDownloads.set ("501", 0);
+    // A slot connected without a stream is left alone by the client's thread.
+    const auto holdSlot = [web] (int state, int percent)
+    {
+        const juce::ScopedLock sl (*web);
+        auto* slot = web->downloadPool.slots[0];
+        slot->state = state;
+        slot->download.id = "501";
+        slot->download.percentDone = percent;
+    };
+
+    holdSlot (2, 0);
     placeholder.timerCallback();
     EXPECT_EQ (placeholder.progress, 0.0);
 
-    web->activeDownloads.set ("501", 40);
+    holdSlot (2, 40);
     placeholder.timerCallback();
     EXPECT_DOUBLE_EQ (placeholder.progress, 0.4);
     EXPECT_EQ (placeholder.lastPercent, 40);
 
-    web->activeDownloads.clear();
+    holdSlot (0, 0);
     placeholder.timerCallback();
     EXPECT_DOUBLE_EQ (placeholder.progress, 0.4);
+}
+
+TEST_F (Placeholder, ItsBarFollowsARealDownloadUnderWay)
+{
+    // The store sends a third of the build and then stalls: the bar stands at the first chunk.
+    auto data = StoreStandIn::defaultData();
+    StoreStandIn store (home().getChildFile ("store"), data);
+    ASSERT_TRUE (store.isRunning());
+    ASSERT_TRUE (store.control (StoreStandIn::fault ("/api/products/501/builds/2/download",
+                                                     { { "type", "application/octet-stream" },
+                                                       { "body", juce::String::repeatedString ("z", 40000) },
+                                                       { "length", 100000 }, { "stall", "body" }, { "after", 40000 } })));
+    auto* web = ZephrinWeb::getInstance();
+    PrefSettings settings;
+    settings.StoreServiceURL = store.baseURL();
+    settings.StoreStagingServiceURL = store.baseURL();
+    settings.StoreTimeoutMs = 60000;
+    web->ApplySettings (settings);
+    ZephrinWeb::TZephWebVars vars;
+    vars.accessToken = "tok-ana-1";
+    web->SetZephWebVars (vars);
+
+    auto& item = web->catalog->items.getReference (0);
+    item.bOwnedByUser = true;
+    item.compatibleBuild = 2;
+
+    MissingModule placeholder (&objects);
+    auto info = missingInfo();
+    ASSERT_TRUE (placeholder.Initialize (info, true));
+    web->DownloadProduct (item);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { placeholder.timerCallback(); return placeholder.lastPercent == 32; }, 30000))
+        << placeholder.lastPercent;
+    EXPECT_TRUE (web->IsCurrentlyDownloading ("501"));
+    EXPECT_EQ (web->CurrentDownloadingProduct(), "Gone");
+
+    // The bar eases towards the value on its own timer: its filled part ends about a third of the
+    // way along once it has caught up.
+    const auto bar = placeholder.progressBar.getBounds();
+    juce::Image snapshot;
+    const auto filledToAThird = [&]
+    {
+        snapshot = placeholder.createComponentSnapshot (placeholder.getLocalBounds());
+        return snapshot.getPixelAt (bar.getX() + bar.getWidth() / 6, bar.getCentreY())
+            != snapshot.getPixelAt (bar.getRight() - bar.getWidth() / 6, bar.getCentreY());
+    };
+    EXPECT_TRUE (pumpMessagesUntil (filledToAThird, 20000));
+
+    const auto folder = testArtefactsFolder();
+    folder.createDirectory();
+    juce::FileOutputStream out (folder.getChildFile ("placeholder-download-under-way.png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (snapshot, out);
+
+    web->CancelDownloads (false);
+    EXPECT_FALSE (web->IsCurrentlyDownloading ("501"));
 }
 
 struct InfoButtonCase
@@ -291,7 +363,7 @@ TEST_F (Placeholder, ThePictureArrivesOnlyWithItsOwnImageID)
     auto info = missingInfo();
     ASSERT_TRUE (placeholder.Initialize (info, false));
     EXPECT_FALSE (placeholder.productImage.isValid());
-    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.contains ("ph501"));
+    EXPECT_TRUE (ZephrinWebTestAccess::queuedImages (*ZephrinWeb::getInstance()).contains ("ph501"));
 
     writePng (Catalog::GetImageCacheFolder().getChildFile ("ph501.png"), juce::Colours::orange);
     ZephrinWeb::getInstance()->sendActionMessage (ZM_IMAGE_DOWNLOADED + "other");
@@ -343,7 +415,7 @@ TEST_F (Placeholder, PlainImageIdsOnlyReachTheImageFolder)
         EXPECT_FALSE (ZephrinWeb::getInstance()->catalog->GetImage (item, id, image, true, false)) << id;
     }
 
-    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.isEmpty());
+    EXPECT_TRUE (ZephrinWebTestAccess::queuedImages (*ZephrinWeb::getInstance()).isEmpty());
     EXPECT_TRUE (Catalog::IsPlainImageId ("12345_a-b.v2"));
 }
 
@@ -380,12 +452,36 @@ TEST_F (Placeholder, ReadingItFetchesItsProductFirst)
 {
     auto& item = ZephrinWeb::getInstance()->catalog->items.getReference (0);
     item.bOwnedByUser = true;
-    ZephrinWeb::getInstance()->downloadPool = juce::StringArray ({ "9", "501" });
+    item.compatibleBuild = 2;
+    auto* web = ZephrinWeb::getInstance();
+    const auto waiting = [web]
+    {
+        const juce::ScopedLock sl (*web);
+        juce::StringArray ids;
+
+        for (auto& w : web->downloadPool.waiting)
+            ids.add (w.productID);
+
+        return ids;
+    };
+
+    {
+        // No slot: the waiting list stays where the test reads it.
+        const juce::ScopedLock sl (*web);
+        web->downloadPool.SetMaxDownloads (0);
+
+        for (auto id : { "9", "501" })
+        {
+            TCatItem waitingItem;
+            waitingItem.productID = id;
+            web->downloadPool.waiting.add (waitingItem);
+        }
+    }
 
     ASSERT_NE (readPlaceholder (0), nullptr);
-    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.contains ("img501")) << "the product picture";
-    EXPECT_TRUE (ZephrinWeb::getInstance()->requestedImages.contains ("ph501")) << "the placeholder picture";
-    EXPECT_EQ (ZephrinWeb::getInstance()->downloadPool, juce::StringArray ({ "501", "9" }));
+    EXPECT_TRUE (ZephrinWebTestAccess::queuedImages (*ZephrinWeb::getInstance()).contains ("img501")) << "the product picture";
+    EXPECT_TRUE (ZephrinWebTestAccess::queuedImages (*ZephrinWeb::getInstance()).contains ("ph501")) << "the placeholder picture";
+    EXPECT_EQ (waiting(), juce::StringArray ({ "501", "9" }));
 }
 
 TEST_F (Placeholder, AVariationSkipsIt)

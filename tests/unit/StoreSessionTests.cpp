@@ -282,7 +282,14 @@ TEST_F (StoreSession, AnotherAccountClearsModulesAndTheSameKeepsThem)
             web().catalog->InsertItem (module);
             web().catalog->InsertItem (preset);
         }
-        web().downloadPool.add ("7");
+        {
+            // A slot busy with the module, without a stream, which the client's thread leaves alone.
+            const juce::ScopedLock sl (web());
+            auto* slot = web().downloadPool.slots[0];
+            slot->state = 2;
+            slot->download.id = "7";
+        }
+
         // The catalog's requests after the log-in fail, so the sync changes nothing here.
         for (const auto path : { "/api/products", "/api/library" })
             ASSERT_TRUE (store->control (StoreStandIn::fault (path, { { "status", 500 }, { "body", "{}" } })));

@@ -1,0 +1,453 @@
+#include "store/Catalog.h"
+
+#include "core/CheckedTreeReader.h"
+#include "core/ZephrinConstants.h"
+#include "store/ZephrinWeb.h"
+#include "ui/foundation/PictureBytes.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+std::atomic<Catalog::TPresetInstaller*> Catalog::presetInstaller { nullptr };
+
+namespace
+{
+/** Reads a zip entry whole, refusing more than budget bytes; false when it broke or was too long. */
+bool readEntry (juce::ZipFile& zip, int index, juce::int64& budget, juce::MemoryBlock& out)
+{
+    // An honest header of a huge entry is refused at once; a lying one when the bytes pass it.
+    if (const auto* entry = zip.getEntry (index); entry == nullptr || entry->uncompressedSize > budget)
+        return false;
+
+    std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (index));
+
+    if (stream == nullptr)
+        return false;
+
+    juce::MemoryOutputStream bytes (out, false);
+    juce::HeapBlock<char> buffer (65536);
+
+    for (;;)
+    {
+        const auto got = stream->read (buffer, 65536);
+
+        if (got <= 0)
+            break;
+
+        if (got > budget)
+            return false;
+
+        budget -= got;
+        bytes.write (buffer, (size_t) got);
+    }
+
+    bytes.flush();
+    return stream->isExhausted();
+}
+
+bool isPng (const juce::MemoryBlock& b)   { return b.getSize() >= 8 && std::memcmp (b.getData(), "\x89PNG\r\n\x1a\n", 8) == 0; }
+bool isJpeg (const juce::MemoryBlock& b)  { return b.getSize() >= 3 && std::memcmp (b.getData(), "\xff\xd8\xff", 3) == 0; }
+bool isGif (const juce::MemoryBlock& b)   { return b.getSize() >= 6 && (std::memcmp (b.getData(), "GIF87a", 6) == 0 || std::memcmp (b.getData(), "GIF89a", 6) == 0); }
+
+constexpr juce::int64 maxImageBytes = 16 * 1024 * 1024;
+constexpr int maxImageSide = 4096;
+}
+
+//==============================================================================
+bool Catalog::IsSha256Text (const juce::String& text)
+{
+    return text.length() == 64 && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+juce::String Catalog::SafeFileName (const juce::String& name, const juce::String& fallback)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\")
+        || name.length() > 200 || juce::File::createLegalFileName (name) != name)
+        return fallback;
+
+    return name;
+}
+
+bool Catalog::SaveProduct (juce::String productID, juce::InputStream& stream, bool zipped, juce::String fileName,
+                           bool secureTransfer)
+{
+    juce::MemoryBlock data;
+    auto budget = ZephrinWeb::kMaxProductBytes;
+    juce::MemoryOutputStream out (data, false);
+    juce::HeapBlock<char> buffer (65536);
+
+    for (;;)
+    {
+        const auto got = stream.read (buffer, 65536);
+
+        if (got <= 0)
+            break;
+
+        if (got > budget)
+        {
+            juce::Logger::writeToLog ("Refused product " + productID + ": longer than " + juce::String (ZephrinWeb::kMaxProductBytes) + " bytes");
+            return false;
+        }
+
+        budget -= got;
+        out.write (buffer, (size_t) got);
+    }
+
+    out.flush();
+    return SaveProduct (productID, &data, zipped, fileName, secureTransfer);
+}
+
+bool Catalog::SaveProduct (juce::String productID, juce::MemoryBlock* data, bool zipped, juce::String fileName,
+                           bool secureTransfer)
+{
+    if (data == nullptr)
+        return false;
+
+    TCatItem item;
+    const auto index = GetItemByID (productID, item);
+
+    // The id names folders: only the store's own ids are installed.
+    if (index < 0 || ! IsStoreProductId (productID))
+        return false;
+
+    if (item.productType == "presets" && ! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // The preset database is the message thread's: the pack is imported there, and announced
+        // from there once stored.
+        auto copy = std::make_shared<juce::MemoryBlock> (*data);
+        juce::MessageManager::callAsync ([productID, copy, zipped, fileName, secureTransfer]
+        {
+            if (auto* web = ZephrinWeb::mInstance)
+                if (web->catalog->SaveProduct (productID, copy.get(), zipped, fileName, secureTransfer))
+                    web->sendActionMessage (ZM_PRODUCT_DOWNLOADED + productID);
+        });
+        return false;
+    }
+
+    // What runs or is imported must be what the store built: its checksum when it gave one,
+    // otherwise at least a transfer nobody could have changed on the way.
+    if (item.buildSha256.isNotEmpty())
+    {
+        const auto sum = juce::SHA256 (*data).toHexString();
+
+        if (sum != item.buildSha256)
+        {
+            juce::Logger::writeToLog ("Refused product " + item.name + " (" + productID + "): its bytes differ from the store's checksum");
+            WriteCatalog();
+            return false;
+        }
+    }
+    else if (! secureTransfer)
+    {
+        juce::Logger::writeToLog ("Refused product " + item.name + " (" + productID + "): no checksum and not sent over https");
+        WriteCatalog();
+        return false;
+    }
+
+    bool stored = false;
+
+    if (item.productType == "presets")
+    {
+        stored = installPresetPack (item, *data);
+    }
+    else
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (item.productType == "modules")
+            stored = installModule (item, *data, zipped);
+        else
+            stored = installOtherProduct (item, *data, zipped, fileName);
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (stored)
+    {
+        // Written back where it was, unless the list changed meanwhile.
+        TCatItem current;
+        const auto now = GetItemByID (productID, current);
+        storeItem (item, now);
+    }
+
+    WriteCatalog();
+    return stored;
+}
+
+bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped)
+{
+    const auto fallback = item.productID;
+    const auto name = SafeFileName (item.fullyQualifiedPackage.replaceCharacters ("/\\", "..") + ".module", fallback + ".module");
+    const auto moduleFile = moduleFolder.getChildFile (name);
+    moduleFolder.createDirectory();
+
+    juce::MemoryBlock bytes;
+
+    if (zipped)
+    {
+        juce::MemoryInputStream in (data, false);
+        juce::ZipFile zip (in);
+        const auto* entry = zip.getEntry (0);
+
+        // One plain file: a link or a second entry is not a module build.
+        if (zip.getNumEntries() != 1 || entry == nullptr || entry->isSymbolicLink)
+        {
+            juce::Logger::writeToLog ("Bad zip file for product " + item.name);
+            return false;
+        }
+
+        auto budget = ZephrinWeb::kMaxProductBytes;
+        const auto unpackFolder = juce::File (GetProductCacheFolder ("Modules"));
+        const auto entryName = SafeFileName (entry->filename.fromLastOccurrenceOf ("/", false, false), fallback);
+
+        if (! readEntry (zip, 0, budget, bytes) || ! unpackFolder.createDirectory()
+            || ! writeFileAtomically (unpackFolder.getChildFile (entryName), bytes.getData(), bytes.getSize()))
+        {
+            juce::Logger::writeToLog ("Failed to unzip module to : " + moduleFile.getFullPathName());
+            return false;
+        }
+    }
+    else
+    {
+        bytes = data;
+    }
+
+    // Written beside and renamed over the old file: a failed write keeps the installed build.
+    if (! writeFileAtomically (moduleFile, bytes.getData(), bytes.getSize()))
+    {
+        juce::Logger::writeToLog ("Failed to write module to : " + moduleFile.getFullPathName());
+        return false;
+    }
+
+    item.filePath = moduleFile.getFullPathName();
+
+    if (item.revisionNumber != item.compatibleBuild)
+        item.acquiredDate = juce::Time::getCurrentTime();
+
+    item.revisionNumber = item.compatibleBuild;
+
+    int buildInFile = 0;
+    juce::MemoryInputStream in (bytes, false);
+    const auto tree = CheckedTreeReader::read (in);
+
+    if (tree.isValid())
+        buildInFile = (int) tree.getChildWithName ("info").getProperty ("buildNumber", 0);
+
+    juce::Logger::writeToLog ("Saved " + item.name + " build in file = " + juce::String (buildInFile) + ". Compatible build = "
+                              + juce::String (item.revisionNumber) + ". Latest build on server= " + juce::String (item.revisionNumberOnServer));
+    return true;
+}
+
+bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data)
+{
+    auto* installer = presetInstaller.load();
+
+    if (installer == nullptr)
+    {
+        juce::Logger::writeToLog ("No preset database to import " + item.name);
+        return false;
+    }
+
+    juce::MemoryInputStream in (data, false);
+    juce::ZipFile zip (in);
+    const auto folder = installer->ImportFactoryCollection (zip, item.name);
+
+    if (folder.isEmpty())
+    {
+        juce::Logger::writeToLog ("Failed to import presets of " + item.name);
+        return false;
+    }
+
+    item.filePath = folder;
+    item.revisionNumber = item.compatibleBuild;
+    return true;
+}
+
+bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data, bool zipped, const juce::String& fileName)
+{
+    const juce::File downloads (GetProductCacheFolder ("Downloads"));
+    const auto folder = downloads.getChildFile (item.productID);
+    // Unpacked beside the old product and swapped in once whole.
+    const auto staging = downloads.getChildFile ("." + item.productID + ".part");
+    staging.deleteRecursively();
+
+    if (! staging.createDirectory())
+    {
+        juce::Logger::writeToLog ("Failed to write product to : " + folder.getFullPathName());
+        return false;
+    }
+
+    juce::String recorded;
+
+    if (zipped)
+    {
+        juce::MemoryInputStream in (data, false);
+        juce::ZipFile zip (in);
+        auto budget = kMaxArchiveBytes;
+        bool ok = zip.getNumEntries() <= kMaxArchiveEntries;
+
+        for (int i = 0; ok && i < zip.getNumEntries(); ++i)
+        {
+            const auto* entry = zip.getEntry (i);
+            const auto target = staging.getChildFile (entry->filename);
+
+            // Links and paths outside the folder are refused, not skipped: the archive is not the store's.
+            if (entry->isSymbolicLink || ! target.isAChildOf (staging))
+            {
+                ok = false;
+                break;
+            }
+
+            if (entry->filename.endsWithChar ('/'))
+            {
+                ok = target.createDirectory().wasOk();
+                continue;
+            }
+
+            juce::MemoryBlock bytes;
+            ok = readEntry (zip, i, budget, bytes) && target.getParentDirectory().createDirectory().wasOk()
+                 && writeFileAtomically (target, bytes.getData(), bytes.getSize());
+        }
+
+        if (! ok)
+        {
+            juce::Logger::writeToLog ("Failed to unzip product to : " + folder.getFullPathName());
+            staging.deleteRecursively();
+            return false;
+        }
+
+        recorded = folder.getFullPathName();
+    }
+    else
+    {
+        const auto name = SafeFileName (fileName, item.productID);
+
+        if (! writeFileAtomically (staging.getChildFile (name), data.getData(), data.getSize()))
+        {
+            juce::Logger::writeToLog ("Failed to write product to : " + folder.getChildFile (name).getFullPathName());
+            staging.deleteRecursively();
+            return false;
+        }
+
+        recorded = folder.getChildFile (name).getFullPathName();
+    }
+
+    folder.deleteRecursively();
+
+    if (! staging.moveFileTo (folder))
+    {
+        juce::Logger::writeToLog ("Failed to write product to : " + folder.getFullPathName());
+        staging.deleteRecursively();
+        return false;
+    }
+
+    juce::Logger::writeToLog ("Wrote product file to " + recorded);
+    item.filePath = recorded;
+    item.revisionNumber = item.compatibleBuild;
+    return true;
+}
+
+//==============================================================================
+bool Catalog::SaveImage (juce::String imageId, juce::InputStream& stream)
+{
+    if (! IsPlainImageId (imageId))
+        return false;
+
+    juce::MemoryBlock bytes;
+
+    if (stream.readIntoMemoryBlock (bytes, maxImageBytes + 1) > (size_t) maxImageBytes)
+        return false;
+
+    const auto file = GetImageCacheFolder().getChildFile (imageId + ".png");
+    file.getParentDirectory().createDirectory();
+    const auto stated = PictureBytes::StatedSize (bytes.getData(), bytes.getSize());
+
+    if (stated.has_value() && (stated->getWidth() > maxImageSide || stated->getHeight() > maxImageSide))
+    {
+        juce::Logger::writeToLog ("Error!  Corrupt image ID=" + imageId);
+        return false;
+    }
+
+    if (isPng (bytes))
+    {
+        // Kept byte for byte, once the header says it is a picture of a sane size.
+        if (! stated.has_value())
+        {
+            juce::Logger::writeToLog ("Error!  Corrupt image ID=" + imageId);
+            return false;
+        }
+
+        return writeFileAtomically (file, bytes.getData(), bytes.getSize());
+    }
+
+    if (! isJpeg (bytes) && ! isGif (bytes))
+        return false;
+
+    const auto image = PictureBytes::Decode (bytes.getData(), bytes.getSize());
+
+    if (! image.isValid() || image.getWidth() > maxImageSide || image.getHeight() > maxImageSide)
+    {
+        juce::Logger::writeToLog ("Error!  Corrupt image ID=" + imageId);
+        return false;
+    }
+
+    juce::MemoryOutputStream jpeg;
+
+    if (! juce::JPEGImageFormat().writeImageToStream (image, jpeg))
+        return false;
+
+    return writeFileAtomically (file, jpeg.getData(), jpeg.getDataSize());
+}
+
+bool Catalog::SaveSound (juce::String soundId, const juce::MemoryBlock& data)
+{
+    if (! IsPlainImageId (soundId))
+        return false;
+
+    soundsFolder.createDirectory();
+    return writeFileAtomically (soundsFolder.getChildFile (soundId + ".mp3"), data.getData(), data.getSize());
+}
+
+bool Catalog::GetSound (juce::String soundId, juce::File& file, bool downloadIfMissing)
+{
+    file = soundsFolder.getChildFile (soundId + ".mp3");
+
+    // The id names a cache file: plain names only.
+    if (! IsPlainImageId (soundId))
+        return false;
+
+    const auto found = file.existsAsFile();
+
+    if (! found && downloadIfMissing)
+        ZephrinWeb::getInstance()->DownloadSound (soundId);
+
+    return found;
+}
+
+void Catalog::AddMissingImage (TCatItem& item, juce::String imageId, bool isPlaceholder, int imageSize, int amountDownloaded)
+{
+    if (isPlaceholder && item.productType != "modules")
+        return;
+
+    if (missingImageLines.isEmpty())
+        missingImageLines.add ("ImageID,ProductID,IsPlaceHolder,ProductName,ImageSize,AmountDownloaded");
+
+    const auto line = (imageId.isEmpty() ? juce::String ("0") : imageId) + "," + item.productID + ","
+                    + (isPlaceholder ? "true" : "false") + "," + item.name + "," + juce::String (imageSize) + ","
+                    + juce::String (amountDownloaded);
+    juce::Logger::writeToLog ("Failed to get image: " + line);
+    missingImageLines.addIfNotAlreadyThere (line);
+
+    juce::MemoryOutputStream text;
+
+    for (auto& l : missingImageLines)
+    {
+        if (l == "\r\n")
+            continue;
+
+        text << l.replace ("\r\n", "\n").replace ("\n", "\r\n") << "\r\n";
+    }
+
+    const juce::File folder (GetProductCacheFolder ({}));
+    folder.createDirectory();
+    writeFileAtomically (folder.getChildFile ("missing-images.txt"), text.getData(), text.getDataSize());
+}
