@@ -499,6 +499,7 @@ TEST_F (StatusStripTest, OutcomesWaitWhileTheClientStillWorks)
     strip->actionListenerCallback (ZW_RETRIEVING_CATALOG);
     ASSERT_TRUE (attached());
     TCatItem item;
+    ZephrinWebTestAccess::holdImageQueue (web());
     web().DownloadImage ("55", item);
 
     strip->actionListenerCallback (ZW_RESULT_LOGGED_IN);
@@ -517,8 +518,10 @@ TEST_F (StatusStripTest, OutcomesWaitWhileTheClientStillWorks)
     EXPECT_TRUE (attached());
 
     {
-        const juce::ScopedLock sl (web().requestLock);
-        web().requestedImages.clear();
+        const juce::ScopedLock sl (web());
+        web().imageRequest.waitingIDs.clear();
+        web().imageRequest.waitingItems.clear();
+        web().imageRequest.state = 0;
     }
 
     strip->actionListenerCallback (ZW_DONE_DOING_SOMETHING);
@@ -538,8 +541,13 @@ TEST_F (StatusStripTest, DownloadsShowTheirCountNameAndPercentage)
     EXPECT_EQ (strip->statusText, "Downloading Files") << "nothing under way has no name";
 
     {
-        const juce::ScopedLock sl (web().requestLock);
-        web().activeDownloads.set ("7", 40);
+        // A slot busy with the product, without a stream, which the client's thread leaves alone.
+        const juce::ScopedLock sl (web());
+        auto* slot = web().downloadPool.slots[0];
+        web().catalog->GetItemByID ("7", slot->download.item);
+        slot->download.id = "7";
+        slot->download.percentDone = 40;
+        slot->state = 2;
     }
 
     strip->actionListenerCallback (ZW_LOGGING_IN);
