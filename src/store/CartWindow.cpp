@@ -89,11 +89,9 @@ CartWindow::~CartWindow()
 
 void CartWindow::ListenToWebClient()
 {
+    // A client replaced as the instance has been deleted: there is nothing to leave.
     if (auto* web = ZephrinWeb::mInstance; web != nullptr && web != listenedWeb)
     {
-        if (listenedWeb != nullptr)
-            listenedWeb->removeActionListener (this);
-
         web->addActionListener (this);
         listenedWeb = web;
     }

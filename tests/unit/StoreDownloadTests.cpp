@@ -340,8 +340,9 @@ TEST_F (StoreDownloads, ARefusedTokenDropsTheSessionAndEveryDownload)
     ASSERT_TRUE (store->control (StoreStandIn::fault (downloadPath ("7"), { { "status", 401 } })));
     web().DownloadProducts (items);
 
-    ASSERT_TRUE (waitFor ([&] { return web().GetZephWebVars().accessToken.isEmpty() && poolIdle(); }, 30000));
-    EXPECT_TRUE (messages.contains (ZW_DONE_DOING_SOMETHING));
+    // The pass's messages are sent at its end, after the pool is emptied.
+    ASSERT_TRUE (waitFor ([&] { return web().GetZephWebVars().accessToken.isEmpty() && poolIdle()
+                                       && messages.contains (ZW_DONE_DOING_SOMETHING); }, 30000));
     EXPECT_TRUE (waitingIds().isEmpty());
     EXPECT_EQ (count (ZM_PRODUCT_DOWNLOADED + "7"), 0);
 }
