@@ -150,6 +150,12 @@ protected:
         if (! juce::File ("/usr/bin/jalv").existsAsFile())
             GTEST_SKIP() << "jalv is not installed (tools/install-deps.sh installs it)";
 
+       #if defined (__SANITIZE_ADDRESS__)
+        // The host is not sanitized: it refuses to load a plug-in built with the address sanitizer
+        // unless the sanitizer's runtime comes first in the process.
+        GTEST_SKIP() << "an unsanitized host cannot load the sanitized plug-in";
+       #endif
+
         layOutJavaInstall (commonRoot(), juce::File (ZEPHRIN_JAVA_HOME), juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
     }
 };
