@@ -26,14 +26,6 @@
 
 namespace
 {
-    ZephrinWeb::TZephWebVars anaSession()
-    {
-        ZephrinWeb::TZephWebVars vars;
-        vars.username = "ana@example.com";
-        vars.accessToken = "tok-ana-1";
-        return vars;
-    }
-
     TCatItem storeProduct (const juce::String& id, const juce::String& name, int cents)
     {
         TCatItem item;

@@ -124,6 +124,14 @@ juce::var StoreStandIn::fault (const juce::String& path, std::initializer_list<s
     return juce::var (object);
 }
 
+ZephrinWeb::TZephWebVars anaSession()
+{
+    ZephrinWeb::TZephWebVars vars;
+    vars.username = "ana@example.com";
+    vars.accessToken = "tok-ana-1";
+    return vars;
+}
+
 juce::var StoreStandIn::defaultData()
 {
     const PrefSettings defaults;

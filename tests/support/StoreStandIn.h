@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ZephrinWeb.h"
 #include "support/TestFolders.h"
 
 #include <juce_core/juce_core.h>
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-class ZephrinWeb;
 
 /** The stand-in store (tools/store_standin.py) on an ephemeral port of 127.0.0.1, for its life. */
 class StoreStandIn
@@ -49,6 +48,9 @@ private:
     int port = 0;
     bool tls = false;
 };
+
+/** The first user of the default data as a logged-in session: name and token. */
+ZephrinWeb::TZephWebVars anaSession();
 
 /** A test with temporary folders, the settings held, a stand-in store and the process's web
     client pointed at it with a 2 s time-out; the client is deleted and the store stopped after. */

@@ -9,14 +9,6 @@
 
 namespace
 {
-    ZephrinWeb::TZephWebVars anaSession()
-    {
-        ZephrinWeb::TZephWebVars vars;
-        vars.username = "ana@example.com";
-        vars.accessToken = "tok-ana-1";
-        return vars;
-    }
-
     juce::String describe (const juce::var& request)
     {
         return request["method"].toString() + " " + request["path"].toString();

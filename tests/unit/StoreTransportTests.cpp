@@ -6,14 +6,6 @@
 
 namespace
 {
-    ZephrinWeb::TZephWebVars anaSession()
-    {
-        ZephrinWeb::TZephWebVars vars;
-        vars.username = "ana@example.com";
-        vars.accessToken = "tok-ana-1";
-        return vars;
-    }
-
     juce::var command (const juce::String& json)
     {
         return juce::JSON::parse (json);

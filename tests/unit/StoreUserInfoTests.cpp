@@ -5,14 +5,6 @@
 
 namespace
 {
-    ZephrinWeb::TZephWebVars anaSession()
-    {
-        ZephrinWeb::TZephWebVars vars;
-        vars.username = "ana@example.com";
-        vars.accessToken = "tok-ana-1";
-        return vars;
-    }
-
     juce::var faultReply (const juce::String& path, int status, const juce::String& body)
     {
         auto* object = new juce::DynamicObject();
