@@ -18,11 +18,9 @@ public:
     explicit MessageThreadWake (std::function<void()> onWake);
     ~MessageThreadWake();
 
-    /** Any thread. Several signals before the message thread gets to them run the function once. */
+    /** Any thread. Several signals before the message thread gets to them run the function once;
+        without an event descriptor from the system, signals do nothing. */
     void Signal() const noexcept;
-
-    /** False when the system gave no event descriptor: then signals do nothing. */
-    bool IsWorking() const noexcept  { return descriptor >= 0; }
 
 private:
     /** Where the message loop's callback finds the function; cleared when the wake goes, since the
