@@ -1,24 +1,31 @@
 #include "interface/ToolbarArt.h"
 
+#include <map>
+
 #include "ui/foundation/StateImage.h"
 
 #include "ToolbarData.h"
 
 const void* ToolbarArt::find (const juce::String& title, int& size)
 {
-    size = 0;
-
-    for (int i = 0; i < ToolbarData::namedResourceListSize; ++i)
+    // Every instance's toolbar looks up dozens of titles: the titles are indexed once per process.
+    static const std::map<juce::String, int> index = []
     {
-        const juce::String file (ToolbarData::originalFilenames[i]);
+        std::map<juce::String, int> titles;
 
-        if (file.upToLastOccurrenceOf (".", false, false) != title)
-            continue;
+        for (int i = 0; i < ToolbarData::namedResourceListSize; ++i)
+            titles.emplace (juce::String (ToolbarData::originalFilenames[i]).upToLastOccurrenceOf (".", false, false), i);
 
-        return ToolbarData::getNamedResource (ToolbarData::namedResourceList[i], size);
-    }
+        return titles;
+    }();
 
-    return nullptr;
+    size = 0;
+    const auto found = index.find (title);
+
+    if (found == index.end())
+        return nullptr;
+
+    return ToolbarData::getNamedResource (ToolbarData::namedResourceList[found->second], size);
 }
 
 bool ToolbarArt::loadState (StateImage& images, int state, const juce::String& title, juce::Rectangle<int>& bounds)

@@ -13,6 +13,7 @@
 #include "routing/MultiJackUndo.h"
 #include "settings/ZephrinPrefs.h"
 #include "ui/foundation/MenuPresenter.h"
+#include "ui/foundation/SVNCache.h"
 #include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinMultiJack.h"
 
@@ -42,9 +43,9 @@ CableMgr::CableMgr (ZephrinObjects* context, CabinetMgr* rack)
 
     using namespace LookAndFeelData;
     signalDotImage.LoadImageDataToState (signaldot_png, signaldot_pngSize, StateImage::normal);
-    plugDrawable21 = juce::Drawable::createFromImageData (cableplug21_svg, cableplug21_svgSize);
-    plugDrawable25 = juce::Drawable::createFromImageData (cableplug25_svg, cableplug25_svgSize);
-    plugDrawable49 = juce::Drawable::createFromImageData (cableplug49_svg, cableplug49_svgSize);
+    plugDrawable21 = SVNCache::getFromMemory (cableplug21_svg, cableplug21_svgSize);
+    plugDrawable25 = SVNCache::getFromMemory (cableplug25_svg, cableplug25_svgSize);
+    plugDrawable49 = SVNCache::getFromMemory (cableplug49_svg, cableplug49_svgSize);
     cableTextureImage = juce::ImageCache::getFromMemory (cabletexture_png, cabletexture_pngSize);
 
     UpdateAntensity (0.5, false);
@@ -66,6 +67,9 @@ CableMgr::~CableMgr()
     signalDrawer.reset();
     cableDrawer.reset();
     dragModeDrawer.reset();
+
+    for (auto* plug : { plugDrawable21, plugDrawable25, plugDrawable49 })
+        SVNCache::remove (plug);
 }
 
 void CableMgr::resized()
@@ -102,9 +106,9 @@ const juce::Drawable* CableMgr::PlugDrawingOf (CableType kind) const
 {
     switch (kind)
     {
-        case CableType::audio: return plugDrawable21.get();
-        case CableType::midi:  return plugDrawable49.get();
-        case CableType::poly:  return plugDrawable25.get();
+        case CableType::audio: return plugDrawable21;
+        case CableType::midi:  return plugDrawable49;
+        case CableType::poly:  return plugDrawable25;
     }
 
     return nullptr;

@@ -221,7 +221,10 @@ public:
     std::unique_ptr<CableMgrCableDrawer> cableDrawer;
     std::unique_ptr<CableMgrCableDrawer> dragModeDrawer;
     DragCableDrawer dragCableDrawer;
-    std::unique_ptr<juce::Drawable> plugDrawable21, plugDrawable49, plugDrawable25;
+    // Held in the SVG cache while this manager lives: every other instance's plugs reuse them.
+    juce::DrawableComposite* plugDrawable21 = nullptr;
+    juce::DrawableComposite* plugDrawable49 = nullptr;
+    juce::DrawableComposite* plugDrawable25 = nullptr;
     juce::Image cableTextureImage;
     bool antTimerRestartPending = false;
     StateImage signalDotImage;

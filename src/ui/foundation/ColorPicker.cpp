@@ -1,16 +1,9 @@
 #include "ui/foundation/ColorPicker.h"
 
 #include "ui/foundation/InWindowParent.h"
+#include "ui/foundation/SVNCache.h"
 
 #include "LookAndFeelData.h"
-
-namespace
-{
-std::unique_ptr<juce::Drawable> svg (const char* data, int size)
-{
-    return juce::Drawable::createFromImageData (data, (size_t) size);
-}
-}
 
 ColorPicker::ColorPicker()
     : randomButton (TRANS ("Random"), juce::DrawableButton::ImageStretched)
@@ -21,10 +14,10 @@ ColorPicker::ColorPicker()
                                                  | juce::RectanglePlacement::doNotResize));
     setSize (palette.getWidth(), palette.getHeight());
 
-    const auto normal = svg (randomnormal_svg, randomnormal_svgSize);
-    const auto over = svg (randomover_svg, randomover_svgSize);
-    const auto down = svg (randomdown_svg, randomdown_svgSize);
-    randomButton.setImages (normal.get(), over.get(), down.get());
+    randomArt = { SVNCache::getFromMemory (randomnormal_svg, randomnormal_svgSize),
+                  SVNCache::getFromMemory (randomover_svg, randomover_svgSize),
+                  SVNCache::getFromMemory (randomdown_svg, randomdown_svgSize) };
+    randomButton.setImages (randomArt[0], randomArt[1], randomArt[2]);
     randomButton.setBounds (5, palette.getHeight() - 5 - 19, 77, 19);
     randomButton.addListener (this);
     addAndMakeVisible (randomButton);
@@ -33,6 +26,9 @@ ColorPicker::ColorPicker()
 ColorPicker::~ColorPicker()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
+
+    for (auto* drawing : randomArt)
+        SVNCache::remove (drawing);
 }
 
 void ColorPicker::DoColorPicker (juce::Component* near, juce::Point<int> position)

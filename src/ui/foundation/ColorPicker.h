@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 /** The palette of cable and bus colours with a Random button. Shown inside the plug-in window
     under the swatch that opens it; the next press anywhere closes it, choosing the colour under
     the press when that palette pixel is opaque. Owners hear every closing as a change message.
@@ -29,6 +31,10 @@ public:
 
 private:
     void close();
+
+    // The Random button's drawings, held in the SVG cache while the picker lives so that every
+    // other picker (a second plug-in instance's too) reuses them instead of parsing them again.
+    std::array<juce::DrawableComposite*, 3> randomArt {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColorPicker)
 };
