@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <time.h>
 
 // What a host meets, each run in a fresh process (FreshProcess) with the built effect bundle (or
 // the one ZEPHRIN_BENCH_VST3 names, with ZEPHRIN_BENCH_JAR its Java archive) loaded through
@@ -37,6 +38,14 @@ constexpr int warmUpWindow = 500;
 double microsSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+}
+
+// The calling thread's own processor time: under load the wall time also holds the waits for cores.
+double threadCpuMicros()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1.0e6 + (double) now.tv_nsec / 1.0e3;
 }
 
 double percentile (std::vector<double> values, double fraction)
@@ -138,15 +147,17 @@ const bool secondHosted = FreshProcess::add ("hosted-second-instance", []
     first->prepareToPlay (44100.0, warmUpBlockSize);
 
     const auto start = Clock::now();
+    const auto cpuStart = threadCpuMicros();
     auto second = BenchInstance::createHosted (*description, 44100.0, warmUpBlockSize);
     const double took = microsSince (start);
+    const double cpuTook = threadCpuMicros() - cpuStart;
 
     if (second == nullptr)
         return FreshProcess::Figures {};
 
     second.reset();
     first.reset();
-    return FreshProcess::Figures { { "total", took }, { "first", firstTook } };
+    return FreshProcess::Figures { { "total", took }, { "first", firstTook }, { "calling_thread_cpu", cpuTook } };
 });
 }
 
