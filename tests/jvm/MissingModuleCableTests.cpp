@@ -1,4 +1,5 @@
 #include "jvm/support/PatchTest.h"
+#include "jvm/support/RackPreset.h"
 
 #include "core/ZephrinConstants.h"
 #include "presets/PresetManager.h"
@@ -17,27 +18,7 @@ namespace
 class MissingModuleCables : public PatchTest
 {
 protected:
-    /** The whole rack as a preset: every cabinet, then every cable. */
-    juce::ValueTree savePatch()
-    {
-        juce::ValueTree preset ("presetInfo");
-        juce::ValueTree cabinets ("cabinets");
-        preset.appendChild (cabinets, nullptr);
-
-        for (int i = 0; i < rack->cabinetList.size(); ++i)
-        {
-            auto* c = rack->cabinetList[i];
-            juce::ValueTree node ("cabinet_" + juce::String (i));
-            node.setProperty ("isIoModuleCabinet", c == rack->GetCabinet (rack->ioCabinetID), nullptr);
-            c->SaveToPresetTree (node);
-            cabinets.appendChild (node, nullptr);
-        }
-
-        juce::ValueTree cableNode ("cables");
-        cables->SaveToPresetTree (cableNode, nullptr, nullptr);
-        preset.appendChild (cableNode, nullptr);
-        return preset;
-    }
+    juce::ValueTree savePatch()  { return rackAsPreset (*rack); }
 
     void loadPatch (const juce::ValueTree& preset)
     {

@@ -3,6 +3,7 @@
 #include "store/CartListModel.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
+#include "support/MessageRecorder.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,6 @@ TCatItem priced (const juce::String& id, int cents, const juce::String& name = {
     return item;
 }
 
-struct Messages : public juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override  { received.add (message); }
-    juce::StringArray received;
-};
 }
 
 class CartList : public TempFoldersTest
@@ -62,7 +58,7 @@ protected:
     }
 
     CartListModel model;
-    Messages messages;
+    MessageRecorder messages;
 };
 
 TEST_F (CartList, TotalsAreWholeDollarsOrTwoDecimals)

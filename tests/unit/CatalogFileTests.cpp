@@ -5,6 +5,7 @@
 #include "support/CapturingLogger.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
+#include "support/MessageRecorder.h"
 #include "support/ScopedFullDisk.h"
 #include "support/TestFolders.h"
 
@@ -70,13 +71,6 @@ const std::vector<Field>& allFields()
 
 #undef ZEPHRIN_FIELD
 
-/** Every message it hears, in order. */
-struct MessageRecorder : public juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override  { messages.add (message); }
-    juce::StringArray messages;
-};
-
 /** An item child of a hand-made catalog file. */
 juce::ValueTree itemChild (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
@@ -122,7 +116,7 @@ protected:
 
         fresh = std::make_unique<Catalog>();
         fresh->addActionListener (&heard);
-        heard.messages.clear();
+        heard.received.clear();
         fresh->ReadCatalog();
         deliverMessages (*fresh);
         return *fresh;
@@ -132,8 +126,8 @@ protected:
     void deliverMessages (Catalog& sender)
     {
         sender.sendActionMessage ("delivered");
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return heard.messages.contains ("delivered"); }, 20000));
-        heard.messages.removeString ("delivered");
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return heard.received.contains ("delivered"); }, 20000));
+        heard.received.removeString ("delivered");
     }
 
     juce::File userCatalogFile()   { return juce::File (writer.GetProductCatalogCacheFile (false)); }
@@ -387,12 +381,12 @@ TEST_F (CatalogFile, MakersAndStoreCategoriesAreListedOnceAndCategoriesSorted)
 TEST_F (CatalogFile, AReadFileAnnouncesThePartialCatalogAndAMissingOneDoesNot)
 {
     readFresh();
-    EXPECT_TRUE (heard.messages.isEmpty()) << heard.messages.joinIntoString (", ");
+    EXPECT_TRUE (heard.received.isEmpty()) << heard.received.joinIntoString (", ");
     EXPECT_TRUE (fresh->items.isEmpty());
 
     writeTree (userCatalogFile(), catalogTree ({}));
     readFresh();
-    EXPECT_EQ (heard.messages, juce::StringArray ({ PARTIAL_CATALOG_READY }));
+    EXPECT_EQ (heard.received, juce::StringArray ({ PARTIAL_CATALOG_READY }));
 }
 
 TEST_F (CatalogFile, ReadingReplacesWhatTheCatalogHeld)
@@ -537,7 +531,7 @@ TEST_P (CatalogFileHostile, IsRefusedLeavingTheCatalogEmptyAndTheFileAsItWas)
 
     EXPECT_TRUE (catalog.items.isEmpty());
     EXPECT_TRUE (catalog.categories.isEmpty());
-    EXPECT_TRUE (heard.messages.isEmpty()) << heard.messages.joinIntoString (", ");
+    EXPECT_TRUE (heard.received.isEmpty()) << heard.received.joinIntoString (", ");
 
     int refusals = 0;
 
@@ -626,7 +620,7 @@ TEST_F (CatalogFileSharedInstall, WithoutAnyCatalogTheCatalogStaysEmpty)
     const auto& catalog = readFresh();
     EXPECT_TRUE (logged ("Catalog::ReadCatalog() -> in machine level mode, but no catalog exists!!!"));
     EXPECT_TRUE (catalog.items.isEmpty());
-    EXPECT_TRUE (heard.messages.isEmpty());
+    EXPECT_TRUE (heard.received.isEmpty());
 }
 
 TEST_F (CatalogFileSharedInstall, TheWritingRunKeepsTheMachineCatalogWhichOthersStartFrom)
@@ -648,7 +642,7 @@ TEST_F (CatalogFileSharedInstall, TheWritingRunKeepsTheMachineCatalogWhichOthers
     EXPECT_TRUE (userCatalogFile().existsAsFile());
     EXPECT_EQ (idsOf (catalog), juce::StringArray ({ "10" }));
     EXPECT_FALSE (log->lines().joinIntoString ("\n").contains ("MergeCatalogModules")) << "a fresh copy is not merged";
-    EXPECT_EQ (heard.messages, juce::StringArray ({ PARTIAL_CATALOG_READY }));
+    EXPECT_EQ (heard.received, juce::StringArray ({ PARTIAL_CATALOG_READY }));
 }
 
 TEST_F (CatalogFileSharedInstall, TheMachineModulesReplaceTheUsersKeepingTheirOwnMarks)
@@ -684,7 +678,7 @@ TEST_F (CatalogFileSharedInstall, TheMachineModulesReplaceTheUsersKeepingTheirOw
     EXPECT_TRUE (logged ("Machine level catalog no longer contains product: Twenty so we are removing it."));
     EXPECT_TRUE (catalog.categories.contains ("Filter"));
     EXPECT_TRUE (catalog.manufacturers.contains ("Maker M"));
-    EXPECT_EQ (heard.messages, juce::StringArray ({ PARTIAL_CATALOG_READY }));
+    EXPECT_EQ (heard.received, juce::StringArray ({ PARTIAL_CATALOG_READY }));
 }
 
 TEST_F (CatalogFileSharedInstall, AnUnreadableMachineCatalogChangesNothing)

@@ -3,6 +3,7 @@
 #include "store/CatItemSortByRatingHighToLow.h"
 #include "store/CatItemSortByRatingLowToHigh.h"
 #include "support/MessageLoop.h"
+#include "support/MessageRecorder.h"
 #include "support/TestFolders.h"
 
 // The catalog finds items by exact id among those of equal numeric value, replaces and removes
@@ -38,12 +39,6 @@ juce::StringArray namesOf (const juce::Array<TCatItem>& list)
     return names;
 }
 
-struct Messages : public juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override  { received.add (message); }
-    juce::StringArray received;
-};
-
 class CatalogQuery : public TempFoldersTest
 {
 protected:
@@ -69,7 +64,7 @@ protected:
     }
 
     std::unique_ptr<Catalog> catalog;
-    Messages messages;
+    MessageRecorder messages;
 };
 } // namespace
 
