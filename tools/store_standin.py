@@ -39,7 +39,8 @@ Test controls:
                    {"reset": true}                   drops every fault and the request log
                    {"user": "e-mail", "set": {...}}  changes fields of a user
                    {"data": {...}}                   replaces top-level entries of the data
-  GET  /__requests  every request so far: method, path, headers, body
+  GET  /__requests  every request so far: method, path, headers, body, time (its arrival in
+                    seconds of a monotonic clock)
 """
 
 import argparse
@@ -136,6 +137,7 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def handle_any(self, method):
+        arrival = time.monotonic()
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length > 0 else b""
         path = urlsplit(self.path).path
@@ -147,7 +149,7 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(200, STATE["requests"])
 
         with LOCK:
-            STATE["requests"].append({"method": method, "path": self.path,
+            STATE["requests"].append({"method": method, "path": self.path, "time": arrival,
                                       "headers": {k: v for k, v in self.headers.items()},
                                       # NULs of uploaded files would end the text for a JSON reader
                                       "body": body.decode("utf-8", "replace").replace("\x00", "\\0")})

@@ -309,7 +309,14 @@ TEST_F (StoreDownloads, AStillPreparingBuildIsAskedForAgainAfterASecondUntilItAr
         delays += line == "Product Product 7 still preparing - delaying download for a bit." ? 1 : 0;
 
     EXPECT_EQ (delays, 3);
-    EXPECT_EQ (store->requestsTo (downloadPath ("7")).size(), 4);
+
+    // Every attempt reaches the store a second or more after the one answered 202 before it: a
+    // lower bound, which a loaded machine only makes easier to meet.
+    const auto attempts = store->requestsTo (downloadPath ("7"));
+    ASSERT_EQ (attempts.size(), 4);
+
+    for (int i = 1; i < attempts.size(); ++i)
+        EXPECT_GE ((double) attempts[i]["time"] - (double) attempts[i - 1]["time"], 0.99) << "gap " << i;
 }
 
 TEST_F (StoreDownloads, ABuildThatStaysInPreparationFailsAtTheBound)
