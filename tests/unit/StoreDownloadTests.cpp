@@ -155,7 +155,16 @@ TEST_F (StoreDownloads, FiveItemsFillThreeSlotsInOrderAndAllArriveInstalled)
 
     ASSERT_TRUE (store->control (object ({ { "reset", true } })));
 
-    ASSERT_TRUE (waitFor ([&] { return count (ZM_PRODUCT_DOWNLOADED + "4") == 1 && poolIdle(); }, 60000));
+    // A slot answered 202 before the reset asks again a second later, so any product may come
+    // last; the pool goes idle before its last arrival is heard on the message thread.
+    ASSERT_TRUE (waitFor ([&]
+    {
+        for (auto& item : items)
+            if (count (ZM_PRODUCT_DOWNLOADED + item.productID) == 0)
+                return false;
+
+        return poolIdle();
+    }, 60000));
 
     for (int i = 1; i <= 5; ++i)
     {
@@ -474,11 +483,11 @@ TEST_F (StoreDownloads, AFailedBatchCancelsEveryDownloadAndNothingTransfersMeanw
     web().PrepareModulesForDownload (ids);
     web().DownloadProduct (item);
 
-    ASSERT_TRUE (waitFor ([&] { return ! web().IsPreparing() && poolIdle(); }, 30000));
+    // The pass's closing message is sent at its end, after the pool is emptied.
+    ASSERT_TRUE (waitFor ([&] { return ! web().IsPreparing() && poolIdle() && messages.contains (ZW_DONE_DOING_SOMETHING); }, 30000));
     EXPECT_TRUE (log.lines().contains ("Bad result for prepare.  We are cancelling all pending downloads."));
     EXPECT_TRUE (store->requestsTo (downloadPath ("3")).isEmpty()) << "the download waited for the prepare calls and was cancelled";
     EXPECT_FALSE (web().IsCurrentlyDownloading ("3"));
-    EXPECT_TRUE (messages.contains (ZW_DONE_DOING_SOMETHING));
 
     int prepares = 0;
 
