@@ -9,6 +9,8 @@
 // 20 ms each). The sync merges 100
 // pages of 100 products and 100 library pages of 100 owned products, reconciles and writes the
 // file, beside parsing the same pages with juce::JSON alone (goal: at most twice as long).
+// SaveFavorites and LoadCustomTagsCategories over 10,000 products with 5,000 entries in the
+// user's files, beside reading and parsing those files alone.
 
 namespace
 {
@@ -154,8 +156,89 @@ void CatalogGetItemsSorted (benchmark::State& state)
 
     state.SetLabel (juce::String (out.size()).toStdString() + " of 10000 listed, " + catSortMenuTexts[state.range (0)]);
 }
+
+/** The catalog of 10,000 products with every other one a favourite and every second one of
+    those tagged, and the user's files of 5,000 entries each. */
+Catalog& userFilesCatalog()
+{
+    auto& catalog = listedCatalog();
+    static bool prepared = false;
+
+    if (! prepared)
+    {
+        const juce::ScopedLock sl (catalog.lock);
+
+        for (int i = 0; i < catalog.items.size(); ++i)
+        {
+            auto& item = catalog.items.getReference (i);
+            item.bIsFavorite = (i % 2) == 0;
+
+            if ((i % 2) == 0)
+            {
+                item.metaTags = "warm pad " + juce::String (i);
+                item.customCategory = "Mine " + juce::String (i % 7);
+            }
+        }
+
+        catalog.SaveFavorites();
+        catalog.SaveCustomTagsCategories();
+        prepared = true;
+    }
+
+    return catalog;
+}
+
+juce::File userFile (Catalog& catalog, const char* name)
+{
+    return juce::File (catalog.GetLocalProductFolder ("Settings", false)).getChildFile (name);
+}
+
+void CatalogSaveFavorites (benchmark::State& state)
+{
+    auto& catalog = userFilesCatalog();
+
+    for (auto _ : state)
+        catalog.SaveFavorites();
+
+    state.SetLabel (juce::String (catalog.GetFavorites().size()).toStdString() + " entries over 10000 items");
+}
+
+void CatalogFavoritesReadOnly (benchmark::State& state)
+{
+    const auto file = userFile (userFilesCatalog(), "favorites.txt");
+
+    for (auto _ : state)
+    {
+        juce::FileInputStream in (file);
+        juce::StringArray lines;
+        lines.addLines (in.readString());
+        benchmark::DoNotOptimize (lines);
+    }
+}
+
+void CatalogLoadCustomTagsCategories (benchmark::State& state)
+{
+    auto& catalog = userFilesCatalog();
+
+    for (auto _ : state)
+        catalog.LoadCustomTagsCategories();
+
+    state.SetLabel (juce::String (catalog.GetCustomTagsCategories().getNumChildren()).toStdString() + " entries over 10000 items");
+}
+
+void CatalogCustomTagsParseOnly (benchmark::State& state)
+{
+    const auto file = userFile (userFilesCatalog(), "customtags.xml");
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::ValueTree::fromXml (file.loadFileAsString()));
+}
 } // namespace
 
+BENCHMARK (CatalogSaveFavorites)->Unit (benchmark::kMillisecond);
+BENCHMARK (CatalogFavoritesReadOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (CatalogLoadCustomTagsCategories)->Unit (benchmark::kMillisecond);
+BENCHMARK (CatalogCustomTagsParseOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (CatalogSyncParseOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (CatalogSyncComplete)->Unit (benchmark::kMillisecond);
 BENCHMARK (CatalogSyncMergeOnly)->Unit (benchmark::kMillisecond);

@@ -44,9 +44,15 @@ void ZephrinInterface::prepareCatalog (bool firstInterface)
         return;
 
     catalog->SetProductBaseFolderName ("Zephrin");
-    const juce::ScopedLock catalogLock (catalog->lock);
-    catalog->bEngineReady = JavaEngine::mEngine != nullptr && JavaEngine::mEngine->GetJavaVM() != nullptr;
-    catalog->ReadCatalog();
+
+    {
+        const juce::ScopedLock catalogLock (catalog->lock);
+        catalog->bEngineReady = JavaEngine::mEngine != nullptr && JavaEngine::mEngine->GetJavaVM() != nullptr;
+        catalog->ReadCatalog();
+    }
+
+    // Saved cabinets made or removed outside this program are listed from their files.
+    catalog->ScanFolderForLocalProducts ("cabinets");
 }
 
 void ZephrinInterface::onCatalogReady()

@@ -252,11 +252,42 @@ public:
         unchanged by the file system's rules), else the fallback. */
     static juce::String SafeFileName (const juce::String& name, const juce::String& fallback);
 
-    /** Marks the favourites of the user's settings file (not part of this program yet). */
+    //==============================================================================
+    /** The lines of "favorites.txt" in the user's "Settings" folder, untrimmed: its text up to the
+        first zero byte, cut at "\r\n", "\n" or "\r"; empty when the file is missing or
+        unreadable. No lock. */
+    juce::StringArray GetFavorites();
+
+    /** Marks every item whose module package a trimmed line of "favorites.txt" names (the first
+        such item); clears no mark. */
     void LoadFavorites();
 
-    /** Applies the user's own tags and categories (not part of this program yet). */
+    /** Rewrites "favorites.txt" from the items' marks: its lines first, as they were, less those
+        of unmarked packages, then newly marked packages in catalog order, joined by "\r\n" and
+        ended by one zero byte. Lines of packages no item has stay. Written beside and renamed,
+        so a failed write keeps the old file. */
+    void SaveFavorites();
+
+    /** "customtags.xml" of the user's "Settings" folder as a tree of type "customs", or an
+        invalid tree when it is missing, unreadable, not XML or has another root. No lock. */
+    juce::ValueTree GetCustomTagsCategories();
+
+    /** Gives the first item of each entry's "package" the entry's "tag" and "customCategory"
+        (a missing one as empty text; the last entry of a package wins); a custom category is
+        also shown and grouped by. Items without an entry keep theirs. */
     void LoadCustomTagsCategories();
+
+    /** Rewrites "customtags.xml": one entry per item with tags or a custom category, in catalog
+        order, then the old file's entries of packages that no item has; no entries delete the
+        file. Written beside and renamed; whether the file now says so. */
+    bool SaveCustomTagsCategories();
+
+    /** Lists the files of that local products folder of the user and its subfolders (following
+        no link) as local products: a file an item already names keeps its ids and its cached
+        picture, another valid "localProduct" file becomes a new item with new ids; anything
+        else is skipped. Then drops local items whose file is gone and sends
+        "catalogLocalUpdate". */
+    void ScanFolderForLocalProducts (juce::String folderName);
 
     /** Another account logged in: nothing the previous one owned counts as owned any more until
         the new library arrives. The caller holds the lock. */
@@ -329,6 +360,12 @@ public:
     static bool writeFileAtomically (const juce::File& file, const void* data, size_t size);
 
 private:
+    juce::File favoritesFile();
+    juce::File customTagsFile();
+
+    /** One file of a local products folder into its item, when it is a local product. */
+    void scanLocalProductFile (const juce::File& file);
+
     /** One item child of the catalog file, its properties in the file's order. */
     static juce::ValueTree itemToTree (const TCatItem& item, int index);
 

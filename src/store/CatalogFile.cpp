@@ -311,6 +311,9 @@ void Catalog::ReadCatalog()
         if (mergeMachineModules)
             MergeCatalogModules (juce::File (GetProductCatalogCacheFile (true)));
 
+        // The catalog file keeps none of the user's marks: they come from the user's own files.
+        LoadFavorites();
+        LoadCustomTagsCategories();
         sendActionMessage (PARTIAL_CATALOG_READY);
     }
 

@@ -753,11 +753,3 @@ void Catalog::DownloadAllPurchasedProducts (bool skipUpdates)
 
     web->DownloadProducts (modules);
 }
-
-void Catalog::LoadFavorites()
-{
-}
-
-void Catalog::LoadCustomTagsCategories()
-{
-}
