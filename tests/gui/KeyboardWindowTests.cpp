@@ -9,6 +9,7 @@
 #include "settings/ZephrinPrefs.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateScreen.h"
+#include "support/ToolkitDisplay.h"
 #include "ui/foundation/SafeDialog.h"
 #include "widgets/ZephrinKeyboard.h"
 
@@ -263,7 +264,7 @@ TEST_F (KeyboardWindow, HoldingEqualsGlidesTheBendUpInNineteenStepsAndLettingGoG
 
     recorder.lines.clear();
     send (XK_equal, false);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return recorder.lines.contains ("E0 00 40"); }, 20000)) << recorder.lines.joinIntoString (", ");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return recorder.lines.contains ("E0 00 40"); }, 20000)) << recorder.lines.joinIntoString (", ") << ToolkitDisplay::describe (XK_equal);
     EXPECT_EQ (recorder.lines.size(), 19);
     EXPECT_EQ (recorder.lines.strings.getLast(), "E0 00 40");
 }
@@ -279,7 +280,7 @@ TEST_F (KeyboardWindow, TheKeypadsPlusAndMinusBendLikeTheirMainKeys)
         send (c.key, true);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.lines.contains (c.end); }, 20000)) << recorder.lines.joinIntoString (", ");
         send (c.key, false);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return recorder.lines.strings.getLast() == "E0 00 40"; }, 20000)) << recorder.lines.joinIntoString (", ");
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return recorder.lines.strings.getLast() == "E0 00 40"; }, 20000)) << recorder.lines.joinIntoString (", ") << ToolkitDisplay::describe (c.key);
         EXPECT_EQ (recorder.lines.size(), 38);
     }
 }
@@ -298,6 +299,36 @@ TEST_F (KeyboardWindow, MinusWhileEqualsIsHeldRetargetsTheGlideDown)
     send (XK_equal, false);
     sync();
     EXPECT_EQ (mtk()->bendTarget, 0.0f);
+}
+
+TEST_F (KeyboardWindow, AReleaseTheToolkitReadWhileWaitingOnTheServerIsStillHandled)
+{
+    struct Case { KeySym key; const char* held; const char* released; };
+
+    // A note key of the drawn keyboard and a bend key of the window's own.
+    for (const auto& c : { Case { XK_a, "90 3C 5A", "80 3C 00" }, Case { XK_equal, "E0 7F 7F", "E0 00 40" } })
+    {
+        SCOPED_TRACE (c.released);
+        recorder.lines.clear();
+        send (c.key, true);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return recorder.lines.contains (c.held); }, 20000)) << recorder.lines.joinIntoString (", ");
+
+        // Everything drawn and confirmed, so no event of the window's own comes later to make
+        // the connection readable.
+        window.getPeer()->performAnyPendingRepaintsNow();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! ToolkitDisplay::paintsPending (window); }, 20000));
+
+        // The server takes the release; the toolkit's next wait on the server (a pointer query)
+        // reads it into its queue, and the connection has nothing more to read.
+        send (c.key, false);
+        XSync (x.display, False);
+        (void) juce::ModifierKeys::getCurrentModifiersRealtime();
+        ASSERT_GT (ToolkitDisplay::waitingEvents(), 0) << "the release is not waiting in the toolkit's queue";
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return recorder.lines.contains (c.released); }, 20000))
+            << recorder.lines.joinIntoString (", ") << ToolkitDisplay::describe (c.key);
+        EXPECT_TRUE (recorder.allNotesEnded());
+    }
 }
 
 TEST_F (KeyboardWindow, TheBendBarSendsItsValueAndSnapsBackWhenLetGo)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/**
+    Window events that the toolkit has read from the display connection but not handled yet.
+
+    Xlib reads every event that has arrived into a queue of its own whenever the message thread
+    waits on the server (a paint's completion, a pointer query). The toolkit handles events only
+    when the connection becomes readable again, so an event read that way waits for the next one
+    to arrive: the release of a held key, often the last event for a while, would leave its note
+    sounding until the user does something else. A busy machine makes that wait likely.
+    Message thread only.
+*/
+class WaitingWindowEvents : private juce::Timer
+{
+public:
+    WaitingWindowEvents() = default;
+    ~WaitingWindowEvents() override;
+
+    /** Handles the events waiting in the toolkit's queue; true if there were any. */
+    static bool HandleNow();
+
+    /** Handles waiting events every few milliseconds for as long as the condition holds, e.g.
+        while a key is held; the look after it stops holding is the last. A later call replaces
+        the condition. */
+    void WatchWhile (std::function<bool()> condition);
+
+private:
+    void timerCallback() override;
+
+    std::function<bool()> stillNeeded;
+
+    JUCE_DECLARE_NON_COPYABLE (WaitingWindowEvents)
+};

@@ -1,0 +1,63 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "support/ToolkitDisplay.h"
+
+#include <poll.h>
+
+namespace
+{
+Display* toolkitDisplay()
+{
+    auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowing != nullptr ? windowing->getDisplay() : nullptr;
+}
+}
+
+int ToolkitDisplay::waitingEvents()
+{
+    auto* display = toolkitDisplay();
+    return display != nullptr ? QLength (display) : 0;
+}
+
+bool ToolkitDisplay::paintsPending (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr && juce::XWindowSystem::getInstance()->getNumPaintsPendingForWindow ((::Window) peer->getNativeHandle()) > 0;
+}
+
+juce::String ToolkitDisplay::describe (unsigned long keySymbol)
+{
+    auto* d = toolkitDisplay();
+
+    if (d == nullptr)
+        return " | no toolkit display";
+
+    juce::String s;
+    const auto queued = QLength (d);
+    s << " | toolkit queue " << queued;
+    pollfd p { ConnectionNumber (d), POLLIN, 0 };
+    s << ", socket readable " << (poll (&p, 1, 0) > 0 ? "yes" : "no");
+
+    // From here on the look-ups read the connection themselves.
+    struct Seen { juce::String* text; int n; } seen { &s, 0 };
+    XEvent e;
+    XCheckIfEvent (d, &e, [] (Display*, XEvent* ev, XPointer arg) -> Bool
+    {
+        auto* c = reinterpret_cast<Seen*> (arg);
+        *c->text << (c->n++ == 0 ? ", queue holds:" : "") << " " << ev->type;
+
+        if (ev->type == 2 || ev->type == KeyRelease) // 2: the key press, a name the toolkit takes back
+            *c->text << "/" << (int) ev->xkey.keycode << "@" << (juce::int64) ev->xkey.time;
+
+        return False;
+    }, reinterpret_cast<XPointer> (&seen));
+
+    const auto code = XKeysymToKeycode (d, (KeySym) keySymbol);
+    char keys[32] {};
+    XQueryKeymap (d, keys);
+    s << ", server key down " << (((keys[code >> 3] >> (code & 7)) & 1) != 0 ? "yes" : "no");
+    s << ", toolkit key down " << (juce::KeyPress::isKeyCurrentlyDown ((int) keySymbol) ? "yes" : "no");
+    XKeyboardState kb {};
+    XGetKeyboardControl (d, &kb);
+    s << ", auto-repeat " << kb.global_auto_repeat;
+    return s;
+}

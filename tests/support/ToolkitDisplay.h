@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The toolkit's own connection to the X server, seen from a test: what waits in its queue and
+    what it has drawn that the server has not yet confirmed. */
+class ToolkitDisplay
+{
+public:
+    /** Events read from the connection that the toolkit has not handled yet. */
+    static int waitingEvents();
+
+    /** Whether the window's last drawing still waits for the server's confirmation, which comes
+        as an event of its own. */
+    static bool paintsPending (juce::Component& window);
+
+    /** For a failure's message: what waits in the queue, whether the connection has more to read,
+        and whether the server and the toolkit take the key for down. */
+    static juce::String describe (unsigned long keySymbol);
+};
