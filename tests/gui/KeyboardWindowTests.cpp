@@ -11,6 +11,7 @@
 #include "support/PrivateScreen.h"
 #include "support/ToolkitDisplay.h"
 #include "ui/foundation/SafeDialog.h"
+#include "ui/foundation/WaitingWindowEvents.h"
 #include "widgets/ZephrinKeyboard.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,14 @@ protected:
         }
 
         ASSERT_TRUE (arrived) << "the marker key never arrived";
-        ASSERT_TRUE (pumpMessagesUntil ([] { return ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::F12Key); }, 10000));
+
+        // The marker is the test's own key, which nothing of the window watches while it is held:
+        // its release may wait in the toolkit's queue.
+        ASSERT_TRUE (pumpMessagesUntil ([]
+        {
+            WaitingWindowEvents::HandleNow();
+            return ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::F12Key);
+        }, 10000)) << ToolkitDisplay::describe (XK_F12);
     }
 
     /** Plays steps written as "+a -a | +Tab": key down, key up (X key names), and a marker line in
