@@ -25,6 +25,7 @@
 
 #include "store/Catalog.h"
 #include "store/ColorComponent.h"
+#include "store/NotificationDialog.h"
 #include "store/TCatItem.h"
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/KeyPredicates.h"
@@ -181,6 +182,7 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
 
     ++ZephrinWeb::refCount;
     countedInWebClient = true;
+    web->addActionListener (this);
 
     webStatusWindow = std::make_unique<WebStatusNoticeWindow> (this);
     webStatusWindow->addActionListener (this);
@@ -385,6 +387,21 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
         bPendingUpdateQuestion = true;
         triggerAsyncUpdate();
     }
+    else if (message == ZW_RESULT_LOGIN_FAILED)
+    {
+        openLoginWindowIfNone();
+    }
+    else if (message == ZW_RESULT_NO_INTERNET)
+    {
+        // Only after a refused log-in; the flag is the client's and every interface hears this.
+        if (auto* web = ZephrinWeb::mInstance; web != nullptr && web->bConnectionFailure.exchange (false))
+            openLoginWindowIfNone();
+    }
+    else if (message == ZM_NOTIFICATION_RECEIVED)
+    {
+        if (isShowing())
+            ShowAnyNotifications();
+    }
 }
 
 void ZephrinInterface::ApplyPrefs()
@@ -423,8 +440,11 @@ ZephrinInterface::~ZephrinInterface()
     cancelPendingUpdate();
     ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs) { prefs.removeActionListener (this); });
 
+    notificationDialog.reset();
+
     if (auto* web = ZephrinWeb::mInstance)
     {
+        web->removeActionListener (this);
         web->ClearFocusedInterface (this);
 
         if (web->catalog != nullptr)

@@ -31,6 +31,7 @@ class CustomToolbarColorPicker;
 class ToolbarTempoControl;
 class ZephrinPreferencePanel;
 class AboutBox;
+class NotificationDialog;
 
 /** The interface's application command ids. */
 enum TInterfaceCommand
@@ -216,6 +217,13 @@ public:
         "askToDownloadModule"; Yes downloads missing products and updates, No missing ones only. */
     void DoAskToDownloadModulesDialog (int count) override;
 
+    /** Shows the first of the store's unread notifications, if any, in the interface's one
+        notification dialog; showing it marks it read, so the next call shows the next. */
+    void ShowAnyNotifications();
+
+    /** Made on the first notification and kept for the interface's life. */
+    std::unique_ptr<NotificationDialog> notificationDialog;
+
     /** The interface's update checker of this program, handed to the Account page. */
     std::unique_ptr<SoftwareUpdater> softwareUpdater;
 
@@ -257,7 +265,10 @@ public:
 
     /** "Zoom_Change" names the zoom in the zoom button's tooltip, "Prefs_Changed" applies the
         settings, "WebStatusShow" and "WebStatusHide" lay out again, "catalog_ready" queues the
-        update question; anything else is ignored. */
+        update question; the store client's "login_failed" (and "no_internet" after a refused
+        log-in) opens its log-in window over this interface when it has none yet, and
+        "notifications_received" shows the first notification while the interface shows;
+        anything else is ignored. */
     void actionListenerCallback (const juce::String& message) override;
 
     /** Applies the settings after the settings dialog: tooltip delay, Java mixing threads, cable
@@ -415,6 +426,9 @@ private:
 
     /** After a complete sync: asks whether to get a newer release, then keeps the settings. */
     void onCatalogReady();
+
+    /** The store client's log-in window over this interface, unless the client made one already. */
+    void openLoginWindowIfNone();
 
     /** The answer to the update question; false for any other dialog. */
     bool answerStoreDialog (const juce::String& dialogId, int button);

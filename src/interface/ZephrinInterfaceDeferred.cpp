@@ -36,7 +36,11 @@ void ZephrinInterface::handleAsyncUpdate()
         LoadPluginState (pending.get());
 
     if (bPendingFirstShow)
+    {
+        // Notifications that came before the window was first seen are shown now.
         bPendingFirstShow = false;
+        ShowAnyNotifications();
+    }
 
     if (bPendingFocus)
     {

@@ -2,6 +2,7 @@
 
 #include "core/JavaEngine.h"
 #include "settings/ZephrinPrefs.h"
+#include "store/NotificationDialog.h"
 
 namespace
 {
@@ -62,6 +63,31 @@ void ZephrinInterface::onCatalogReady()
 
     softwareUpdater->AskUserIfTheyWantToUpdate();
     SaveAppProps();
+}
+
+void ZephrinInterface::openLoginWindowIfNone()
+{
+    if (auto* web = ZephrinWeb::mInstance; web != nullptr && web->GetLoginWindow() == nullptr)
+        web->DoLoginWindow (this, false);
+}
+
+void ZephrinInterface::ShowAnyNotifications()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (notificationDialog == nullptr)
+        notificationDialog = std::make_unique<NotificationDialog> (mZephrinObjects);
+
+    auto* web = ZephrinWeb::mInstance;
+
+    if (web == nullptr)
+        return;
+
+    // A copy under the client's lock: its thread fills the list.
+    auto unread = web->GetNotifications();
+
+    if (! unread.isEmpty())
+        notificationDialog->DoNotification (this, unread.getReference (0));
 }
 
 void ZephrinInterface::DoAskToDownloadModulesDialog (int count)

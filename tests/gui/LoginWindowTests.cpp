@@ -1,8 +1,13 @@
 #include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
 #include "interface/AccountPrefs.h"
 #include "interface/SoftwareUpdater.h"
+#include "interface/ZephrinInterface.h"
+#include "rack/CabinetMgr.h"
 #include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
 #include "store/LoginWindow.h"
+#include "store/NotificationDialog.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
@@ -492,4 +497,257 @@ TEST_F (StoreWindow, TheAccountPagesUpdateGroupAsksTheUpdater)
     click (page.downloadButton);
     ASSERT_EQ (opener.launched.size(), 1);
     EXPECT_EQ (opener.launched[0][1], "https://www.example.com/d/z.tar.gz");
+}
+
+//==============================================================================
+namespace
+{
+/** The instance's main interface filling the plug-in window, on the client the stand-in serves. */
+class StoreInterface : public StoreWindow
+{
+protected:
+    void TearDown() override
+    {
+        // The instance deletes its rack after its interface.
+        ui.reset();
+        rack.reset();
+        StoreWindow::TearDown();
+    }
+
+    /** Builds the interface; with session, it starts the store session as a process's first
+        window does. */
+    ZephrinInterface& makeInterface (bool session, const juce::StringArray& arguments = {})
+    {
+        if (session)
+            ::unsetenv ("ZEPHRIN_NO_STORE_SESSION");
+
+        rack = std::make_unique<CabinetMgr> (&objects, false);
+        ui = std::make_unique<ZephrinInterface> (&objects, "2.7.0", nullptr, arguments);
+        ::setenv ("ZEPHRIN_NO_STORE_SESSION", "1", 1);
+        window->addAndMakeVisible (*ui);
+        ui->setBounds (window->getLocalBounds());
+        EXPECT_TRUE (waitFor ([this] { return ui->isShowing(); }));
+        return *ui;
+    }
+
+    /** Ends this interface and the client, and starts a fresh client, as a new process would. */
+    void restartAll()
+    {
+        ui.reset();
+        rack.reset();
+        restartClient();
+    }
+
+    /** A picture of the given size in the catalog's picture cache under the id. */
+    static void cachePicture (const juce::String& id, int w, int h, juce::Colour colour)
+    {
+        juce::Image picture (juce::Image::ARGB, w, h, true);
+        juce::Graphics (picture).fillAll (colour);
+        const auto folder = Catalog::GetImageCacheFolder();
+        folder.createDirectory();
+        auto file = folder.getChildFile (id + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+
+    /** Logs Ana in with her stored token and asks the store for her unread notifications. */
+    void fetchNotifications()
+    {
+        ZephrinWeb::TZephWebVars vars;
+        vars.username = "ana@example.com";
+        vars.accessToken = "tok-ana-1";
+        web().SetZephWebVars (vars);
+        {
+            const juce::ScopedLock sl (web());
+            web().actionQueue = juce::StringArray ("getNotifications");
+        }
+        web().HandleNextAction();
+    }
+
+    juce::StringArray seenPaths()
+    {
+        juce::StringArray paths;
+
+        for (auto& r : store->requests())
+            if (r["path"].toString().endsWith ("/read"))
+                paths.add (r["path"].toString());
+
+        return paths;
+    }
+
+    ZephrinObjects objects;
+    std::unique_ptr<CabinetMgr> rack;
+    std::unique_ptr<ZephrinInterface> ui;
+};
+}
+
+TEST_F (StoreInterface, ARefusedLogInOfTheCommandLineOpensTheLogInWindowOverTheInterface)
+{
+    // The standalone program is started with a user and, from the environment, a wrong password.
+    ::setenv ("ZEPHRIN_PASSWORD", "wrong-pass", 1);
+    auto& iface = makeInterface (true, { "-user", "ana@example.com", "-pass" });
+    ::unsetenv ("ZEPHRIN_PASSWORD");
+
+    ASSERT_TRUE (waitFor ([this] { return web().GetLoginWindow() != nullptr && web().GetLoginWindow()->IsShown(); }))
+        << messages.joinIntoString (",");
+    EXPECT_TRUE (messages.contains ("login_failed"));
+    auto& login = *web().GetLoginWindow();
+    EXPECT_EQ (login.parentComponent.getComponent(), &iface);
+    EXPECT_TRUE (iface.isParentOf (&login)) << "shown inside the interface's window";
+    EXPECT_EQ (login.emailEditor.getText(), "ana@example.com");
+    EXPECT_FALSE (login.msgDialog.isOpen()) << "the refusal that opened the window is no failure of it";
+
+    // The person types the right password and logs in: the session goes on.
+    clearByKeys (login.passwordEditor);
+    type (login.passwordEditor, "secret-one");
+    ASSERT_TRUE (settled (login));
+    click (login.loginButton);
+
+    ASSERT_TRUE (waitFor ([&] { return ! login.IsShown() && messages.contains ("got_user_info"); }))
+        << messages.joinIntoString (",");
+    EXPECT_TRUE (web().IsLoggedIn());
+    EXPECT_EQ (web().GetZephWebVars().accessToken, "tok-ana-1");
+    EXPECT_EQ (store->requestsTo ("/oauth/token").size(), 2);
+}
+
+TEST_F (StoreInterface, TheInterfaceOpensTheLogInWindowForARefusalOnlyWhenTheClientHasNone)
+{
+    struct Case
+    {
+        const char* name;
+        bool windowBefore;          // the client made (and closed) its window earlier
+        bool refusedCheck;          // the client's flag of a refused log-in is set
+        const char* message;
+        bool opens;
+    };
+
+    const Case cases[] = {
+        { "a refused log-in", false, false, "login_failed", true },
+        { "a refused log-in with a window made earlier", true, false, "login_failed", false },
+        { "no connection after a refused check", false, true, "no_internet", true },
+        { "no connection alone", false, false, "no_internet", false },
+        { "some other message", false, true, "logging_in", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartAll();
+        auto& iface = makeInterface (false);
+
+        if (c.windowBefore)
+        {
+            web().DoLoginWindow (&iface, false);
+            ASSERT_TRUE (waitFor ([this] { return web().GetLoginWindow()->IsShown(); }));
+            web().GetLoginWindow()->dialog->CloseDialog();
+        }
+
+        web().bConnectionFailure = c.refusedCheck;
+        web().sendActionMessage (c.message);
+        pumpMessagesUntil ([this] { return web().GetLoginWindow() != nullptr && web().GetLoginWindow()->IsShown(); }, c.opens ? 20000 : 300);
+
+        auto* login = web().GetLoginWindow();
+        EXPECT_EQ (login != nullptr && login->IsShown(), c.opens);
+
+        if (c.opens)
+            EXPECT_EQ (login->parentComponent.getComponent(), &iface);
+
+        EXPECT_EQ (web().bConnectionFailure.load(), c.refusedCheck && juce::String (c.message) != "no_internet")
+            << "the flag is cleared by the message it was kept for";
+    }
+}
+
+TEST_F (StoreInterface, EachUnreadNotificationAppearsOnceOverTheInterfaceAndIsMarkedRead)
+{
+    RecordingUrlOpener opener;
+    cachePicture ("5", 320, 120, juce::Colours::darkcyan);
+    cachePicture ("6", 200, 90, juce::Colours::darkorange);
+    auto& iface = makeInterface (false);
+
+    fetchNotifications();
+    ASSERT_TRUE (waitFor ([&] { return iface.notificationDialog != nullptr && iface.notificationDialog->IsShown(); }))
+        << messages.joinIntoString (",");
+
+    auto& dialog = *iface.notificationDialog;
+    EXPECT_EQ (dialog.frame->getTitle(), "New filter");
+    EXPECT_EQ (dialog.frame->getDialogId(), "notificationDlg");
+    EXPECT_TRUE (iface.isParentOf (&dialog));
+    EXPECT_EQ (dialog.imageView->getBounds(), juce::Rectangle<int> (5, 5, 320, 120));
+
+    // The text repeats the title below the picture, as wide as the picture.
+    juce::AttributedString text;
+    text.append ("New filter", juce::Font());
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (text, 320.0f);
+    const auto t = (int) layout.getHeight();
+    EXPECT_TRUE (dialog.description.isVisible());
+    EXPECT_EQ (dialog.description.getText(), "New filter");
+    EXPECT_EQ (dialog.description.getBounds(), juce::Rectangle<int> (5, 130, 320, t + 15));
+    EXPECT_EQ (dialog.getBounds().getWidth(), 330);
+    EXPECT_EQ (dialog.getBounds().getHeight(), 120 + t + 25);
+    savePng (*window, "notification.png");
+
+    ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 1; }));
+    EXPECT_EQ (seenPaths()[0], "/api/notifications/101/read") << "read when shown";
+
+    // A click on the picture opens the link and leaves the notification up; one on the text does not.
+    click (*dialog.imageView);
+    click (dialog.description);
+    ASSERT_EQ (opener.launched.size(), 1);
+    EXPECT_EQ (opener.launched[0][1], "https://www.example.com/p/1");
+    EXPECT_TRUE (dialog.IsShown());
+
+    // Closed; the next fetch brings only the one not yet read.
+    click (*dialog.frame->getCloseButton());
+    ASSERT_TRUE (waitFor ([&] { return ! dialog.IsShown(); }));
+    messages.clear();
+    fetchNotifications();
+    ASSERT_TRUE (waitFor ([&] { return dialog.IsShown() && dialog.frame->getTitle() == "Sale"; }));
+    EXPECT_EQ (dialog.imageView->getBounds(), juce::Rectangle<int> (5, 5, 200, 90));
+    ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 2; }));
+    EXPECT_EQ (seenPaths()[1], "/api/notifications/102/read");
+
+    click (*dialog.frame->getCloseButton());
+    ASSERT_TRUE (waitFor ([&] { return ! dialog.IsShown(); }));
+    fetchNotifications();
+    ASSERT_TRUE (waitFor ([&] { return store->requestsTo ("/api/notifications").size() == 3; }));
+    pumpMessages (200);
+    EXPECT_FALSE (dialog.IsShown()) << "nothing left unread";
+    EXPECT_EQ (seenPaths().size(), 2);
+}
+
+TEST_F (StoreInterface, ANotificationWaitsForItsPictureAndIsNotShownWhileTheWindowIsHidden)
+{
+    auto& iface = makeInterface (false);
+
+    // Hidden: the notification waits in the client's list.
+    iface.setVisible (false);
+    fetchNotifications();
+    ASSERT_TRUE (waitFor ([&] { return messages.contains ("notifications_received"); }));
+    pumpMessages (100);
+    EXPECT_EQ (iface.notificationDialog, nullptr);
+    EXPECT_EQ (web().GetNotifications().size(), 2);
+
+    // Shown, with no picture in the cache: the picture is asked for and the dialog waits for it.
+    iface.setVisible (true);
+    iface.ShowAnyNotifications();
+    ASSERT_NE (iface.notificationDialog, nullptr);
+    auto& dialog = *iface.notificationDialog;
+    EXPECT_FALSE (dialog.IsShown());
+    {
+        const juce::ScopedLock sl (web().requestLock);
+        EXPECT_TRUE (web().requestedImages.contains ("5"));
+    }
+
+    web().sendActionMessage (ZM_IMAGE_DOWNLOADED + "6");
+    pumpMessages (100);
+    EXPECT_FALSE (dialog.IsShown()) << "another picture's arrival changes nothing";
+
+    cachePicture ("5", 64, 48, juce::Colours::darkcyan);
+    web().sendActionMessage (ZM_IMAGE_DOWNLOADED + "5");
+    ASSERT_TRUE (waitFor ([&] { return dialog.IsShown(); }));
+    EXPECT_EQ (dialog.frame->getTitle(), "New filter");
+    ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 1; }));
+    EXPECT_EQ (web().GetNotifications().size(), 1) << "the shown one left the list";
 }
