@@ -521,8 +521,10 @@ protected:
         if (session)
             ::unsetenv ("ZEPHRIN_NO_STORE_SESSION");
 
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        ui = std::make_unique<ZephrinInterface> (&objects, "2.7.0", nullptr, arguments);
+        // Each interface gets a fresh instance context, as each plug-in instance has its own.
+        objects = std::make_unique<ZephrinObjects>();
+        rack = std::make_unique<CabinetMgr> (objects.get(), false);
+        ui = std::make_unique<ZephrinInterface> (objects.get(), "2.7.0", nullptr, arguments);
         ::setenv ("ZEPHRIN_NO_STORE_SESSION", "1", 1);
         window->addAndMakeVisible (*ui);
         ui->setBounds (window->getLocalBounds());
@@ -576,7 +578,7 @@ protected:
         return paths;
     }
 
-    ZephrinObjects objects;
+    std::unique_ptr<ZephrinObjects> objects;
     std::unique_ptr<CabinetMgr> rack;
     std::unique_ptr<ZephrinInterface> ui;
 };
