@@ -55,7 +55,7 @@ void NotificationDialog::stopListening()
         ZephrinWeb::mInstance->removeActionListener (this);
 }
 
-bool NotificationDialog::loadImage (bool fetch)
+bool NotificationDialog::loadImage()
 {
     auto* web = ZephrinWeb::getInstance();
 
@@ -63,7 +63,7 @@ bool NotificationDialog::loadImage (bool fetch)
         return false;
 
     auto item = notificationItem();
-    return web->catalog->GetImage (item, notification.imageID, image, fetch, false) && image.isValid();
+    return web->catalog->GetImage (item, notification.imageID, image, false, false) && image.isValid();
 }
 
 void NotificationDialog::DoNotification (juce::Component* parent, ZephrinWeb::TNotification& shown)
@@ -72,7 +72,15 @@ void NotificationDialog::DoNotification (juce::Component* parent, ZephrinWeb::TN
     parentComponent = parent;
     notification = shown;
 
-    if (loadImage (true))
+    // No picture can ever come for an id the cache cannot name.
+    if (! Catalog::IsPlainImageId (notification.imageID))
+    {
+        dropAndShowNext();
+        return;
+    }
+
+    // One request for a missing picture: the cache is looked at without asking for it.
+    if (loadImage())
     {
         ShowDialog();
         return;
@@ -86,18 +94,38 @@ void NotificationDialog::DoNotification (juce::Component* parent, ZephrinWeb::TN
 
 void NotificationDialog::actionListenerCallback (const juce::String& message)
 {
-    if (! message.contains (ZM_IMAGE_DOWNLOADED))
+    const auto unusable = message.startsWith (ZephrinWeb::kImageUnusable);
+
+    if (! unusable && ! message.contains (ZM_IMAGE_DOWNLOADED))
         return;
 
-    if (message.fromFirstOccurrenceOf (ZM_IMAGE_DOWNLOADED, false, false).trim() != notification.imageID)
-        return;
+    const auto& prefix = unusable ? ZephrinWeb::kImageUnusable : ZM_IMAGE_DOWNLOADED;
 
-    if (loadImage (false))
-        ShowDialog();
-    else
-        juce::Logger::writeToLog ("Image donnloaded - but problem loading it?");
+    if (message.fromFirstOccurrenceOf (prefix, false, false).trim() != notification.imageID)
+        return;
 
     stopListening();
+
+    if (! unusable && loadImage())
+    {
+        ShowDialog();
+        return;
+    }
+
+    juce::Logger::writeToLog ("Image donnloaded - but problem loading it?");
+    dropAndShowNext();
+}
+
+void NotificationDialog::dropAndShowNext()
+{
+    // Left first in the list, it would stand before every later notification for ever. It was
+    // never seen, so it gets no read mark.
+    auto* web = ZephrinWeb::getInstance();
+    web->DropNotification (notification.id);
+    auto unread = web->GetNotifications();
+
+    if (! unread.isEmpty() && parentComponent != nullptr)
+        DoNotification (parentComponent.getComponent(), unread.getReference (0));
 }
 
 void NotificationDialog::ShowDialog()

@@ -35,7 +35,8 @@ public:
     void resized() override;
     bool OnDialogClose (juce::String id) override;
 
-    /** While it waits for its picture: the web client's "downloaded_image_" of that picture. */
+    /** While it waits for its picture: the web client's "downloaded_image_" of that picture, or
+        its "unusable_image_" when the bytes that came are no picture. */
     void actionListenerCallback (const juce::String& message) override;
 
     /** Whether the frame is on screen. */
@@ -52,9 +53,11 @@ public:
     static const juce::String dialogId;
 
 private:
-    /** Loads the picture from the cache into image; with fetch, asks the client when it is missing. */
-    bool loadImage (bool fetch);
+    /** Loads the picture from the cache into image; false when it is missing or no picture. */
+    bool loadImage();
     void stopListening();
+    /** The notification can never be shown: drops it, unmarked, and goes on with the next. */
+    void dropAndShowNext();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotificationDialog)
 };

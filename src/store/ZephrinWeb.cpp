@@ -10,6 +10,7 @@ int ZephrinWeb::refCount = 0;
 
 const juce::String ZephrinWeb::kAccessTokenPlaceholder { "{ACCESS TOKEN}" };
 const juce::String ZephrinWeb::kAuthCodePlaceholder { "{AUTH_CODE}" };
+const juce::String ZephrinWeb::kImageUnusable { "unusable_image_" };
 
 namespace
 {

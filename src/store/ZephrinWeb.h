@@ -283,6 +283,9 @@ public:
     /** A copy of the unread notifications. */
     juce::Array<TNotification> GetNotifications();
 
+    /** Drops the notification from the list without marking it read: it can never be shown. */
+    void DropNotification (juce::String id);
+
     //==============================================================================
     /** One transfer: a product file, a picture or a sound preview, in progress or finished. */
     struct TZephrinDownload
@@ -552,6 +555,10 @@ public:
     /** The form boundary of the last log-in. */
     juce::String formBoundary { "ZephrinFormBoundary" };
 
+    /** Broadcast, followed by the picture's id, when a picture came whole but cannot be kept, so
+        whoever waits for it stops waiting. */
+    static const juce::String kImageUnusable;
+
     static const juce::String kAccessTokenPlaceholder;
     static const juce::String kAuthCodePlaceholder;
 
@@ -657,6 +664,8 @@ private:
     juce::StringArray pendingSeenIds;
 
     juce::Array<TNotification> notifications;
+    /** Ids shown or dropped in this session, kept out of later lists. */
+    juce::StringArray settledNotificationIds;
     /** Mirror of buyRequest.productsToBuy, so that many ids stay quick to add. */
     std::unordered_set<juce::String> productsToBuySet;
 

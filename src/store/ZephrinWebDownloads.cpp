@@ -546,8 +546,11 @@ bool ZephrinWeb::Thread_Handle_FinishedDownloads()
         {
             juce::MemoryInputStream stream (download.data, false);
 
+            // A picture that cannot be kept will not come right by waiting: its users hear so.
             if (catalog->SaveImage (download.id, stream))
                 arrived.add (ZM_IMAGE_DOWNLOADED + download.id);
+            else
+                arrived.add (kImageUnusable + download.id);
         }
         else if (download.type == "sound")
         {

@@ -67,6 +67,7 @@ void ZephrinWeb::SetNotificationSeen (juce::String id)
             return;
 
         notifications.remove (i);
+        settledNotificationIds.addIfNotAlreadyThere (id);
 
         // Each seen id goes out in turn, so a second one does not overwrite the first.
         if (zephWebVars.accessToken.isNotEmpty())
@@ -77,6 +78,17 @@ void ZephrinWeb::SetNotificationSeen (juce::String id)
 
         return;
     }
+}
+
+void ZephrinWeb::DropNotification (juce::String id)
+{
+    const juce::ScopedLock sl (*this);
+
+    for (int i = notifications.size(); --i >= 0;)
+        if (notifications.getReference (i).id == id)
+            notifications.remove (i);
+
+    settledNotificationIds.addIfNotAlreadyThere (id);
 }
 
 void ZephrinWeb::QueueNextSeenNotification()
@@ -278,6 +290,11 @@ void ZephrinWeb::ApplyNotifications (const juce::var& reply)
 
             TNotification n;
             n.id = item.getProperty ("id", {}).toString();
+
+            // Shown (its read mark may still be on its way) or dropped as unshowable: once is enough.
+            if (settledNotificationIds.contains (n.id))
+                continue;
+
             n.title = item.getProperty ("title", {}).toString();
             n.body = n.title;
             const auto image = item.getProperty ("image_id", 0);

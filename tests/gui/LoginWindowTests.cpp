@@ -737,10 +737,8 @@ TEST_F (StoreInterface, ANotificationWaitsForItsPictureAndIsNotShownWhileTheWind
     ASSERT_NE (iface.notificationDialog, nullptr);
     auto& dialog = *iface.notificationDialog;
     EXPECT_FALSE (dialog.IsShown());
-    {
-        const juce::ScopedLock sl (web().requestLock);
-        EXPECT_TRUE (web().requestedImages.contains ("5"));
-    }
+    ASSERT_TRUE (waitFor ([this] { return store->requestsTo ("/api/images/5").size() == 1; }))
+        << "the picture is asked of the store";
 
     web().sendActionMessage (ZM_IMAGE_DOWNLOADED + "6");
     pumpMessages (100);
@@ -752,4 +750,141 @@ TEST_F (StoreInterface, ANotificationWaitsForItsPictureAndIsNotShownWhileTheWind
     EXPECT_EQ (dialog.frame->getTitle(), "New filter");
     ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 1; }));
     EXPECT_EQ (web().GetNotifications().size(), 1) << "the shown one left the list";
+}
+
+namespace
+{
+    /** Ana's two notifications with the given picture ids and the second's link. */
+    juce::var twoNotifications (const juce::var& firstImageId, const juce::String& secondLink)
+    {
+        auto notes = juce::JSON::parse (R"([
+            { "id": 101, "title": "New filter", "link": "https://www.example.com/p/1", "has_read": false },
+            { "id": 102, "title": "Sale", "image_id": 66, "has_read": false } ])");
+        notes[0].getDynamicObject()->setProperty ("image_id", firstImageId);
+        notes[1].getDynamicObject()->setProperty ("link", secondLink);
+        auto* perUser = new juce::DynamicObject();
+        perUser->setProperty ("ana@example.com", notes);
+        return juce::var (perUser);
+    }
+
+    /** The first bytes of a PNG: a signature and a header that states a sane size, and no pixels. */
+    juce::MemoryBlock pngWithoutPixels()
+    {
+        juce::Image picture (juce::Image::RGB, 40, 30, true);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+        return juce::MemoryBlock (out.getData(), 33);
+    }
+}
+
+TEST_F (StoreInterface, ANotificationThatCanNeverShowIsDroppedUnmarkedAndTheNextOneShows)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var imageId;
+        const char* served;     // "text": bytes that are no picture; "header": a PNG without pixels
+    };
+
+    const Case cases[] = {
+        { "no picture id", juce::var(), nullptr },
+        { "a picture id no cache file can have", "../x", nullptr },
+        { "a picture that is no picture", 51, "text" },
+        { "a picture header without pixels", 52, "header" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restartAll();
+        cachePicture ("66", 120, 60, juce::Colours::darkorange);
+
+        auto* data = new juce::DynamicObject();
+        data->setProperty ("notifications", twoNotifications (c.imageId, "https://www.example.com/p/2"));
+
+        if (c.served != nullptr)
+        {
+            const auto bytes = juce::String (c.served) == "text" ? juce::MemoryBlock ("not a picture at all", 20) : pngWithoutPixels();
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("file", servedFile ("picture-" + c.imageId.toString(), bytes));
+            entry->setProperty ("type", "image/png");
+            auto* images = new juce::DynamicObject();
+            images->setProperty (c.imageId.toString(), juce::var (entry));
+            data->setProperty ("images", juce::var (images));
+        }
+
+        auto* command = new juce::DynamicObject();
+        command->setProperty ("reset", true);
+        command->setProperty ("data", juce::var (data));
+        ASSERT_TRUE (store->control (juce::var (command)));
+
+        auto& iface = makeInterface (false);
+        fetchNotifications();
+        ASSERT_TRUE (waitFor ([&] { return iface.notificationDialog != nullptr && iface.notificationDialog->IsShown(); }))
+            << messages.joinIntoString (",");
+        EXPECT_EQ (iface.notificationDialog->frame->getTitle(), "Sale");
+        ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 1; }));
+        EXPECT_EQ (seenPaths()[0], "/api/notifications/102/read") << "the one never shown gets no read mark";
+        EXPECT_TRUE (web().GetNotifications().isEmpty());
+
+        if (c.served != nullptr)
+            EXPECT_EQ (store->requestsTo ("/api/images/" + c.imageId.toString()).size(), 1);
+
+        // The store still lists it unread; it does not come back in this session.
+        click (*iface.notificationDialog->frame->getCloseButton());
+        messages.clear();
+        fetchNotifications();
+        ASSERT_TRUE (waitFor ([&] { return store->requestsTo ("/api/notifications").size() == 2; }));
+        pumpMessages (300);
+        EXPECT_FALSE (iface.notificationDialog->IsShown());
+        EXPECT_EQ (seenPaths().size(), 1);
+    }
+}
+
+TEST_F (StoreInterface, ANotificationIsShownOnceEvenWhenItsReadMarkDidNotReachTheStore)
+{
+    RecordingUrlOpener opener;
+    cachePicture ("61", 100, 50, juce::Colours::darkcyan);
+    cachePicture ("66", 120, 60, juce::Colours::darkorange);
+    auto* data = new juce::DynamicObject();
+    data->setProperty ("notifications", twoNotifications (61, "file:///etc/passwd"));
+    auto* command = new juce::DynamicObject();
+    command->setProperty ("data", juce::var (data));
+    ASSERT_TRUE (store->control (juce::var (command)));
+    ASSERT_TRUE (store->control (StoreStandIn::fault ("/api/notifications/101/read", { { "status", 500 } })));
+    auto& iface = makeInterface (false);
+
+    fetchNotifications();
+    ASSERT_TRUE (waitFor ([&] { return iface.notificationDialog != nullptr && iface.notificationDialog->IsShown(); }));
+    auto& dialog = *iface.notificationDialog;
+    EXPECT_EQ (dialog.frame->getTitle(), "New filter");
+    ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 1; }));
+    click (*dialog.frame->getCloseButton());
+    ASSERT_TRUE (waitFor ([&] { return ! dialog.IsShown(); }));
+
+    // The store kept 101 unread; the next list shows the other one.
+    fetchNotifications();
+    ASSERT_TRUE (waitFor ([&] { return dialog.IsShown(); }));
+    EXPECT_EQ (dialog.frame->getTitle(), "Sale");
+
+    // Its link is no web address: a click on the picture opens nothing.
+    click (*dialog.imageView);
+    EXPECT_TRUE (opener.launched.isEmpty());
+    EXPECT_TRUE (dialog.IsShown());
+}
+
+TEST_F (StoreInterface, NotificationsThatCameBeforeTheWindowWasSeenAppearAtItsFirstShow)
+{
+    cachePicture ("5", 80, 40, juce::Colours::darkcyan);
+    fetchNotifications();
+    ASSERT_TRUE (waitFor ([&] { return messages.contains ("notifications_received"); }));
+    ASSERT_EQ (web().GetNotifications().size(), 2);
+
+    // As the first window of the process.
+    ZephrinInterface::bInterfaceHasBeenSeen = false;
+    auto& iface = makeInterface (false);
+    ASSERT_TRUE (waitFor ([&] { return iface.notificationDialog != nullptr && iface.notificationDialog->IsShown(); }));
+    EXPECT_EQ (iface.notificationDialog->frame->getTitle(), "New filter");
+    ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 1; }));
+    EXPECT_EQ (seenPaths()[0], "/api/notifications/101/read");
 }
