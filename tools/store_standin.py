@@ -29,13 +29,24 @@ Files: "downloads" (product id -> entry, served at /api/products/<id>/builds/<bu
 /api/sounds/<id>); an entry has "file" (a path) or "text", "type", and "filename" or "disposition"
 (the raw Content-Disposition). GET /api/products/<ids>/prepare answers 200.
 
+Reviews: "reviews" (product id -> {"product_id", "avg_rating", "num_reviews", "data": [...]}) served
+at GET /api/products/<id>/reviews (404 for an id without an entry). Switches of an entry:
+"omit_product_id": true leaves "product_id" out, "generate": n adds n made-up reviews, "status": n
+answers that status, "raw": "text" answers that text (type text/html) instead of JSON.
+POST /api/reviews takes a strictly parsed JSON object (no NaN, no "\a" or other non-JSON escape)
+of "product_id" (number), "rating" (number 1 to 5), "title", "username", "comment" (non-empty
+texts): recorded in "posted_reviews" (per e-mail: the parsed objects) and added to the product's
+"reviews" entry (replacing the user's earlier one), 201; else 422 with "errors" (a body that is no
+JSON object: 400). "review_reply": {"status": n} answers that status instead, recording nothing.
+
 Test controls:
   POST /__control  {"path": "/api/me", "status": 500, "body": "raw text", "type": "text/html",
                     "stall": "headers" | "body", "after": n, "length": n, "redirect": "url",
                     "endless": true, "count": n, "nolength": true,
                     "disposition": "attachment; ...",
-                    "page": n}                       a fault for the next count requests of path
-                                                     (with "page": only of that page)
+                    "page": n, "delay": ms}          a fault for the next count requests of path
+                                                     (with "page": only of that page; a fault of
+                                                     only "delay" serves normally after the wait)
                    {"reset": true}                   drops every fault and the request log
                    {"user": "e-mail", "set": {...}}  changes fields of a user
                    {"data": {...}}                   replaces top-level entries of the data
@@ -161,6 +172,9 @@ class Handler(BaseHTTPRequestHandler):
                 if fault["count"] <= 0:
                     del STATE["faults"][path]
 
+        if fault is not None and set(fault) <= {"path", "count", "delay"}:
+            STOP.wait(fault.get("delay", 0) / 1000.0)
+            fault = None
         if fault is not None:
             return self.fault(fault)
         return self.serve(method, path, body)
@@ -270,6 +284,66 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(201, {"data": {"confirmation_number": number}})
         return None
 
+    def serve_reviews(self, method, path, body, user):
+        """The product reviews and the posting of a review; None for any other path."""
+        data = STATE["data"]
+        parts = path.split("/")
+        if method == "GET" and len(parts) == 5 and parts[1:3] == ["api", "products"] and parts[4] == "reviews":
+            with LOCK:
+                entry = data.get("reviews", {}).get(unquote(parts[3]))
+                entry = json.loads(json.dumps(entry)) if entry is not None else None
+            if entry is None:
+                return self.reply(404, {"message": "Not Found"})
+            if "raw" in entry:
+                return self.reply(int(entry.get("status", 200)), raw=entry["raw"].encode(), content_type="text/html")
+            if "status" in entry:
+                return self.reply(int(entry["status"]), {"message": "switched"})
+            reply = {k: v for k, v in entry.items() if k not in ("omit_product_id", "generate")}
+            reply.setdefault("product_id", int(parts[3]))
+            reply.setdefault("data", [])
+            for i in range(int(entry.get("generate", 0))):
+                reply["data"].append({"title": "Review %d" % i, "rating": 1 + i % 5, "comment": "Text of review %d" % i,
+                                      "username": "user%d" % i, "created_at": "2026-01-01 00:00:00"})
+            if entry.get("omit_product_id"):
+                reply.pop("product_id", None)
+            return self.reply(200, reply)
+        if method == "POST" and path == "/api/reviews":
+            special = data.get("review_reply")
+            if special:
+                return self.reply(int(special.get("status", 500)), {"message": "switched"})
+
+            def refuse_constant(name):
+                raise ValueError("not JSON: " + name)
+            try:
+                review = json.loads(body.decode("utf-8"), parse_constant=refuse_constant)
+            except ValueError as e:
+                return self.reply(400, {"message": "invalid JSON", "error": str(e)})
+            if not isinstance(review, dict):
+                return self.reply(400, {"message": "invalid JSON"})
+            errors = {}
+            if not isinstance(review.get("product_id"), int) or isinstance(review.get("product_id"), bool):
+                errors["product_id"] = ["The product id must be a number."]
+            rating = review.get("rating")
+            if not isinstance(rating, int) or isinstance(rating, bool) or not 1 <= rating <= 5:
+                errors["rating"] = ["The rating must be between 1 and 5."]
+            for key in ("title", "username", "comment"):
+                if not isinstance(review.get(key), str) or not review.get(key):
+                    errors[key] = ["The %s field is required." % key]
+            if errors:
+                return self.reply(422, {"message": "The given data was invalid.", "errors": errors})
+            with LOCK:
+                data.setdefault("posted_reviews", {}).setdefault(user["email"], []).append(review)
+                entry = data.setdefault("reviews", {}).setdefault(str(review["product_id"]), {"data": []})
+                entry.setdefault("data", [])
+                entry["data"] = [r for r in entry["data"] if r.get("username") != review["username"]]
+                entry["data"].append({"title": review["title"], "rating": rating, "comment": review["comment"],
+                                      "username": review["username"], "created_at": "2026-12-15 07:00:00"})
+                entry["num_reviews"] = len(entry["data"])
+                ratings = [r["rating"] for r in entry["data"] if isinstance(r.get("rating"), int)]
+                entry["avg_rating"] = sum(ratings) / max(1, len(ratings))
+            return self.reply(201, {"data": review})
+        return None
+
     def serve(self, method, path, body):
         data = STATE["data"]
         if method == "POST" and path == "/oauth/token":
@@ -291,6 +365,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(401, {"message": "Unauthenticated."})
 
         handled = self.serve_cart(method, path, user)
+        if handled is None:
+            handled = self.serve_reviews(method, path, body, user)
         if handled is not None:
             return handled
 

@@ -70,7 +70,8 @@ bool ZephrinWeb::HasWorkInHand() const
     const std::initializer_list<const TURLRequest*> records { &loginRequest, &tokenCheckRequest, &userInfoRequest,
                                                              &seenNotificationRequest, &notificationsRequest, &catalogRequest,
                                                              &userProductsRequest, &storeViewRequest, &ratingsRequest,
-                                                             &publishRequest, &cartRequest, &buyRequest };
+                                                             &publishRequest, &cartRequest, &buyRequest,
+                                                             &productReviewsRequest, &addReviewRequest };
 
     for (const auto* record : records)
         if (record->state != 0)
@@ -414,7 +415,7 @@ bool ZephrinWeb::ReadJsonReply (TURLRequest& record, juce::var& reply)
         return false;
     }
 
-    reply = juce::JSON::parse (text);
+    reply = ParseJson (text);
 
     if (! reply.isObject() && ! reply.isArray())
     {
@@ -423,6 +424,105 @@ bool ZephrinWeb::ReadJsonReply (TURLRequest& record, juce::var& reply)
     }
 
     return true;
+}
+
+namespace
+{
+    /** Copies JSON text, handing each escape (the character after a backslash, with the text
+        after it) to rewrite, which appends a replacement and returns true, or returns false to
+        keep the escape. Escapes are read in pairs, so an escaped backslash never starts one. */
+    template <typename Rewrite>
+    juce::String rewriteJsonEscapes (const juce::String& json, Rewrite&& rewrite)
+    {
+        juce::String out;
+        out.preallocateBytes (json.getNumBytesAsUTF8() + 8);
+
+        for (auto p = json.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c != '\\' || p.isEmpty())
+            {
+                out << juce::String::charToString (c);
+                continue;
+            }
+
+            const auto next = p.getAndAdvance();
+
+            if (! rewrite (next, p, out))
+                out << "\\" << juce::String::charToString (next);
+        }
+
+        return out;
+    }
+
+    int fourHexDigits (juce::CharPointer_UTF8 p)
+    {
+        int value = 0;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto digit = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+
+            if (digit < 0)
+                return -1;
+
+            value = (value << 4) + digit;
+        }
+
+        return value;
+    }
+}
+
+juce::var ZephrinWeb::ParseJson (const juce::String& text)
+{
+    // JUCE's reader turns the escaped halves of a character beyond U+FFFF (an emoji, as most
+    // servers write it) into two broken characters: such pairs are put back together first.
+    if (! text.containsIgnoreCase ("\\ud"))
+        return juce::JSON::parse (text);
+
+    return juce::JSON::parse (rewriteJsonEscapes (text, [] (juce::juce_wchar next, juce::CharPointer_UTF8& p, juce::String& out)
+    {
+        const auto high = next == 'u' ? fourHexDigits (p) : -1;
+
+        if (high < 0xd800 || high > 0xdbff)
+            return false;
+
+        const auto after = p + 4;
+
+        if (*after != '\\' || *(after + 1) != 'u')
+            return false;
+
+        const auto low = fourHexDigits (after + 2);
+
+        if (low < 0xdc00 || low > 0xdfff)
+            return false;
+
+        out << juce::String::charToString ((juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00)));
+        p = after + 6;
+        return true;
+    }));
+}
+
+juce::String ZephrinWeb::ReviewBody (const juce::String& productID, int rating, const juce::String& title,
+                                     const juce::String& username, const juce::String& comment)
+{
+    auto* body = new juce::DynamicObject();
+    body->setProperty ("product_id", productID.getLargeIntValue());
+    body->setProperty ("rating", rating);
+    body->setProperty ("title", title);
+    body->setProperty ("username", username);
+    body->setProperty ("comment", comment);
+
+    // JUCE writes U+0007 as "\a", which JSON lacks.
+    return rewriteJsonEscapes (juce::JSON::toString (juce::var (body), true), [] (juce::juce_wchar next, juce::CharPointer_UTF8&, juce::String& out)
+    {
+        if (next != 'a')
+            return false;
+
+        out << "\\u0007";
+        return true;
+    });
 }
 
 void ZephrinWeb::ReleaseRecord (TURLRequest& record)
@@ -487,6 +587,8 @@ void ZephrinWeb::run()
         {
             const juce::ScopedLock sl (*this);
             Thread_Handle_Publishing();
+            Thread_Handle_Review_Request();
+            Thread_Handle_AddReview();
             Thread_Handle_GetLatestReviews();
             Thread_Handle_CartRequest();
         }

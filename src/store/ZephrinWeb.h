@@ -287,6 +287,61 @@ public:
     void DropNotification (juce::String id);
 
     //==============================================================================
+    /** One written review of a product. */
+    struct TSingleProdReview
+    {
+        juce::String title;
+        int rating = 0;
+        juce::String comment;
+        /** The reviewer's public user name. */
+        juce::String username;
+        /** The store's text, unchanged. */
+        juce::String created_at;
+    };
+
+    /** The reviews of one product as one reply gave them. */
+    struct TProductReviews
+    {
+        /** The product that was asked for. */
+        juce::String product_id;
+        /** The complete reviews of the reply, in its order. */
+        juce::Array<TSingleProdReview> reviews;
+        double avg_rating = 0.0;
+        /** The store's count; it need not equal the size of reviews. */
+        int num_reviews = 0;
+    };
+
+    /** The product-reviews (GET) and add-review (POST) records. */
+    struct TProductReviewRequest : public TURLRequest
+    {
+        juce::String productID;
+        /** Counts the fillings, so the worker notices a request replaced while it had no lock. */
+        juce::int64 serial = 0;
+    };
+
+    /** With forceRefresh false and the product cached: copies its latest reviews and returns true.
+        Otherwise queues a fetch (with a token, for a store product id; one in flight is replaced)
+        and returns false; the reply is announced as ZM_PRODUCT_REVIEW + productID. */
+    bool GetProductReview (juce::String productID, TProductReviews& reviews, bool forceRefresh);
+
+    /** The latest cached review of the product written by the user; false (review untouched)
+        when there is none. */
+    bool GetReviewForUser (juce::String productID, juce::String username, TSingleProdReview& review);
+
+    /** Queues the posting of the logged-in user's review (replacing one not yet answered); after
+        the store took it the product's reviews are fetched again. Nothing without a token or for
+        an id that is not a store product id. */
+    void PostReview (juce::String productID, juce::String title, juce::String comment, int rating);
+
+    /** The review's JSON body: product id and rating as numbers, the texts as strings, U+0007
+        written as JSON knows it. */
+    static juce::String ReviewBody (const juce::String& productID, int rating, const juce::String& title,
+                                    const juce::String& username, const juce::String& comment);
+
+    /** A copy of the review cache, every reply in arrival order. */
+    juce::Array<TProductReviews> GetReviewCache();
+
+    //==============================================================================
     /** One transfer: a product file, a picture or a sound preview, in progress or finished. */
     struct TZephrinDownload
     {
@@ -522,6 +577,9 @@ public:
                                                                juce::StringPairArray* responseHeaders,
                                                                int* statusCode);
 
+    /** Parses a reply's JSON text, with escaped characters beyond U+FFFF read whole. */
+    static juce::var ParseJson (const juce::String& text);
+
     /** Reads the whole reply body as text; false (and why in error) when it broke off, was cut
         short or passed the cap. Worker thread. */
     bool ReadWholeBody (juce::WebInputStream& stream, juce::String& text, juce::String& error);
@@ -598,6 +656,13 @@ private:
     void Thread_Handle_Notifications();
     void Thread_Handle_Paged (TPagedRequest& record, int mode);
     void Thread_Handle_GetLatestReviews();
+    void Thread_Handle_Review_Request();
+    void Thread_Handle_AddReview();
+    /** Opens a review record; false when it was replaced meanwhile (then left queued for its new
+        request) or no stream came. The lock is held and released while it opens. */
+    bool OpenReviewRecord (TProductReviewRequest& record, const char* what);
+    /** Fills the head of a review record for a new request. The lock is held. */
+    void QueueReviewRecord (TProductReviewRequest& record, const juce::String& productID);
     void Thread_Handle_CartRequest();
     void Thread_Handle_BuyProduct();
     /** The order's status other than 201 and 422, or no connection: a failure the dialogs hear. */
@@ -670,6 +735,9 @@ private:
     std::unordered_set<juce::String> productsToBuySet;
 
     TPagedRequest catalogRequest, userProductsRequest, storeViewRequest;
+    TProductReviewRequest productReviewsRequest, addReviewRequest;
+    /** Every reviews reply, in arrival order; readers take a product's last element. */
+    juce::Array<TProductReviews> productReviews;
     TURLRequest ratingsRequest;
     TPublishRequest publishRequest;
     /** Set while a publish request is being sent, so its progress is reported. */
