@@ -888,3 +888,23 @@ TEST_F (StoreInterface, NotificationsThatCameBeforeTheWindowWasSeenAppearAtItsFi
     ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 1; }));
     EXPECT_EQ (seenPaths()[0], "/api/notifications/101/read");
 }
+
+TEST_F (StoreInterface, WithoutTextTheNotificationIsAsTallAsItsPicture)
+{
+    cachePicture ("71", 150, 70, juce::Colours::darkcyan);
+    auto& iface = makeInterface (false);
+
+    ZephrinWeb::TNotification quiet;
+    quiet.id = "201";
+    quiet.imageID = "71";
+    quiet.link = "https://www.example.com/q";
+    NotificationDialog dialog (nullptr);
+    dialog.DoNotification (&iface, quiet);
+
+    ASSERT_TRUE (waitFor ([&] { return dialog.IsShown(); }));
+    EXPECT_FALSE (dialog.description.isVisible());
+    EXPECT_EQ (dialog.imageView->getBounds(), juce::Rectangle<int> (5, 5, 150, 70));
+    EXPECT_EQ (dialog.getWidth(), 160);
+    EXPECT_EQ (dialog.getHeight(), 70);
+    savePng (*window, "notification-without-text.png");
+}
