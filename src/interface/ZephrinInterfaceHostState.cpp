@@ -5,6 +5,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "interface/CustomToolbarButton.h"
+#include "library/ZephLibrary.h"
 #include "performance/StoredNumbers.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
@@ -23,8 +24,7 @@ const juce::Identifier boringStuffNode ("boringStuff");
 const juce::Identifier cableMgrNode ("cableMgr");
 const juce::Identifier presetInfoNode ("presetInfo");
 
-/** The view, grouping and sort keys of the three library tabs, in the order they are written.
-    Their panels are not built yet: a host state hands them back as it gave them. */
+/** The view, grouping and sort keys of the three library tabs, in the order they are written. */
 juce::Array<juce::Identifier> libraryTabKeys()
 {
     juce::Array<juce::Identifier> keys;
@@ -132,6 +132,17 @@ void ZephrinInterface::writeBoringStuff (juce::ValueTree& settings)
     for (const auto& key : libraryTabKeys())
         if (keptBoringStuff.contains (key))
             settings.setProperty (key, keptBoringStuff[key], nullptr);
+
+    // A library tab's own view, grouping and sort win over what the last block held.
+    for (int type = 0; type < 3; ++type)
+    {
+        if (auto* tab = GetLibraryTab (type))
+        {
+            settings.setProperty ("LibViewType" + juce::String (type), (int) tab->viewType, nullptr);
+            settings.setProperty ("LibFilterType" + juce::String (type), (int) tab->filterType, nullptr);
+            settings.setProperty ("LibSortType" + juce::String (type), (int) tab->sortType, nullptr);
+        }
+    }
 
     settings.setProperty ("ActiveLibTab", keptBoringStuff.getWithDefault ("ActiveLibTab", 0), nullptr);
 }
@@ -333,6 +344,17 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
     for (const auto& key : libraryTabKeys())
         if (settings.hasProperty (key))
             keptBoringStuff.set (key, StoredNumbers::toInt (settings[key], 0));
+
+    for (int type = 0; type < 3; ++type)
+    {
+        if (auto* tab = GetLibraryTab (type))
+        {
+            const auto suffix = juce::String (type);
+            tab->SetViewType ((TLibViewType) StoredNumbers::toInt (settings["LibViewType" + suffix], 0));
+            tab->SetFilterType ((TZephFilterTypes) StoredNumbers::toInt (settings["LibFilterType" + suffix], 0));
+            tab->SetSortType ((TCatSortType) StoredNumbers::toInt (settings["LibSortType" + suffix], 0), false);
+        }
+    }
 
     keptBoringStuff.set ("ActiveLibTab", StoredNumbers::toInt (settings["ActiveLibTab"], 0));
 

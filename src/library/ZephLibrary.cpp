@@ -1,15 +1,342 @@
 #include "library/ZephLibrary.h"
 
-ZephLibrary::ZephLibrary (ZephrinObjects* context, TZephLibType libraryType)
+#include "core/JavaEngine.h"
+#include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
+#include "interface/SoftwareUpdater.h"
+#include "interface/ZephrinInterface.h"
+#include "library/BigLibView.h"
+#include "library/LibraryTable.h"
+#include "library/LibraryTableView.h"
+#include "library/SingleClickConcertinaPanelHeader.h"
+#include "rack/CabinetMgr.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/CartWindow.h"
+#include "widgets/ZephrinToggle.h"
+#include "store/ZephrinWeb.h"
+
+#include <cmath>
+
+std::function<juce::int64()> ZephLibrary::currentTimeMillis = [] { return juce::Time::currentTimeMillis(); };
+
+ZephLibrary::ZephLibrary (ZephrinObjects* context, TZephLibType type)
     : objects (context),
-      type (libraryType)
+      searchHeader (context),
+      libType (type)
 {
-    setSize (600, 400);
+    viewport = std::make_unique<juce::Viewport>();
+    addAndMakeVisible (*viewport);
+    addAndMakeVisible (searchHeader);
+    viewport->setViewedComponent (&concertina, false);
+    concertina.setBounds (concertina.getX(), concertina.getY(), 100, 1000);
+
+    GetCatalog().addActionListener (this);
+    searchHeader.addActionListener (this);
+
+    if (auto* cart = objects != nullptr && objects->cabinetMgr != nullptr ? objects->cabinetMgr->cartWindow.get() : nullptr;
+        cart != nullptr && libType == ZEPH_LIB_STORE)
+    {
+        cart->addActionListener (this);
+        cartSource = cart;
+    }
+    searchHeader.owner = this;
+
+    categoryNames.set ("Source", "Sources");
+    categoryNames.set ("Processor", "Processors");
+    categoryNames.set ("Effect", "Effects");
+    categoryNames.set ("Controller", "Controllers");
+    categoryNames.set ("Utility", "Utilities");
+    categoryNames.set ("Cv Processors", "CV Processors");
+
+    noItemsLabel = std::make_unique<juce::Label> ("noItems", "No Items Available.");
+    noItemsLabel->setFont (juce::Font (18.0f));
+    noItemsLabel->setJustificationType (juce::Justification::centredLeft);
+
+    if (auto tree = settingsTree(); tree.isValid())
+    {
+        sortType = (TCatSortType) (int) tree.getProperty ("sortType", 0);
+        filterType = (TZephFilterTypes) (int) tree.getProperty ("filterType", 1);
+    }
+
+    UpdatePanels();
+
+    bool ownedReceived = false;
+
+    {
+        auto& catalog = GetCatalog();
+        const juce::ScopedLock sl (catalog.lock);
+        ownedReceived = catalog.bOwnedReceived;
+    }
+
+    // A tab made after the owned products arrived has nothing left to wait for.
+    if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ! ownedReceived)
+    {
+        noItemsLabel->setText ("Loading", juce::dontSendNotification);
+        startTimer (100);
+    }
 }
 
-ZephLibrary::~ZephLibrary() = default;
+ZephLibrary::~ZephLibrary()
+{
+    removeAllPanels();
+
+    if (auto* web = ZephrinWeb::mInstance; web != nullptr && web->catalog != nullptr)
+        web->catalog->removeActionListener (this);
+
+    searchHeader.removeActionListener (this);
+
+    if (auto* cart = dynamic_cast<CartWindow*> (cartSource.getComponent()))
+        cart->removeActionListener (this);
+
+    noItemsLabel.reset();
+    viewport.reset();
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+Catalog& ZephLibrary::GetCatalog()
+{
+    return *ZephrinWeb::getInstance()->catalog;
+}
+
+juce::ValueTree ZephLibrary::settingsTree() const
+{
+    juce::ValueTree tree;
+    const auto index = (int) libType;
+
+    ZephrinPrefs::callIfAlive ([&tree, index] (ZephrinPrefs& prefs)
+    {
+        if (index >= 0 && index < prefs.settings.libpref.size())
+            tree = prefs.settings.libpref.getReference (index);
+    });
+
+    return tree;
+}
 
 void ZephLibrary::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff282828));
+    g.fillAll (juce::Colour (0xff272727));
+}
+
+void ZephLibrary::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    const auto top = juce::jmin (height, 40);
+    const auto rest = height - top;
+
+    searchHeader.setBounds (searchHeader.getX(), searchHeader.getY(), width, LibrarySearchHeader::kHeight);
+    viewport->setBounds (0, top, width, rest);
+
+    if (noItemsLabel->getParentComponent() != nullptr)
+    {
+        const auto x = juce::jmin (juce::jmax (width - 150, 0), 150);
+        noItemsLabel->setBounds (x, top, juce::jmax (width - 150, 0) - x, rest);
+        return;
+    }
+
+    const auto wanted = rest / 2 + 20 * concertina.getNumPanels();
+
+    if (wanted < rest)
+        concertina.setBounds (concertina.getX(), concertina.getY(), width, rest);
+    else
+        concertina.setBounds (concertina.getX(), concertina.getY(), width - viewport->getScrollBarThickness(), wanted);
+}
+
+//==============================================================================
+void ZephLibrary::SetSortType (TCatSortType sort, bool deferred)
+{
+    if (deferred)
+    {
+        if (sort == pendingSortType)
+            return;
+
+        pendingSortType = sort;
+        bPendingSort = true;
+        triggerAsyncUpdate();
+        return;
+    }
+
+    if (sort == sortType)
+        return;
+
+    sortType = sort;
+
+    if (auto tree = settingsTree(); tree.isValid())
+        tree.setProperty ("sortType", (int) sort, nullptr);
+
+    UpdatePanels();
+}
+
+void ZephLibrary::SetViewType (TLibViewType view)
+{
+    if (view == viewType)
+        return;
+
+    viewType = view;
+    searchHeader.viewToggle->setToggleState (view == LIB_VIEW_TABLE, juce::dontSendNotification);
+    searchHeader.viewToggle->setTooltip (view == LIB_VIEW_TABLE ? "List View" : "Icon View");
+    UpdatePanels();
+}
+
+void ZephLibrary::SetFilterType (TZephFilterTypes filter)
+{
+    if (filter == filterType)
+        return;
+
+    filterType = filter;
+
+    if (auto tree = settingsTree(); tree.isValid())
+        tree.setProperty ("filterType", (int) filter, nullptr);
+
+    UpdatePanels();
+}
+
+//==============================================================================
+void ZephLibrary::actionListenerCallback (const juce::String& message)
+{
+    if (message == PARTIAL_CATALOG_READY || message == "onSearch")
+    {
+        UpdatePanels();
+    }
+    else if (message == CATALOG_READY)
+    {
+        UpdatePanels();
+
+        if (libType == ZEPH_LIB_MODULES && ! bUpdateFound)
+            updateCheck();
+
+        if (objects != nullptr && objects->cabinetMgr != nullptr)
+            objects->cabinetMgr->RemoveOwnedProductsFromCart();
+    }
+    else if (message == SHOPPING_CART_CHANGED)
+    {
+        if (libType == ZEPH_LIB_STORE)
+            UpdatePanels();
+    }
+    else if (message == CATALOG_LOCAL_UPDATE)
+    {
+        if (libType == ZEPH_LIB_CABINETS)
+            UpdatePanels();
+    }
+    else if (message.contains (ZM_PRODUCT_DOWNLOADED))
+    {
+        if (libType == ZEPH_LIB_MODULES)
+            refreshDownloadedItem (message);
+    }
+}
+
+void ZephLibrary::updateCheck()
+{
+    TCatItemFilter owned;
+    owned.useOwned = true;
+    owned.wantOwned = true;
+
+    juce::Array<TCatItem> items;
+    GetCatalog().GetItems (items, &owned);
+
+    bool needsNewer = false;
+
+    for (const auto& item : items)
+    {
+        if ((item.productType == "modules" || item.productType == "presets") && item.compatibleBuild < item.revisionNumber)
+        {
+            needsNewer = true;
+            break;
+        }
+    }
+
+    if (! needsNewer)
+        return;
+
+    JavaEngine::Log ("User has modules which cannot be downloaded due to ZM not being the latest.");
+    auto* ui = objects != nullptr ? objects->mainInterface : nullptr;
+
+    if (ui != nullptr && ui->softwareUpdater != nullptr && ui->softwareUpdater->HasUpdate())
+        ui->DoMsgBox ("updateSoftwareNeeded", "Update Required",
+                      "One or more modules could not download because you do not have the latest version of Zephrin Zaviviv!  "
+                      "Would you like to download and install the latest version of Zephrin Zaviviv?",
+                      SafeMsgDialog::QuestionIcon, true, {});
+    else
+        JavaEngine::Log ("Skipping update dialog b/c new version of ZM is not available yet.");
+
+    bUpdateFound = true;
+}
+
+void ZephLibrary::refreshDownloadedItem (const juce::String& message)
+{
+    const auto productID = message.replace (ZM_PRODUCT_DOWNLOADED, {}).trim();
+    TCatItem item;
+
+    if (productID.isEmpty() || GetCatalog().GetItemByID (productID, item) < 0)
+        return;
+
+    for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
+    {
+        auto& record = panels.getReference (it.getKey());
+        TCatItem listed;
+
+        if (Catalog::GetItemByID (record.items, productID, listed) < 0)
+            continue;
+
+        Catalog::UpdateItemInList (record.items, item);
+
+        if (record.tileList != nullptr)
+            record.tileList->updateContent();
+
+        if (record.table != nullptr)
+            record.table->updateContent();
+    }
+
+    if (objects != nullptr && objects->cabinetMgr != nullptr)
+        objects->cabinetMgr->SwapAnyMissingModules();
+}
+
+void ZephLibrary::handleAsyncUpdate()
+{
+    if (bRebuildWaiting && rebuildHolds == 0)
+    {
+        bRebuildWaiting = false;
+        UpdatePanels();
+    }
+
+    if (auto* panel = pendingPanel.getComponent(); panel != nullptr && concertina.getIndexOfChildComponent (panel->getParentComponent()) >= 0)
+        concertina.setPanelSize (panel, concertina.getHeight(), false);
+
+    pendingPanel = nullptr;
+
+    if (bPendingSort)
+    {
+        const auto sort = pendingSortType;
+        bPendingSort = false;
+        pendingSortType = catSortNumTypes;
+        SetSortType (sort, false);
+    }
+}
+
+void ZephLibrary::timerCallback()
+{
+    const auto phase = std::fmod ((double) juce::Time::getMillisecondCounter() / 5000.0, 1.0);
+    const auto dots = (int) (8.0 * phase);
+    noItemsLabel->setText ("Loading" + juce::String::repeatedString (".", dots), juce::dontSendNotification);
+}
+
+//==============================================================================
+ZephLibrary::RebuildHold::RebuildHold (ZephLibrary& owner)
+    : tab (&owner)
+{
+    ++owner.rebuildHolds;
+}
+
+ZephLibrary::RebuildHold::~RebuildHold()
+{
+    if (tab == nullptr)
+        return;
+
+    if (--tab->rebuildHolds == 0 && tab->bRebuildWaiting)
+        tab->triggerAsyncUpdate();
 }

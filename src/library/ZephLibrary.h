@@ -1,8 +1,23 @@
 #pragma once
 
+#include "library/LibrarySearchHeader.h"
+#include "store/TCatItem.h"
+#include "store/TCatItemFilter.h"
+#include "store/TCatSortType.h"
+#include "ui/foundation/SafeDialogListener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 struct ZephrinObjects;
+class BigLibModel;
+class BigLibView;
+class Catalog;
+class LibraryTable;
+class LibraryTableView;
+class SingleClickConcertinaPanelHeader;
 
 /** The kinds of library the side tabs browse. */
 enum TZephLibType
@@ -12,21 +27,198 @@ enum TZephLibType
     ZEPH_LIB_CABINETS = 2
 };
 
-/** A library browser page of the side tabs: the store, the user's modules or the cabinets.
-    So far the page it stands on, empty, with its type for the tabs to find it by. */
-class ZephLibrary : public juce::Component
+/** How a library tab shows the items of a panel. */
+enum TLibViewType
+{
+    LIB_VIEW_TILES = 0,
+    LIB_VIEW_TABLE = 1
+};
+
+/** How a library tab groups its items into panels. */
+enum TZephFilterTypes
+{
+    ZEPH_FILTER_NONE = 0,
+    ZEPH_FILTER_CATEGORY = 1,
+    ZEPH_FILTER_PRICE = 2,
+    ZEPH_FILTER_RATING = 3,
+    ZEPH_FILTER_MANUFACTURER = 4,
+    ZEPH_FILTER_NAME = 5,
+    ZEPH_FILTER_NUM_TYPES = 6
+};
+
+/** The grouping menu's texts, indexed by the grouping ("Price " keeps its blank). */
+inline constexpr const char* zephFilterMenuTexts[ZEPH_FILTER_NUM_TYPES] = {
+    "None", "Category", "Price ", "Rating", "Manufacturer", "Name"
+};
+
+/** One library tab beside the rack (the store, the user's modules or the saved cabinets): a
+    search header over a concertina of group panels, each listing catalog items as tiles or as a
+    table. It rebuilds its panels from the catalog on the catalog's messages, on searching and on
+    every change of view, sort or grouping; it puts modules and cabinets into the rack, opens
+    store pages and fills the cart. Message thread only. */
+class ZephLibrary : public juce::Component,
+                    public juce::ActionListener,
+                    public juce::AsyncUpdater,
+                    public SafeDialogListener,
+                    public juce::Timer
 {
 public:
+    /** One group panel: its items in display order and the components that show them, which the
+        tab owns; a copy copies the references, never the components. */
+    struct TPanelView
+    {
+        juce::String name;
+        juce::Array<TCatItem> items;
+        juce::Component::SafePointer<BigLibView> tileList;
+        juce::WeakReference<BigLibModel> tileModel;
+        juce::Component::SafePointer<LibraryTable> table;
+        juce::WeakReference<LibraryTableView> tableModel;
+        juce::Component::SafePointer<SingleClickConcertinaPanelHeader> header;
+    };
+
+    /** A group of a grouping: its panel name and the condition it adds to the tab's. */
+    struct TGroup
+    {
+        juce::String name;
+        TCatItemFilter condition;
+    };
+
     ZephLibrary (ZephrinObjects* objects, TZephLibType type);
     ~ZephLibrary() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void actionListenerCallback (const juce::String& message) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
 
-    TZephLibType GetType() const noexcept  { return type; }
+    TZephLibType GetType() const noexcept  { return libType; }
+
+    //==============================================================================
+    /** Deferred: applied on the next pass of the message loop, the last request winning. */
+    void SetSortType (TCatSortType sort, bool deferred);
+    void SetViewType (TLibViewType view);
+    void SetFilterType (TZephFilterTypes filter);
+
+    //==============================================================================
+    /** Throws the panels away and builds them anew from the catalog, keeping the selection and
+        the open panel. While a menu or a tile's own click runs it only marks the rebuild, which
+        then follows on the message loop. */
+    void UpdatePanels();
+    void AddPanelType (juce::String name, TCatItemFilter& filter, juce::String searchText);
+    void AddPanelIfNotThereAlready (TPanelView& panel);
+
+    /** The conditions every panel of a tab type starts from. */
+    static TCatItemFilter BaseFilter (int tabType);
+
+    /** The groups of a grouping, with the catalog's category and maker names. */
+    static juce::Array<TGroup> MakeGroups (int filterType, const juce::StringArray& categories,
+                                           const juce::StringArray& manufacturers);
+
+    /** Sorts a list by the sort type's comparator; other values leave it as it is. */
+    static void SortItems (juce::Array<TCatItem>& items, int sortType);
+
+    /** The current time in milliseconds that the "New Or Updated" panel counts back from. */
+    static std::function<juce::int64()> currentTimeMillis;
+
+    //==============================================================================
+    /** The item of a panel's row; an empty item for a row outside the panel. Always true. */
+    bool GetItemOnList (juce::String panelName, int row, TCatItem& item);
+
+    /** The item of a panel's row read in place, or null; valid until the panels change. */
+    const TCatItem* FindItemOnList (const juce::String& panelName, int row);
+
+    int GetNumItemsOnList (const juce::String& panelName);
+
+    juce::Array<TCatItem> GetSelectedItems();
+    bool DoAction (TCatItem& item);
+    bool AddItem (TCatItem& item, bool newTransaction, bool rebuildIfNew);
+    void ShowStoreContextMenu (TCatItem& item, juce::Point<int> point);
+    void ShowModuleContextMenu (TCatItem& item, juce::Point<int> point);
+    void OnAddSelectedItemsToCart (bool add);
+    void OnFavoriteClickedOnSelected (bool favourite);
+    void UpdateItem (TCatItem& item, bool rebuild);
+    void OnSelectedTableItem (juce::TableListBox* table);
+
+    /** The gestures both views share: a click released without a drag, a double click, and the
+        description of a drag of rows. */
+    void OnItemClicked (const juce::String& panelName, int row, const juce::MouseEvent& event, juce::ListBox* list);
+    void OnItemDoubleClicked (const juce::String& panelName, int row, juce::ListBox* list);
+    juce::String DragDescriptionFor (const juce::String& panelName, const juce::SparseSet<int>& rows);
+
+    /** Whether the item's file path names an existing file (not a folder). */
+    static bool ItemFileExists (const TCatItem& item);
+
+    /** Whether the product is in the rack manager's cart; false without a cart. */
+    bool IsInCart (const TCatItem& item);
+
+    /** The store catalog of the process's web client. */
+    static Catalog& GetCatalog();
+
+    /** The panel title of a group name: its display name ("Sources"), else the name. */
+    juce::String TitleFor (const juce::String& name) const;
+
+    /** Keeps rebuilds waiting while it lives (a menu's modal loop, a tile's own click); the
+        last one to go sends the waiting rebuild to the message loop. */
+    struct RebuildHold
+    {
+        explicit RebuildHold (ZephLibrary& tab);
+        ~RebuildHold();
+
+        juce::Component::SafePointer<ZephLibrary> tab;
+    };
+
+    //==============================================================================
+    ZephrinObjects* objects = nullptr;
+    juce::ConcertinaPanel concertina;
+    std::unique_ptr<juce::Viewport> viewport;
+    juce::Component::SafePointer<juce::Component> pendingPanel;
+    LibrarySearchHeader searchHeader;
+    std::unique_ptr<juce::Label> noItemsLabel;
+    TLibViewType viewType = LIB_VIEW_TILES;
+    TCatSortType sortType = catSortNameAtoZ;
+    TZephFilterTypes filterType = ZEPH_FILTER_CATEGORY;
+    juce::HashMap<juce::String, TPanelView> panels;
+    juce::StringPairArray categoryNames { true };
+    TZephLibType libType;
+    bool bUpdateFound = false;
+    TCatSortType pendingSortType = catSortNumTypes;
+    bool bPendingSort = false;
+
+    /** How often the panels were built; tests read it. */
+    int panelBuilds = 0;
 
 private:
-    ZephrinObjects* objects = nullptr;
-    TZephLibType type;
+    /** The panel record of a name, read in place; null when there is none. */
+    const TPanelView* findPanel (const juce::String& panelName) const;
+
+    /** The settings tree of this tab, or an invalid tree. */
+    juce::ValueTree settingsTree() const;
+
+    void buildGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search);
+    TPanelView& recordFor (const juce::String& name);
+    void makeComponents (TPanelView& record);
+    void setCount (TPanelView& record, int count);
+    void refreshContents (TPanelView& record, bool tilesFirstOnly);
+    juce::Component* componentOf (const TPanelView& record) const;
+    void removeAllPanels();
+    void restoreSelection (const juce::Array<std::pair<TCatItem, juce::String>>& kept);
+    void showPanels (const juce::String& openPanel);
+    void updateCheck();
+    void refreshDownloadedItem (const juce::String& message);
+    juce::ListBox* listOf (const TPanelView& record) const;
+    void forEachSelectedRow (const std::function<bool (const juce::String& panelName, int row, int indexInPanel)>& visit);
+    void showUpdateMessage();
+    int showMenu (const juce::PopupMenu& menu, juce::Point<int> point);
+    void clearNewMark (TCatItem& item, juce::ListBox* list);
+
+    /** The cart whose changes the Store tab follows. */
+    juce::Component::SafePointer<juce::Component> cartSource;
+
+    juce::OwnedArray<juce::Component> panelParts;
+    juce::OwnedArray<LibraryTableView> tableModels;
+    int rebuildHolds = 0;
+    bool bRebuildWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephLibrary)
 };

@@ -8,6 +8,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "interface/ZephrinInterface.h"
+#include "library/ZephLibrary.h"
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/SnapshotManager.h"
@@ -394,7 +395,7 @@ TEST_F (HostState, ABlockOfOnlyAPatchGivesEveryWindowSettingItsDefault)
     EXPECT_EQ (presets->CurrentCollection(), "Mine") << "empty names leave the browser as it is";
     EXPECT_EQ (presets->CurrentCategory (false), "Bass");
 
-    // Keys of panels not built yet come back as they were given.
+    // The library tabs take their keys through their setters and write what they then hold.
     juce::ValueTree settings ("boringStuff");
     settings.setProperty ("Showing Library", false, nullptr);
     settings.setProperty ("LibViewType1", 2, nullptr);
@@ -410,7 +411,9 @@ TEST_F (HostState, ABlockOfOnlyAPatchGivesEveryWindowSettingItsDefault)
     EXPECT_EQ ((int) written["LibViewType1"], 2);
     EXPECT_EQ ((int) written["LibSortType2"], 5);
     EXPECT_EQ ((int) written["ActiveLibTab"], 3);
-    EXPECT_FALSE (written.hasProperty ("LibViewType0")) << "no keys of a tab that was never given";
+    EXPECT_EQ ((int) written["LibViewType0"], 0) << "a tab that was given nothing writes what it shows";
+    EXPECT_EQ (ui->GetLibraryTab (1)->viewType, 2);
+    EXPECT_EQ (ui->GetLibraryTab (2)->sortType, 5);
 }
 
 TEST_F (HostState, HidingThePerformPanelIsKept)

@@ -159,6 +159,59 @@ juce::var StoreStandIn::defaultData()
     })");
 }
 
+juce::var StoreStandIn::libraryData (int count, int categories, int makers)
+{
+    auto data = defaultData();
+    juce::Array<juce::var> products, owned;
+
+    const auto product = [] (int id, const juce::String& name, const juce::String& type, const juce::String& category,
+                             const juce::String& maker, int cents)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("id", id);
+        object->setProperty ("name", name);
+        object->setProperty ("type", type);
+        object->setProperty ("category", category);
+        object->setProperty ("manufacturer_name", maker);
+        object->setProperty ("base_price", "$" + juce::String (cents / 100) + "." + juce::String (cents % 100).paddedLeft ('0', 2));
+        object->setProperty ("package_name", "com.library.p" + juce::String (id));
+        object->setProperty ("class_name", "P" + juce::String (id));
+        object->setProperty ("current_build", 1);
+        return juce::var (object);
+    };
+
+    const char* const kinds[] = { "Osc", "Filter", "Delay", "Env", "Mixer" };
+
+    for (int id = 1; id <= count; ++id)
+    {
+        const auto index = id % juce::jmax (1, categories);
+        const auto category = index == 0 ? juce::String ("Source") : "Category " + juce::String (index + 1);
+        const auto cents = id % 3 == 0 ? 0 : 99 + 100 * (id % 60);
+        products.add (product (id, juce::String (kinds[id % 5]) + " " + juce::String (id), "modules", category,
+                               "Maker " + juce::String (id % juce::jmax (1, makers) + 1), cents));
+
+        if (id % 4 == 0)
+            owned.add (juce::JSON::parse ("{\"id\": " + juce::String (id) + ", \"compatible_build\": 1}"));
+    }
+
+    for (int hidden : { 154, 157 })
+        if (hidden > count)
+            products.add (product (hidden, "Hidden " + juce::String (hidden), "modules", "Source", "Maker 1", 500));
+
+    auto bundle = product (900, "Starter Bundle", "bundles", "Source", "Maker 1", 2999);
+    bundle.getDynamicObject()->setProperty ("products", juce::Array<juce::var> { 1, 2 });
+    products.add (bundle);
+    products.add (product (901, "Pad Presets", "presets", "Source", "Maker 2", 999));
+    owned.add (juce::JSON::parse ("{\"id\": 900, \"compatible_build\": 1}"));
+
+    auto* library = new juce::DynamicObject();
+    library->setProperty ("ana@example.com", owned);
+    data.getDynamicObject()->setProperty ("products", products);
+    data.getDynamicObject()->setProperty ("library", juce::var (library));
+    data.getDynamicObject()->setProperty ("page_size", 100);
+    return data;
+}
+
 //==============================================================================
 struct StoreStandInTest::Recorder : public juce::ActionListener
 {

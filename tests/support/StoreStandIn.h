@@ -40,6 +40,13 @@ public:
         tokens, the default client keys and two notifications for the first user. */
     static juce::var defaultData();
 
+    /** The default data with a generated catalog for the library: products 1 to count in the
+        categories "Source" and "Category 2" to "Category k" by makers "Maker 1" to
+        "Maker m", every third one free, plus the hidden ids 154 and 157, a bundle (id 900) of
+        products 1 and 2 and a preset pack (id 901); the first user owns every fourth product and
+        the bundle. */
+    static juce::var libraryData (int count, int categories, int makers);
+
 private:
     juce::var call (const juce::String& path, const juce::String& postBody);
 

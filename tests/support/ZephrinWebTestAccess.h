@@ -29,4 +29,22 @@ public:
         const juce::ScopedLock sl (web);
         return web.imageRequest.waitingIDs;
     }
+
+    /** A logged-in session whose user record has arrived, as the library sees it. */
+    static void setLoggedIn (ZephrinWeb& web, bool loggedIn)
+    {
+        web.bLoggedIn = loggedIn;
+        web.userInfo.bLoaded = loggedIn;
+    }
+
+    /** A product in the first download slot at that percentage; the slot is connected without a
+        stream, which the client's thread leaves alone. */
+    static void setDownloading (ZephrinWeb& web, const juce::String& productId, int percent)
+    {
+        const juce::ScopedLock sl (web);
+        auto* slot = web.downloadPool.slots[0];
+        slot->state = 2;
+        slot->download.id = productId;
+        slot->download.percentDone = percent;
+    }
 };

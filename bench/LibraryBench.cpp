@@ -1,0 +1,127 @@
+#include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
+#include "library/ZephLibrary.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
+
+#include <benchmark/benchmark.h>
+
+// The library tabs over 10,000 owned modules in 30 categories, grouped by category: one rebuild
+// of the Modules tab per keystroke of "osc fil" (goal: 50 ms a keystroke), beside one
+// GetItemsSorted of the same search (goal: 20 ms); the three tabs on one "catalog_ready"; and
+// painting the tab with its open panel.
+
+namespace
+{
+class LibraryCorpus
+{
+public:
+    static LibraryCorpus& get()
+    {
+        static LibraryCorpus corpus;
+        return corpus;
+    }
+
+    ZephLibrary& tab (int type)  { return *tabs[type]; }
+
+private:
+    LibraryCorpus()
+    {
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zephrin-library-bench", {});
+        home.createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ZephrinPrefs::addInstanceReference();
+
+        auto& catalog = *ZephrinWeb::getInstance()->catalog;
+        const char* const kinds[] = { "Osc", "Filter", "Delay", "Env", "Mixer", "Osc Filter", "Noise" };
+
+        for (int c = 0; c < 30; ++c)
+            catalog.AddCategory ("Category " + juce::String (c));
+
+        for (int id = 1; id <= 10000; ++id)
+        {
+            TCatItem item;
+            item.productID = juce::String (id);
+            item.name = juce::String (kinds[id % 7]) + " " + juce::String (id);
+            item.productType = "modules";
+            item.category = "Category " + juce::String (id % 30);
+            item.manufacturer = "Maker " + juce::String (id % 40);
+            item.bOwnedByUser = true;
+            item.revisionNumber = 1;
+            item.compatibleBuild = 1;
+            catalog.items.add (item);
+        }
+
+        for (auto type : { ZEPH_LIB_STORE, ZEPH_LIB_MODULES, ZEPH_LIB_CABINETS })
+        {
+            tabs.add (new ZephLibrary (nullptr, type));
+            tabs.getLast()->setSize (320, 700);
+        }
+    }
+
+    ~LibraryCorpus()
+    {
+        tabs.clear();
+        ZephrinWeb::deleteInstance();
+        ZephrinPrefs::releaseInstanceReference();
+        home.deleteRecursively();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::File home;
+    juce::OwnedArray<ZephLibrary> tabs;
+};
+
+const juce::String keystrokes[] = { "o", "os", "osc", "osc ", "osc f", "osc fi", "osc fil" };
+}
+
+static void BM_LibraryModulesRebuildPerKeystroke (benchmark::State& state)
+{
+    auto& modules = LibraryCorpus::get().tab (ZEPH_LIB_MODULES);
+    auto& editor = modules.searchHeader.searchBox->editor;
+    int i = 0;
+
+    for (auto _ : state)
+        editor.setText (keystrokes[i++ % 7], juce::sendNotification);
+
+    editor.setText ({}, juce::sendNotification);
+}
+BENCHMARK (BM_LibraryModulesRebuildPerKeystroke)->Unit (benchmark::kMillisecond);
+
+static void BM_LibraryGetItemsSortedOfTheSameSearch (benchmark::State& state)
+{
+    LibraryCorpus::get();
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    auto filter = ZephLibrary::BaseFilter (ZEPH_LIB_MODULES);
+    juce::Array<TCatItem> out;
+    int i = 0;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (catalog.GetItemsSorted (out, catSortNameAtoZ, &filter, keystrokes[i++ % 7]));
+}
+BENCHMARK (BM_LibraryGetItemsSortedOfTheSameSearch)->Unit (benchmark::kMillisecond);
+
+static void BM_LibraryThreeTabsOnCatalogReady (benchmark::State& state)
+{
+    auto& corpus = LibraryCorpus::get();
+
+    // As the catalog's broadcaster hands the message to each tab.
+    for (auto _ : state)
+        for (int type = 0; type < 3; ++type)
+            corpus.tab (type).actionListenerCallback (CATALOG_READY);
+}
+BENCHMARK (BM_LibraryThreeTabsOnCatalogReady)->Unit (benchmark::kMillisecond);
+
+static void BM_LibraryPaintTheOpenPanel (benchmark::State& state)
+{
+    auto& modules = LibraryCorpus::get().tab (ZEPH_LIB_MODULES);
+    juce::Image image (juce::Image::ARGB, modules.getWidth(), modules.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        modules.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (BM_LibraryPaintTheOpenPanel)->Unit (benchmark::kMillisecond);

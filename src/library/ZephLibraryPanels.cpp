@@ -1,0 +1,672 @@
+#include "library/ZephLibrary.h"
+
+#include "library/BigLibModel.h"
+#include "library/BigLibView.h"
+#include "library/LibraryTable.h"
+#include "library/LibraryTableView.h"
+#include "library/SingleClickConcertinaPanelHeader.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
+
+#include "store/CatItemSortByCompanyNameAtoZ.h"
+#include "store/CatItemSortByCompanyNameZToA.h"
+#include "store/CatItemSortByDateNewestToOldest.h"
+#include "store/CatItemSortByDateOldestToNewest.h"
+#include "store/CatItemSortByNameAtoZ.h"
+#include "store/CatItemSortByNameZToA.h"
+#include "store/CatItemSortByPriceHighToLow.h"
+#include "store/CatItemSortByPriceLowToHigh.h"
+#include "store/CatItemSortByRatingHighToLow.h"
+#include "store/CatItemSortByRatingLowToHigh.h"
+#include "store/CatItemSortBySubTypeAtoZ.h"
+#include "store/CatItemSortBySubTypeZToA.h"
+#include "store/CatItemSortByTagAtoZ.h"
+#include "store/CatItemSortByTagZtoA.h"
+#include "store/CatItemSortByTypeAtoZ.h"
+#include "store/CatItemSortByTypeZToA.h"
+
+namespace
+{
+constexpr juce::int64 kNewForMs = 604800000;
+
+template <typename Comparator>
+void sortWith (juce::Array<TCatItem>& items)
+{
+    Comparator comparator;
+    items.sort (comparator, false);
+}
+
+bool isHiddenId (const TCatItem& item)
+{
+    return item.productID == "154" || item.productID == "157";
+}
+
+void removeHiddenIds (juce::Array<TCatItem>& items)
+{
+    items.removeIf (isHiddenId);
+}
+
+TCatItemFilter withCondition (TCatItemFilter base, const TCatItemFilter& group)
+{
+    if (group.useCategory)
+    {
+        base.useCategory = true;
+        base.wantCategory = group.wantCategory;
+    }
+
+    if (group.usePrice)
+    {
+        base.usePrice = true;
+        base.minPrice = group.minPrice;
+        base.maxPrice = group.maxPrice;
+    }
+
+    if (group.useRating)
+    {
+        base.useRating = true;
+        base.minRating = group.minRating;
+        base.maxRating = group.maxRating;
+    }
+
+    if (group.wantManufacturer.isNotEmpty())
+        base.wantManufacturer = group.wantManufacturer;
+
+    if (group.useFirstLetter)
+    {
+        base.useFirstLetter = true;
+        base.firstLetterFrom = group.firstLetterFrom;
+        base.firstLetterTo = group.firstLetterTo;
+    }
+
+    return base;
+}
+
+juce::StringArray searchTermsOf (const juce::String& search)
+{
+    juce::StringArray terms;
+    terms.addTokens (search, " ", {});
+    terms.trim();
+    terms.removeEmptyStrings (true);
+    return terms;
+}
+}
+
+//==============================================================================
+TCatItemFilter ZephLibrary::BaseFilter (int tabType)
+{
+    TCatItemFilter filter;
+    filter.useUnderDevelopment = true;
+    filter.wantUnderDevelopment = false;
+    filter.useLocal = true;
+    filter.useOwned = true;
+
+    switch (tabType)
+    {
+        case ZEPH_LIB_MODULES:
+            filter.wantOwned = true;
+            filter.wantLocal = false;
+            filter.wantProductType = "modules";
+            break;
+
+        case ZEPH_LIB_CABINETS:
+            filter.wantOwned = true;
+            filter.wantLocal = true;
+            filter.wantProductType = "cabinets";
+            break;
+
+        default:
+            filter.wantOwned = false;
+            filter.wantLocal = false;
+            filter.useNotSoldIndividually = true;
+            filter.wantNotSoldIndividually = false;
+            filter.useHidden = true;
+            filter.wantHidden = false;
+            break;
+    }
+
+    return filter;
+}
+
+juce::Array<ZephLibrary::TGroup> ZephLibrary::MakeGroups (int mode, const juce::StringArray& categories,
+                                                          const juce::StringArray& manufacturers)
+{
+    juce::Array<TGroup> groups;
+
+    switch (mode)
+    {
+        case ZEPH_FILTER_NONE:
+            groups.add ({ "All", {} });
+            break;
+
+        case ZEPH_FILTER_CATEGORY:
+        {
+            groups.add ({ "All", {} });
+            juce::StringArray seen;
+
+            for (const auto& category : categories)
+            {
+                if (seen.contains (category))
+                    continue;
+
+                seen.add (category);
+                TGroup group { category, {} };
+                group.condition.useCategory = true;
+                group.condition.wantCategory = category;
+                groups.add (group);
+            }
+
+            break;
+        }
+
+        case ZEPH_FILTER_PRICE:
+            for (int band = 0; band < 6; ++band)
+            {
+                const auto low = band * 1000;
+                const auto high = band == 5 ? 10005001 : low + 1000;
+                TGroup group;
+                group.name = (band == 0 ? juce::String ("Free") : "$" + juce::String (low / 100)) + " - "
+                             + (band == 5 ? juce::String ("Max") : "$" + juce::String (high / 100));
+                group.condition.usePrice = true;
+                group.condition.minPrice = low;
+                group.condition.maxPrice = high;
+                groups.add (group);
+            }
+
+            break;
+
+        case ZEPH_FILTER_RATING:
+            for (int n = 0; n < 6; ++n)
+            {
+                TGroup group;
+                group.name = n == 0 ? juce::String ("No ratings") : juce::String (n) + " - " + juce::String (n + 1) + " star";
+                group.condition.useRating = true;
+                group.condition.minRating = (float) n;
+                group.condition.maxRating = (float) (n + 1);
+                groups.add (group);
+            }
+
+            break;
+
+        case ZEPH_FILTER_MANUFACTURER:
+            for (const auto& maker : manufacturers)
+            {
+                TGroup group { maker, {} };
+                group.condition.wantManufacturer = maker;
+
+                // An empty maker name would add no condition at all.
+                if (maker.isNotEmpty())
+                    groups.add (group);
+            }
+
+            break;
+
+        case ZEPH_FILTER_NAME:
+            for (char first = 'A'; first <= 'Y'; first += 3)
+            {
+                TGroup group;
+                const auto last = (char) juce::jmin ((int) 'Z', first + 2);
+                group.name = juce::String::charToString (first) + " - " + juce::String::charToString (last);
+                group.condition.useFirstLetter = true;
+                group.condition.firstLetterFrom = (juce::int8) first;
+                group.condition.firstLetterTo = (juce::int8) juce::jmin (first + 3, 'Z' + 1);
+                groups.add (group);
+            }
+
+            break;
+
+        default:
+            break;
+    }
+
+    return groups;
+}
+
+void ZephLibrary::SortItems (juce::Array<TCatItem>& items, int sort)
+{
+    switch (sort)
+    {
+        case catSortNameAtoZ:            sortWith<CatItemSortByNameAtoZ> (items); break;
+        case catSortNameZtoA:            sortWith<CatItemSortByNameZToA> (items); break;
+        case catSortPriceLowToHigh:      sortWith<CatItemSortByPriceLowToHigh> (items); break;
+        case catSortPriceHighToLow:      sortWith<CatItemSortByPriceHighToLow> (items); break;
+        case catSortRatingLowToHigh:     sortWith<CatItemSortByRatingHighToLow> (items); break;
+        case catSortRatingHighToLow:     sortWith<CatItemSortByRatingLowToHigh> (items); break;
+        case catSortTypeAtoZ:            sortWith<CatItemSortByTypeAtoZ> (items); break;
+        case catSortTypeZtoA:            sortWith<CatItemSortByTypeZToA> (items); break;
+        case catSortCategoryAtoZ:        sortWith<CatItemSortBySubTypeAtoZ> (items); break;
+        case catSortCategoryZtoA:        sortWith<CatItemSortBySubTypeZToA> (items); break;
+        case catSortDateNewestToOldest:  sortWith<CatItemSortByDateNewestToOldest> (items); break;
+        case catSortDateOldestToNewest:  sortWith<CatItemSortByDateOldestToNewest> (items); break;
+        case catSortManufacturerAtoZ:    sortWith<CatItemSortByCompanyNameAtoZ> (items); break;
+        case catSortManufacturerZtoA:    sortWith<CatItemSortByCompanyNameZToA> (items); break;
+        case catSortTagsAtoZ:            sortWith<CatItemSortByTagAtoZ> (items); break;
+        case catSortTagsZtoA:            sortWith<CatItemSortByTagZtoA> (items); break;
+        default:                         break;
+    }
+}
+
+juce::String ZephLibrary::TitleFor (const juce::String& name) const
+{
+    const auto& keys = categoryNames.getAllKeys();
+
+    for (int i = 0; i < keys.size(); ++i)
+        if (keys[i].equalsIgnoreCase (name))
+            return categoryNames.getAllValues()[i];
+
+    return name;
+}
+
+//==============================================================================
+juce::ListBox* ZephLibrary::listOf (const TPanelView& record) const
+{
+    if (viewType == LIB_VIEW_TABLE)
+        return record.table.getComponent();
+
+    return record.tileList.getComponent();
+}
+
+juce::Component* ZephLibrary::componentOf (const TPanelView& record) const
+{
+    if (record.tileList != nullptr)
+        return record.tileList.getComponent();
+
+    return record.table.getComponent();
+}
+
+void ZephLibrary::removeAllPanels()
+{
+    juce::Array<std::pair<juce::Component*, SingleClickConcertinaPanelHeader*>> headers;
+
+    for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
+    {
+        const auto& record = panels.getReference (it.getKey());
+        headers.add ({ componentOf (record), record.header.getComponent() });
+    }
+
+    for (int i = concertina.getNumPanels(); --i >= 0;)
+    {
+        auto* panel = concertina.getPanel (i);
+
+        // The holder listens to its header's mouse: that link goes before the holder does.
+        for (const auto& [component, header] : headers)
+            if (component == panel && header != nullptr)
+                if (auto* holder = header->getParentComponent())
+                    header->removeMouseListener (holder);
+
+        concertina.setCustomPanelHeader (panel, nullptr, false);
+        concertina.removePanel (panel);
+    }
+
+    pendingPanel = nullptr;
+    panelParts.clear();
+    tableModels.clear();
+    panels.clear();
+}
+
+ZephLibrary::TPanelView& ZephLibrary::recordFor (const juce::String& name)
+{
+    if (! panels.contains (name))
+    {
+        TPanelView record;
+        record.name = name;
+        panels.set (name, record);
+    }
+
+    return panels.getReference (name);
+}
+
+void ZephLibrary::makeComponents (TPanelView& record)
+{
+    const auto title = TitleFor (record.name);
+
+    if (viewType == LIB_VIEW_TABLE)
+    {
+        if (record.table == nullptr || record.tableModel == nullptr)
+        {
+            auto* model = tableModels.add (new LibraryTableView (this, record.name));
+            auto* table = static_cast<LibraryTable*> (panelParts.add (new LibraryTable (this)));
+            auto* header = static_cast<SingleClickConcertinaPanelHeader*> (panelParts.add (
+                new SingleClickConcertinaPanelHeader (&concertina, table, title)));
+            model->SetTable (table);
+            table->setModel (model);
+            record.table = table;
+            record.tableModel = model;
+            record.header = header;
+        }
+
+        return;
+    }
+
+    if (record.tileList == nullptr || record.tileModel == nullptr)
+    {
+        auto* model = new BigLibModel (this, record.name);
+        auto* list = static_cast<BigLibView*> (panelParts.add (new BigLibView (model)));
+        list->setName (record.name);
+        auto* header = static_cast<SingleClickConcertinaPanelHeader*> (panelParts.add (
+            new SingleClickConcertinaPanelHeader (&concertina, list, title)));
+        model->list = list;
+        record.tileList = list;
+        record.tileModel = model;
+        record.header = header;
+    }
+}
+
+void ZephLibrary::setCount (TPanelView& record, int count)
+{
+    if (auto* header = record.header.getComponent(); header != nullptr && header->itemCount != count)
+    {
+        header->itemCount = count;
+        header->repaint();
+    }
+}
+
+void ZephLibrary::refreshContents (TPanelView& record, bool tilesFirstOnly)
+{
+    if (record.tileList != nullptr)
+    {
+        record.tileList->updateContent();
+
+        if (tilesFirstOnly)
+            return;
+    }
+
+    if (record.table != nullptr)
+        record.table->updateContent();
+}
+
+void ZephLibrary::AddPanelIfNotThereAlready (TPanelView& record)
+{
+    auto* component = componentOf (record);
+
+    if (component == nullptr)
+        return;
+
+    for (int i = 0; i < concertina.getNumPanels(); ++i)
+        if (concertina.getPanel (i) == component)
+            return;
+
+    concertina.addPanel (-1, component, false);
+    concertina.setCustomPanelHeader (component, record.header.getComponent(), false);
+    concertina.setPanelHeaderSize (component, 20);
+
+    if (auto* header = record.header.getComponent())
+        header->setBounds (0, 0, getWidth(), 20);
+}
+
+void ZephLibrary::buildGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search)
+{
+    auto& record = recordFor (group.name);
+    makeComponents (record);
+
+    auto filter = withCondition (base, group.condition);
+    GetCatalog().GetItems (record.items, &filter);
+
+    if (! record.items.isEmpty())
+        removeHiddenIds (record.items);
+
+    if (search.isNotEmpty())
+    {
+        const auto terms = searchTermsOf (search);
+
+        for (int i = record.items.size(); --i >= 0;)
+            if (! Catalog::MatchesSearch (record.items.getReference (i), terms))
+                record.items.remove (i);
+    }
+
+    SortItems (record.items, (int) sortType);
+    setCount (record, record.items.size());
+    refreshContents (record, false);
+
+    if (! record.items.isEmpty())
+        AddPanelIfNotThereAlready (record);
+}
+
+void ZephLibrary::AddPanelType (juce::String name, TCatItemFilter& filter, juce::String searchText)
+{
+    auto& record = recordFor (name);
+    record.name = name;
+    makeComponents (record);
+
+    auto copy = filter;
+    auto count = GetCatalog().GetItemsSorted (record.items, sortType, &copy, searchText);
+
+    if (count > 0)
+    {
+        removeHiddenIds (record.items);
+        count = record.items.size();
+    }
+
+    setCount (record, count);
+    refreshContents (record, true);
+
+    if (count != 0)
+        AddPanelIfNotThereAlready (record);
+}
+
+//==============================================================================
+void ZephLibrary::UpdatePanels()
+{
+    if (rebuildHolds > 0)
+    {
+        bRebuildWaiting = true;
+        return;
+    }
+
+    bRebuildWaiting = false;
+    ++panelBuilds;
+    const auto search = searchHeader.searchText;
+
+    // What was selected and which panel was open, found again by product id and name.
+    juce::Array<std::pair<TCatItem, juce::String>> kept;
+    juce::StringArray keptIds;
+    juce::String openPanel;
+
+    for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
+    {
+        const auto& record = panels.getReference (it.getKey());
+        juce::ListBox* list = viewType == LIB_VIEW_TILES
+                                ? (record.tileList != nullptr ? (juce::ListBox*) record.tileList.getComponent() : (juce::ListBox*) record.table.getComponent())
+                                : (juce::ListBox*) record.table.getComponent();
+
+        if (list != nullptr)
+        {
+            const auto rows = list->getSelectedRows();
+
+            for (int r = 0; r < rows.size(); ++r)
+            {
+                const auto row = rows[r];
+                const auto item = (juce::isPositiveAndBelow (row, record.items.size())) ? record.items.getReference (row) : TCatItem();
+
+                if (keptIds.contains (item.productID))
+                    continue;
+
+                keptIds.add (item.productID);
+                kept.add ({ item, record.name });
+            }
+        }
+
+        if (openPanel.isEmpty())
+            if (auto* component = componentOf (record); component != nullptr && component->getHeight() >= 21)
+                openPanel = record.name;
+    }
+
+    removeAllPanels();
+
+    auto& catalog = GetCatalog();
+    juce::StringArray categories, makers;
+    bool ownedReceived = false;
+
+    {
+        // The client's thread appends to these lists: copied under the catalog's lock.
+        const juce::ScopedLock sl (catalog.lock);
+        categories = libType == ZEPH_LIB_CABINETS ? catalog.localCategories : catalog.categories;
+        makers = catalog.manufacturers;
+        ownedReceived = catalog.bOwnedReceived;
+    }
+
+    if (libType == ZEPH_LIB_MODULES)
+    {
+        TCatItemFilter favourites;
+        favourites.useOwned = true;
+        favourites.wantOwned = true;
+        favourites.useFavorite = true;
+        favourites.wantFavorite = true;
+        favourites.useLocal = true;
+        favourites.wantLocal = false;
+        favourites.wantProductType = "modules";
+        AddPanelType ("Favorites", favourites, search);
+    }
+
+    const auto base = BaseFilter (libType);
+
+    for (const auto& group : MakeGroups (filterType, categories, makers))
+        buildGroupPanel (group, base, search);
+
+    if (libType == ZEPH_LIB_MODULES)
+    {
+        bool hideStore = false;
+        ZephrinPrefs::callIfAlive ([&hideStore] (ZephrinPrefs& prefs) { hideStore = prefs.settings.HideStoreOnLib; });
+
+        if (search.isNotEmpty() && ! hideStore)
+        {
+            TCatItemFilter store;
+            store.useOwned = true;
+            store.wantOwned = false;
+            store.useNotSoldIndividually = true;
+            store.wantNotSoldIndividually = false;
+            store.useHidden = true;
+            store.wantHidden = false;
+            store.useLocal = true;
+            store.wantLocal = false;
+            store.wantProductType = "modules";
+            AddPanelType ("Store", store, search);
+        }
+
+        TCatItemFilter recent;
+        recent.useMinAcquiredDate = true;
+        recent.minAcquiredDate = currentTimeMillis() - kNewForMs;
+        recent.wantProductType = "modules";
+        AddPanelType ("New Or Updated", recent, search);
+
+        TCatItemFilter development;
+        development.useUnderDevelopment = true;
+        development.wantUnderDevelopment = true;
+        development.wantProductType = "modules";
+        AddPanelType ("In Development", development, search);
+
+        TCatItemFilter beta;
+        beta.useInBeta = true;
+        beta.wantInBeta = true;
+        beta.wantProductType = "modules";
+        AddPanelType ("In Beta", beta, search);
+
+        TCatItemFilter approval;
+        approval.useNeedsApproval = true;
+        approval.wantNeedsApproval = true;
+        approval.wantProductType = "modules";
+        AddPanelType ("Needs Approval", approval, search);
+    }
+    else if (libType == ZEPH_LIB_STORE)
+    {
+        TCatItemFilter purchased;
+        purchased.useOwned = true;
+        purchased.wantOwned = true;
+        purchased.useNotSoldIndividually = true;
+        purchased.wantNotSoldIndividually = false;
+        purchased.useLocal = true;
+        purchased.wantLocal = false;
+        purchased.allowedProductTypes = { "bundles", "modules", "presets" };
+        AddPanelType ("Purchased", purchased, search);
+    }
+
+    restoreSelection (kept);
+    showPanels (openPanel);
+
+    if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ownedReceived)
+        stopTimer();
+}
+
+void ZephLibrary::restoreSelection (const juce::Array<std::pair<TCatItem, juce::String>>& kept)
+{
+    for (const auto& [item, name] : kept)
+    {
+        if (! panels.contains (name))
+            continue;
+
+        auto& record = panels.getReference (name);
+
+        if (viewType == LIB_VIEW_TABLE)
+        {
+            if (auto* model = record.tableModel.get())
+            {
+                auto copy = item;
+                model->SelectItem (copy);
+            }
+
+            continue;
+        }
+
+        if (record.tileModel == nullptr || record.tileList == nullptr)
+            continue;
+
+        for (int row = 0; row < record.items.size(); ++row)
+        {
+            if (record.items.getReference (row).productID == item.productID)
+            {
+                record.tileList->selectRow (row, false, false);
+                break;
+            }
+        }
+    }
+}
+
+void ZephLibrary::showPanels (const juce::String& openPanel)
+{
+    if (concertina.getNumPanels() == 0)
+    {
+        noItemsLabel->setText ("No Items Available", juce::dontSendNotification);
+        viewport->addAndMakeVisible (*noItemsLabel);
+        viewport->setViewedComponent (nullptr, false);
+        resized();
+        return;
+    }
+
+    if (noItemsLabel->getParentComponent() != nullptr)
+        noItemsLabel->getParentComponent()->removeChildComponent (noItemsLabel.get());
+
+    if (viewport->getViewedComponent() != &concertina)
+        viewport->setViewedComponent (&concertina, false);
+
+    concertina.setVisible (true);
+    resized();
+
+    juce::Component* toOpen = nullptr;
+
+    for (int i = 0; i < concertina.getNumPanels(); ++i)
+    {
+        auto* panel = concertina.getPanel (i);
+        juce::String name;
+
+        if (auto* tiles = dynamic_cast<BigLibView*> (panel); tiles != nullptr && tiles->GetModel() != nullptr)
+            name = tiles->GetModel()->panelName;
+        else if (auto* table = dynamic_cast<LibraryTable*> (panel); table != nullptr && table->GetModel() != nullptr)
+            name = table->GetModel()->panelName;
+
+        if (name.isEmpty() || ! panels.contains (name))
+            continue;
+
+        if (name == openPanel)
+            toOpen = panel;
+
+        concertina.setMaximumPanelSize (panel, 20000);
+    }
+
+    if (toOpen == nullptr)
+    {
+        toOpen = concertina.getPanel (0);
+        pendingPanel = toOpen;
+        triggerAsyncUpdate();
+    }
+
+    concertina.setPanelSize (toOpen, concertina.getHeight(), false);
+}

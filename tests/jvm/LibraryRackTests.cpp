@@ -1,0 +1,177 @@
+#include "jvm/support/InterfacePatchTest.h"
+#include "jvm/support/ScreenPointer.h"
+
+#include "core/ZephrinConstants.h"
+#include "library/BigLibItem.h"
+#include "library/BigLibView.h"
+#include "library/ZephLibrary.h"
+#include "performance/TabbedPanel.h"
+#include "rack/CabinetMgrViewport.h"
+#include "rack/Module.h"
+#include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
+#include "support/MessageLoop.h"
+#include "support/ScriptedMenu.h"
+
+// A person puts owned modules from the Modules tab into the rack with the real pointer.
+
+namespace
+{
+class LibraryIntoRack : public InterfacePatchTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE (InterfacePatchTest::SetUp());
+
+        if (! pointer.usable())
+            GTEST_SKIP() << "no screen that takes faked input";
+
+        pointer.quietErrors();
+        auto& catalog = *ZephrinWeb::getInstance()->catalog;
+
+        for (const auto* name : { "GainModule", "SourceModule" })
+        {
+            TCatItem item;
+            item.productID = name;
+            item.name = juce::String (name) == "GainModule" ? "Gain Osc" : "Source Filter";
+            item.productType = "modules";
+            item.category = "Source";
+            item.fullyQualifiedPackage = "zephrintest/" + juce::String (name);
+            item.filePath = juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile (juce::String (name) + ".module").getFullPathName();
+            item.bOwnedByUser = true;
+            item.revisionNumber = 1;
+            item.compatibleBuild = 1;
+            catalog.InsertItem (item);
+        }
+
+        catalog.AddCategory ("Source");
+
+        window.setOpaque (true);
+        window.setBounds (0, 0, 1265, 700);
+        ui->setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (*ui);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+        pointer.quietErrors();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; }, 20000));
+
+        ui->tabbedPanel->setCurrentTabIndex (TabbedPanel::libraryTabPosition (ZEPH_LIB_MODULES));
+        modules = ui->GetLibraryTab (ZEPH_LIB_MODULES);
+        ASSERT_NE (modules, nullptr);
+        modules->UpdatePanels();
+        rack->undoManager.clearUndoHistory();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return tile (0) != nullptr && tile (0)->isShowing(); }, 20000));
+    }
+
+    void TearDown() override
+    {
+        pointer.button (1, false);
+        window.removeChildComponent (ui.get());
+        window.removeFromDesktop();
+        InterfacePatchTest::TearDown();
+    }
+
+    BigLibItem* tile (int row)
+    {
+        auto* list = modules->panels["All"].tileList.getComponent();
+        return list != nullptr ? dynamic_cast<BigLibItem*> (list->getComponentForRowNumber (row)) : nullptr;
+    }
+
+    /** A point of a tile's free area (its name line), on the screen. */
+    juce::Point<int> onTile (int row)
+    {
+        auto* t = tile (row);
+        return t->localPointToGlobal (juce::Point<int> (120, 40));
+    }
+
+    int modulesIn (Cabinet* c) const  { return c->getNumModules(); }
+
+    ScreenPointer pointer;
+    juce::Component window;
+    ZephLibrary* modules = nullptr;
+};
+}
+
+TEST_F (LibraryIntoRack, DoubleClickingAnOwnedModuleAddsItAndOneUndoTakesItOut)
+{
+    const auto before = modulesIn (cabinet);
+    ASSERT_EQ (tile (0)->item.productID, "GainModule");
+
+    pointer.moveTo (onTile (0));
+    pumpMessages (100);
+
+    for (int click = 0; click < 2; ++click)
+    {
+        pointer.button (1, true);
+        pointer.button (1, false);
+    }
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 1; }, 20000));
+    EXPECT_TRUE (rack->undoManager.canUndo());
+    rack->undoManager.undo();
+    EXPECT_EQ (modulesIn (cabinet), before) << "one undo step removes it";
+}
+
+TEST_F (LibraryIntoRack, TypingNarrowsThePanelsAndTheirCounts)
+{
+    auto& editor = modules->searchHeader.searchBox->editor;
+    pointer.moveTo (editor.localPointToGlobal (editor.getLocalBounds().getCentre()));
+    pointer.button (1, true);
+    pointer.button (1, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }, 20000));
+
+    for (const auto* key : { "o", "s", "c" })
+        pointer.tap (key);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modules->searchHeader.searchText == "osc"; }, 20000));
+    EXPECT_EQ (modules->GetNumItemsOnList ("All"), 1);
+    ASSERT_NE (modules->panels["All"].header, nullptr);
+    EXPECT_EQ (modules->panels["All"].header->itemCount, 1);
+}
+
+TEST_F (LibraryIntoRack, DraggingATileIntoACabinetAddsTheModuleWhereItIsDropped)
+{
+    const auto before = modulesIn (cabinet);
+    auto* rackView = ui->GetCabinetMgrViewport();
+    ASSERT_NE (rackView, nullptr);
+    const auto visible = cabinet->getScreenBounds().getIntersection (rackView->getScreenBounds());
+    ASSERT_FALSE (visible.isEmpty()) << "the user cabinet is in view";
+    const auto target = visible.getCentre();
+    const auto start = onTile (0);
+
+    pointer.moveTo (start);
+    pumpMessages (100);
+    pointer.button (1, true);
+    pumpMessages (50);
+
+    for (int step = 1; step <= 20; ++step)
+    {
+        pointer.moveTo (start + (target - start) * step / 20);
+        pumpMessages (20);
+    }
+
+    pointer.button (1, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 1; }, 20000));
+}
+
+TEST_F (LibraryIntoRack, AddAllSelectedToCabinetIsOneUndoStep)
+{
+    const auto before = modulesIn (cabinet);
+    auto* list = modules->panels["All"].tileList.getComponent();
+    ASSERT_NE (list, nullptr);
+    list->selectRow (0, false, true);
+    list->selectRow (1, false, false);
+
+    ScriptedMenu menus (1);
+    ScopedMenuPresenter presenter (menus);
+    auto item = *modules->FindItemOnList ("All", 0);
+    modules->ShowModuleContextMenu (item, { 10, 10 });
+
+    EXPECT_TRUE (menus.shown.containsAnyActiveItems());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 2; }, 20000));
+    rack->undoManager.undo();
+    EXPECT_EQ (modulesIn (cabinet), before) << "both go with one undo";
+    EXPECT_FALSE (rack->undoManager.canUndo());
+}

@@ -1,0 +1,124 @@
+#include "core/ZephrinConstants.h"
+#include "core/ZephrinObjects.h"
+#include "library/BigLibView.h"
+#include "widgets/ZephrinButton.h"
+#include "library/LibrarySearchHeader.h"
+#include "library/SingleClickConcertinaPanelHeader.h"
+#include "library/ZephLibrary.h"
+#include "rack/CabinetMgr.h"
+#include "settings/ZephrinPrefs.h"
+#include "store/ZephrinWeb.h"
+#include "support/MessageLoop.h"
+#include "support/StoreStandIn.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+// The library tabs over a catalog that a log-in and sync brought from the stand-in store.
+
+namespace
+{
+struct CatalogMessages : public juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override  { received.add (message); }
+    juce::StringArray received;
+};
+
+class LibraryOverStore : public StoreStandInTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreStandInTest::SetUp();
+        store = std::make_unique<StoreStandIn> (home().getChildFile ("library-store"), StoreStandIn::libraryData (40, 4, 3));
+        ASSERT_TRUE (store->isRunning());
+        pointClientAt (store->baseURL());
+        web().catalog->addActionListener (&catalogMessages);
+
+        ZephrinWeb::TZephWebVars vars;
+        vars.username = "ana@example.com";
+        vars.accessToken = "tok-ana-1";
+        web().SetZephWebVars (vars);
+        web().Start (nullptr, true, true, true);
+        ASSERT_TRUE (waitFor ([&] { return catalogMessages.received.contains (CATALOG_READY)
+                                           && catalogMessages.received.contains (INITIATED_USER_DOWNLOADS)
+                                           && web().GetUserInfo().bLoaded; }))
+            << catalogMessages.received.joinIntoString (",");
+
+        rack = std::make_unique<CabinetMgr> (&objects, false);
+        objects.cabinetMgr = rack.get();
+
+        for (auto type : { ZEPH_LIB_STORE, ZEPH_LIB_MODULES, ZEPH_LIB_CABINETS })
+        {
+            tabs.add (new ZephLibrary (&objects, type));
+            tabs.getLast()->setSize (320, 600);
+        }
+    }
+
+    void TearDown() override
+    {
+        tabs.clear();
+        rack.reset();
+
+        if (ZephrinWeb::mInstance != nullptr)
+            web().catalog->removeActionListener (&catalogMessages);
+
+        StoreStandInTest::TearDown();
+    }
+
+    int headerCount (ZephLibrary& tab, const juce::String& panel)
+    {
+        if (! tab.panels.contains (panel))
+            return 0;
+
+        auto* header = tab.panels[panel].header.getComponent();
+        return header != nullptr ? header->itemCount : -1;
+    }
+
+    CatalogMessages catalogMessages;
+    ZephrinObjects objects;
+    std::unique_ptr<CabinetMgr> rack;
+    juce::OwnedArray<ZephLibrary> tabs;
+};
+}
+
+TEST_F (LibraryOverStore, ASyncedCatalogFillsTheStoreAndModulesTabs)
+{
+    auto& storeTab = *tabs[0];
+    auto& modules = *tabs[1];
+
+    // 40 modules, every fourth owned; the hidden ids never show; the preset pack is for sale.
+    EXPECT_EQ (headerCount (storeTab, "All"), 31);
+    EXPECT_EQ (headerCount (storeTab, "Purchased"), 11) << "ten modules and the bundle";
+    EXPECT_EQ (headerCount (modules, "All"), 10);
+    EXPECT_EQ (headerCount (modules, "Source"), 10) << "every fourth id falls in the first category";
+
+    for (int row = 0; row < storeTab.GetNumItemsOnList ("All"); ++row)
+    {
+        const auto* item = storeTab.FindItemOnList ("All", row);
+        EXPECT_NE (item->productID, "154");
+        EXPECT_NE (item->productID, "157");
+    }
+
+    EXPECT_FALSE (modules.isTimerRunning()) << "the owned products arrived: no more Loading";
+
+    storeTab.SetSortType (catSortNameZtoA, false);
+    ASSERT_NE (storeTab.FindItemOnList ("All", 0), nullptr);
+    EXPECT_EQ (storeTab.FindItemOnList ("All", 0)->name, "Pad Presets");
+}
+
+TEST_F (LibraryOverStore, RefreshRescansCabinetsAloneAndAsksTheStoreOnTheOtherTabs)
+{
+    const auto catalogRequests = store->requestsTo ("/api/products").size();
+    catalogMessages.received.clear();
+
+    auto& cabinets = *tabs[2];
+    cabinets.searchHeader.buttonClicked (cabinets.searchHeader.refresh.get());
+    EXPECT_EQ (store->requestsTo ("/api/products").size(), catalogRequests) << "the store is not asked";
+    EXPECT_TRUE (waitFor ([&] { return catalogMessages.received.contains ("catalogLocalUpdate"); }));
+    EXPECT_EQ (store->requestsTo ("/api/products").size(), catalogRequests) << "the store is not asked";
+
+    auto& storeTab = *tabs[0];
+    storeTab.searchHeader.buttonClicked (storeTab.searchHeader.refresh.get());
+    EXPECT_TRUE (waitFor ([&] { return store->requestsTo ("/api/products").size() > catalogRequests; }));
+}
