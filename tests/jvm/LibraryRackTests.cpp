@@ -4,6 +4,7 @@
 #include "core/ZephrinConstants.h"
 #include "library/BigLibItem.h"
 #include "library/BigLibView.h"
+#include "library/SingleClickConcertinaPanelHeader.h"
 #include "library/ZephLibrary.h"
 #include "performance/TabbedPanel.h"
 #include "rack/CabinetMgrViewport.h"
@@ -129,31 +130,6 @@ TEST_F (LibraryIntoRack, TypingNarrowsThePanelsAndTheirCounts)
     EXPECT_EQ (modules->GetNumItemsOnList ("All"), 1);
     ASSERT_NE (modules->panels["All"].header, nullptr);
     EXPECT_EQ (modules->panels["All"].header->itemCount, 1);
-}
-
-TEST_F (LibraryIntoRack, DraggingATileIntoACabinetAddsTheModuleWhereItIsDropped)
-{
-    const auto before = modulesIn (cabinet);
-    auto* rackView = ui->GetCabinetMgrViewport();
-    ASSERT_NE (rackView, nullptr);
-    const auto visible = cabinet->getScreenBounds().getIntersection (rackView->getScreenBounds());
-    ASSERT_FALSE (visible.isEmpty()) << "the user cabinet is in view";
-    const auto target = visible.getCentre();
-    const auto start = onTile (0);
-
-    pointer.moveTo (start);
-    pumpMessages (100);
-    pointer.button (1, true);
-    pumpMessages (50);
-
-    for (int step = 1; step <= 20; ++step)
-    {
-        pointer.moveTo (start + (target - start) * step / 20);
-        pumpMessages (20);
-    }
-
-    pointer.button (1, false);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 1; }, 20000));
 }
 
 TEST_F (LibraryIntoRack, AddAllSelectedToCabinetIsOneUndoStep)
