@@ -9,8 +9,10 @@
 #include "library/LibraryTableView.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
+#include "store/CartListModel.h"
 #include "store/CartWindow.h"
 #include "store/Catalog.h"
+#include "store/TPackageDeal.h"
 #include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/MenuPresenter.h"
 
@@ -56,14 +58,7 @@ bool ZephLibrary::IsInCart (const TCatItem& item)
 {
     auto* cart = objects != nullptr && objects->cabinetMgr != nullptr ? objects->cabinetMgr->cartWindow.get() : nullptr;
 
-    if (cart == nullptr)
-        return false;
-
-    for (const auto& inCart : cart->items)
-        if (inCart.productID == item.productID)
-            return true;
-
-    return false;
+    return cart != nullptr && cart->cartListModel != nullptr && cart->cartListModel->InCart (item);
 }
 
 void ZephLibrary::forEachSelectedRow (const std::function<bool (const juce::String&, int, int)>& visit)
@@ -328,10 +323,39 @@ void ZephLibrary::OnAddSelectedItemsToCart (bool add)
         if (item.bOwnedByUser || item.not_sold_individually)
             return true;
 
-        if (add)
-            rack->AddToCart (item, true);
+        auto& catalog = GetCatalog();
+        juce::Array<TCatItem> required;
+        catalog.GetProductsRequiredFor (item.productID, required, false);
+
+        const auto apply = [rack, add] (TCatItem& product)
+        {
+            if (add)
+                rack->AddToCart (product, true);
+            else
+                rack->RemoveFromCart (product, true);
+        };
+
+        apply (item);
+
+        if (required.isEmpty())
+            return true;
+
+        TPackageDeal deal;
+
+        if (catalog.FindBetterDeal (required, deal))
+        {
+            for (auto& bundle : deal.bundles)
+                apply (bundle);
+
+            for (auto& single : deal.items)
+                apply (single);
+        }
         else
-            rack->RemoveFromCart (item, true);
+        {
+            for (auto& product : required)
+                if (! product.bOwnedByUser)
+                    apply (product);
+        }
 
         return true;
     });

@@ -7,6 +7,7 @@
 #include "library/ZephLibrary.h"
 #include "performance/TabbedPanel.h"
 #include "rack/Cabinet.h"
+#include "store/CartListModel.h"
 #include "store/CartWindow.h"
 #include "support/DisplayWidgetTestSupport.h"
 #include "support/MessageLoop.h"
@@ -137,10 +138,10 @@ TEST_F (LibraryActions, StoreMenuOffersWhatTheItemAllows)
     for (const auto& c : cases)
     {
         auto item = product ("77", c.what, c.type, c.owned, c.cents);
-        rack->cartWindow->items.clear();
+        rack->cartWindow->cartListModel->items.clear();
 
         if (c.inCart)
-            rack->cartWindow->items.add (item);
+            rack->cartWindow->cartListModel->items.add (item);
 
         auto& menu = scripted (0);
         store.ShowStoreContextMenu (item, { 10, 10 });
@@ -192,12 +193,12 @@ TEST_F (LibraryActions, CartEntriesFillAndEmptyTheCartAndInfoOpensTheStorePage)
 
     scripted (1);
     store.ShowStoreContextMenu (item, { 5, 5 });
-    ASSERT_EQ (rack->cartWindow->items.size(), 1);
-    EXPECT_EQ (rack->cartWindow->items[0].productID, "21");
+    ASSERT_EQ (rack->cartWindow->cartListModel->items.size(), 1);
+    EXPECT_EQ (rack->cartWindow->cartListModel->items[0].productID, "21");
 
     scripted (1);
     store.ShowStoreContextMenu (item, { 5, 5 });
-    EXPECT_TRUE (rack->cartWindow->items.isEmpty()) << "in the cart, the same entry takes it out";
+    EXPECT_TRUE (rack->cartWindow->cartListModel->items.isEmpty()) << "in the cart, the same entry takes it out";
 
     const auto pages = ui->shownActionItems;
     scripted (2);
@@ -397,4 +398,26 @@ TEST_F (LibraryActions, SavedViewSortAndGroupingComeBackThroughTheSetters)
     EXPECT_EQ ((int) written["LibViewType2"], 1);
     EXPECT_EQ ((int) written["LibFilterType2"], 0);
     EXPECT_EQ ((int) written["LibFilterType1"], 0) << "a missing key reads as 0";
+}
+
+TEST_F (LibraryActions, AddingToTheCartBringsWhatTheProductRequires)
+{
+    auto pack = product ("91", "Pad Pack", "modules", false, 1500);
+    pack.relatedProducts = { "92", "93" };
+    catalog().InsertItem (pack);
+    catalog().InsertItem (product ("92", "Needed Osc", "modules", false, 700));
+    catalog().InsertItem (product ("93", "Owned Filter", "modules", true, 900));
+    auto& store = tab (ZEPH_LIB_STORE);
+    select (store, "All", { "91" });
+
+    auto item = pack;
+    scripted (1);
+    store.ShowStoreContextMenu (item, { 5, 5 });
+
+    juce::StringArray ids;
+
+    for (const auto& inCart : rack->cartWindow->cartListModel->items)
+        ids.add (inCart.productID);
+
+    EXPECT_EQ (ids, juce::StringArray ({ "91", "92" })) << "the required product the user does not own joins it";
 }

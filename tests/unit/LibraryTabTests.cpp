@@ -3,6 +3,7 @@
 #include "core/ZephrinConstants.h"
 #include "library/BigLibItem.h"
 #include "library/LibrarySearchHeader.h"
+#include "store/CartListModel.h"
 #include "store/CartWindow.h"
 #include "support/DisplayWidgetTestSupport.h"
 #include "support/MessageLoop.h"
@@ -158,7 +159,7 @@ TEST_F (LibraryTab, CatalogReadyTakesOwnedProductsOutOfTheCartOnEveryTab)
     ASSERT_NE (rack->cartWindow, nullptr);
     rack->cartWindow->AddItem (owned, false);
     broadcast ("catalog_ready");
-    EXPECT_TRUE (rack->cartWindow->items.isEmpty());
+    EXPECT_TRUE (rack->cartWindow->cartListModel->items.isEmpty());
 }
 
 TEST_F (LibraryTab, HostileInputsLeaveATabWhole)
