@@ -82,10 +82,19 @@ static void BM_LibraryModulesRebuildPerKeystroke (benchmark::State& state)
     auto& editor = modules.searchHeader.searchBox->editor;
     int i = 0;
 
+    // The editor tells the header on the message loop, which the benchmark does not run: the
+    // keystroke's own work (the new search text, then the rebuild it asks for) is done here.
     for (auto _ : state)
-        editor.setText (keystrokes[i++ % 7], juce::sendNotification);
+    {
+        const auto& text = keystrokes[i++ % 7];
+        editor.setText (text, juce::dontSendNotification);
+        modules.searchHeader.searchText = text;
+        modules.UpdatePanels();
+    }
 
-    editor.setText ({}, juce::sendNotification);
+    editor.setText ({}, juce::dontSendNotification);
+    modules.searchHeader.searchText = {};
+    modules.UpdatePanels();
 }
 BENCHMARK (BM_LibraryModulesRebuildPerKeystroke)->Unit (benchmark::kMillisecond);
 

@@ -12,15 +12,24 @@
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
+#include "support/PrivateScreen.h"
 #include "support/ScriptedMenu.h"
 
 // A person puts owned modules from the Modules tab into the rack with the real pointer.
 
 namespace
 {
+// A loaded machine (the whole suite on a few cores) can take many seconds for what is quick alone.
+constexpr int kGenerousMs = 60000;
+
 class LibraryIntoRack : public InterfacePatchTest
 {
 protected:
+    // The pointer, the server's focus and the window's place are the test's alone: on a shared
+    // screen another test's window can lie over the tiles or take the keys between click and key.
+    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
+    static void TearDownTestSuite()  { PrivateScreen::stop(); }
+
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE (InterfacePatchTest::SetUp());
@@ -56,14 +65,14 @@ protected:
         window.setVisible (true);
         window.toFront (true);
         pointer.quietErrors();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; }, 20000));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; }, kGenerousMs));
 
         ui->tabbedPanel->setCurrentTabIndex (TabbedPanel::libraryTabPosition (ZEPH_LIB_MODULES));
         modules = ui->GetLibraryTab (ZEPH_LIB_MODULES);
         ASSERT_NE (modules, nullptr);
         modules->UpdatePanels();
         rack->undoManager.clearUndoHistory();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return tile (0) != nullptr && tile (0)->isShowing(); }, 20000));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return tile (0) != nullptr && tile (0)->isShowing(); }, kGenerousMs));
     }
 
     void TearDown() override
@@ -101,15 +110,9 @@ TEST_F (LibraryIntoRack, DoubleClickingAnOwnedModuleAddsItAndOneUndoTakesItOut)
     ASSERT_EQ (tile (0)->item.productID, "GainModule");
 
     pointer.moveTo (onTile (0));
-    pumpMessages (100);
+    pointer.click (1, 2);
 
-    for (int click = 0; click < 2; ++click)
-    {
-        pointer.button (1, true);
-        pointer.button (1, false);
-    }
-
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 1; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 1; }, kGenerousMs));
     EXPECT_TRUE (rack->undoManager.canUndo());
     rack->undoManager.undo();
     EXPECT_EQ (modulesIn (cabinet), before) << "one undo step removes it";
@@ -119,15 +122,16 @@ TEST_F (LibraryIntoRack, TypingNarrowsThePanelsAndTheirCounts)
 {
     auto& editor = modules->searchHeader.searchBox->editor;
     pointer.moveTo (editor.localPointToGlobal (editor.getLocalBounds().getCentre()));
-    pointer.button (1, true);
-    pointer.button (1, false);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }, 20000));
+    pointer.click (1, 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }, kGenerousMs));
 
     for (const auto* key : { "o", "s", "c" })
         pointer.tap (key);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return modules->searchHeader.searchText == "osc"; }, 20000));
-    EXPECT_EQ (modules->GetNumItemsOnList ("All"), 1);
+    // The text changes at once; the panels are rebuilt by the message that change posts.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modules->searchHeader.searchText == "osc"; }, kGenerousMs));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modules->GetNumItemsOnList ("All") == 1; }, kGenerousMs))
+        << modules->GetNumItemsOnList ("All") << " items listed for \"osc\"";
     ASSERT_NE (modules->panels["All"].header, nullptr);
     EXPECT_EQ (modules->panels["All"].header->itemCount, 1);
 }
@@ -146,7 +150,7 @@ TEST_F (LibraryIntoRack, AddAllSelectedToCabinetIsOneUndoStep)
     modules->ShowModuleContextMenu (item, { 10, 10 });
 
     EXPECT_TRUE (menus.shown.containsAnyActiveItems());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 2; }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 2; }, kGenerousMs));
     rack->undoManager.undo();
     EXPECT_EQ (modulesIn (cabinet), before) << "both go with one undo";
     EXPECT_FALSE (rack->undoManager.canUndo());

@@ -9,6 +9,7 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
+#include "support/ScriptedMenu.h"
 #include "support/StoreStandIn.h"
 #include "support/TestFolders.h"
 
@@ -121,4 +122,46 @@ TEST_F (LibraryOverStore, RefreshRescansCabinetsAloneAndAsksTheStoreOnTheOtherTa
     auto& storeTab = *tabs[0];
     storeTab.searchHeader.buttonClicked (storeTab.searchHeader.refresh.get());
     EXPECT_TRUE (waitFor ([&] { return store->requestsTo ("/api/products").size() > catalogRequests; }));
+}
+
+TEST_F (LibraryOverStore, TheStoreMenuAddsAndRemovesCartItemsAndOrdersAFreeProductAtTheStore)
+{
+    auto& storeTab = *tabs[0];
+    auto* list = storeTab.panels["All"].tileList.getComponent();
+    ASSERT_NE (list, nullptr);
+
+    const auto rowOf = [&] (const juce::String& id)
+    {
+        for (int row = 0; row < storeTab.GetNumItemsOnList ("All"); ++row)
+            if (storeTab.FindItemOnList ("All", row)->productID == id)
+                return row;
+
+        return -1;
+    };
+
+    struct Case { const char* what; const char* id; const char* entry; const char* path; };
+    const Case cases[] = {
+        { "a priced module goes into the cart", "5", "Add To Cart", "/api/cart/5" },
+        { "in the cart, the same entry takes it out", "5", "Remove From Cart", "/api/cart/5/delete" },
+        { "a free module is ordered at once", "3", "Add To Library", "/api/products/3/orders" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto row = rowOf (c.id);
+        ASSERT_GE (row, 0);
+        list->selectRow (row);
+        const auto callsBefore = store->requestsTo (c.path).size();
+
+        ScriptedMenu menus (1);
+        ScopedMenuPresenter presenter (menus);
+        auto item = *storeTab.FindItemOnList ("All", row);
+        storeTab.ShowStoreContextMenu (item, { 10, 10 });
+
+        juce::PopupMenu::MenuItemIterator first (menus.shown);
+        ASSERT_TRUE (first.next());
+        EXPECT_EQ (first.getItem().text, c.entry);
+        EXPECT_TRUE (waitFor ([&] { return store->requestsTo (c.path).size() == callsBefore + 1; })) << c.path;
+    }
 }

@@ -112,6 +112,17 @@ void ScreenPointer::button (int number, bool down)
     x->flush (x->display);
 }
 
+void ScreenPointer::click (int number, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        x->fakeButton (x->display, (unsigned int) number, True, CurrentTime);
+        x->fakeButton (x->display, (unsigned int) number, False, CurrentTime);
+    }
+
+    x->flush (x->display);
+}
+
 void ScreenPointer::key (const char* name, bool down)
 {
     const auto code = x->keysymToKeycode (x->display, x->stringToKeysym (name));

@@ -20,6 +20,9 @@ public:
 
     void moveTo (juce::Point<int> screenPoint);
     void button (int number, bool down);
+    /** Presses and releases a button `count` times. The presses reach the server in one write, so
+        it stamps them together: a double click stays one however late this process runs. */
+    void click (int number, int count);
     /** A key by its X name ("Down", "Return", "Control_L", "z"). */
     void key (const char* name, bool down);
     void tap (const char* name);
