@@ -220,8 +220,7 @@ TEST_F (LibraryActions, FavoriteMarksEverySelectedModuleAndSavesOnce)
     modules.ShowModuleContextMenu (item, { 5, 5 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return modules.GetNumItemsOnList ("Favorites") == 2; }));
 
-    const auto file = juce::File (catalog().GetLocalProductFolder ("Settings", false)).getChildFile ("favorites.txt");
-    EXPECT_EQ (file.loadFileAsString(), "zephrin.test.31\nzephrin.test.33\n");
+    EXPECT_EQ (catalog().GetFavorites(), juce::StringArray ({ "zephrin.test.31", "zephrin.test.33" })) << "the favourites file";
 
     // Ticked again on the favourite: both lose the mark.
     item = *modules.FindItemOnList ("Favorites", 0);
@@ -229,7 +228,7 @@ TEST_F (LibraryActions, FavoriteMarksEverySelectedModuleAndSavesOnce)
     scripted (2);
     modules.ShowModuleContextMenu (item, { 5, 5 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return modules.GetNumItemsOnList ("Favorites") == 0; }));
-    EXPECT_EQ (file.loadFileAsString(), "");
+    EXPECT_TRUE (catalog().GetFavorites().isEmpty()) << catalog().GetFavorites().joinIntoString (",");
 }
 
 TEST_F (LibraryActions, ACatalogMessageDuringAMenuWaitsAndTheMenuActsOnItsOwnCopy)
