@@ -3,6 +3,30 @@
 #include "core/ZephrinConstants.h"
 #include "media/PluginRack.h"
 
+#include <algorithm>
+#include <vector>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
+namespace
+{
+/** The event loop's file descriptors before any hosted editor existed: its own. Written once on
+    the message thread; read by a thread holding the message-manager lock. */
+struct OwnEventLoop
+{
+    bool known = false;
+    std::vector<int> fds;
+};
+
+OwnEventLoop& ownEventLoop()
+{
+    static OwnEventLoop own;
+    return own;
+}
+}
+
 ZephrinPluginHost::ZephrinPluginHost (ZephrinObjects* objects)
     : ZephrinComponent (objects, nullptr),
       juce::DocumentWindow ({}, juce::Colours::gold, juce::DocumentWindow::closeButton, true)
@@ -18,6 +42,7 @@ ZephrinPluginHost::ZephrinPluginHost (ZephrinObjects* objects)
 
 ZephrinPluginHost::~ZephrinPluginHost()
 {
+    serveHostedEditorsOnThisThread();
     masterReference.clear();
     HideEditor();
     hiddenForDialog = true;  // the hiding below is no closing of the editor
@@ -47,6 +72,37 @@ int ZephrinPluginHost::getDesktopWindowStyleFlags() const
 float ZephrinPluginHost::getDesktopScaleFactor() const
 {
     return juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+void ZephrinPluginHost::noteOwnEventLoop()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto& own = ownEventLoop();
+
+    if (! own.known)
+    {
+        own.fds = juce::LinuxEventLoopInternal::getRegisteredFds();
+        own.known = true;
+    }
+   #endif
+}
+
+void ZephrinPluginHost::serveHostedEditorsOnThisThread()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    const auto& own = ownEventLoop();
+
+    if (! own.known || plugin == nullptr || plugin->getActiveEditor() == nullptr
+        || juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // Every descriptor that is not the loop's own was added for a hosted editor's loop; serving
+    // one hands that plug-in's message thread to this thread, and a descriptor with nothing to
+    // read is passed over.
+    for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        if (std::find (own.fds.begin(), own.fds.end(), fd) == own.fds.end())
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+   #endif
 }
 
 //==============================================================================
@@ -102,6 +158,7 @@ void ZephrinPluginHost::ShowEditor (bool show)
         return;
 
     const bool hadEditor = plugin->getActiveEditor() != nullptr;
+    noteOwnEventLoop();
     auto* editor = plugin->createEditorIfNeeded();
 
     if (editor == nullptr)

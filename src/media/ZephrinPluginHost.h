@@ -185,6 +185,16 @@ private:
     juce::Component* findTopLevel() const;
     void listenToMessages (bool listen);
 
+    /** A VST3 editor runs its own message loop through the run loop that our hosting hands it,
+        so on our message thread. A host that takes the instance down on a thread of its own holds
+        the message-manager lock there, and our message thread waits for it: that thread then
+        serves the hosted editors' part of the event loop, becoming their message thread as a
+        host's run loop makes it, so their views can go. Nothing on the message thread. */
+    void serveHostedEditorsOnThisThread();
+
+    /** Notes, before the first hosted editor, the event loop's own file descriptors. */
+    static void noteOwnEventLoop();
+
     /** Under the host lock: MIDI in, the plug-in's block, NaN out of the channels read back. */
     void processLocked (const std::array<bool, 4>& used);
 

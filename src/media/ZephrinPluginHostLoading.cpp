@@ -251,6 +251,7 @@ bool ZephrinPluginHost::Load (const juce::String& path, int index)
 
 void ZephrinPluginHost::UnloadPlugin()
 {
+    serveHostedEditorsOnThisThread();
     const juce::ScopedLock lock (hostLock);
 
     if (plugin == nullptr)

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <sys/types.h>
+
 // After JUCE: the X headers define macros that clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -50,10 +52,11 @@ public:
 
     bool isOpen() const  { return display != nullptr; }
 
-    Window findViewableWindow (const juce::String& title)
+    /** The first viewable window with that title; of that process only, when owner is given. */
+    Window findViewableWindow (const juce::String& title, pid_t owner = 0)
     {
         const ScopedXErrorTolerance tolerance (display);
-        return findIn (DefaultRootWindow (display), title);
+        return findIn (DefaultRootWindow (display), title, owner);
     }
 
     juce::Image capture (Window w)
@@ -128,7 +131,28 @@ private:
         return title;
     }
 
-    Window findIn (Window parent, const juce::String& title)
+    /** The process that says it made the window; 0 when it does not say. */
+    pid_t ownerOf (Window w)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        pid_t owner = 0;
+
+        if (XGetWindowProperty (display, w, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                                &type, &format, &count, &remaining, &data) == Success && data != nullptr)
+        {
+            if (format == 32 && count == 1)
+                owner = (pid_t) *reinterpret_cast<unsigned long*> (data);
+
+            XFree (data);
+        }
+
+        return owner;
+    }
+
+    Window findIn (Window parent, const juce::String& title, pid_t owner)
     {
         Window root = 0, parentOut = 0, *children = nullptr;
         unsigned int count = 0;
@@ -144,10 +168,11 @@ private:
             if (XGetWindowAttributes (display, children[i], &attributes) == 0)
                 continue;
 
-            if (attributes.map_state == IsViewable && titleOf (children[i]) == title)
+            if (attributes.map_state == IsViewable && titleOf (children[i]) == title
+                && (owner == 0 || ownerOf (children[i]) == owner))
                 found = children[i];
             else
-                found = findIn (children[i], title);
+                found = findIn (children[i], title, owner);
         }
 
         if (children != nullptr)

@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <unistd.h>
 #include <regex>
 #include <string>
 #include <type_traits>
@@ -215,6 +216,38 @@ protected:
         });
     }
 
+    bool showingEditor()
+    {
+        return callModule ("showingEditor", "()Z", [] (JNIEnv* env, jobject module, jmethodID method)
+        {
+            return env->CallBooleanMethod (module, method) != JNI_FALSE;
+        });
+    }
+
+    /** Asks the module's Java code to show the hosted plug-in's editor, and plays blocks until
+        its window is on the screen, painted by the plug-in inside our gold frame; the window. */
+    Window showHostedEditor (XDesktop& desktop)
+    {
+        EXPECT_TRUE (showEditor (true)) << "the editor shows once the call returns";
+        Window window = 0;
+        EXPECT_TRUE (playsUntil ([&] { return (window = desktop.findViewableWindow (editorTitle, getpid())) != 0; }, 60000))
+            << "no window titled " << editorTitle;
+
+        if (window == 0)
+            return 0;
+
+        // The plug-in paints its editor in a window of its own inside ours, and the two windows
+        // paint in either order: wait for its colours and for our gold frame.
+        EXPECT_TRUE (playsUntil ([&]
+        {
+            picture = desktop.capture (window);
+            return hosted_editor::countPixels (picture, editorColour) > 1000
+                    && hosted_editor::countPixels (picture, juce::Colours::gold) > 500;
+        }, 60000)) << "the plug-in's editor in the gold window";
+
+        return window;
+    }
+
     /** The hosted plug-in's state block as the module's host gives it. */
     juce::MemoryBlock hostedState()
     {
@@ -233,7 +266,12 @@ protected:
         });
     }
 
+    static constexpr const char* editorTitle = "[ZMH] Zephrin Test Gain";
+    /** The test gain's editor is filled with this. */
+    const juce::Colour editorColour { 0xff203040 };
+
     juce::MemoryBlock patch;
+    juce::Image picture;
     TestPlayHead head;
     long sample = 0;
     double lastPpq = 0.0;
@@ -307,5 +345,44 @@ TEST_F (InstrumentPlugInHost, TheHostsInputMidiAndTransportGoThroughTheHostedGai
         play();
         EXPECT_TRUE (outputIsInputTimes (0.25f));
     }
+}
+
+// The module's Java code asks for the hosted plug-in's editor from a thread of the host's (here
+// the one that runs the host's blocks): it shows in our gold window titled after the plug-in while
+// the sound goes on, closes as the desktop asks, and the instrument then unloads.
+TEST_F (InstrumentPlugInHost, TheHostedPlugInsEditorShowsInAGoldWindowClosesAndTheInstrumentUnloads)
+{
+    ASSERT_NO_FATAL_FAILURE (restoreHosting (gainVst3));
+    XDesktop desktop;
+    ASSERT_TRUE (desktop.isOpen());
+
+    const auto window = showHostedEditor (desktop);
+    ASSERT_NE (window, 0u);
+    EXPECT_TRUE (showingEditor());
+    hosted_editor::keepPicture (picture, "hosted-editor-in-instrument.png");
+    EXPECT_GT (hosted_editor::countPixels (picture, editorColour), 1000) << "the plug-in's editor";
+    EXPECT_GT (hosted_editor::countPixels (picture, juce::Colours::gold), 500) << "the gold title bar";
+    EXPECT_TRUE (outputIsInputTimes (0.5f)) << "the sound went on meanwhile";
+
+    desktop.askToClose (window);
+    EXPECT_TRUE (playsUntil ([&] { return desktop.findViewableWindow (editorTitle, getpid()) == 0; }, 60000)) << "the window closes";
+    EXPECT_FALSE (showingEditor());
+    EXPECT_TRUE (outputIsInputTimes (0.5f));
+
+    instance.reset();
+    EXPECT_TRUE (hosted_editor::waitFor ([&] { return desktop.findViewableWindow (editorTitle, getpid()) == 0; }));
+}
+
+// A host may unload the instrument with the hosted editor open: the window goes with it.
+TEST_F (InstrumentPlugInHost, TheInstrumentUnloadsWithTheHostedPlugInsEditorOpen)
+{
+    ASSERT_NO_FATAL_FAILURE (restoreHosting (gainVst3));
+    XDesktop desktop;
+    ASSERT_TRUE (desktop.isOpen());
+    ASSERT_NE (showHostedEditor (desktop), 0u);
+
+    instance.reset();
+    EXPECT_TRUE (hosted_editor::waitFor ([&] { return desktop.findViewableWindow (editorTitle, getpid()) == 0; }))
+        << "no window outlives the instrument";
 }
 }

@@ -88,6 +88,12 @@ public class PluginHostModule extends ZephrinModule
         return host.ShowingEditor();
     }
 
+    /** Whether the plug-in's editor window shows. */
+    public boolean showingEditor()
+    {
+        return host.ShowingEditor();
+    }
+
     /** The hosted plug-in's state block, or null. */
     public byte[] hostedState()
     {
