@@ -14,7 +14,8 @@
 
 namespace
 {
-/** HOME points at a temporary folder while a benchmark runs, so the catalog file goes there. */
+/** HOME points at a temporary folder while a benchmark runs, so the catalog file goes there; the
+    folder is deleted afterwards (each run's catalog file is ten megabytes). */
 struct ScopedBenchHome
 {
     ScopedBenchHome()
@@ -22,8 +23,9 @@ struct ScopedBenchHome
         if (const auto* old = std::getenv ("HOME"))
             previous = old;
 
-        static const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                     .getNonexistentChildFile ("zephrin-catalog-bench", {});
+        static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getNonexistentChildFile ("zephrin-catalog-bench", {});
+        home = folder;
         home.createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
@@ -32,9 +34,12 @@ struct ScopedBenchHome
     {
         if (previous.isNotEmpty())
             ::setenv ("HOME", previous.toRawUTF8(), 1);
+
+        home.deleteRecursively();
     }
 
     juce::String previous;
+    juce::File home;
 };
 
 const char* const words[] = { "Analog", "Filter", "Warm", "Delay", "Drum", "Bass", "Lead", "Pad", "Reverb", "Sequencer" };

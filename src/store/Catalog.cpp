@@ -61,6 +61,10 @@ void Catalog::SetProductBaseFolderName (juce::String name)
 
 int Catalog::firstIndexOfNumericId (juce::int64 value) const
 {
+    // The store sends its products in ascending order: most new ones go after the last item.
+    if (items.isEmpty() || CatItemSortByIDNumericallyLowToHigh::NumericValue (items.getReference (items.size() - 1).productID) < value)
+        return items.size();
+
     int lo = 0, hi = items.size();
 
     while (lo < hi)
@@ -334,6 +338,11 @@ void Catalog::RemoveItem (juce::Array<TCatItem>& list, juce::String productID)
 void Catalog::InsertItem (const TCatItem& item)
 {
     const juce::ScopedLock sl (lock);
+    storeNewItem (TCatItem (item));
+}
+
+void Catalog::storeNewItem (TCatItem&& item)
+{
     // After every item of equal value; the store sends ascending ids, so this is mostly an append.
     const auto value = CatItemSortByIDNumericallyLowToHigh::NumericValue (item.productID);
     auto index = firstIndexOfNumericId (value);
@@ -341,7 +350,15 @@ void Catalog::InsertItem (const TCatItem& item)
     while (index < items.size() && CatItemSortByIDNumericallyLowToHigh::NumericValue (items.getReference (index).productID) == value)
         ++index;
 
-    items.insert (index, item);
+    if (index == items.size())
+    {
+        items.add (std::move (item));
+    }
+    else
+    {
+        items.insert (index, {});
+        items.getReference (index) = std::move (item);
+    }
 }
 
 void Catalog::AddCategory (const juce::String& category)

@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <string>
 #include <unordered_set>
 
 /** The local database of store, owned and local products, kept in ascending order of the numeric
@@ -134,8 +135,9 @@ public:
     juce::String GetProductCatalogCacheFile (bool machineLevel);
 
     /** Replaces the catalog file with the items held now, through a temporary file that is
-        renamed, so a failed write leaves the old file whole; false when it failed. The file is
-        the machine-level one when this run writes the shared login, else the user's. */
+        renamed, so a failed write leaves the old file whole; false when it failed, or when the
+        items or their bytes pass what the reader takes (logged; the old file stays). The file
+        is the machine-level one when this run writes the shared login, else the user's. */
     bool WriteCatalog();
 
     /** Empties the items, then loads them and the catalog-wide values from the catalog file and
@@ -170,7 +172,8 @@ public:
 
     //==============================================================================
     /** Merges one product object of the store's catalog pages; returns its id, "" (and nothing
-        changed) when it has none or an id that is not a store id. The caller holds the lock. */
+        changed) when it has none, an id that is not a store id, or is new while the catalog
+        holds kMaxCatalogItems. The caller holds the lock. */
     juce::String UpdateOneItemCatalog (juce::var product);
 
     /** Merges one object of the user's own prices; returns its id as above. The caller holds the
@@ -296,6 +299,13 @@ public:
     /** The most elements a page may hold; the store sends a hundred. */
     static constexpr int kMaxPageElements = 10000;
 
+    /** The most items and bytes a catalog file holds: far above any store's product count, low
+        enough that a forged file cannot make the reader build millions of items. The reader
+        refuses a larger file, so the sync adds no product beyond the item count and no larger
+        file is written. */
+    static constexpr int kMaxCatalogItems = 50000;
+    static constexpr size_t kMaxCatalogFileBytes = (size_t) 64 * 1024 * 1024;
+
     /** Whether the text can be a store product id: 1 to 18 decimal digits. */
     static bool IsStoreProductId (const juce::String& id);
 
@@ -366,8 +376,9 @@ private:
     /** One file of a local products folder into its item, when it is a local product. */
     void scanLocalProductFile (const juce::File& file);
 
-    /** One item child of the catalog file, its properties in the file's order. */
-    static juce::ValueTree itemToTree (const TCatItem& item, int index);
+    /** The catalog file's bytes for the items held now: the value tree of the file's format,
+        written without building it. The caller holds the lock. */
+    void writeCatalogBytes (std::string& bytes) const;
 
     /** An item from its child of the catalog file, starting from a default item. */
     static TCatItem itemFromTree (const juce::ValueTree& child);
@@ -385,8 +396,19 @@ private:
     /** The index of the first item whose numeric id is not below the value. */
     int firstIndexOfNumericId (juce::int64 value) const;
 
+    /** The stored item of the id to merge into (index set), or fresh with the id (index -1), or
+        null when the catalog holds its most items (counted in itemsLeftOut). The caller holds
+        the lock and stores fresh with storeNewItem. */
+    TCatItem* itemToMerge (const juce::String& id, TCatItem& fresh, int& index);
+
     /** Replaces the item at the index, or inserts it in id order when the index is -1. */
     void storeItem (const TCatItem& item, int index);
+
+    /** Moves a new item to its place in id order, after items of equal value. */
+    void storeNewItem (TCatItem&& item);
+
+    /** New products of the page being merged that the item limit left out. */
+    int itemsLeftOut = 0;
 
     /** One element of the user's library. */
     juce::String mergeOwnedProduct (const juce::var& element);

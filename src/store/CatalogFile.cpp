@@ -4,15 +4,17 @@
 #include "core/ZephrinConstants.h"
 #include "settings/ZephrinPrefs.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 #include <unordered_set>
 
 namespace
 {
-/** Far above any store's product count, low enough that a forged file cannot make the reader
-    build millions of items or spend minutes sorting them. */
-constexpr int maxCatalogItems = 50000;
-
-const CheckedTreeReader::Limits catalogFileLimits { (size_t) 64 * 1024 * 1024, maxCatalogItems + 2, 256 };
+// The root and its "data" child, then one node per item.
+const CheckedTreeReader::Limits catalogFileLimits { Catalog::kMaxCatalogFileBytes, Catalog::kMaxCatalogItems + 2, 256 };
 
 struct StoreModes
 {
@@ -103,11 +105,45 @@ namespace fileKeys
     const juce::Identifier acquiredDate { "acquiredDate" };
 }
 
-/** A time as the file keeps it; the zero time, which most items carry, is written once. */
+/** A time as the file keeps it, in juce::Time::toISO8601 (true)'s form, from one conversion to
+    local time: JUCE converts seven times and looks the zone up once more for the offset, which
+    took most of the time of writing an owned product. The offset is the one of that moment, so
+    an hour next to a daylight-saving change also reads back as written. The zero time, which
+    most items carry, is made once. */
 juce::String timeText (juce::Time time)
 {
     static const auto zero = juce::Time().toISO8601 (true);
-    return time.toMilliseconds() == 0 ? zero : time.toISO8601 (true);
+    const auto millis = time.toMilliseconds();
+
+    if (millis == 0)
+        return zero;
+
+    const auto seconds = (time_t) (millis / 1000);
+    std::tm local {};
+
+    if (localtime_r (&seconds, &local) == nullptr)
+        return time.toISO8601 (true);
+
+    // As juce::Time takes the seconds and milliseconds, negative times included.
+    const auto wrap = [] (juce::int64 value, int modulo)
+    {
+        return (int) (value >= 0 ? value % modulo : value - ((value / modulo) + 1) * modulo);
+    };
+
+    char text[96];
+    auto length = std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%06.03f",
+                                 local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                 wrap (millis / 1000, 60) + wrap (millis, 1000) / 1000.0);
+
+    if (length < 0 || length > 64)
+        return time.toISO8601 (true);
+
+    if (const auto offsetMinutes = (int) (local.tm_gmtoff / 60); local.tm_gmtoff != 0)
+        std::snprintf (text + length, sizeof (text) - (size_t) length, "%+03d:%02d", offsetMinutes / 60, std::abs (offsetMinutes) % 60);
+    else
+        std::snprintf (text + length, sizeof (text) - (size_t) length, "Z");
+
+    return juce::String (text);
 }
 
 bool namesExistingPath (const juce::String& path)
@@ -144,63 +180,195 @@ private:
 } // namespace
 
 //==============================================================================
-juce::ValueTree Catalog::itemToTree (const TCatItem& item, int index)
+namespace
 {
-    juce::ValueTree child ("i" + juce::String (index));
+/** Appends a value tree's bytes exactly as juce::ValueTree::writeToStream lays them out, straight
+    from the items: building a tree of ten thousand items first, with a pooled type name per
+    item, and then a stream call per byte group cost more than merging every page of a sync. */
+class TreeBytesWriter
+{
+public:
+    explicit TreeBytesWriter (std::string& bytesToAppendTo) : bytes (bytesToAppendTo) {}
 
-    const auto set = [&child] (const juce::Identifier& name, const juce::var& value) { child.setProperty (name, value, nullptr); };
+    /** A node's type and property count; its properties and then its child count follow. */
+    void startNode (const char* type, int numProperties)
+    {
+        bytes.append (type, std::strlen (type) + 1);
+        compressedInt (numProperties);
+    }
 
-    set (fileKeys::productID, item.productID);
-    set (fileKeys::name, item.name);
-    set (fileKeys::productType, item.productType);
-    set (fileKeys::description, item.description);
-    set (fileKeys::marketing_price, item.marketing_price);
-    set (fileKeys::base_price, item.base_price);
-    set (fileKeys::manufacturer, item.manufacturer);
-    set (fileKeys::priceInUSCents, item.priceInUSCents);
-    set (fileKeys::localizedDisplayPrice, item.localizedDisplayPrice);
-    set (fileKeys::ratings, (double) item.ratings);
-    set (fileKeys::num_reviews, item.num_reviews);
-    set (fileKeys::bOwnedByUser, item.bOwnedByUser);
-    set (fileKeys::bIsUnderDevelopment, item.bIsUnderDevelopment);
-    set (fileKeys::bIsInBeta, item.bIsInBeta);
-    set (fileKeys::bNeedsApproval, item.bNeedsApproval);
-    set (fileKeys::revisionNumber, item.revisionNumber);
-    set (fileKeys::compatibleBuild, item.compatibleBuild);
-    set (fileKeys::revisionNumberOnServer, item.revisionNumberOnServer);
-    set (fileKeys::localProduct, item.localProduct);
-    set (fileKeys::not_sold_individually, item.not_sold_individually);
-    set (fileKeys::category, item.category);
-    set (fileKeys::serverCategory, item.serverCategory);
-    set (fileKeys::modulePackageName, item.modulePackageName);
-    set (fileKeys::fullyQualifiedPackage, item.fullyQualifiedPackage);
-    set (fileKeys::url, item.url);
-    set (fileKeys::help_url, item.help_url);
-    set (fileKeys::filePath, item.filePath);
-    set (fileKeys::relatedProducts, joinList (item.relatedProducts));
-    set (fileKeys::keywords, joinList (item.keywords));
-    set (fileKeys::imageID, item.imageID);
-    set (fileKeys::sounds, joinList (item.sounds));
-    set (fileKeys::placeholder_id, item.placeholder_id);
-    set (fileKeys::manufacturerID, item.manufacturerID);
-    set (fileKeys::isNewProduct, item.isNewProduct);
-    set (fileKeys::release_build, item.release_build);
-    set (fileKeys::bHideProduct, item.bHideProduct);
-    set (fileKeys::downloadURL, item.downloadURL);
-    set (fileKeys::downloadDate, timeText (item.downloadDate));
-    set (fileKeys::is_upgrade, item.is_upgrade);
-    set (fileKeys::is_on_sale, item.is_on_sale);
-    set (fileKeys::sale_name, item.sale_name);
-    set (fileKeys::sale_end_date, timeText (item.sale_end_date));
+    void childCount (int numChildren)  { compressedInt (numChildren); }
+
+    /** The text as juce::var writes it: its characters encoded again, so that a text holding
+        bytes that are not UTF-8 (a file from outside may) is written as JUCE would. */
+    void property (const juce::Identifier& name, const juce::String& value)
+    {
+        const auto numBytes = value.getNumBytesAsUTF8();
+        startText (name, numBytes);
+        const auto start = bytes.size();
+        bytes.resize (start + numBytes + 1);
+        value.copyToUTF8 (bytes.data() + start, numBytes + 1);
+    }
+
+    void property (const juce::Identifier& name, int value)
+    {
+        writeName (name);
+        compressedInt (5);
+        bytes.push_back (varMarkerInt);
+        littleEndian ((juce::uint32) value);
+    }
+
+    void property (const juce::Identifier& name, bool value)
+    {
+        writeName (name);
+        compressedInt (1);
+        bytes.push_back (value ? varMarkerTrue : varMarkerFalse);
+    }
+
+    void property (const juce::Identifier& name, double value)
+    {
+        writeName (name);
+        compressedInt (9);
+        bytes.push_back (varMarkerDouble);
+        juce::uint64 bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        littleEndian (bits);
+    }
+
+private:
+    // The markers of juce::var's stream format.
+    static constexpr char varMarkerInt = 1, varMarkerTrue = 2, varMarkerFalse = 3, varMarkerDouble = 4, varMarkerString = 5;
+
+    void writeName (const juce::Identifier& name)
+    {
+        const auto text = name.getCharPointer();
+        bytes.append (text.getAddress(), text.sizeInBytes());
+    }
+
+    /** A text value's head: its size with the marker and the terminating zero, then the marker. */
+    void startText (const juce::Identifier& name, size_t numBytes)
+    {
+        writeName (name);
+        compressedInt ((int) numBytes + 2);
+        bytes.push_back (varMarkerString);
+    }
+
+    /** As juce::OutputStream::writeCompressedInt: a length byte (top bit for negative), then the
+        magnitude's significant bytes, least significant first. */
+    void compressedInt (int value)
+    {
+        auto magnitude = value < 0 ? (juce::uint32) -(juce::int64) value : (juce::uint32) value;
+        char data[5];
+        int num = 0;
+
+        while (magnitude > 0)
+        {
+            data[++num] = (char) (magnitude & 0xffu);
+            magnitude >>= 8;
+        }
+
+        data[0] = (char) (num | (value < 0 ? 0x80 : 0));
+        bytes.append (data, (size_t) num + 1);
+    }
+
+    template <typename Unsigned>
+    void littleEndian (Unsigned value)
+    {
+        for (size_t i = 0; i < sizeof (Unsigned); ++i)
+            bytes.push_back ((char) ((value >> (8 * i)) & 0xffu));
+    }
+
+    std::string& bytes;
+};
+
+/** Writes the item's properties in the file's order; returns how many. */
+int writeItemProperties (TreeBytesWriter& w, const TCatItem& item)
+{
+    w.property (fileKeys::productID, item.productID);
+    w.property (fileKeys::name, item.name);
+    w.property (fileKeys::productType, item.productType);
+    w.property (fileKeys::description, item.description);
+    w.property (fileKeys::marketing_price, item.marketing_price);
+    w.property (fileKeys::base_price, item.base_price);
+    w.property (fileKeys::manufacturer, item.manufacturer);
+    w.property (fileKeys::priceInUSCents, item.priceInUSCents);
+    w.property (fileKeys::localizedDisplayPrice, item.localizedDisplayPrice);
+    w.property (fileKeys::ratings, (double) item.ratings);
+    w.property (fileKeys::num_reviews, item.num_reviews);
+    w.property (fileKeys::bOwnedByUser, item.bOwnedByUser);
+    w.property (fileKeys::bIsUnderDevelopment, item.bIsUnderDevelopment);
+    w.property (fileKeys::bIsInBeta, item.bIsInBeta);
+    w.property (fileKeys::bNeedsApproval, item.bNeedsApproval);
+    w.property (fileKeys::revisionNumber, item.revisionNumber);
+    w.property (fileKeys::compatibleBuild, item.compatibleBuild);
+    w.property (fileKeys::revisionNumberOnServer, item.revisionNumberOnServer);
+    w.property (fileKeys::localProduct, item.localProduct);
+    w.property (fileKeys::not_sold_individually, item.not_sold_individually);
+    w.property (fileKeys::category, item.category);
+    w.property (fileKeys::serverCategory, item.serverCategory);
+    w.property (fileKeys::modulePackageName, item.modulePackageName);
+    w.property (fileKeys::fullyQualifiedPackage, item.fullyQualifiedPackage);
+    w.property (fileKeys::url, item.url);
+    w.property (fileKeys::help_url, item.help_url);
+    w.property (fileKeys::filePath, item.filePath);
+    w.property (fileKeys::relatedProducts, joinList (item.relatedProducts));
+    w.property (fileKeys::keywords, joinList (item.keywords));
+    w.property (fileKeys::imageID, item.imageID);
+    w.property (fileKeys::sounds, joinList (item.sounds));
+    w.property (fileKeys::placeholder_id, item.placeholder_id);
+    w.property (fileKeys::manufacturerID, item.manufacturerID);
+    w.property (fileKeys::isNewProduct, item.isNewProduct);
+    w.property (fileKeys::release_build, item.release_build);
+    w.property (fileKeys::bHideProduct, item.bHideProduct);
+    w.property (fileKeys::downloadURL, item.downloadURL);
+    w.property (fileKeys::downloadDate, timeText (item.downloadDate));
+    w.property (fileKeys::is_upgrade, item.is_upgrade);
+    w.property (fileKeys::is_on_sale, item.is_on_sale);
+    w.property (fileKeys::sale_name, item.sale_name);
+    w.property (fileKeys::sale_end_date, timeText (item.sale_end_date));
+    int count = 42;
 
     if (item.bOwnedByUser)
-        set (fileKeys::acquiredDate, timeText (item.acquiredDate));
+    {
+        w.property (fileKeys::acquiredDate, timeText (item.acquiredDate));
+        ++count;
+    }
 
     // Only products whose build the store vouched for carry it.
     if (item.buildSha256.isNotEmpty())
-        set (fileKeys::buildSha256, item.buildSha256);
+    {
+        w.property (fileKeys::buildSha256, item.buildSha256);
+        ++count;
+    }
 
-    return child;
+    return count;
+}
+} // namespace
+
+void Catalog::writeCatalogBytes (std::string& bytes) const
+{
+    TreeBytesWriter tree (bytes);
+    tree.startNode ("catalog", 2);
+    tree.property (juce::Identifier ("catalog_update_date"), catalogUpdateDate);
+    tree.property (juce::Identifier ("catalog_email"), catalogEmail);
+    tree.childCount (1);
+    tree.startNode ("data", 0);
+    tree.childCount (items.size());
+
+    // Each item's properties go to a scratch buffer first: their count comes before them.
+    std::string properties;
+    TreeBytesWriter itemWriter (properties);
+    char type[16];
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        properties.clear();
+        const auto count = writeItemProperties (itemWriter, items.getReference (i));
+        std::snprintf (type, sizeof (type), "i%d", i);
+        tree.startNode (type, count);
+        bytes.append (properties);
+        tree.childCount (0);
+    }
 }
 
 TCatItem Catalog::itemFromTree (const juce::ValueTree& child)
@@ -270,23 +438,30 @@ bool Catalog::WriteCatalog()
     const auto modes = currentStoreModes();
     const juce::ScopedLock sl (lock);
 
-    juce::ValueTree root ("catalog");
-    root.setProperty ("catalog_update_date", catalogUpdateDate, nullptr);
-    root.setProperty ("catalog_email", catalogEmail, nullptr);
-    juce::ValueTree data ("data");
-    root.appendChild (data, nullptr);
+    // A file the reader would refuse loses the whole catalog at the next start: the last one stays.
+    if (items.size() > kMaxCatalogItems)
+    {
+        juce::Logger::writeToLog ("Catalog::WriteCatalog() -> " + juce::String (items.size()) + " items are more than a catalog file holds ("
+                                  + juce::String (kMaxCatalogItems) + "); the file is left as it was");
+        return false;
+    }
 
-    for (int i = 0; i < items.size(); ++i)
-        data.appendChild (itemToTree (items.getReference (i), i), nullptr);
+    std::string bytes;
+    writeCatalogBytes (bytes);
+
+    if (bytes.size() > kMaxCatalogFileBytes)
+    {
+        juce::Logger::writeToLog ("Catalog::WriteCatalog() -> " + juce::String ((juce::int64) bytes.size())
+                                  + " bytes are more than a catalog file holds; the file is left as it was");
+        return false;
+    }
 
     const juce::File file (GetProductCatalogCacheFile (modes.writeSharedLogin));
 
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    juce::MemoryOutputStream bytes;
-    root.writeToStream (bytes);
-    return writeFileAtomically (file, bytes.getData(), bytes.getDataSize());
+    return writeFileAtomically (file, bytes.data(), bytes.size());
 }
 
 void Catalog::ReadCatalog()

@@ -199,6 +199,25 @@ void Catalog::storeItem (const TCatItem& item, int index)
         InsertItem (item);
 }
 
+TCatItem* Catalog::itemToMerge (const juce::String& id, TCatItem& fresh, int& index)
+{
+    // A stored item is changed in place: copying it out and back cost more than the rest of a merge.
+    index = indexOfItem (id);
+
+    if (index >= 0)
+        return &items.getReference (index);
+
+    // The file reader takes no more: a product beyond would lose the whole catalog at the next start.
+    if (items.size() >= kMaxCatalogItems)
+    {
+        ++itemsLeftOut;
+        return nullptr;
+    }
+
+    fresh.productID = id;
+    return &fresh;
+}
+
 juce::String Catalog::UpdateOneItemCatalog (juce::var product)
 {
     const auto id = storeIdOf (product, "product");
@@ -207,9 +226,14 @@ juce::String Catalog::UpdateOneItemCatalog (juce::var product)
         return {};
 
     const juce::ScopedLock sl (lock);
-    TCatItem item;
-    const auto index = GetItemByID (id, item);
+    TCatItem fresh;
+    int index = -1;
+    auto* merged = itemToMerge (id, fresh, index);
 
+    if (merged == nullptr)
+        return {};
+
+    auto& item = *merged;
     item.name = text (product, keys::name);
     item.description = text (product, keys::description);
     item.productType = text (product, keys::type);
@@ -323,13 +347,14 @@ juce::String Catalog::UpdateOneItemCatalog (juce::var product)
                                    + text (product, keys::class_name).removeCharacters (" ");
     }
 
-    storeItem (item, index);
-
     if (item.manufacturer.isNotEmpty())
         manufacturers.addIfNotAlreadyThere (item.manufacturer);
 
     if (! item.localProduct && item.category.isNotEmpty() && item.category != "Bundles")
         categories.addIfNotAlreadyThere (item.category);
+
+    if (index < 0)
+        storeNewItem (std::move (fresh));
 
     return id;
 }
@@ -342,8 +367,14 @@ juce::String Catalog::UpdateOneUserSpecificItem (juce::var prices)
         return {};
 
     const juce::ScopedLock sl (lock);
-    TCatItem item;
-    const auto index = GetItemByID (id, item);
+    TCatItem fresh;
+    int index = -1;
+    auto* merged = itemToMerge (id, fresh, index);
+
+    if (merged == nullptr)
+        return {};
+
+    auto& item = *merged;
 
     if (hasKey (prices, keys::price))
     {
@@ -367,7 +398,9 @@ juce::String Catalog::UpdateOneUserSpecificItem (juce::var prices)
         item.sale_end_date = end.isEmpty() ? juce::Time() : juce::Time::fromISO8601 (end);
     }
 
-    storeItem (item, index);
+    if (index < 0)
+        storeNewItem (std::move (fresh));
+
     return id;
 }
 
@@ -379,9 +412,14 @@ juce::String Catalog::mergeOwnedProduct (const juce::var& element)
     if (id.isEmpty())
         return {};
 
-    TCatItem item;
-    const auto index = GetItemByID (id, item);
+    TCatItem fresh;
+    int index = -1;
+    auto* merged = itemToMerge (id, fresh, index);
 
+    if (merged == nullptr)
+        return {};
+
+    auto& item = *merged;
     item.compatibleBuild = IntFromVar (element.getProperty (keys::compatible_build, -1));
     {
         // The checksum of the build to install; a malformed one counts as none.
@@ -412,7 +450,8 @@ juce::String Catalog::mergeOwnedProduct (const juce::var& element)
     if (ownedIdSet.insert (id).second)
         ownedIds.add (id);
 
-    storeItem (item, index);
+    if (index < 0)
+        storeNewItem (std::move (fresh));
 
     if (hasKey (element, keys::settings))
     {
@@ -485,6 +524,7 @@ void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLas
     }
 
     int count = 0;
+    itemsLeftOut = 0;
 
     for (const auto& element : *data)
     {
@@ -507,6 +547,10 @@ void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLas
 
         count += id.isNotEmpty() ? 1 : 0;
     }
+
+    if (itemsLeftOut > 0)
+        juce::Logger::writeToLog ("Update Catalog - the catalog holds its most of " + juce::String (kMaxCatalogItems)
+                                  + " items; new products left out: " + juce::String (itemsLeftOut));
 
     categories.sortNatural();
 

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 // The catalog file keeps the installed and known products from one process to the next, and a
 // file that is not a catalog loads nothing.
@@ -277,6 +280,71 @@ TEST_F (CatalogFile, ItemsAreWrittenAsNumberedChildrenInNumericIdOrderWithoutThe
     }
 }
 
+TEST_F (CatalogFile, TheFileIsOneValueTreeInJucesStreamFormatWithTheItemsPropertiesInOrder)
+{
+    auto owned = everyFieldSet (home().getChildFile ("absent.module"));
+    owned.buildSha256 = juce::String::repeatedString ("ab", 32);
+    TCatItem plain;
+    plain.productID = "3";
+    plain.name = juce::CharPointer_UTF8 ("F\xc3\xa4" "der \xe2\x9c\x93");
+    // A text read from a file from outside may hold bytes that are not UTF-8.
+    plain.description = juce::String (juce::CharPointer_UTF8 ("ab\xde" "r\xff" "c\xe2\x9c"));
+    writer.catalogUpdateDate = "2024-05-01T10:00:00Z";
+    writer.InsertItem (owned);
+    writer.InsertItem (plain);
+    ASSERT_TRUE (writer.WriteCatalog());
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (userCatalogFile().loadFileAsData (written));
+    juce::MemoryInputStream in (written, false);
+    const auto tree = juce::ValueTree::readFromStream (in);
+    EXPECT_EQ (in.getNumBytesRemaining(), 0);
+
+    juce::MemoryOutputStream rewritten;
+    tree.writeToStream (rewritten);
+    const auto& again = rewritten.getMemoryBlock();
+    size_t firstDifference = 0;
+
+    while (firstDifference < juce::jmin (again.getSize(), written.getSize()) && again[firstDifference] == written[firstDifference])
+        ++firstDifference;
+
+    EXPECT_TRUE (again == written) << "JUCE writes the tree it reads back to the same bytes; they differ from byte "
+                                   << firstDifference << " of " << written.getSize() << ": "
+                                   << written.toBase64Encoding().substring ((int) firstDifference * 4 / 3 - 8, (int) firstDifference * 4 / 3 + 24)
+                                   << " against " << again.toBase64Encoding().substring ((int) firstDifference * 4 / 3 - 8, (int) firstDifference * 4 / 3 + 24);
+
+    const auto names = [] (const juce::ValueTree& node)
+    {
+        juce::StringArray list;
+
+        for (int i = 0; i < node.getNumProperties(); ++i)
+            list.add (node.getPropertyName (i).toString());
+
+        return list.joinIntoString (" ");
+    };
+
+    const juce::String itemProperties ("productID name productType description marketing_price base_price manufacturer "
+                                       "priceInUSCents localizedDisplayPrice ratings num_reviews bOwnedByUser bIsUnderDevelopment "
+                                       "bIsInBeta bNeedsApproval revisionNumber compatibleBuild revisionNumberOnServer localProduct "
+                                       "not_sold_individually category serverCategory modulePackageName fullyQualifiedPackage url "
+                                       "help_url filePath relatedProducts keywords imageID sounds placeholder_id manufacturerID "
+                                       "isNewProduct release_build bHideProduct downloadURL downloadDate is_upgrade is_on_sale "
+                                       "sale_name sale_end_date");
+
+    EXPECT_EQ (tree.getType().toString(), "catalog");
+    EXPECT_EQ (names (tree), "catalog_update_date catalog_email");
+    ASSERT_EQ (tree.getNumChildren(), 1);
+    const auto data = tree.getChild (0);
+    EXPECT_EQ (data.getType().toString(), "data");
+    ASSERT_EQ (data.getNumChildren(), 2);
+    EXPECT_EQ (names (data.getChild (0)), itemProperties);
+    EXPECT_EQ (names (data.getChild (1)), itemProperties + " acquiredDate buildSha256");
+    EXPECT_EQ (data.getChild (0)["name"].toString(), plain.name);
+    EXPECT_TRUE (data.getChild (1)["ratings"].isDouble());
+    EXPECT_TRUE (data.getChild (1)["priceInUSCents"].isInt());
+    EXPECT_TRUE (data.getChild (1)["bOwnedByUser"].isBool());
+}
+
 TEST_F (CatalogFile, AnUnownedItemHasNoAcquiredDateInTheFileAndReadsBackZero)
 {
     TCatItem item;
@@ -288,6 +356,68 @@ TEST_F (CatalogFile, AnUnownedItemHasNoAcquiredDateInTheFileAndReadsBackZero)
     juce::FileInputStream in (userCatalogFile());
     EXPECT_FALSE (juce::ValueTree::readFromStream (in).getChildWithName ("data").getChild (0).hasProperty ("acquiredDate"));
     EXPECT_EQ (readFresh().items.getReference (0).acquiredDate, juce::Time());
+}
+
+/** The process's time zone for the scope of a test. */
+struct ScopedTimeZone
+{
+    explicit ScopedTimeZone (const char* zone)
+    {
+        if (const auto* old = std::getenv ("TZ"))
+            previous = old;
+
+        ::setenv ("TZ", zone, 1);
+        ::tzset();
+    }
+
+    ~ScopedTimeZone()
+    {
+        if (previous.has_value())
+            ::setenv ("TZ", previous->c_str(), 1);
+        else
+            ::unsetenv ("TZ");
+
+        ::tzset();
+    }
+
+    std::optional<std::string> previous;
+};
+
+TEST_F (CatalogFile, TimesReadBackToTheMillisecondInEveryZoneAlsoBesideADaylightSavingChange)
+{
+    // Quarter hours around both changes of 2021 in Berlin (01:00 UTC each), and a few others.
+    std::vector<juce::int64> times { 1000, 1700000000123 };
+
+    for (const auto change : { juce::int64 (1616893200000), juce::int64 (1635642000000) })
+        for (int quarter = -8; quarter <= 8; ++quarter)
+            times.push_back (change + quarter * 15 * 60 * 1000 + 7);
+
+    for (const auto* zone : { "UTC", "Europe/Berlin", "America/St_Johns", "Asia/Kathmandu" })
+    {
+        const ScopedTimeZone scopedZone (zone);
+        writer.Clear();
+
+        for (size_t i = 0; i < times.size(); ++i)
+        {
+            TCatItem item;
+            item.productID = juce::String ((int) i + 1);
+            item.bOwnedByUser = true;
+            item.acquiredDate = item.downloadDate = item.sale_end_date = juce::Time (times[i]);
+            writer.InsertItem (item);
+        }
+
+        ASSERT_TRUE (writer.WriteCatalog());
+        const auto& read = readFresh();
+        ASSERT_EQ (read.items.size(), (int) times.size()) << zone;
+
+        for (size_t i = 0; i < times.size(); ++i)
+        {
+            const auto& item = read.items.getReference ((int) i);
+            EXPECT_EQ (item.acquiredDate.toMilliseconds(), times[i]) << zone << " " << juce::Time (times[i]).toISO8601 (true);
+            EXPECT_EQ (item.downloadDate.toMilliseconds(), times[i]) << zone;
+            EXPECT_EQ (item.sale_end_date.toMilliseconds(), times[i]) << zone;
+        }
+    }
 }
 
 //==============================================================================
@@ -461,6 +591,126 @@ TEST_F (CatalogFile, AFileAtTheItemLimitLoadsWhole)
     writeTree (userCatalogFile(), root);
 
     EXPECT_EQ (readFresh().items.size(), 50000);
+}
+
+/** A page of the store's catalog with the products first to last, each with a price. */
+juce::var productPage (int first, int last)
+{
+    juce::Array<juce::var> data;
+    data.ensureStorageAllocated (last - first + 1);
+
+    for (int id = first; id <= last; ++id)
+    {
+        auto product = std::make_unique<juce::DynamicObject>();
+        product->setProperty ("id", id);
+        product->setProperty ("name", "Product " + juce::String (id));
+        product->setProperty ("regular_price", "$1.00");
+        data.add (juce::var (product.release()));
+    }
+
+    auto page = std::make_unique<juce::DynamicObject>();
+    page->setProperty ("data", data);
+    return juce::var (page.release());
+}
+
+/** A library page owning the ids. */
+juce::var libraryPage (std::initializer_list<int> ids)
+{
+    juce::Array<juce::var> data;
+
+    for (auto id : ids)
+    {
+        auto owned = std::make_unique<juce::DynamicObject>();
+        owned->setProperty ("id", id);
+        owned->setProperty ("compatible_build", 2);
+        data.add (juce::var (owned.release()));
+    }
+
+    auto page = std::make_unique<juce::DynamicObject>();
+    page->setProperty ("data", data);
+    return juce::var (page.release());
+}
+
+bool anyLineEndsWith (const juce::StringArray& lines, const juce::String& text)
+{
+    for (const auto& line : lines)
+        if (line.endsWith (text))
+            return true;
+
+    return false;
+}
+
+TEST_F (CatalogFile, ASyncBeyondTheItemLimitKeepsTheFirstProductsAndAFileTheNextStartReads)
+{
+    const auto limit = Catalog::kMaxCatalogItems;
+    const auto pageSize = Catalog::kMaxPageElements;
+    CapturingLogger log;
+
+    // Whole pages up to a page beyond the limit, then a library owning one product within and one beyond.
+    for (int first = 1; first <= limit + 1; first += pageSize)
+        writer.UpdateCatalog (productPage (first, first + pageSize - 1), Catalog::updateFullCatalog, first + pageSize > limit + 1);
+
+    writer.UpdateCatalog (libraryPage ({ 7, limit + 5 }), Catalog::updateOwnedProducts, true);
+
+    ASSERT_EQ (writer.items.size(), limit);
+    EXPECT_EQ (writer.items.getLast().productID, juce::String (limit));
+    EXPECT_TRUE (writer.items[6].bOwnedByUser) << "a product the catalog holds is still merged at the limit";
+    EXPECT_TRUE (anyLineEndsWith (log.lines(), "new products left out: " + juce::String (pageSize))) << "the catalog's page beyond the limit";
+    EXPECT_TRUE (anyLineEndsWith (log.lines(), "new products left out: 1")) << "the owned product beyond the limit";
+
+    const auto& read = readFresh();
+    ASSERT_EQ (read.items.size(), limit) << "the next start reads the file the sync wrote";
+    EXPECT_EQ (read.items.getLast().productID, juce::String (limit));
+    EXPECT_TRUE (read.items[6].bOwnedByUser);
+    EXPECT_EQ (read.items[6].name, "Product 7");
+}
+
+TEST_F (CatalogFile, ACatalogBeyondWhatTheReaderTakesIsNotWrittenAndTheLastFileStays)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Catalog&)> grow;
+    };
+
+    const Case cases[] {
+        { "one item above the item limit", [] (Catalog& catalog)
+            {
+                TCatItem item;
+
+                for (int id = 2; id <= Catalog::kMaxCatalogItems + 1; ++id)
+                {
+                    item.productID = juce::String (id);
+                    catalog.InsertItem (item);
+                }
+            } },
+        { "items whose bytes pass the size limit", [] (Catalog& catalog)
+            {
+                TCatItem item;
+                item.description = juce::String::repeatedString ("x", (int) (Catalog::kMaxCatalogFileBytes / 2) + 1);
+
+                for (auto id : { "2", "3" })
+                {
+                    item.productID = id;
+                    catalog.InsertItem (item);
+                }
+            } },
+    };
+
+    for (const auto& c : cases)
+    {
+        writer.Clear();
+        TCatItem one;
+        one.productID = "1";
+        writer.InsertItem (one);
+        ASSERT_TRUE (writer.WriteCatalog()) << c.name;
+
+        c.grow (writer);
+        CapturingLogger log;
+        EXPECT_FALSE (writer.WriteCatalog()) << c.name;
+        EXPECT_TRUE (anyLineEndsWith (log.lines(), "the file is left as it was")) << c.name;
+        EXPECT_EQ (idsOf (readFresh()), juce::StringArray ({ "1" })) << c.name;
+    }
 }
 
 //==============================================================================
