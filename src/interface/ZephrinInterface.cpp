@@ -179,6 +179,7 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
         commandManager.setFirstCommandTarget (this);
 
     SetUpToolbar();
+    refreshCartButton();
 
     ++ZephrinWeb::refCount;
     countedInWebClient = true;
@@ -307,6 +308,9 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
         mCabinetMgr->bCabinetMenusEnabled = false;
         mCabinetMgr->commandManager = nullptr;
 
+        if (auto* cart = mCabinetMgr->cartWindow.get())
+            cart->removeActionListener (this);
+
         if (auto* mappings = mCabinetMgr->controlMappingManager.get())
             removeKeyListener (mappings);
     }
@@ -323,6 +327,11 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
     mCabinetMgr->undoManager.addChangeListener (this);
     mCabinetMgr->RegisterCommands (commandManager);
     mCabinetMgr->addMouseListener (this, true);
+
+    if (auto* cart = mCabinetMgr->cartWindow.get())
+        cart->addActionListener (this);
+
+    refreshCartButton();
 
     // Keys that no command takes drive the controls mapped to them.
     if (auto* mappings = mCabinetMgr->controlMappingManager.get())
@@ -354,12 +363,6 @@ void ZephrinInterface::SetCabinetMgr (CabinetMgr* rack)
             child->toFront (false);
 }
 
-void ZephrinInterface::ShowActionWindow (TCatItem& item, CookieCrumb*, bool)
-{
-    actionItem = item;
-    ++shownActionItems;
-}
-
 void ZephrinInterface::actionListenerCallback (const juce::String& message)
 {
     if (message == ZOOM_CHANGE)
@@ -380,6 +383,10 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
     else if (message == WebStatusNoticeWindow::kShowMessage || message == WebStatusNoticeWindow::kHideMessage)
     {
         resized();
+    }
+    else if (message == SHOPPING_CART_CHANGED || message == ZM_CART_CONTENTS)
+    {
+        refreshCartButton();
     }
     else if (message == CATALOG_READY)
     {
@@ -458,6 +465,8 @@ ZephrinInterface::~ZephrinInterface()
     if (mZephrinObjects != nullptr && mZephrinObjects->presetManager != nullptr)
         mZephrinObjects->presetManager->removeChangeListener (this);
     messageDialog.reset();
+    modulePage.reset();
+    presetPage.reset();
 
     removeKeyListener (commandManager.getKeyMappings());
     aboutBox.reset();

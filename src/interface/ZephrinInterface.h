@@ -3,6 +3,8 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "interface/BuyModuleDialog.h"
+#include "interface/BuyPresetDialog.h"
 #include "interface/ZephrinToolbarItemFactory.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
@@ -12,6 +14,7 @@
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/SafeMsgDialog.h"
 
+#include "store/CookieCrumb.h"
 #include "store/TCatItem.h"
 
 #include <atomic>
@@ -21,7 +24,6 @@
 struct ZephrinObjects;
 class CabinetMgr;
 class CabinetMgrViewport;
-class CookieCrumb;
 class PresetManager;
 class TabbedPanel;
 class ZephLibrary;
@@ -252,13 +254,26 @@ public:
     /** The viewport that shows and zooms the rack; null without a rack. */
     CabinetMgrViewport* GetCabinetMgrViewport() const noexcept  { return mCabinetMgrViewport.get(); }
 
-    /** Opens the store page of a catalog item. The store window is not part of this program
-        yet: the item is kept as the page to open, and shownActionItems counts the requests. */
+    /** Opens the store page of a catalog item in place of the open one, with a copy of crumbs as
+        its trail (a trail of the item alone when null). With defer the item and trail are kept
+        and the page opens from the next asynchronous update, after the caller's handler (a page
+        that closes itself) has returned; of two deferred requests the last one opens. */
     void ShowActionWindow (TCatItem& item, CookieCrumb* crumbs, bool defer);
 
-    /** The item of the last ShowActionWindow. */
-    TCatItem actionItem;
-    int shownActionItems = 0;
+    /** Puts the cart button before the help button while show is set, with the cart's count,
+        and takes it off the toolbar otherwise. The cart's "cart_changed" calls it. */
+    void ShowCartButton (bool show);
+
+    /** The open product page: of a module, software or bundle, or of a preset pack; at most one
+        of the two is open. */
+    std::unique_ptr<BuyModuleDialog> modulePage;
+    std::unique_ptr<BuyPresetDialog> presetPage;
+
+    /** The page waiting to be opened, its trail (made at the first deferred request) and whether
+        one waits. */
+    TCatItem pendingItem;
+    std::unique_ptr<CookieCrumb> pendingCrumb;
+    bool bPendingItemWindow = false;
 
     /** The zoom control's tooltip, kept up to date from the viewport's "Zoom_Change". */
     juce::String zoomTooltip;
@@ -429,6 +444,12 @@ private:
 
     /** The store client's log-in window over this interface, unless the client made one already. */
     void openLoginWindowIfNone();
+
+    /** The cart button shown exactly while the rack's cart holds products. */
+    void refreshCartButton();
+
+    /** Opens the page a deferred ShowActionWindow left waiting. */
+    void openPendingPage();
 
     /** The answer to the update question; false for any other dialog. */
     bool answerStoreDialog (const juce::String& dialogId, int button);

@@ -63,6 +63,8 @@ void ZephrinInterface::handleAsyncUpdate()
         }
     }
 
+    openPendingPage();
+
     if (bPendingUpdateQuestion)
     {
         bPendingUpdateQuestion = false;

@@ -1,6 +1,9 @@
 #include "interface/ZephrinInterface.h"
 
 #include "core/JavaEngine.h"
+#include "interface/ShoppingCartButton.h"
+#include "rack/CabinetMgr.h"
+#include "store/CartWindow.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/NotificationDialog.h"
 
@@ -94,6 +97,10 @@ void ZephrinInterface::DoAskToDownloadModulesDialog (int count)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Asked while another box shows, the question is dropped, not kept for later.
+    if (messageDialog != nullptr && messageDialog->isOpen())
+        return;
+
     if (count == 1)
         DoMsgBox (askToDownloadModuleDialogId, "Download Update?",
                   "There is an update to a module.  Would you like to download it?",
@@ -154,4 +161,119 @@ void ZephrinInterface::focusOfChildComponentChanged (juce::Component::FocusChang
         else
             web->ClearFocusedInterface (this);
     }
+}
+
+void ZephrinInterface::ShowActionWindow (TCatItem& item, CookieCrumb* crumbs, bool defer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (defer)
+    {
+        if (pendingCrumb == nullptr)
+            pendingCrumb = std::make_unique<CookieCrumb> (item);
+
+        // A request without a trail starts a new one rather than taking the last request's.
+        if (crumbs != pendingCrumb.get())
+            pendingCrumb->entries.clearQuick();
+
+        if (crumbs != nullptr && crumbs != pendingCrumb.get())
+            pendingCrumb->entries.addArray (crumbs->entries);
+
+        pendingItem = item;
+        bPendingItemWindow = true;
+        triggerAsyncUpdate();
+        return;
+    }
+
+    // Copies: the item and trail may belong to a page deleted here.
+    auto shown = item;
+    const CookieCrumb trail = crumbs != nullptr ? CookieCrumb (*crumbs) : CookieCrumb (shown);
+    presetPage.reset();
+    modulePage.reset();
+
+    if (shown.productType == "presets")
+    {
+        presetPage = std::make_unique<BuyPresetDialog> (mZephrinObjects);
+        presetPage->SetCrumbTrail (trail);
+        presetPage->Show (shown, this);
+        return;
+    }
+
+    modulePage = std::make_unique<BuyModuleDialog> (mZephrinObjects);
+    modulePage->SetCrumbTrail (trail);
+    modulePage->Show (shown, this);
+}
+
+void ZephrinInterface::openPendingPage()
+{
+    if (! bPendingItemWindow)
+        return;
+
+    bPendingItemWindow = false;
+    auto item = pendingItem;
+
+    // A deferred request without a trail of its own opens with a trail of its product alone.
+    if (pendingCrumb == nullptr || pendingCrumb->entries.isEmpty())
+    {
+        ShowActionWindow (item, nullptr, false);
+        return;
+    }
+
+    CookieCrumb trail (*pendingCrumb);
+    ShowActionWindow (item, &trail, false);
+}
+
+void ZephrinInterface::ShowCartButton (bool show)
+{
+    int cartIndex = -1, helpIndex = -1;
+
+    for (int i = 0; i < toolbar.getNumItems(); ++i)
+    {
+        if (toolbar.getItemId (i) == TB_SHOW_CART)
+            cartIndex = i;
+        else if (toolbar.getItemId (i) == TB_HELP)
+            helpIndex = i;
+    }
+
+    if (! show)
+    {
+        if (cartIndex >= 0)
+        {
+            if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (toolbar.getItemComponent (cartIndex)))
+                broadcaster->removeChangeListener (this);
+
+            toolbar.removeToolbarItem (cartIndex);
+            toolbar.resized();
+        }
+
+        return;
+    }
+
+    if (cartIndex < 0)
+    {
+        const int before = toolbar.getNumItems();
+        toolbar.addItem (toolbarFactory, TB_SHOW_CART, helpIndex);
+
+        if (toolbar.getNumItems() == before)
+            return;
+
+        cartIndex = helpIndex >= 0 ? helpIndex : toolbar.getNumItems() - 1;
+        toolbar.resized();
+
+        if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (toolbar.getItemComponent (cartIndex)))
+            broadcaster->addChangeListener (this);
+    }
+
+    if (auto* button = dynamic_cast<ShoppingCartButton*> (toolbar.getItemComponent (cartIndex)))
+    {
+        auto* cart = mCabinetMgr != nullptr ? mCabinetMgr->cartWindow.get() : nullptr;
+        button->numItems = cart != nullptr ? cart->cartListModel->getNumRows() : 0;
+        button->repaint();
+    }
+}
+
+void ZephrinInterface::refreshCartButton()
+{
+    auto* cart = mCabinetMgr != nullptr ? mCabinetMgr->cartWindow.get() : nullptr;
+    ShowCartButton (cart != nullptr && cart->cartListModel->getNumRows() > 0);
 }

@@ -9,6 +9,7 @@
 #include "store/WebStatusNoticeWindow.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
+#include "support/PictureSheet.h"
 #include "support/PrivateScreen.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/StoreStandIn.h"
@@ -36,35 +37,6 @@ namespace
         item.localizedDisplayPrice = "$" + CartListModel::FormatUSCents (cents);
         item.compatibleBuild = 3;
         return item;
-    }
-
-    /** The pictures stacked top to bottom on a dark ground, saved as a PNG in the artefacts. */
-    void saveStacked (const juce::Array<juce::Image>& pictures, const juce::String& name)
-    {
-        int width = 0, height = 0;
-
-        for (auto& p : pictures)
-        {
-            width = juce::jmax (width, p.getWidth());
-            height += p.getHeight() + 8;
-        }
-
-        juce::Image sheet (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), true);
-        juce::Graphics g (sheet);
-        g.fillAll (juce::Colours::darkslategrey);
-        int y = 0;
-
-        for (auto& p : pictures)
-        {
-            g.drawImageAt (p, 0, y);
-            y += p.getHeight() + 8;
-        }
-
-        auto file = testArtefactsFolder().getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (sheet, out);
     }
 
     juce::StringArray storeLogOf (StoreStandIn& store)
@@ -190,7 +162,7 @@ TEST_F (CartWindowTest, TheCartFollowsTheStoreCartAndChecksOutOnTheWebSite)
     EXPECT_EQ (cartIds(), juce::StringArray ({ "5", "7", "9" }));
     pumpMessages (100);
     pictures.add (snapshotOf (*cart->GetDialog()));
-    saveStacked (pictures, "cart.png");
+    savePictureSheet (pictures, "cart.png");
 
     // The second row's button, pressed as a person would.
     cart->listBox.updateContent();
@@ -385,7 +357,7 @@ TEST_F (CartWindowTest, OneClickPurchaseOrdersAtOnceAndMarksTheProductsOwned)
     EXPECT_EQ (dialog.results.getText(), "Confirmation # : 124");
     pumpMessages (30);
     pictures.add (snapshotOf (*dialog.GetDialog()));
-    saveStacked (pictures, "purchasing.png");
+    savePictureSheet (pictures, "purchasing.png");
 }
 
 TEST_F (CartWindowTest, AnOrderThatGetsNoAnswerStillEndsTheDialog)
@@ -561,7 +533,7 @@ TEST_F (StatusStripTest, DownloadsShowTheirCountNameAndPercentage)
     strip->actionListenerCallback (ZW_LOGGING_IN);
     strip->dotCount = 3;
     shot();
-    saveStacked (pictures, "status-strip.png");
+    savePictureSheet (pictures, "status-strip.png");
 }
 
 TEST_F (StatusStripTest, TheStripFollowsItsParentsSizeAndScale)

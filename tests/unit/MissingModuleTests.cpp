@@ -336,8 +336,8 @@ TEST_P (PlaceholderInfoButton, OpensTheBundlePageOrTheProductPage)
     EXPECT_EQ (placeholder.infoButton.getButtonText(), "Info...");
 
     placeholder.buttonClicked (&placeholder.infoButton);
-    EXPECT_EQ (mainInterface.shownActionItems, 1);
-    EXPECT_EQ (mainInterface.actionItem.productID, juce::String (c.opened));
+    EXPECT_TRUE (mainInterface.bPendingItemWindow) << "opened after the button's handler";
+    EXPECT_EQ (mainInterface.pendingItem.productID, juce::String (c.opened));
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, PlaceholderInfoButton, ::testing::Values (

@@ -1,0 +1,31 @@
+#include "support/PictureSheet.h"
+
+#include "support/TestFolders.h"
+
+void savePictureSheet (const juce::Array<juce::Image>& pictures, const juce::String& name)
+{
+    int width = 0, height = 0;
+
+    for (auto& p : pictures)
+    {
+        width = juce::jmax (width, p.getWidth());
+        height += p.getHeight() + 8;
+    }
+
+    juce::Image sheet (juce::Image::RGB, juce::jmax (1, width), juce::jmax (1, height), true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colours::darkslategrey);
+    int y = 0;
+
+    for (auto& p : pictures)
+    {
+        g.drawImageAt (p, 0, y);
+        y += p.getHeight() + 8;
+    }
+
+    auto file = testArtefactsFolder().getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (sheet, out);
+}
