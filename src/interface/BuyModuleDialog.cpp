@@ -18,11 +18,12 @@ BuyModuleDialog::BuyModuleDialog (ZephrinObjects* context)
     title.setBounds (386, 17, 302, 32);
     StyleLabel (title, 20.0f, juce::Justification::topLeft);
 
-    // The stars step by the container's height.
+    // Five 20-pixel stars a container's height apart would leave the last one half outside the
+    // 104-pixel container: they step by 21, so all five show.
     starContainer.setBounds (392, 48, 104, 24);
 
     for (int i = 0; i < 5; ++i)
-        stars[i].setBounds (24 * i, 2, 20, 20);
+        stars[i].setBounds (21 * i, 2, 20, 20);
 
     numReviews.setBounds (494, 48, 56, 24);
     StyleLabel (numReviews, 15.0f, juce::Justification::centredLeft);

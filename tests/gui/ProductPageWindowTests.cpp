@@ -84,6 +84,19 @@ protected:
         command->setProperty ("data", juce::var (data.get()));
         ASSERT_TRUE (store->control (juce::var (command.get())));
 
+        window = std::make_unique<juce::Component>();
+        window->setLookAndFeel (ZephrinLookAndFeel::Init());
+        window->setBounds (40, 40, 1265, 900);
+        rack = std::make_unique<CabinetMgr> (&objects, false);
+        objects.cabinetMgr = rack.get();
+        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
+        ui->setBounds (window->getLocalBounds());
+        window->addAndMakeVisible (*ui);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window->setVisible (true);
+        ASSERT_TRUE (waitFor ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+
+        // The first interface reads the catalog file, which empties the catalog first.
         auto& catalog = *web().catalog;
         catalog.InsertItem (storeProduct ("11", "Filter", "modules", 1999));
         auto owned = storeProduct ("12", "Owned Oscillator", "modules", 2500);
@@ -99,20 +112,8 @@ protected:
             catalog.InsertItem (bundle);
         }
 
-        window = std::make_unique<juce::Component>();
-        window->setLookAndFeel (ZephrinLookAndFeel::Init());
-        window->setBounds (40, 40, 1265, 900);
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        objects.cabinetMgr = rack.get();
-        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
-        ui->setBounds (window->getLocalBounds());
-        window->addAndMakeVisible (*ui);
-        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window->setVisible (true);
-        ASSERT_TRUE (waitFor ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-
         web().SetZephWebVars (anaSession());
-        web().Start (ui.get(), false, false, false);
+        web().Start (ui.get(), false, false, true);
         ASSERT_TRUE (waitFor ([this] { return web().IsLoggedIn(); }));
     }
 
