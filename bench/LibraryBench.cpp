@@ -1,5 +1,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "library/LibraryTable.h"
+#include "library/LibraryTableView.h"
 #include "library/ZephLibrary.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
@@ -134,3 +136,81 @@ static void BM_LibraryPaintTheOpenPanel (benchmark::State& state)
     }
 }
 BENCHMARK (BM_LibraryPaintTheOpenPanel)->Unit (benchmark::kMillisecond);
+
+/** The Modules tab's table of all 10,000 modules, every column shown, 900 by 700. */
+static LibraryTable& allColumnsTable()
+{
+    static LibraryTable* table = nullptr;
+
+    if (table == nullptr)
+    {
+        auto& modules = LibraryCorpus::get().tab (ZEPH_LIB_MODULES);
+        modules.SetFilterType (ZEPH_FILTER_NONE);
+        modules.SetViewType (LIB_VIEW_TABLE);
+
+        for (juce::HashMap<juce::String, ZephLibrary::TPanelView>::Iterator it (modules.panels); it.next();)
+            if (it.getValue().items.size() == 10000)
+                table = it.getValue().table.getComponent();
+
+        for (int id = 1; id <= LibraryTable::kNumColumns; ++id)
+            table->getHeader().setColumnVisible (id, true);
+
+        table->setSize (900, 700);
+    }
+
+    return *table;
+}
+
+static void BM_LibraryTablePaintOnePage (benchmark::State& state)
+{
+    auto& table = allColumnsTable();
+    juce::Image image (juce::Image::ARGB, table.getWidth(), table.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        table.paintEntireComponent (g, false);
+    }
+
+    state.SetLabel (juce::String (table.getNumRowsOnScreen()).toStdString() + " rows of " + juce::String (table.getNumRows()).toStdString());
+}
+BENCHMARK (BM_LibraryTablePaintOnePage)->Unit (benchmark::kMillisecond);
+
+/** The same rows' texts drawn from a plain array at the same places, beside the table. */
+static void BM_LibraryTablePlainTexts (benchmark::State& state)
+{
+    auto& table = allColumnsTable();
+    auto& header = table.getHeader();
+    const auto rows = table.getNumRowsOnScreen();
+    auto* model = table.GetModel();
+    juce::StringArray texts;
+
+    for (int row = 0; row < rows; ++row)
+    {
+        TCatItem item;
+        model->library->GetItemOnList (model->panelName, row, item);
+
+        for (int i = 0; i < header.getNumColumns (true); ++i)
+            texts.add (LibraryTableView::CellText (item, header.getColumnIdOfIndex (i, true)));
+    }
+
+    juce::Image image (juce::Image::ARGB, table.getWidth(), table.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        int t = 0;
+
+        for (int row = 0; row < rows; ++row)
+        {
+            for (int i = 0; i < header.getNumColumns (true); ++i)
+            {
+                const auto area = header.getColumnPosition (i);
+                g.drawText (texts[t++], area.getX() + 1, 20 + row * 22, area.getWidth() - 2, 22, juce::Justification::centredLeft, true);
+            }
+        }
+    }
+}
+BENCHMARK (BM_LibraryTablePlainTexts)->Unit (benchmark::kMillisecond);

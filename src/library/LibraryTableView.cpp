@@ -1,10 +1,14 @@
 #include "library/LibraryTableView.h"
 
+#include "core/ZephrinConstants.h"
 #include "library/LibraryTable.h"
+#include "library/TableActionButtonComponent.h"
 #include "library/ZephLibrary.h"
 
-LibraryTableView::LibraryTableView (ZephLibrary* owner, juce::String name)
-    : tab (owner),
+#include <cmath>
+
+LibraryTableView::LibraryTableView (ZephLibrary* tab, juce::String name)
+    : library (tab),
       panelName (name)
 {
 }
@@ -16,70 +20,150 @@ void LibraryTableView::SetTable (LibraryTable* newTable)
     table = newTable;
 }
 
-int LibraryTableView::getNumRows()
+TCatItem LibraryTableView::itemOf (int row)
 {
-    return tab != nullptr ? tab->GetNumItemsOnList (panelName) : 0;
+    TCatItem item;
+
+    if (library != nullptr)
+        library->GetItemOnList (panelName, row, item);
+
+    return item;
 }
 
-void LibraryTableView::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
+int LibraryTableView::getNumRows()
 {
-    g.fillAll (selected ? juce::Colour (0xff5a5a5a) : juce::Colour ((row % 2) != 0 ? 0xff272727 : 0xff3f3f3f));
+    return library != nullptr ? library->GetNumItemsOnList (panelName) : 0;
+}
+
+void LibraryTableView::paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected)
+{
+    g.fillAll (juce::Colour ((row % 2) != 0 ? 0xff272727 : 0xff3f3f3f));
+
+    if (selected)
+    {
+        g.setColour (juce::Colours::white);
+        g.drawRect (1, 1, juce::jmax (width, 2) - 2, juce::jmax (height, 2) - 2, 1);
+    }
+}
+
+juce::String LibraryTableView::CellText (const TCatItem& item, int columnId)
+{
+    switch (columnId)
+    {
+        case 1: return item.name;
+        case 2: return item.category;
+        case 3:
+            if (item.productType == "modules")  return "Module";
+            if (item.productType == "presets")  return "Presets";
+            if (item.productType == "bundles")  return "Bundle";
+            return item.productType;
+        case 4: return item.manufacturer;
+        case 5: return item.ratings == 0.0f ? juce::String ("-") : juce::String (item.ratings, 1);
+        case 6: return item.metaTags;
+        case 7: return item.acquiredDate.formatted ("%x");
+        default: return {};
+    }
 }
 
 void LibraryTableView::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool)
 {
-    const auto* item = tab != nullptr ? tab->FindItemOnList (panelName, row) : nullptr;
-
-    if (item == nullptr)
-        return;
-
-    juce::String text;
-
-    switch (columnId)
-    {
-        case 1: text = item->name; break;
-        case 2: text = item->manufacturer; break;
-        case 3: text = item->category; break;
-        case 4: text = item->priceInUSCents != 0 ? item->localizedDisplayPrice : juce::translate ("Free"); break;
-        default: break;
-    }
+    // Read in place: a paint copies no item.
+    const auto* item = library != nullptr ? library->FindItemOnList (panelName, row) : nullptr;
+    const TCatItem empty;
+    const auto& shown = item != nullptr ? *item : empty;
+    const auto text = CellText (shown, columnId);
 
     g.setColour (juce::Colours::white);
-    g.setFont (13.0f);
-    g.drawText (text, 4, 0, juce::jmax (0, width - 8), height, juce::Justification::centredLeft, true);
+    g.drawText (text, 1, 0, width - 2, height, juce::Justification::centredLeft, true);
+
+    if (columnId != 1 || ! shown.isNewProduct)
+        return;
+
+    const auto x = (float) std::ceil (g.getCurrentFont().getStringWidthFloat (text)) + 5.0f;
+    const juce::Rectangle<float> dot (x, 2.0f, 7.0f, 7.0f);
+    g.setColour (juce::Colour (0xfffee600));
+
+    if (shown.filePath.isNotEmpty())
+        g.fillEllipse (dot);
+    else
+        g.drawEllipse (dot, 1.0f);
+}
+
+juce::Component* LibraryTableView::refreshComponentForCell (int row, int columnId, bool, juce::Component* existing)
+{
+    if (columnId != 8)
+        return existing;
+
+    // Built anew on every refresh, so texts, state and star follow the item as last fetched.
+    if (dynamic_cast<TableActionButtonComponent*> (existing) != nullptr)
+        delete existing;
+
+    auto item = itemOf (row);
+    return new TableActionButtonComponent (library, table, item);
+}
+
+void LibraryTableView::clearNewMark (TCatItem& item)
+{
+    if (! item.isNewProduct || item.filePath.isEmpty() || library == nullptr)
+        return;
+
+    item.isNewProduct = false;
+    library->UpdateItem (item, false);
+
+    if (table != nullptr)
+        table->updateContent();
 }
 
 void LibraryTableView::cellClicked (int row, int, const juce::MouseEvent& event)
 {
-    if (tab == nullptr)
+    if (library == nullptr)
         return;
 
-    tab->OnSelectedTableItem (table);
-    tab->OnItemClicked (panelName, row, event, table);
+    library->OnSelectedTableItem (table);
+    library->OnItemClicked (panelName, row, event, table);
 }
 
 void LibraryTableView::cellDoubleClicked (int row, int, const juce::MouseEvent&)
 {
-    if (tab != nullptr)
-        tab->OnItemDoubleClicked (panelName, row, table);
+    if (library == nullptr)
+        return;
+
+    // Unlike a tile, an owned module too goes through the tab's action.
+    auto item = itemOf (row);
+
+    if (library->DoAction (item))
+        clearNewMark (item);
 }
 
 juce::var LibraryTableView::getDragSourceDescription (const juce::SparseSet<int>& rows)
 {
-    return tab != nullptr ? tab->DragDescriptionFor (panelName, rows) : juce::String();
+    if (library == nullptr || rows.isEmpty())
+        return juce::String();
+
+    const auto item = itemOf (rows[0]);
+
+    if (! item.bOwnedByUser || ! ZephLibrary::ItemFileExists (item))
+        return juce::String();
+
+    return (item.productType == "modules" ? LIBRARY_MODULE_DRAG_PREFIX : CABINET_DRAG_PREFIX) + item.productID;
 }
 
-void LibraryTableView::SelectItem (TCatItem& item)
+bool LibraryTableView::SelectItem (TCatItem& item)
 {
-    if (tab == nullptr || table == nullptr)
-        return;
+    if (library == nullptr || table == nullptr)
+        return false;
 
-    for (int row = 0; row < getNumRows(); ++row)
+    const auto count = getNumRows();
+
+    for (int row = 0; row < count; ++row)
     {
-        if (const auto* listed = tab->FindItemOnList (panelName, row); listed != nullptr && listed->productID == item.productID)
+        if (const auto* listed = library->FindItemOnList (panelName, row); listed != nullptr && listed->productID == item.productID)
         {
             table->selectRow (row, false, false);
-            return;
+            table->scrollToEnsureRowIsOnscreen (row);
+            return true;
         }
     }
+
+    return false;
 }

@@ -9,6 +9,7 @@
 #include "library/LibraryTable.h"
 #include "library/LibraryTableView.h"
 #include "library/SingleClickConcertinaPanelHeader.h"
+#include "library/TagEditor.h"
 #include "rack/CabinetMgr.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/CartWindow.h"

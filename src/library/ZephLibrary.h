@@ -18,6 +18,7 @@ class Catalog;
 class LibraryTable;
 class LibraryTableView;
 class SingleClickConcertinaPanelHeader;
+class TagEditor;
 
 /** The kinds of library the side tabs browse. */
 enum TZephLibType
@@ -217,6 +218,8 @@ private:
 
     juce::OwnedArray<juce::Component> panelParts;
     juce::OwnedArray<LibraryTableView> tableModels;
+    /** Made on first use, shown again for each use. */
+    std::unique_ptr<TagEditor> tagEditor;
     int rebuildHolds = 0;
     bool bRebuildWaiting = false;
 

@@ -7,6 +7,7 @@
 #include "library/BigLibView.h"
 #include "library/LibraryTable.h"
 #include "library/LibraryTableView.h"
+#include "library/TagEditor.h"
 #include "rack/Cabinet.h"
 #include "rack/CabinetMgr.h"
 #include "store/CartListModel.h"
@@ -302,6 +303,17 @@ void ZephLibrary::ShowModuleContextMenu (TCatItem& clicked, juce::Point<int> poi
             if (auto* ui = objects != nullptr ? objects->mainInterface : nullptr)
                 ui->ShowActionWindow (item, nullptr, false);
             break;
+
+        case 5:
+        {
+            if (tagEditor == nullptr)
+                tagEditor = std::make_unique<TagEditor> (objects);
+
+            auto items = selected.isEmpty() ? juce::Array<TCatItem> { item } : selected;
+            auto* parent = objects != nullptr && objects->cabinetMgr != nullptr ? (juce::Component*) objects->cabinetMgr : this;
+            tagEditor->Show (parent, items);
+            break;
+        }
 
         default:
             break;
