@@ -200,11 +200,11 @@ TEST_F (LibraryActions, CartEntriesFillAndEmptyTheCartAndInfoOpensTheStorePage)
     store.ShowStoreContextMenu (item, { 5, 5 });
     EXPECT_TRUE (rack->cartWindow->cartListModel->items.isEmpty()) << "in the cart, the same entry takes it out";
 
-    const auto pages = ui->shownActionItems;
+    ui->modulePage.reset();
     scripted (2);
     store.ShowStoreContextMenu (item, { 5, 5 });
-    EXPECT_EQ (ui->shownActionItems, pages + 1);
-    EXPECT_EQ (ui->actionItem.productID, "21");
+    ASSERT_NE (ui->modulePage, nullptr) << "the product's page opens";
+    EXPECT_EQ (ui->modulePage->item.productID, "21");
 }
 
 TEST_F (LibraryActions, FavoriteMarksEverySelectedModuleAndSavesOnce)
@@ -254,7 +254,8 @@ TEST_F (LibraryActions, ACatalogMessageDuringAMenuWaitsAndTheMenuActsOnItsOwnCop
 
     store.ShowStoreContextMenu (tile->item, { 5, 5 });
     EXPECT_EQ (buildsDuringMenu, builds) << "no rebuild inside the menu's loop";
-    EXPECT_EQ (ui->actionItem.productID, "41");
+    ASSERT_NE (ui->modulePage, nullptr);
+    EXPECT_EQ (ui->modulePage->item.productID, "41");
     EXPECT_NE (watched.getComponent(), nullptr) << "the tile lives until the menu has returned";
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return store.panelBuilds == builds + 1; }));
@@ -303,10 +304,11 @@ TEST_F (LibraryActions, DoActionTellsWhyAModuleCannotBeAdded)
     lostCabinet.filePath = home().getChildFile ("lost.cabinet").getFullPathName();
     EXPECT_FALSE (modules.DoAction (lostCabinet));
 
-    const auto pages = ui->shownActionItems;
+    ui->modulePage.reset();
     auto notOwned = product ("63", "Someone Else's", "modules", false, 100);
     EXPECT_TRUE (modules.DoAction (notOwned));
-    EXPECT_EQ (ui->shownActionItems, pages + 1);
+    ASSERT_NE (ui->modulePage, nullptr) << "the product's page opens";
+    EXPECT_EQ (ui->modulePage->item.productID, "63");
 }
 
 TEST_F (LibraryActions, DeletingASavedCabinetAsksFirst)
