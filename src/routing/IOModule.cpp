@@ -345,6 +345,9 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
 
     if (paused.load() || engine == nullptr || ! engine->IsEngineOK())
     {
+        // A program change that comes while a preset loads still counts: the host's last one wins.
+        passProgramChanges (midi);
+
         for (auto* channel : channels)
             if (channel != nullptr)
                 juce::FloatVectorOperations::clear (channel, numSamples);
@@ -390,11 +393,7 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
         }
     }
 
-    // Program changes may switch presets: the receiver only records the program here.
-    if (auto* receiver = programChangeReceiver.load (std::memory_order_relaxed))
-        for (const auto event : midi)
-            if (event.numBytes >= 2 && (event.data[0] & 0xf0) == 0xc0)
-                receiver (zephrinObjects, event.data[1]);
+    passProgramChanges (midi);
 
     const int eventCount = midi.getNumEvents();
 
@@ -559,6 +558,15 @@ void IOModule::ensureAudioExchange (JNIEnv* env, int numSamples, bool withChanne
     // The views grow only for a longer block than any before, or when channel 2 comes or goes.
     if (numSamples > exchangeLength || withChannel2 != exchangeHasChannel2)
         rebuildAudioExchange (env, juce::jmax (numSamples, exchangeLength), withChannel2);
+}
+
+void IOModule::passProgramChanges (const juce::MidiBuffer& midi) const
+{
+    // Program changes may switch presets: the receiver only records the program here.
+    if (auto* receiver = programChangeReceiver.load (std::memory_order_relaxed))
+        for (const auto event : midi)
+            if (event.numBytes >= 2 && (event.data[0] & 0xf0) == 0xc0)
+                receiver (zephrinObjects, event.data[1]);
 }
 
 void IOModule::PauseMixing (bool pause, bool asynchronous)

@@ -115,6 +115,9 @@ public:
     JUCE_DECLARE_WEAK_REFERENCEABLE (IOModule)
 
 private:
+    /** Hands the block's program changes to the receiver (audio thread; nothing else is done). */
+    void passProgramChanges (const juce::MidiBuffer& midi) const;
+
     void handleAsyncUpdate() override;
 
     /** Hands the folder to the entry library's SetRecordingFolder, when the library has it. */

@@ -98,6 +98,24 @@ protected:
 
     int modulesIn (Cabinet* c) const  { return c->getNumModules(); }
 
+    /** Puts the pointer at screenPoint and waits until the test's window hears it there. The
+        window can show before the server maps it, and a click before that reaches no window: the
+        pointer is moved again, a pixel to and fro, until the window has it. */
+    bool pointAt (juce::Point<int> screenPoint)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) kGenerousMs;
+
+        for (int nudge = 0; juce::Time::getMillisecondCounter() < deadline; ++nudge)
+        {
+            pointer.moveTo (screenPoint.translated (nudge % 2, 0));
+
+            if (pumpMessagesUntil ([&] { return window.isMouseOver (true); }, 500))
+                return true;
+        }
+
+        return false;
+    }
+
     ScreenPointer pointer;
     juce::Component window;
     ZephLibrary* modules = nullptr;
@@ -109,7 +127,7 @@ TEST_F (LibraryIntoRack, DoubleClickingAnOwnedModuleAddsItAndOneUndoTakesItOut)
     const auto before = modulesIn (cabinet);
     ASSERT_EQ (tile (0)->item.productID, "GainModule");
 
-    pointer.moveTo (onTile (0));
+    ASSERT_TRUE (pointAt (onTile (0)));
     pointer.click (1, 2);
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return modulesIn (cabinet) == before + 1; }, kGenerousMs));
@@ -121,7 +139,7 @@ TEST_F (LibraryIntoRack, DoubleClickingAnOwnedModuleAddsItAndOneUndoTakesItOut)
 TEST_F (LibraryIntoRack, TypingNarrowsThePanelsAndTheirCounts)
 {
     auto& editor = modules->searchHeader.searchBox->editor;
-    pointer.moveTo (editor.localPointToGlobal (editor.getLocalBounds().getCentre()));
+    ASSERT_TRUE (pointAt (editor.localPointToGlobal (editor.getLocalBounds().getCentre())));
     pointer.click (1, 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (true); }, kGenerousMs));
 
