@@ -8,6 +8,7 @@
 #include "widgets/ZephrinToggle.h"
 
 #include <thread>
+#include <unordered_map>
 
 namespace
 {
@@ -152,21 +153,25 @@ void ControlMappingManager::retireAudioMap (AudioMap* old)
 
     showDueValues (*old);
 
-    // The edge state lives on in the mappings and in the copy that replaced this one.
+    // The edge state lives on in the mappings and in the copy that replaced this one. Looked up
+    // by serial: a rack of a thousand mapped controls republishes once per control it loses.
+    std::unordered_map<juce::uint32, double> lastSources;
+    lastSources.reserve (old->entries.size());
+
+    for (auto& entry : old->entries)
+        lastSources[entry.serial] = entry.lastSource.load();
+
     const juce::ScopedLock sl (*this);
     auto* current = audioMap.load();
 
-    for (auto& entry : old->entries)
-    {
-        for (auto* mapping : mappingList)
-            if (mapping->serial == entry.serial)
-                mapping->lastSourceValue = entry.lastSource;
+    for (auto* mapping : mappingList)
+        if (const auto found = lastSources.find (mapping->serial); found != lastSources.end())
+            mapping->lastSourceValue = found->second;
 
-        if (current != nullptr)
-            for (auto& fresh : current->entries)
-                if (fresh.serial == entry.serial)
-                    fresh.lastSource = entry.lastSource.load();
-    }
+    if (current != nullptr)
+        for (auto& fresh : current->entries)
+            if (const auto found = lastSources.find (fresh.serial); found != lastSources.end())
+                fresh.lastSource = found->second;
 
     delete old;
 }
