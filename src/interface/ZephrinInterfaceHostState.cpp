@@ -350,8 +350,11 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
         if (auto* tab = GetLibraryTab (type))
         {
             const auto suffix = juce::String (type);
-            tab->SetViewType ((TLibViewType) StoredNumbers::toInt (settings["LibViewType" + suffix], 0));
-            tab->SetFilterType ((TZephFilterTypes) StoredNumbers::toInt (settings["LibFilterType" + suffix], 0));
+            // A host's block is outside input: a view or grouping the tab has not is read as the first.
+            const auto view = StoredNumbers::toInt (settings["LibViewType" + suffix], 0);
+            const auto filter = StoredNumbers::toInt (settings["LibFilterType" + suffix], 0);
+            tab->SetViewType (view == LIB_VIEW_TABLE ? LIB_VIEW_TABLE : LIB_VIEW_TILES);
+            tab->SetFilterType (juce::isPositiveAndBelow (filter, (int) ZEPH_FILTER_NUM_TYPES) ? (TZephFilterTypes) filter : ZEPH_FILTER_NONE);
             tab->SetSortType ((TCatSortType) StoredNumbers::toInt (settings["LibSortType" + suffix], 0), false);
         }
     }

@@ -398,7 +398,9 @@ TEST_F (HostState, ABlockOfOnlyAPatchGivesEveryWindowSettingItsDefault)
     // The library tabs take their keys through their setters and write what they then hold.
     juce::ValueTree settings ("boringStuff");
     settings.setProperty ("Showing Library", false, nullptr);
-    settings.setProperty ("LibViewType1", 2, nullptr);
+    settings.setProperty ("LibViewType1", 1, nullptr);
+    settings.setProperty ("LibViewType2", 2, nullptr);
+    settings.setProperty ("LibFilterType2", 99, nullptr);
     settings.setProperty ("LibSortType2", 5, nullptr);
     settings.setProperty ("ActiveLibTab", 3, nullptr);
     juce::ValueTree withSettings ("ZephrinState");
@@ -408,11 +410,14 @@ TEST_F (HostState, ABlockOfOnlyAPatchGivesEveryWindowSettingItsDefault)
 
     const auto written = treeOf (saveState()).getChildWithName ("boringStuff");
     EXPECT_FALSE ((bool) written["Showing Library"]);
-    EXPECT_EQ ((int) written["LibViewType1"], 2);
+    EXPECT_EQ ((int) written["LibViewType1"], 1);
+    EXPECT_EQ ((int) written["LibViewType2"], 0) << "a view the tab has not is read as tiles";
+    EXPECT_EQ ((int) written["LibFilterType2"], 0) << "a grouping the tab has not is read as none";
     EXPECT_EQ ((int) written["LibSortType2"], 5);
     EXPECT_EQ ((int) written["ActiveLibTab"], 3);
     EXPECT_EQ ((int) written["LibViewType0"], 0) << "a tab that was given nothing writes what it shows";
-    EXPECT_EQ (ui->GetLibraryTab (1)->viewType, 2);
+    EXPECT_EQ (ui->GetLibraryTab (1)->viewType, LIB_VIEW_TABLE);
+    EXPECT_EQ (ui->GetLibraryTab (2)->viewType, LIB_VIEW_TILES);
     EXPECT_EQ (ui->GetLibraryTab (2)->sortType, 5);
 }
 

@@ -127,8 +127,6 @@ TEST_F (LibraryOverStore, RefreshRescansCabinetsAloneAndAsksTheStoreOnTheOtherTa
 TEST_F (LibraryOverStore, TheStoreMenuAddsAndRemovesCartItemsAndOrdersAFreeProductAtTheStore)
 {
     auto& storeTab = *tabs[0];
-    auto* list = storeTab.panels["All"].tileList.getComponent();
-    ASSERT_NE (list, nullptr);
 
     const auto rowOf = [&] (const juce::String& id)
     {
@@ -151,6 +149,10 @@ TEST_F (LibraryOverStore, TheStoreMenuAddsAndRemovesCartItemsAndOrdersAFreeProdu
         SCOPED_TRACE (c.what);
         const auto row = rowOf (c.id);
         ASSERT_GE (row, 0);
+
+        // Each answer from the store rebuilds the panels: the list is found again every time.
+        auto* list = storeTab.panels["All"].tileList.getComponent();
+        ASSERT_NE (list, nullptr);
         list->selectRow (row);
         const auto callsBefore = store->requestsTo (c.path).size();
 
