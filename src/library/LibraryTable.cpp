@@ -29,6 +29,29 @@ const TCatSortType sortTypesOfColumns[LibraryTable::kNumColumns][2] = {
     { catSortPriceLowToHigh, catSortPriceHighToLow },
 };
 
+/** The header of a library table. The look draws the sort arrow in a translucent black that the
+    table's black header hides: the arrow is drawn again over it in the header's text colour. */
+class LibraryTableHeader : public juce::TableHeaderComponent
+{
+public:
+    void paint (juce::Graphics& g) override
+    {
+        juce::TableHeaderComponent::paint (g);
+
+        const auto index = getIndexOfColumnId (getSortColumnId(), true);
+
+        if (getSortColumnId() == 0 || index < 0)
+            return;
+
+        // The look's own place for it: the right end of the column, half the header's height wide.
+        const auto box = getColumnPosition (index).reduced (4, 0).removeFromRight (getHeight() / 2).reduced (2).toFloat();
+        juce::Path arrow;
+        arrow.addTriangle (0.0f, 0.0f, 0.5f, isSortedForwards() ? -0.8f : 0.8f, 1.0f, 0.0f);
+        g.setColour (findColour (textColourId));
+        g.fillPath (arrow, arrow.getTransformToScaleToFit (box, true));
+    }
+};
+
 juce::ValueTree tabSettings (int tabType)
 {
     juce::ValueTree tree;
@@ -88,6 +111,7 @@ LibraryTable::LibraryTable (ZephLibrary* tab)
     : library (tab)
 {
     setName ({});
+    setHeader (std::make_unique<LibraryTableHeader>());
     setHeaderHeight (20);
     setMultipleSelectionEnabled (true);
     setAutoSizeMenuOptionShown (false);

@@ -399,77 +399,67 @@ TEST_F (LibraryTables, DoubleClickDragAndSelectionFollowTheTablesRules)
     EXPECT_EQ (model->table->getNumSelectedRows(), 2);
 }
 
-TEST_F (LibraryTables, LooksAsDesigned)
+TEST_F (LibraryTables, RowsShowTheirColoursTheSelectionAndTheSortArrow)
 {
     const auto installed = home().getChildFile ("installed.module");
     ASSERT_TRUE (installed.replaceWithText ("module"));
 
-    auto withFile = module ("1", "Filter Bank", "Filters");
-    withFile.filePath = installed.getFullPathName();
-    withFile.isNewProduct = true;
-    withFile.bIsFavorite = true;
-    withFile.metaTags = "warm pad";
-    catalog().InsertItem (withFile);
+    for (const auto* id : { "1", "2" })
+    {
+        auto owned = module (id, juce::String ("Owned ") + id);
+        owned.filePath = installed.getFullPathName();
+        catalog().InsertItem (owned);
+        catalog().InsertItem (module (juce::String ("1") + id, juce::String ("Sold ") + id, "Source", false, 1299));
 
-    auto missing = module ("2", "Delay Line", "Effects");
-    missing.isNewProduct = true;
-    catalog().InsertItem (missing);
-
-    auto sold = module ("3", "Oscillator", "Sources", false, 1299);
-    sold.ratings = 4.5f;
-    catalog().InsertItem (sold);
-    auto free = module ("4", "Noise", "Sources", false, 0);
-    free.ratings = 3.0f;
-    catalog().InsertItem (free);
-
-    const auto saved = home().getChildFile ("Rig.cabinet");
-    ASSERT_TRUE (saved.replaceWithText ("cabinet"));
-    auto rig = module ("5", "Live Rig", "Mine");
-    rig.productType = "cabinets";
-    rig.localProduct = true;
-    rig.filePath = saved.getFullPathName();
-    rig.acquiredDate = juce::Time (2025, 4, 5, 6, 7);
-    catalog().InsertItem (rig);
+        auto rig = module (juce::String ("2") + id, juce::String ("Rig ") + id, "Mine");
+        rig.productType = "cabinets";
+        rig.localProduct = true;
+        rig.filePath = installed.getFullPathName();
+        catalog().InsertItem (rig);
+    }
 
     // No "Loading" wait, whose timer would rebuild the panels under the test.
     catalog().bOwnedReceived = true;
-    juce::Image sheet (juce::Image::ARGB, 620, 3 * 150, true);
-    juce::Graphics g (sheet);
-    int y = 0;
+    const auto rowColour = juce::Colour (0xff3f3f3f), oddRowColour = juce::Colour (0xff272727);
 
     for (auto type : { ZEPH_LIB_STORE, ZEPH_LIB_MODULES, ZEPH_LIB_CABINETS })
     {
-        auto& library = tab (type, 600, 150);
-        library.sortType = type == ZEPH_LIB_STORE ? catSortRatingHighToLow : catSortNameAtoZ;
-        library.filterType = type == ZEPH_LIB_MODULES ? ZEPH_FILTER_MANUFACTURER
-                                                      : (type == ZEPH_LIB_STORE ? ZEPH_FILTER_CATEGORY : ZEPH_FILTER_NONE);
+        SCOPED_TRACE ((int) type);
+        auto& library = tab (type, 600, 300);
+        library.sortType = catSortNameAtoZ;
+        library.filterType = ZEPH_FILTER_NONE;
         library.SetViewType (LIB_VIEW_TABLE);
         settle();
 
-        for (juce::HashMap<juce::String, ZephLibrary::TPanelView>::Iterator it (library.panels); it.next();)
+        auto* table = library.panels["All"].table.getComponent();
+        ASSERT_NE (table, nullptr);
+        ASSERT_EQ (table->getNumRows(), 2);
+        table->setSize (600, 130);
+        table->selectRow (0);
+
+        juce::Image image (juce::Image::ARGB, 600, 130, true);
         {
-            auto* table = it.getValue().table.getComponent();
-
-            if (table == nullptr || it.getValue().items.isEmpty())
-                continue;
-
-            table->setSize (600, 130);
-            table->setVisible (true);
-            table->selectRow (0);
-            table->updateContent();
-            const juce::Graphics::ScopedSaveState state (g);
-            g.setOrigin ({ 10, y + 10 });
+            juce::Graphics g (image);
             table->paintEntireComponent (g, false);
-            y += 150;
-            break;
         }
-    }
 
-    const auto file = testArtefactsFolder().getChildFile ("library-table.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
-    EXPECT_EQ (y, 3 * 150) << "a table of each tab";
+        // Past the last column only the rows' own ground shows.
+        const int x = 590;
+        EXPECT_EQ (image.getPixelAt (x, 20 + 11), rowColour) << "row 0";
+        EXPECT_EQ (image.getPixelAt (x, 20 + 22 + 11), oddRowColour) << "row 1";
+        EXPECT_EQ (image.getPixelAt (x, 20 + 1), juce::Colour (juce::Colours::white)) << "the selected row's outline";
+        EXPECT_EQ (image.getPixelAt (x, 20 + 22 + 1), oddRowColour) << "no outline on an unselected row";
+
+        // The Name column sorts A to Z: its arrow stands out of the black header.
+        auto& header = table->getHeader();
+        const auto arrowBox = header.getColumnPosition (0).reduced (4, 0).removeFromRight (10).reduced (2);
+        int light = 0;
+
+        for (int ay = arrowBox.getY(); ay < arrowBox.getBottom(); ++ay)
+            for (int ax = arrowBox.getX(); ax < arrowBox.getRight(); ++ax)
+                light += image.getPixelAt (ax, ay).getBrightness() > 0.5f ? 1 : 0;
+
+        EXPECT_GT (light, 4) << "the sort arrow is seen";
+    }
 }
 } // namespace
