@@ -1,6 +1,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "library/BigLibView.h"
+#include "library/LibraryTable.h"
 #include "widgets/ZephrinButton.h"
 #include "library/LibrarySearchHeader.h"
 #include "library/SingleClickConcertinaPanelHeader.h"
@@ -9,6 +10,7 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
+#include "support/PictureSheet.h"
 #include "support/ScriptedMenu.h"
 #include "support/StoreStandIn.h"
 #include "support/TestFolders.h"
@@ -31,7 +33,7 @@ protected:
     void SetUp() override
     {
         StoreStandInTest::SetUp();
-        store = std::make_unique<StoreStandIn> (home().getChildFile ("library-store"), StoreStandIn::libraryData (40, 4, 3));
+        store = std::make_unique<StoreStandIn> (home().getChildFile ("library-store"), storeData());
         ASSERT_TRUE (store->isRunning());
         pointClientAt (store->baseURL());
         web().catalog->addActionListener (&catalogMessages);
@@ -66,6 +68,9 @@ protected:
 
         StoreStandInTest::TearDown();
     }
+
+    /** What the stand-in serves. */
+    virtual juce::var storeData()  { return StoreStandIn::libraryData (40, 4, 3); }
 
     int headerCount (ZephLibrary& tab, const juce::String& panel)
     {
@@ -166,4 +171,178 @@ TEST_F (LibraryOverStore, TheStoreMenuAddsAndRemovesCartItemsAndOrdersAFreeProdu
         EXPECT_EQ (first.getItem().text, c.entry);
         EXPECT_TRUE (waitFor ([&] { return store->requestsTo (c.path).size() == callsBefore + 1; })) << c.path;
     }
+}
+
+//==============================================================================
+namespace
+{
+/** The synced catalog with ratings and purchase dates, plus two saved cabinets: the tabs as
+    tables, painted whole as the user sees them. */
+class LibraryTablesOverStore : public LibraryOverStore
+{
+protected:
+    juce::var storeData() override
+    {
+        auto data = StoreStandIn::libraryData (12, 3, 3);
+
+        if (auto* products = data["products"].getArray())
+        {
+            for (auto& product : *products)
+            {
+                const auto id = (int) product["id"];
+                product.getDynamicObject()->setProperty ("avg_rating", id % 5 == 0 ? 0.0 : 1.0 + (id % 8) * 0.5);
+            }
+        }
+
+        if (auto* owned = data["library"]["ana@example.com"].getArray())
+            for (int i = 0; i < owned->size(); ++i)
+                owned->getReference (i).getDynamicObject()->setProperty ("purchase_date", "2026-0" + juce::String (i + 1) + "-1" + juce::String (i) + " 09:30:00");
+
+        return data;
+    }
+
+    /** A cabinet file as the rack saves it, into the folder the scan lists. */
+    void saveCabinet (const juce::String& name)
+    {
+        juce::ValueTree cabinet ("localProduct");
+        cabinet.setProperty ("data", juce::MemoryBlock ("rack", 4), nullptr);
+        cabinet.setProperty ("category", "Mine", nullptr);
+        cabinet.setProperty ("name", name, nullptr);
+        cabinet.setProperty ("productType", "cabinets", nullptr);
+        juce::MemoryOutputStream bytes;
+        cabinet.writeToStream (bytes);
+        const juce::File folder (web().catalog->GetLocalProductFolder ("cabinets", false));
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile (name + ".cabinet").replaceWithData (bytes.getData(), bytes.getDataSize()));
+    }
+
+    static LibraryTable* tableOf (ZephLibrary& library, const juce::String& panel)
+    {
+        return library.panels.contains (panel) ? library.panels[panel].table.getComponent() : nullptr;
+    }
+
+    /** The tab painted whole under a caption. */
+    static juce::Image pictureOf (ZephLibrary& library, const juce::String& caption)
+    {
+        juce::Image picture (juce::Image::ARGB, library.getWidth(), library.getHeight() + 20, true);
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        g.drawText (caption, 4, 0, picture.getWidth() - 8, 20, juce::Justification::centredLeft);
+        g.setOrigin ({ 0, 20 });
+        library.paintEntireComponent (g, false);
+        return picture;
+    }
+
+    /** The header of a table built for the tab at a sort order, under a caption. */
+    static juce::Image headerPictureOf (ZephLibrary& library, int sort)
+    {
+        library.sortType = (TCatSortType) sort;
+        LibraryTable table (&library);
+        auto& header = table.getHeader();
+
+        // Tags and Date, hidden in the Modules tab, show their arrows too.
+        for (int id = 1; id <= LibraryTable::kNumColumns; ++id)
+            if (header.getIndexOfColumnId (id, false) >= 0)
+                header.setColumnVisible (id, true);
+
+        header.setSize (header.getTotalWidth(), 20);
+        int column = 0;
+        bool forwards = true;
+        LibraryTable::ColumnForSortType (sort, column, forwards);
+
+        juce::Image picture (juce::Image::ARGB, 700, 20, true);
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::black);
+        header.paintEntireComponent (g, false);
+        g.setColour (juce::Colours::white);
+        g.drawText ("sort " + juce::String (sort) + ": " + LibraryTable::ColumnNames()[column - 1] + (forwards ? " forwards" : " backwards"),
+                    header.getWidth() + 10, 0, 700 - header.getWidth() - 10, 20, juce::Justification::centredLeft);
+        return picture;
+    }
+
+    static int pixelsOf (const juce::Image& image, juce::Colour colour)
+    {
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y) == colour ? 1 : 0;
+
+        return count;
+    }
+};
+}
+
+TEST_F (LibraryTablesOverStore, LookAsDesigned)
+{
+    ASSERT_NO_FATAL_FAILURE (saveCabinet ("Live Rig"));
+    ASSERT_NO_FATAL_FAILURE (saveCabinet ("Drum Rack"));
+    catalogMessages.received.clear();
+    web().catalog->ScanFolderForLocalProducts ("cabinets");
+    ASSERT_TRUE (waitFor ([&] { return catalogMessages.received.contains (CATALOG_LOCAL_UPDATE); }, 60000));
+
+    auto& storeTab = *tabs[0];
+    auto& modules = *tabs[1];
+    auto& cabinets = *tabs[2];
+
+    // One owned module is starred from its table, as the user does it.
+    modules.SetFilterType (ZEPH_FILTER_NONE);
+    modules.SetViewType (LIB_VIEW_TABLE);
+    ASSERT_NE (tableOf (modules, "All"), nullptr);
+    tableOf (modules, "All")->selectRow (1);
+    modules.OnFavoriteClickedOnSelected (true);
+    ASSERT_EQ (modules.GetNumItemsOnList ("Favorites"), 1);
+
+    struct View
+    {
+        ZephLibrary* tab;
+        TZephFilterTypes grouping;
+        TCatSortType sort;
+        const char* open;
+        const char* caption;
+    };
+
+    const View views[] = {
+        { &storeTab, ZEPH_FILTER_NONE, catSortRatingHighToLow, "All", "Store: rating high to low" },
+        { &storeTab, ZEPH_FILTER_CATEGORY, catSortPriceLowToHigh, "All", "Store grouped by category: no Category column; price low to high" },
+        { &modules, ZEPH_FILTER_NONE, catSortNameAtoZ, "All",
+          "Modules: Tags and Date hidden; one star; new, not downloaded: outlined dot, Add disabled; first row selected" },
+        { &modules, ZEPH_FILTER_MANUFACTURER, catSortCategoryZtoA, "Maker 1", "Modules grouped by maker: no Manufacturer column" },
+        { &cabinets, ZEPH_FILTER_NONE, catSortDateNewestToOldest, "All", "Cabinets: saved files, new: filled dots" },
+    };
+
+    const auto rowColour = juce::Colour (0xff3f3f3f);
+    juce::Array<juce::Image> pictures;
+
+    for (const auto& v : views)
+    {
+        SCOPED_TRACE (v.caption);
+        auto& library = *v.tab;
+        library.setSize (560, 250);
+        library.SetFilterType (v.grouping);
+        library.SetSortType (v.sort, false);
+        library.SetViewType (LIB_VIEW_TABLE);
+        pumpMessages (50);
+
+        auto* table = tableOf (library, v.open);
+        ASSERT_NE (table, nullptr);
+        library.concertina.setPanelSize (table, library.concertina.getHeight(), false);
+        table->selectRow (0);
+
+        const auto picture = pictureOf (library, v.caption);
+        pictures.add (picture);
+        EXPECT_GT (pixelsOf (picture, rowColour), 100 * 20) << "the first row's background";
+    }
+
+    for (int sort = 0; sort < catSortNumTypes; ++sort)
+    {
+        int column = 0;
+        bool forwards = true;
+        ASSERT_TRUE (LibraryTable::ColumnForSortType (sort, column, forwards));
+        storeTab.filterType = modules.filterType = ZEPH_FILTER_NONE;
+        pictures.add (headerPictureOf (column == 6 || column == 7 ? modules : storeTab, sort));
+    }
+
+    savePictureSheet (pictures, "library-table.png");
 }
