@@ -4,9 +4,12 @@
 #include "library/BigLibItem.h"
 #include "library/BigLibModel.h"
 #include "library/BigLibView.h"
+#include "library/LibraryTable.h"
+#include "library/LibraryTableView.h"
 #include "library/ZephLibrary.h"
 #include "performance/TabbedPanel.h"
 #include "rack/Cabinet.h"
+#include "rack/CabinetMgrViewport.h"
 #include "store/CartListModel.h"
 #include "store/CartWindow.h"
 #include "support/DisplayWidgetTestSupport.h"
@@ -421,4 +424,193 @@ TEST_F (LibraryActions, AddingToTheCartBringsWhatTheProductRequires)
         ids.add (inCart.productID);
 
     EXPECT_EQ (ids, juce::StringArray ({ "91", "92" })) << "the required product the user does not own joins it";
+}
+
+//==============================================================================
+/** The same tabs shown as tables: a table's menu clicks, its selection across panels and the
+    picture a drag of its rows shows. */
+class LibraryTableActions : public LibraryActions
+{
+protected:
+    /** The tab in table view; the table of a panel. */
+    ZephLibrary& tableTab (int type, TZephFilterTypes grouping = ZEPH_FILTER_NONE)
+    {
+        auto& library = tab (type);
+        library.SetFilterType (grouping);
+        library.SetViewType (LIB_VIEW_TABLE);
+        return library;
+    }
+
+    static LibraryTable* tableOf (ZephLibrary& library, const juce::String& panel)
+    {
+        return library.panels.contains (panel) ? library.panels[panel].table.getComponent() : nullptr;
+    }
+
+    static int rowOf (ZephLibrary& library, const juce::String& panel, const juce::String& id)
+    {
+        for (int row = 0; row < library.GetNumItemsOnList (panel); ++row)
+            if (library.FindItemOnList (panel, row)->productID == id)
+                return row;
+
+        return -1;
+    }
+
+    /** A cached picture of the catalog, of one colour and size. */
+    static void cachePicture (const juce::String& id, int width, int height)
+    {
+        juce::Image picture (juce::Image::ARGB, width, height, true);
+        picture.clear (picture.getBounds(), juce::Colours::orange);
+        const auto file = Catalog::GetImageCacheFolder().getChildFile (id + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+};
+
+TEST_F (LibraryTableActions, AMenuClickOpensTheMenuOfTheTabAndItem)
+{
+    auto cabinet = product ("c1", "Drum Rack", "cabinets", true);
+    cabinet.localProduct = true;
+    cabinet.filePath = home().getChildFile ("drums.cabinet").getFullPathName();
+    ASSERT_TRUE (home().getChildFile ("drums.cabinet").replaceWithText ("x"));
+    catalog().InsertItem (cabinet);
+    catalog().InsertItem (product ("11", "Osc A", "modules", true));
+    catalog().InsertItem (product ("21", "Priced Osc", "modules", false, 1500));
+
+    struct Case
+    {
+        const char* what;
+        int tab;
+        const char* id;
+        juce::ModifierKeys mods;
+        std::vector<Entry> entries;
+    };
+
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    const auto plain = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+    const Case cases[] = {
+        { "a priced module in the Store tab", ZEPH_LIB_STORE, "21", right, { { "Add To Cart" }, { "Info..." } } },
+        { "an owned module in the Modules tab", ZEPH_LIB_MODULES, "11", right,
+          { { "Add To Cabinet" }, { "Favorite" }, { "Info..." }, { "Tag Editor..." } } },
+        { "a saved cabinet", ZEPH_LIB_CABINETS, "c1", right, { { "Delete" } } },
+        { "a row past the end: an empty item has no menu", ZEPH_LIB_MODULES, "", right, {} },
+        { "a plain click", ZEPH_LIB_MODULES, "11", plain, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& library = tableTab (c.tab);
+        auto* table = tableOf (library, "All");
+        ASSERT_NE (table, nullptr);
+        const auto row = juce::String (c.id).isEmpty() ? library.GetNumItemsOnList ("All") : rowOf (library, "All", c.id);
+        ASSERT_GE (row, 0);
+
+        auto& menu = scripted (0);
+        const auto event = display_test::mouseEvent (*table, { 20, 30 }, c.mods, { 20, 30 });
+        table->GetModel()->cellClicked (row, 1, event);
+
+        EXPECT_EQ (menu.menusShown, c.entries.empty() ? 0 : 1);
+        EXPECT_EQ (describe (entriesOf (menu.shown)), describe (c.entries));
+    }
+
+    auto& cabinets = tableTab (ZEPH_LIB_CABINETS);
+    auto& answer = scripted (1);
+    const auto event = display_test::mouseEvent (*tableOf (cabinets, "All"), { 20, 30 }, right, { 20, 30 });
+    tableOf (cabinets, "All")->GetModel()->cellClicked (rowOf (cabinets, "All", "c1"), 2, event);
+    EXPECT_EQ (answer.menusShown, 1);
+    ASSERT_TRUE (ui->messageDialog->isOpen()) << "Delete asks first";
+    EXPECT_EQ (ui->messageDialog->getMessage(), "Drum Rack will be deleted.  Are you sure?");
+    EXPECT_EQ (ui->messageDialog->userData.toString(), "c1");
+    TCatItem stillThere;
+    EXPECT_GE (catalog().GetItemByID ("c1", stillThere), 0) << "nothing is deleted before the answer";
+}
+
+TEST_F (LibraryTableActions, AClickInOneTableClearsTheSelectionOfTheOthers)
+{
+    catalog().InsertItem (product ("11", "Osc A", "modules", true));
+    catalog().InsertItem (product ("12", "Osc B", "modules", true));
+    catalog().AddCategory ("Source");
+    auto& modules = tableTab (ZEPH_LIB_MODULES, ZEPH_FILTER_CATEGORY);
+    auto* all = tableOf (modules, "All");
+    auto* source = tableOf (modules, "Source");
+    ASSERT_NE (all, nullptr);
+    ASSERT_NE (source, nullptr);
+
+    source->selectRow (1);
+    all->selectRow (0);
+    scripted (0);
+    all->GetModel()->cellClicked (0, 1, display_test::mouseEvent (*all, { 20, 30 }, juce::ModifierKeys::leftButtonModifier, { 20, 30 }));
+
+    EXPECT_EQ (source->getNumSelectedRows(), 0) << "the other panel's table";
+    EXPECT_TRUE (all->isRowSelected (0)) << "the clicked table keeps its own";
+}
+
+TEST_F (LibraryTableActions, ADragShowsThePlaceholderUnscaledAndTheProductPictureAtTheRacksZoom)
+{
+    auto withBoth = product ("51", "Both Pictures", "modules", true);
+    withBoth.placeholder_id = "ph51";
+    withBoth.imageID = "img51";
+    auto productOnly = product ("52", "Product Picture", "modules", true);
+    productOnly.imageID = "img52";
+    auto none = product ("53", "No Picture", "modules", true);
+    none.imageID = "absent53";
+
+    for (const auto& item : { withBoth, productOnly, none })
+        catalog().InsertItem (item);
+
+    ASSERT_NO_FATAL_FAILURE (cachePicture ("ph51", 36, 24));
+    ASSERT_NO_FATAL_FAILURE (cachePicture ("img51", 80, 60));
+    ASSERT_NO_FATAL_FAILURE (cachePicture ("img52", 80, 60));
+
+    auto* viewport = ui->GetCabinetMgrViewport();
+    ASSERT_NE (viewport, nullptr);
+    auto& modules = tableTab (ZEPH_LIB_MODULES);
+    auto* table = tableOf (modules, "All");
+    ASSERT_NE (table, nullptr);
+    table->setSize (400, 200);
+
+    struct Case
+    {
+        const char* what;
+        const char* id;
+        int zoom;
+        int width, height;
+    };
+
+    const Case cases[] = {
+        { "the placeholder at 50 %", "51", 50, 36, 24 },
+        { "the product picture halved at 50 %", "52", 50, 40, 30 },
+        { "the product picture at 100 %", "52", 100, 80, 60 },
+        { "the product picture doubled at 200 %", "52", 200, 160, 120 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        viewport->zoomPercent = c.zoom;
+        juce::SparseSet<int> rows;
+        const auto row = rowOf (modules, "All", c.id);
+        ASSERT_GE (row, 0);
+        rows.addRange ({ row, row + 1 });
+        int x = 0, y = 0;
+        const auto image = table->createSnapshotOfRows (rows, x, y);
+        EXPECT_EQ (image.getImage().getWidth(), c.width);
+        EXPECT_EQ (image.getImage().getHeight(), c.height);
+        EXPECT_EQ (image.getScale(), 1.0);
+    }
+
+    viewport->zoomPercent = 50;
+    juce::SparseSet<int> rows;
+    const auto row = rowOf (modules, "All", "53");
+    rows.addRange ({ row, row + 1 });
+    int x = 0, y = 0, standardX = 0, standardY = 0;
+    const auto fallback = table->createSnapshotOfRows (rows, x, y);
+    const auto standard = table->juce::TableListBox::createSnapshotOfRows (rows, standardX, standardY);
+    EXPECT_EQ (fallback.getImage().getBounds(), standard.getImage().getBounds()) << "no picture: the rows themselves";
+    EXPECT_EQ (juce::Point<int> (x, y), juce::Point<int> (standardX, standardY));
+    viewport->zoomPercent = 100;
 }
