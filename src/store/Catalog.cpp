@@ -415,6 +415,11 @@ void Catalog::ClearProductsOfType (const juce::String& productType)
 
 bool Catalog::writeFileAtomically (const juce::File& file, const void* data, size_t size)
 {
+    return writeFileAtomically (file, [data, size] (juce::OutputStream& out) { return out.write (data, size); });
+}
+
+bool Catalog::writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
+{
     // A short hidden sibling, so that a name near the file system's limit still has room; it is
     // renamed over the file once whole, so a failure at any step leaves the old file as it was.
     const auto temporary = file.getSiblingFile (".zt" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
@@ -423,7 +428,7 @@ bool Catalog::writeFileAtomically (const juce::File& file, const void* data, siz
     {
         juce::FileOutputStream out (temporary);
 
-        if (out.openedOk() && out.write (data, size))
+        if (out.openedOk() && write (out))
         {
             out.flush();
             written = out.getStatus().wasOk();

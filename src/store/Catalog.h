@@ -11,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -369,6 +370,9 @@ public:
         failure the old file stays as it was. */
     static bool writeFileAtomically (const juce::File& file, const void* data, size_t size);
 
+    /** As above, with the bytes given by write, which returns false to keep the old file. */
+    static bool writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write);
+
 private:
     juce::File favoritesFile();
     juce::File customTagsFile();
@@ -376,9 +380,10 @@ private:
     /** One file of a local products folder into its item, when it is a local product. */
     void scanLocalProductFile (const juce::File& file);
 
-    /** The catalog file's bytes for the items held now: the value tree of the file's format,
-        written without building it. The caller holds the lock. */
-    void writeCatalogBytes (std::string& bytes) const;
+    /** Streams the catalog file's bytes for the items held now: the value tree of the file's
+        format, written without building it. Returns false, having stopped, on a failed write or
+        with tooLarge set when they would pass kMaxCatalogFileBytes. The caller holds the lock. */
+    bool writeCatalogBytes (juce::OutputStream& out, bool& tooLarge) const;
 
     /** An item from its child of the catalog file, starting from a default item. */
     static TCatItem itemFromTree (const juce::ValueTree& child);

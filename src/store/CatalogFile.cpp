@@ -345,8 +345,26 @@ int writeItemProperties (TreeBytesWriter& w, const TCatItem& item)
 }
 } // namespace
 
-void Catalog::writeCatalogBytes (std::string& bytes) const
+bool Catalog::writeCatalogBytes (juce::OutputStream& out, bool& tooLarge) const
 {
+    // The file goes out in pieces: building ten megabytes first cost more than writing them.
+    constexpr size_t pieceBytes = 256 * 1024;
+    std::string bytes;
+    bytes.reserve (pieceBytes * 2);
+    size_t total = 0;
+
+    const auto send = [&out, &bytes, &total, &tooLarge]
+    {
+        total += bytes.size();
+        tooLarge = total > kMaxCatalogFileBytes;
+
+        if (tooLarge || ! out.write (bytes.data(), bytes.size()))
+            return false;
+
+        bytes.clear();
+        return true;
+    };
+
     TreeBytesWriter tree (bytes);
     tree.startNode ("catalog", 2);
     tree.property (juce::Identifier ("catalog_update_date"), catalogUpdateDate);
@@ -368,7 +386,12 @@ void Catalog::writeCatalogBytes (std::string& bytes) const
         tree.startNode (type, count);
         bytes.append (properties);
         tree.childCount (0);
+
+        if (bytes.size() >= pieceBytes && ! send())
+            return false;
     }
+
+    return send();
 }
 
 TCatItem Catalog::itemFromTree (const juce::ValueTree& child)
@@ -446,22 +469,22 @@ bool Catalog::WriteCatalog()
         return false;
     }
 
-    std::string bytes;
-    writeCatalogBytes (bytes);
-
-    if (bytes.size() > kMaxCatalogFileBytes)
-    {
-        juce::Logger::writeToLog ("Catalog::WriteCatalog() -> " + juce::String ((juce::int64) bytes.size())
-                                  + " bytes are more than a catalog file holds; the file is left as it was");
-        return false;
-    }
-
     const juce::File file (GetProductCatalogCacheFile (modes.writeSharedLogin));
 
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    return writeFileAtomically (file, bytes.data(), bytes.size());
+    bool tooLarge = false;
+    const auto written = writeFileAtomically (file, [this, &tooLarge] (juce::OutputStream& out)
+    {
+        return writeCatalogBytes (out, tooLarge);
+    });
+
+    if (tooLarge)
+        juce::Logger::writeToLog ("Catalog::WriteCatalog() -> the items need more bytes than a catalog file holds ("
+                                  + juce::String ((juce::int64) kMaxCatalogFileBytes) + "); the file is left as it was");
+
+    return written;
 }
 
 void Catalog::ReadCatalog()

@@ -4,6 +4,7 @@
 #include "store/CatItemSortByIDNumericallyLowToHigh.h"
 #include "store/ZephrinWeb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -477,18 +478,17 @@ void Catalog::reconcile()
         }
     }
 
-    juce::Array<TCatItem> kept;
-    kept.ensureStorageAllocated (items.size());
-
-    for (auto& item : items)
+    // In place, in one pass: a second list of ten thousand items cost more than the rest of the step.
+    const auto firstRemoved = std::remove_if (items.begin(), items.end(), [this] (const TCatItem& item)
     {
-        if (! item.bOwnedByUser && ! item.localProduct && receivedIdSet.count (item.productID) == 0)
-            juce::Logger::writeToLog ("Removing dev item from catalog :  " + item.name + " product ID: " + item.productID);
-        else
-            kept.add (std::move (item));
-    }
+        if (item.bOwnedByUser || item.localProduct || receivedIdSet.count (item.productID) != 0)
+            return false;
 
-    items.swapWith (kept);
+        juce::Logger::writeToLog ("Removing dev item from catalog :  " + item.name + " product ID: " + item.productID);
+        return true;
+    });
+
+    items.removeLast ((int) (items.end() - firstRemoved));
 }
 
 void Catalog::ForgetOwnership()
