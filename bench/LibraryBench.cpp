@@ -148,9 +148,8 @@ static LibraryTable& allColumnsTable()
         modules.SetFilterType (ZEPH_FILTER_NONE);
         modules.SetViewType (LIB_VIEW_TABLE);
 
-        for (juce::HashMap<juce::String, ZephLibrary::TPanelView>::Iterator it (modules.panels); it.next();)
-            if (it.getValue().items.size() == 10000)
-                table = it.getValue().table.getComponent();
+        // The tab leaves out the store's hidden ids: the panel holds a few less than the corpus.
+        table = modules.panels["All"].table.getComponent();
 
         for (int id = 1; id <= LibraryTable::kNumColumns; ++id)
             table->getHeader().setColumnVisible (id, true);
