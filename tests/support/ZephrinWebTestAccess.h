@@ -47,4 +47,14 @@ public:
         slot->download.id = productId;
         slot->download.percentDone = percent;
     }
+
+    /** The first download slot idle again, after setDownloading. */
+    static void clearDownloading (ZephrinWeb& web)
+    {
+        const juce::ScopedLock sl (web);
+        auto* slot = web.downloadPool.slots[0];
+        slot->state = 0;
+        slot->download.id = {};
+        slot->download.percentDone = 0;
+    }
 };

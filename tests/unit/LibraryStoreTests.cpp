@@ -1,5 +1,6 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "library/BigLibItem.h"
 #include "library/BigLibView.h"
 #include "library/LibraryTable.h"
 #include "widgets/ZephrinButton.h"
@@ -8,12 +9,15 @@
 #include "library/ZephLibrary.h"
 #include "rack/CabinetMgr.h"
 #include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
 #include "support/PictureSheet.h"
 #include "support/ScriptedMenu.h"
 #include "support/StoreStandIn.h"
 #include "support/TestFolders.h"
+#include "support/ZephrinWebTestAccess.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,45 @@ protected:
 
         auto* header = tab.panels[panel].header.getComponent();
         return header != nullptr ? header->itemCount : -1;
+    }
+
+    /** The tile of a product in a panel, while its row is on show; else null. */
+    static BigLibItem* tileOf (ZephLibrary& tab, const juce::String& panel, const juce::String& productID)
+    {
+        auto* list = tab.panels.contains (panel) ? tab.panels[panel].tileList.getComponent() : nullptr;
+
+        for (int row = 0; list != nullptr && row < tab.GetNumItemsOnList (panel); ++row)
+            if (auto* tile = dynamic_cast<BigLibItem*> (list->getComponentForRowNumber (row)); tile != nullptr && tile->item.productID == productID)
+                return tile;
+
+        return nullptr;
+    }
+
+    /** The name of the panel shown first. */
+    static juce::String firstPanel (ZephLibrary& tab)
+    {
+        auto* first = tab.concertina.getNumPanels() > 0 ? tab.concertina.getPanel (0) : nullptr;
+
+        for (juce::HashMap<juce::String, ZephLibrary::TPanelView>::Iterator it (tab.panels); it.next();)
+            if (first != nullptr && (juce::Component*) it.getValue().tileList.getComponent() == first)
+                return it.getKey();
+
+        return {};
+    }
+
+    static juce::Image picture (juce::Component& c)  { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
+
+    /** The share of an area's pixels that are the cart's yellow. */
+    static float yellowShare (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int yellow = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > 200 && c.getGreen() > 190 && c.getBlue() < 80)
+                    ++yellow;
+
+        return (float) yellow / (float) juce::jmax (1, area.getWidth() * area.getHeight());
     }
 
     CatalogMessages catalogMessages;
@@ -345,4 +388,173 @@ TEST_F (LibraryTablesOverStore, LookAsDesigned)
     }
 
     savePictureSheet (pictures, "library-table.png");
+}
+
+TEST_F (LibraryOverStore, TheTabsShowPricesCartDownloadsPicturesAndTheirEmptyStates)
+{
+    auto& storeTab = *tabs[0];
+    auto& modules = *tabs[1];
+    auto& cabinets = *tabs[2];
+    auto& catalog = *web().catalog;
+
+    // The tiles' own colours ("In Cart" yellow) come from the system's look.
+    struct SystemLook
+    {
+        SystemLook()   { juce::LookAndFeel::setDefaultLookAndFeel (ZephrinLookAndFeel::Init()); }
+        ~SystemLook()  { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); ZephrinLookAndFeel::deleteInstance(); }
+    } look;
+
+    // Before any saved cabinet: nothing to list. The notice takes the middle of a wide tab only.
+    ASSERT_NE (cabinets.noItemsLabel->getParentComponent(), nullptr);
+    EXPECT_EQ (cabinets.noItemsLabel->getText(), "No Items Available");
+    cabinets.setSize (600, 300);
+    const auto noCabinets = picture (cabinets);
+    cabinets.setSize (320, 600);
+
+    // Before the owned products arrive a tab of an empty catalog is loading.
+    juce::Image loading;
+    {
+        juce::Array<TCatItem> kept;
+        {
+            const juce::ScopedLock sl (catalog.lock);
+            kept.swapWith (catalog.items);
+            catalog.bOwnedReceived = false;
+        }
+
+        ZephLibrary early (&objects, ZEPH_LIB_STORE);
+        early.setSize (600, 300);
+        EXPECT_TRUE (early.noItemsLabel->getText().startsWith ("Loading"));
+        loading = picture (early);
+
+        const juce::ScopedLock sl (catalog.lock);
+        kept.swapWith (catalog.items);
+        catalog.bOwnedReceived = true;
+    }
+
+    // The store's first rows: a priced product goes into the cart at the store, a free one beside.
+    juce::String pricedID, freeID;
+
+    for (int row = 0; row < 6; ++row)
+    {
+        const auto* item = storeTab.FindItemOnList ("All", row);
+        ASSERT_NE (item, nullptr);
+        auto& id = item->priceInUSCents != 0 ? pricedID : freeID;
+
+        if (id.isEmpty())
+            id = item->productID;
+    }
+
+    ASSERT_TRUE (pricedID.isNotEmpty() && freeID.isNotEmpty());
+    TCatItem priced;
+    ASSERT_GE (catalog.GetItemByID (pricedID, priced), 0);
+    rack->AddToCart (priced, true);
+    ASSERT_TRUE (waitFor ([&] { return store->requestsTo ("/api/cart/" + pricedID).size() == 1; }, 60000));
+    ASSERT_TRUE (waitFor ([&] { auto* t = tileOf (storeTab, "All", pricedID); return t != nullptr && t->actionButton.getButtonText() == "In Cart"; }, 60000));
+    storeTab.panels["All"].tileList->selectRow (0);
+
+    // Modules: a favourite, a download under way, a new product with its file.
+    ASSERT_TRUE (waitFor ([&] { return web().CurrentProductDownloading().isEmpty(); }, 60000)) << "the session's own downloads end";
+    const auto* downloading = modules.FindItemOnList ("All", 0);
+    const auto* fresh = modules.FindItemOnList ("All", 3);
+    const auto* favourite = modules.FindItemOnList ("All", 7);
+    ASSERT_TRUE (downloading != nullptr && fresh != nullptr && favourite != nullptr);
+    const auto downloadingID = downloading->productID;
+    const auto freshID = fresh->productID;
+
+    auto marked = *favourite;
+    marked.bIsFavorite = true;
+    modules.UpdateItem (marked, false);
+
+    auto installed = *fresh;
+    const auto file = home().getChildFile (freshID + ".module");
+    ASSERT_TRUE (file.replaceWithText ("module"));
+    installed.filePath = file.getFullPathName();
+    installed.isNewProduct = true;
+    modules.UpdateItem (installed, false);
+
+    ZephrinWebTestAccess::setDownloading (web(), downloadingID, 40);
+    modules.UpdatePanels();
+
+    EXPECT_EQ (firstPanel (modules), "Favorites");
+    EXPECT_EQ (modules.panels["Favorites"].header->itemCount, 1);
+    EXPECT_FALSE (modules.panels["Favorites"].header->IsOpen());
+    EXPECT_TRUE (modules.panels["All"].header->IsOpen());
+    auto* bar = tileOf (modules, "All", downloadingID);
+    ASSERT_NE (bar, nullptr);
+    ASSERT_NE (bar->progressBar, nullptr);
+    EXPECT_EQ (bar->downloadPercent, 40);
+
+    // A saved cabinet with a wide picture beside one without.
+    const auto art = Catalog::GetImageCacheFolder().getChildFile ("cabinet-wide.png");
+    {
+        juce::Image wide (juce::Image::RGB, 400, 100, true);
+        juce::Graphics g (wide);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkorange, 0.0f, 0.0f, juce::Colours::darkblue, 400.0f, 0.0f, false));
+        g.fillAll();
+        ASSERT_TRUE (art.getParentDirectory().createDirectory());
+        juce::FileOutputStream out (art);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (wide, out);
+    }
+
+    struct SavedCabinet { const char* id; const char* name; const char* imageID; };
+
+    for (const auto& c : { SavedCabinet { "cab-wide", "Drum Corner", "cabinet-wide" }, SavedCabinet { "cab-plain", "Empty Shelf", "" } })
+    {
+        TCatItem saved;
+        saved.productID = c.id;
+        saved.name = c.name;
+        saved.productType = "cabinets";
+        saved.category = "My Cabinets";
+        saved.localProduct = true;
+        saved.bOwnedByUser = true;
+        saved.imageID = c.imageID;
+        catalog.InsertItem (saved);
+    }
+
+    {
+        const juce::ScopedLock sl (catalog.lock);
+        catalog.localCategories.addIfNotAlreadyThere ("My Cabinets");
+    }
+
+    cabinets.UpdatePanels();
+    ASSERT_NE (tileOf (cabinets, "All", "cab-wide"), nullptr);
+
+    const juce::Image top[] = { picture (storeTab), picture (modules), picture (cabinets) };
+    const juce::Image bottom[] = { loading, noCabinets };
+
+    auto* wide = tileOf (cabinets, "All", "cab-wide");
+    EXPECT_EQ (wide->imageWellWidth, 200) << "a 400 x 100 picture keeps its shape in a 50-pixel high well";
+    EXPECT_EQ (wide->image.getBounds().getWidth(), 198);
+    EXPECT_EQ (wide->image.getBounds().getHeight(), 48);
+    auto* cart = tileOf (storeTab, "All", pricedID);
+    ASSERT_NE (cart, nullptr);
+    const auto inStore = storeTab.getLocalArea (cart, cart->actionButton.getBounds());
+    EXPECT_GT (yellowShare (top[0], inStore), 0.3f) << "the cart's button is yellow at " << inStore.toString();
+    ASSERT_NE (tileOf (storeTab, "All", freeID), nullptr);
+    EXPECT_EQ (tileOf (storeTab, "All", freeID)->actionButton.getButtonText(), "Free");
+
+    ZephrinWebTestAccess::clearDownloading (web());
+
+    const auto row = [] (const juce::Image* images, int count)
+    {
+        int width = 0, height = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            width += images[i].getWidth() + 8;
+            height = juce::jmax (height, images[i].getHeight());
+        }
+
+        juce::Image strip (juce::Image::RGB, width, height, true);
+        juce::Graphics g (strip);
+        g.fillAll (juce::Colours::darkslategrey);
+
+        for (int i = 0, x = 0; i < count; x += images[i].getWidth() + 8, ++i)
+            g.drawImageAt (images[i], x, 0);
+
+        return strip;
+    };
+
+    savePictureSheet ({ row (top, 3), row (bottom, 2) }, "library-tabs.png");
 }

@@ -2,12 +2,14 @@
 
 #include "core/ZephrinConstants.h"
 #include "interface/ZephrinInterface.h"
+#include "library/ZephLibrary.h"
 #include "performance/SnapshotManager.h"
 #include "rack/MissingModule.h"
 #include "rack/ModuleNoteTape.h"
 #include "settings/PrefSettings.h"
 #include "support/CaseName.h"
 #include "support/MessageLoop.h"
+#include "support/MessageRecorder.h"
 #include "support/StoreStandIn.h"
 #include "support/TestFolders.h"
 #include "support/ZephrinWebTestAccess.h"
@@ -541,6 +543,52 @@ TEST_F (Placeholder, SwapPutsTheRealModuleInItsPlaceWithItsUuidAndState)
     EXPECT_LT (one->getAlpha(), 1.0f) << "fading in";
     finishSlides();
     EXPECT_EQ (one->getAlpha(), 1.0f);
+}
+
+TEST_F (Placeholder, TheModulesTabSwapsItWhenItsProductsDownloadEnds)
+{
+    ASSERT_NE (readPlaceholder (30), nullptr);
+    const auto uuid = cabinet->getModule (0)->uuid.toString();
+    ZephrinWeb::getInstance()->catalog->items.clear();
+    installModuleProduct (placeholderClass, "501", "Gone");
+    ASSERT_EQ (objects.cabinetMgr, rack.get());
+
+    MessageRecorder heard;
+    ZephrinWeb::getInstance()->catalog->addActionListener (&heard);
+
+    // The client announces the installed file; the catalog passes it on to the library tabs.
+    const auto announce = [&]
+    {
+        heard.received.clear();
+        ZephrinWeb::getInstance()->sendActionMessage (ZM_PRODUCT_DOWNLOADED + "501");
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return heard.received.contains (ZM_PRODUCT_DOWNLOADED + "501"); }, 60000));
+
+        // The catalog posted to every listener at once: what follows comes after all of them.
+        bool after = false;
+        juce::MessageManager::callAsync ([&after] { after = true; });
+        ASSERT_TRUE (pumpMessagesUntil ([&after] { return after; }, 60000));
+    };
+
+    struct Case { const char* what; TZephLibType tab; bool swapped; };
+    const Case cases[] = {
+        { "the store tab leaves the rack alone", ZEPH_LIB_STORE, false },
+        { "the cabinets tab leaves the rack alone", ZEPH_LIB_CABINETS, false },
+        { "the modules tab puts the module in", ZEPH_LIB_MODULES, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ZephLibrary tab (&objects, c.tab);
+        announce();
+        EXPECT_EQ (rack->HasMissingModules(), ! c.swapped);
+    }
+
+    ZephrinWeb::getInstance()->catalog->removeActionListener (&heard);
+    auto* module = dynamic_cast<JavaModule*> (cabinet->GetModuleByUniqueID (uuid));
+    ASSERT_NE (module, nullptr) << "the real module, under the placeholder's id";
+    EXPECT_EQ (dynamic_cast<MissingModule*> (module), nullptr);
+    EXPECT_EQ (module->getX(), 30);
 }
 
 TEST_F (Placeholder, AFileThatFailsToLoadLeavesThePlaceholder)
