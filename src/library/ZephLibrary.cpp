@@ -33,6 +33,7 @@ ZephLibrary::ZephLibrary (ZephrinObjects* context, TZephLibType type)
 
     GetCatalog().addActionListener (this);
     searchHeader.addActionListener (this);
+    addMouseListener (this, true);
 
     if (auto* cart = objects != nullptr && objects->cabinetMgr != nullptr ? objects->cabinetMgr->cartWindow.get() : nullptr;
         cart != nullptr && libType == ZEPH_LIB_STORE)
@@ -79,6 +80,7 @@ ZephLibrary::ZephLibrary (ZephrinObjects* context, TZephLibType type)
 
 ZephLibrary::~ZephLibrary()
 {
+    removeMouseListener (this);
     removeAllPanels();
 
     if (auto* web = ZephrinWeb::mInstance; web != nullptr && web->catalog != nullptr)
@@ -117,6 +119,17 @@ juce::ValueTree ZephLibrary::settingsTree() const
 void ZephLibrary::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff272727));
+}
+
+void ZephLibrary::mouseEnter (const juce::MouseEvent&)
+{
+    // A press, release or drag from a tile can wait in the toolkit's queue while the pointer
+    // rests: such events are handled while the pointer is over the tab or a drag from it runs.
+    pointerEvents.WatchWhile ([this]
+    {
+        auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+        return isMouseOver (true) || (container != nullptr && container->isDragAndDropActive());
+    });
 }
 
 void ZephLibrary::resized()
