@@ -170,6 +170,11 @@ protected:
         if (auto* list = modules->panels["All"].tileList.getComponent())
             text << "selected rows: " << list->getSelectedRows().size() << "\n";
 
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        text << "last drag seen at " << log.lastDrag.toString() << ", server pointer at " << juce::Desktop::getMousePosition().toString()
+             << ", button down " << (int) mouse.isDragging() << ", drag and drop " << (int) ui->isDragAndDropActive()
+             << ", under the pointer " << (mouse.getComponentUnderMouse() != nullptr ? typeid (*mouse.getComponentUnderMouse()).name() : "nothing")
+             << ", screen " << juce::SystemStats::getEnvironmentVariable ("DISPLAY", "?") << "\n";
         text << "modal components: " << juce::ModalComponentManager::getInstance()->getNumModalComponents() << "\n";
         text << "modules in the rack: " << rack->NumModules (true) << ", undo: " << rack->undoManager.getUndoDescription() << "\n";
         return text;
