@@ -266,6 +266,20 @@ bool Catalog::FindBetterDeal (juce::Array<TCatItem> wanted, TPackageDeal& deal)
     if (best < 0)
         return false;
 
+    // Buying the products one by one is no deal, and neither are bundles that cost what they
+    // would: only a strictly cheaper offer counts, or the only one when some product is not sold alone.
+    juce::int64 singlyPrice = 0;
+    bool singlyPurchasable = true;
+
+    for (const auto& group : groups)
+    {
+        singlyPrice += group.price;
+        singlyPurchasable = singlyPurchasable && ! group.notSoldAlone;
+    }
+
+    if (best == 0 || (singlyPurchasable && bestPrice >= singlyPrice))
+        return false;
+
     TPackageDeal chosen;
 
     for (int j = 0; j < n; ++j)

@@ -39,7 +39,8 @@ juce::StringArray idsOf (const juce::Array<TCatItem>& list)
 }
 
 /** The deal search as the store's rules put it: every subset of the candidates built as a deal,
-    a stable sort, the first purchasable deal. */
+    a stable sort, the first purchasable deal; kept only when it holds bundles and costs less than
+    buying singly (or buying singly is impossible). */
 bool referenceDeal (Catalog& catalog, juce::Array<TCatItem> wanted, TPackageDeal& out)
 {
     juce::Array<TCatItem> candidates;
@@ -102,6 +103,8 @@ bool referenceDeal (Catalog& catalog, juce::Array<TCatItem> wanted, TPackageDeal
         deals.add (deal);
     }
 
+    // Mask 0 holds no bundle: every wanted product bought on its own.
+    const auto singly = deals.getFirst();
     PackageDealSortByPriceAndNumProds order;
     deals.sort (order, true);
 
@@ -109,6 +112,10 @@ bool referenceDeal (Catalog& catalog, juce::Array<TCatItem> wanted, TPackageDeal
     {
         if (! deal.bNotPurchasable)
         {
+            // Only bundles that make it strictly cheaper, or that are the only way, are a deal.
+            if (deal.bundles.isEmpty() || (! singly.bNotPurchasable && deal.priceInUSCents >= singly.priceInUSCents))
+                return false;
+
             out = deal;
             return true;
         }
@@ -299,17 +306,36 @@ TEST_F (CatalogDeals, BestDealAsTable)
           { "1", "2" }, false, {}, {}, 0, 0 },
         { "X at 1500 covers both", { product ("1"), product ("2"), bundle ("10", 1500, { "1", "2" }) },
           { "1", "2" }, true, { "10" }, {}, 1500, 2 },
-        { "X at 2500: one by one", { product ("1"), product ("2"), bundle ("10", 2500, { "1", "2" }) },
-          { "1", "2" }, true, {}, { "1", "2" }, 2000, 2 },
+        { "X at 2500: one by one is no deal", { product ("1"), product ("2"), bundle ("10", 2500, { "1", "2" }) },
+          { "1", "2" }, false, {}, {}, 0, 0 },
         { "cheapest not purchasable is skipped",
           { product ("1"), alone (product ("2")), bundle ("10", 100, { "1" }), bundle ("11", 5000, { "2" }) },
           { "1", "2" }, true, { "10", "11" }, {}, 5100, 2 },
         { "every deal unpurchasable", { alone (product ("1")), product ("2"), bundle ("10", 100, { "2" }) },
           { "1", "2" }, false, {}, {}, 0, 0 },
-        { "equal price, equal count: fewer bundles", { product ("1"), product ("2"), bundle ("10", 2000, { "1", "2" }) },
-          { "1", "2" }, true, {}, { "1", "2" }, 2000, 2 },
-        { "equal price: more products first", { product ("1"), product ("2"), product ("3"), bundle ("10", 2000, { "1", "2", "3" }) },
-          { "1", "2" }, true, { "10" }, {}, 2000, 3 },
+        { "a bundle as dear as buying singly is no deal", { product ("1"), product ("2"), bundle ("10", 2000, { "1", "2" }) },
+          { "1", "2" }, false, {}, {}, 0, 0 },
+        { "as dear with more products is no deal either",
+          { product ("1"), product ("2"), product ("3"), bundle ("10", 2000, { "1", "2", "3" }) },
+          { "1", "2" }, false, {}, {}, 0, 0 },
+        { "a cent cheaper is a deal", { product ("1"), product ("2"), bundle ("10", 1999, { "1", "2" }) },
+          { "1", "2" }, true, { "10" }, {}, 1999, 2 },
+        { "a bundle for one product, with the other bought singly",
+          { product ("1"), product ("2"), bundle ("10", 900, { "1" }) },
+          { "1", "2" }, true, { "10" }, { "2" }, 1900, 2 },
+        { "a bundle for one product at its own price is no deal",
+          { product ("1"), product ("2"), bundle ("10", 1000, { "1" }) },
+          { "1", "2" }, false, {}, {}, 0, 0 },
+        { "as dear, but a product is not sold alone: the bundle is the way",
+          { product ("1"), alone (product ("2")), bundle ("10", 2000, { "1", "2" }) },
+          { "1", "2" }, true, { "10" }, {}, 2000, 2 },
+        { "equal cheaper deals: more products first",
+          { product ("1", 1500), product ("2", 1500), product ("3"), bundle ("10", 2000, { "1", "2" }),
+            bundle ("11", 2000, { "1", "2", "3" }) },
+          { "1", "2" }, true, { "11" }, {}, 2000, 3 },
+        { "equal cheaper deals, equal count: the earlier bundle",
+          { product ("1", 1500), product ("2", 1500), bundle ("10", 2000, { "1", "2" }), bundle ("11", 2000, { "2", "1" }) },
+          { "1", "2" }, true, { "10" }, {}, 2000, 2 },
         { "an owned wanted product takes no part",
           { owned (product ("1")), product ("2"), bundle ("10", 900, { "1", "2" }) },
           { "1", "2" }, true, { "10" }, {}, 900, 2 },
@@ -431,11 +457,11 @@ TEST_F (CatalogDeals, PricesPastTheIntRangeAddUpWithoutWrapping)
 {
     add (product ("1", std::numeric_limits<int>::max()));
     add (product ("2", std::numeric_limits<int>::max()));
-    add (bundle ("10", std::numeric_limits<int>::max(), { "1" }));
+    add (bundle ("10", std::numeric_limits<int>::max() - 1, { "1" }));
 
     TPackageDeal deal;
     ASSERT_TRUE (catalog->FindBetterDeal ({ get ("1"), get ("2") }, deal));
-    EXPECT_EQ (deal.priceInUSCents, 2 * (juce::int64) std::numeric_limits<int>::max());
+    EXPECT_EQ (deal.priceInUSCents, 2 * (juce::int64) std::numeric_limits<int>::max() - 1);
 }
 
 TEST (PackageDeal, CopyTakesBothListsAndTheCounts)

@@ -705,6 +705,23 @@ TEST_F (PresetPage, ACheaperBundleReplacesTheRequirements)
     EXPECT_EQ (p.total.getText(), "Total: $55");
 }
 
+TEST_F (PresetPage, ABundleNoCheaperThanTheRequirementsIsNoDeal)
+{
+    auto x = product ("201", "Oscillator", "modules", 3000);
+    auto y = product ("202", "Filter", "modules", 3000);
+    auto z = owned (product ("203", "Owned Delay", "modules", 3000));
+    auto pack = packRequiring (1000, { x, y, z });
+    auto bundle = bundleOf ("300", "Synth Bundle", { "201", "202" });
+    bundle.priceInUSCents = 6000;
+    catalog().InsertItem (bundle);
+
+    auto& p = openPack (pack);
+    EXPECT_FALSE (p.bBetterDeal) << "the singles are no deal at the same total";
+    EXPECT_EQ (namesOf (p.model.rows), juce::StringArray ({ "Oscillator", "Filter", "Owned Delay" }));
+    EXPECT_EQ (p.buyAllList, juce::StringArray ({ "201", "202", "100" }));
+    EXPECT_EQ (p.total.getText(), "Total: $70");
+}
+
 TEST_F (PresetPage, AnOwnedPackShowsOnlyItsReviewButtonAndALongerList)
 {
     auto pack = owned (packRequiring (2000, { product ("201", "Oscillator", "modules", 3000) }));
