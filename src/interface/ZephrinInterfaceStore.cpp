@@ -83,7 +83,8 @@ void ZephrinInterface::ShowAnyNotifications()
 
     auto* web = ZephrinWeb::mInstance;
 
-    if (web == nullptr)
+    // One at a time: shown over the one up, which is already marked read, it would go unseen.
+    if (web == nullptr || notificationDialog->IsShown())
         return;
 
     // A copy under the client's lock: its thread fills the list.

@@ -719,6 +719,28 @@ TEST_F (StoreInterface, EachUnreadNotificationAppearsOnceOverTheInterfaceAndIsMa
     EXPECT_EQ (seenPaths().size(), 2);
 }
 
+TEST_F (StoreInterface, ANotificationUpStaysWhenTheNextArrivalOrFirstShowAsksAgain)
+{
+    cachePicture ("5", 320, 120, juce::Colours::darkcyan);
+    cachePicture ("6", 200, 90, juce::Colours::darkorange);
+    auto& iface = makeInterface (false);
+
+    fetchNotifications();
+    ASSERT_TRUE (waitFor ([&] { return iface.notificationDialog != nullptr && iface.notificationDialog->IsShown(); }));
+    auto& dialog = *iface.notificationDialog;
+    ASSERT_EQ (dialog.frame->getTitle(), "New filter");
+
+    // The window's first show and a later arrival both ask; a busy machine can bring them in
+    // either order after the list came.
+    iface.ShowAnyNotifications();
+    web().sendActionMessage ("notifications_received");
+    pumpMessages (200);
+    EXPECT_EQ (dialog.frame->getTitle(), "New filter");
+    ASSERT_TRUE (waitFor ([&] { return seenPaths().size() == 1; }));
+    pumpMessages (200);
+    EXPECT_EQ (seenPaths().size(), 1) << "the second is not marked read unseen";
+}
+
 TEST_F (StoreInterface, ANotificationWaitsForItsPictureAndIsNotShownWhileTheWindowIsHidden)
 {
     auto& iface = makeInterface (false);
