@@ -50,8 +50,8 @@ BundledProductDisplay::~BundledProductDisplay()
 void BundledProductDisplay::stopListening()
 {
     // A tile outliving the store client must not make a new one.
-    if (listening && ZephrinWeb::refCount > 0 && ZephrinWeb::mInstance != nullptr)
-        ZephrinWeb::mInstance->removeActionListener (this);
+    if (auto* web = ZephrinWeb::mInstance; listening && web != nullptr)
+        web->removeActionListener (this);
 
     listening = false;
 }

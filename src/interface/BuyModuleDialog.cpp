@@ -2,6 +2,7 @@
 
 #include "core/ZephrinObjects.h"
 #include "interface/BundledProductDisplay.h"
+#include "interface/LibraryPlayer.h"
 #include "rack/CabinetMgr.h"
 #include "store/ZephrinWeb.h"
 
@@ -38,6 +39,7 @@ BuyModuleDialog::BuyModuleDialog (ZephrinObjects* context)
     addAndMakeVisible (moduleCost);
 
     viewOnline.setBounds (547, 101, 63, 16);
+    player->setBounds (392, 125, 288, 24);
     makeTabs ({ 392, 160, 288, 232 }, tabColour);
     productImage.setBounds (16, 32, 360, 360);
 
@@ -99,6 +101,8 @@ void BuyModuleDialog::Show (TCatItem& shown, juce::Component* parent)
     UpdateNumReviews (item.num_reviews);
     showDescription();
     showBundles();
+    // A missing sound is fetched; its arrival loads and shows the player.
+    player->setVisible (loadPreview());
     openInFrame (parent);
 }
 

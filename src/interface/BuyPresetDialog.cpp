@@ -1,6 +1,7 @@
 #include "interface/BuyPresetDialog.h"
 
 #include "core/ZephrinObjects.h"
+#include "interface/LibraryPlayer.h"
 #include "rack/CabinetMgr.h"
 #include "store/CartListModel.h"
 #include "store/CatItemSortByUnowned.h"
@@ -36,6 +37,7 @@ BuyPresetDialog::BuyPresetDialog (ZephrinObjects* context)
     addAndMakeVisible (price);
 
     viewOnline.setBounds (552, 115, 56, 16);
+    player->setBounds (395, 139, 269, 32);
 
     requirementsHeading.setText (juce::translate ("Requirements For Preset Pack:"), juce::dontSendNotification);
     requirementsHeading.setBounds (392, 184, 296, 24);
@@ -102,6 +104,9 @@ void BuyPresetDialog::Show (TCatItem& shown, juce::Component* parent)
     requirements.updateContent();
     total.setText (juce::translate ("Total: ") + totalText, juce::dontSendNotification);
     UpdateBuyButton();
+    // Shown while its sound downloads too: the player says so.
+    loadPreview();
+    player->setVisible (! item.sounds.isEmpty());
     openInFrame (parent);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "interface/LibraryPlayer.h"
 #include "interface/ZephrinInterface.h"
 #include "rack/CabinetMgr.h"
 #include "store/CartWindow.h"
@@ -37,6 +38,9 @@ ProductPage::ProductPage (ZephrinObjects* context)
     viewOnline.setButtonText (juce::translate ("View Online"));
     viewOnline.setColour (juce::HyperlinkButton::textColourId, juce::Colours::yellow);
     addAndMakeVisible (viewOnline);
+
+    player = std::make_unique<LibraryPlayer> (objects);
+    addChildComponent (*player);
 }
 
 ProductPage::~ProductPage()
@@ -164,9 +168,10 @@ void ProductPage::listen()
 
 void ProductPage::stopListening()
 {
-    // A page outliving the store client must not make a new one.
-    if (ZephrinWeb::refCount > 0 && ZephrinWeb::mInstance != nullptr)
-        ZephrinWeb::mInstance->removeActionListener (this);
+    // A page outliving the store client must not make a new one; a live client without
+    // counted users still holds the page and would call it after its deletion.
+    if (auto* web = ZephrinWeb::mInstance)
+        web->removeActionListener (this);
 
     if (listenedCart != nullptr)
         listenedCart->removeActionListener (this);
@@ -189,6 +194,19 @@ void ProductPage::showDescription()
     description.setText (item.description.isEmpty() ? juce::String ("Description unavailable!") : item.description,
                          juce::dontSendNotification);
     description.setSize (description.getWidth(), DescriptionHeight (description.getText(), description.getWidth()));
+}
+
+bool ProductPage::loadPreview()
+{
+    if (item.sounds.isEmpty() || item.sounds[0].isEmpty())
+        return false;
+
+    juce::File file;
+
+    if (! ZephrinWeb::getInstance()->catalog->GetSound (item.sounds[0], file, true))
+        return false;
+
+    return player->LoadSound (file);
 }
 
 void ProductPage::showProductList (const juce::String& name, bool expandBundles)
@@ -290,6 +308,18 @@ void ProductPage::actionListenerCallback (const juce::String& message)
         if (ZephrinWeb::getInstance()->catalog->GetImage (item, item.imageID, picture, true, false))
             productImage.setImage (picture);
     }
+    else if (message.contains (ZM_SOUND_DOWNLOADED))
+    {
+        const auto id = MessageId (message, ZM_SOUND_DOWNLOADED);
+
+        if (item.sounds.isEmpty() || ! item.sounds.contains (id))
+            return;
+
+        juce::File file;
+
+        if (ZephrinWeb::getInstance()->catalog->GetSound (id, file, false))
+            player->setVisible (player->LoadSound (file));
+    }
     else if (message == CookieCrumb::kClickMessage)
     {
         if (trail == nullptr || objects == nullptr || objects->mainInterface == nullptr)
@@ -312,6 +342,7 @@ void ProductPage::actionListenerCallback (const juce::String& message)
 
 bool ProductPage::OnDialogClose (juce::String)
 {
+    player->StopAndRewind();
     stopListening();
     removeProductList();
     return true;

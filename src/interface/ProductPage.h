@@ -15,6 +15,7 @@
 
 struct ZephrinObjects;
 class CartWindow;
+class LibraryPlayer;
 
 /** What the module page and the preset-pack page share: the picture, title, stars, review count,
     review button, web page link and the information and reviews tabs; the trail and the way to
@@ -48,7 +49,7 @@ public:
     bool OnDialogClose (juce::String dialogId) override;
     bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
 
-    /** A picture of the product arriving, a trail click and a cart change. */
+    /** A picture or preview sound of the product arriving, a trail click and a cart change. */
     void actionListenerCallback (const juce::String& message) override;
 
     /** The review button. */
@@ -99,6 +100,9 @@ public:
     /** The list of products that belong with this one, on a third tab the page owns. */
     std::unique_ptr<CatalogItemListBox> productList;
 
+    /** The preview sound's player; each page places it and decides when it shows. */
+    std::unique_ptr<LibraryPlayer> player;
+
     std::unique_ptr<CookieCrumb> trail;
     std::unique_ptr<SafeDialog> hostDialog;
     SafeMsgDialog msgBox { this, this };
@@ -119,6 +123,10 @@ protected:
 
     /** The description, or "Description unavailable!", as tall as its text. */
     void showDescription();
+
+    /** Loads the product's first preview sound into the player when its file is here, and asks
+        for it otherwise; whether a sound was loaded. */
+    bool loadPreview();
 
     /** The related products on a third tab named name, when there are any. */
     void showProductList (const juce::String& name, bool expandBundles);

@@ -4,14 +4,20 @@
 #include "interface/BundledProductDisplay.h"
 #include "interface/BuyModuleDialog.h"
 #include "interface/BuyPresetDialog.h"
+#include "interface/LibraryPlayer.h"
 #include "interface/ShoppingCartButton.h"
 #include "interface/ZephrinInterface.h"
+#include "media/ZephSoundManager.h"
+#include "media/ZephrinSoundView.h"
 #include "store/CartWindow.h"
 #include "store/CatalogItemListBox.h"
 #include "store/CookieCrumb.h"
 #include "support/MessageLoop.h"
+#include "support/PictureSheet.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/SoundFiles.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
+#include "widgets/ZephrinToggle.h"
 
 #include <gtest/gtest.h>
 
@@ -821,4 +827,181 @@ TEST_F (ProductPageHandOff, TheCartButtonCountsTheCartAndGoesWhenItEmpties)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return indexOf (TB_SHOW_CART) >= 0; }));
     EXPECT_EQ (indexOf (TB_SHOW_CART), indexOf (TB_HELP) - 1);
     EXPECT_EQ (dynamic_cast<ShoppingCartButton*> (toolbar.getItemComponent (indexOf (TB_SHOW_CART)))->numItems, 1);
+}
+
+//==============================================================================
+/** Pages of products with a preview sound, over the instance's sound mixer. */
+class PagePreview : public PresetPage
+{
+protected:
+    void SetUp() override
+    {
+        PresetPage::SetUp();
+        sounds = std::make_unique<ZephSoundManager>();
+        objects.soundManager = sounds.get();
+        ASSERT_TRUE (SoundFiles::mp3Fixture().loadFileAsData (mp3));
+    }
+
+    void TearDown() override
+    {
+        // The players' waveforms use the mixer's cache: the pages go first.
+        presetPage.reset();
+        page.reset();
+        objects.soundManager = nullptr;
+        sounds.reset();
+        PresetPage::TearDown();
+    }
+
+    TCatItem withPreview (TCatItem item, const juce::String& soundId)
+    {
+        item.sounds.add (soundId);
+        catalog().InsertItem (item);
+        return item;
+    }
+
+    /** The file lands in the catalog's sound folder and the store client announces it. */
+    void arrive (const juce::String& soundId, const juce::MemoryBlock& bytes)
+    {
+        ASSERT_TRUE (catalog().SaveSound (soundId, bytes));
+        ZephrinWeb::getInstance()->sendActionMessage (ZM_SOUND_DOWNLOADED + " " + soundId);
+        pumpMessages (50);
+    }
+
+    std::unique_ptr<ZephSoundManager> sounds;
+    juce::MemoryBlock mp3;
+};
+
+struct PreviewCase
+{
+    const char* name;
+    bool pack;
+    bool hereAtShow;
+    const char* arriving;             // "good", "truncated", "other" or "" (nothing arrives)
+    bool shownAtShow, loadedAtShow;
+    bool shownAfter, loadedAfter;
+};
+
+void PrintTo (const PreviewCase& c, std::ostream* os)  { *os << c.name; }
+
+class PagePreviewStates : public PagePreview, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P (PagePreviewStates, ShowThePlayerAsTheSoundIsHereOrArrives)
+{
+    const auto c = GetParam();
+    const juce::String soundId ("7001");
+
+    if (c.hereAtShow)
+        ASSERT_TRUE (catalog().SaveSound (soundId, mp3));
+
+    LibraryPlayer* player = nullptr;
+
+    if (c.pack)
+    {
+        auto pack = withPreview (product ("100", "Pads", "presets", 500), soundId);
+        player = openPack (pack).player.get();
+        EXPECT_EQ (player->getBounds(), juce::Rectangle<int> (395, 139, 269, 32));
+    }
+    else
+    {
+        auto filter = withPreview (product ("11", "Filter", "modules", 1999), soundId);
+        player = open (filter).player.get();
+        EXPECT_EQ (player->getBounds(), juce::Rectangle<int> (392, 125, 288, 24));
+    }
+
+    EXPECT_EQ (player->isVisible(), c.shownAtShow);
+    EXPECT_EQ (player->IsLoaded(), c.loadedAtShow);
+    EXPECT_EQ (player->downloading->isVisible(), ! c.loadedAtShow);
+
+    const juce::String arriving (c.arriving);
+
+    if (arriving == "good")
+        arrive (soundId, mp3);
+    else if (arriving == "truncated")
+        arrive (soundId, juce::MemoryBlock (mp3.getData(), 30));
+    else if (arriving == "other")
+        arrive ("7002", mp3);
+
+    EXPECT_EQ (player->isVisible(), c.shownAfter);
+    EXPECT_EQ (player->IsLoaded(), c.loadedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, PagePreviewStates, ::testing::Values (
+    PreviewCase { "module, sound here", false, true, "", true, true, true, true },
+    PreviewCase { "module, sound arrives", false, false, "good", false, false, true, true },
+    PreviewCase { "module, a truncated sound arrives", false, false, "truncated", false, false, false, false },
+    PreviewCase { "module, another product's sound arrives", false, false, "other", false, false, false, false },
+    PreviewCase { "pack, sound here", true, true, "", true, true, true, true },
+    PreviewCase { "pack, downloading", true, false, "", true, false, true, false },
+    PreviewCase { "pack, sound arrives", true, false, "good", true, false, true, true },
+    PreviewCase { "pack, a truncated sound arrives", true, false, "truncated", true, false, false, false }));
+
+TEST_F (PagePreview, AProductWithoutSoundsHasNoPlayerOnEitherPage)
+{
+    auto filter = product ("11", "Filter", "modules", 1999);
+    filter.sounds.add ("");
+    catalog().InsertItem (filter);
+    EXPECT_FALSE (open (filter).player->isVisible());
+
+    auto pack = packRequiring (500, {});
+    EXPECT_FALSE (openPack (pack).player->isVisible());
+}
+
+TEST_F (PagePreview, ClosingThePageStopsItsPreviewAndRewindsIt)
+{
+    ASSERT_TRUE (catalog().SaveSound ("7001", mp3));
+    auto& p = open (withPreview (product ("11", "Filter", "modules", 1999), "7001"));
+    auto& player = *p.player;
+    ASSERT_TRUE (player.IsLoaded());
+
+    player.playStop->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return player.IsPlaying(); }));
+    {
+        const juce::ScopedLock data (player.soundView->dataLock);
+        player.soundView->source->setNextReadPosition (5000);
+    }
+
+    // The frame's own close button: the page closing its frame itself keeps its state.
+    p.hostDialog->getCloseButton()->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! p.hostDialog->isShown(); }));
+    EXPECT_FALSE (player.IsPlaying());
+    EXPECT_EQ (player.soundView->GetPositionShown(), 0);
+}
+
+TEST_F (PagePreview, ASoundArrivingAfterThePageClosedOrWentIsIgnored)
+{
+    auto filter = withPreview (product ("11", "Filter", "modules", 1999), "7001");
+    auto& p = open (filter);
+    p.hostDialog->getCloseButton()->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! p.hostDialog->isShown(); }));
+
+    arrive ("7001", mp3);
+    EXPECT_FALSE (p.player->IsLoaded()) << "a closed page no longer listens";
+    EXPECT_FALSE (p.player->isVisible());
+
+    ASSERT_TRUE (catalog().soundsFolder.getChildFile ("7001.mp3").deleteFile());
+    open (filter);
+    ZephrinWeb::getInstance()->sendActionMessage (ZM_SOUND_DOWNLOADED + "7001");
+    page.reset();
+    pumpMessages (50);   // delivered to nobody
+    SUCCEED();
+}
+
+TEST_F (PagePreview, SheetOfAModulePagePlayingItsPreviewAndAPackPageDownloadingIt)
+{
+    ASSERT_TRUE (catalog().SaveSound ("7001", mp3));
+    auto& modulePage = open (withPreview (product ("11", "Filter", "modules", 1999), "7001"));
+    auto& player = *modulePage.player;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return player.soundView->thumbnail != nullptr && player.soundView->thumbnail->isFullyLoaded(); }));
+    player.playStop->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return player.playStop->getToggleState(); }));
+
+    auto& packPage = openPack (withPreview (product ("100", "Pads", "presets", 500), "7002"));
+    ASSERT_TRUE (packPage.player->isVisible());
+
+    juce::Array<juce::Image> pictures;
+    pictures.add (modulePage.createComponentSnapshot (modulePage.getLocalBounds()));
+    pictures.add (packPage.createComponentSnapshot (packPage.getLocalBounds()));
+    savePictureSheet (pictures, "product-page-players.png");
+    player.playStop->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! player.playStop->getToggleState(); }));
 }
