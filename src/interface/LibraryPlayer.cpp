@@ -58,6 +58,9 @@ LibraryPlayer::LibraryPlayer (ZephrinObjects* context)
     loadDrawing (playStop->toggledImages, StateImage::normal, stopNormal);
     loadDrawing (playStop->toggledImages, StateImage::hover, stopHover);
     loadDrawing (playStop->toggledImages, StateImage::pushed, stopPushed);
+    // Disabled until a sound is here: the shade over the round button is round too.
+    playStop->skinImage.roundOverlay = true;
+    playStop->toggledImages.roundOverlay = true;
     addAndMakeVisible (*playStop);
 
     downloading = std::make_unique<juce::Label> ("downloading Label", juce::translate ("Downloading..."));
