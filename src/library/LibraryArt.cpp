@@ -120,7 +120,10 @@ std::unique_ptr<juce::Drawable> LibraryArt::copyOf (Drawing drawing)
     if (cached == nullptr)
         return {};
 
-    auto copy = cached->createCopy();
-    SVNCache::remove (cached);
-    return copy;
+    // The library keeps one use of each drawing until the cache goes: given back at once, the
+    // drawing was parsed again for every tile of every rebuild.
+    if (SVNCache::svnc->getUseCount (cached) > 1)
+        SVNCache::remove (cached);
+
+    return cached->createCopy();
 }

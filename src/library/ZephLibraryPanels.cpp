@@ -81,14 +81,6 @@ TCatItemFilter withCondition (TCatItemFilter base, const TCatItemFilter& group)
     return base;
 }
 
-juce::StringArray searchTermsOf (const juce::String& search)
-{
-    juce::StringArray terms;
-    terms.addTokens (search, " ", {});
-    terms.trim();
-    terms.removeEmptyStrings (true);
-    return terms;
-}
 }
 
 //==============================================================================
@@ -398,22 +390,14 @@ void ZephLibrary::buildGroupPanel (const TGroup& group, const TCatItemFilter& ba
     auto& record = recordFor (group.name);
     makeComponents (record);
 
+    // The search is applied while the catalog is read: copying every item of the group and then
+    // removing the misses one by one moved the rest each time, half a second a keystroke.
     auto filter = withCondition (base, group.condition);
-    GetCatalog().GetItems (record.items, &filter);
+    GetCatalog().GetItemsSorted (record.items, sortType, &filter, search);
 
     if (! record.items.isEmpty())
         removeHiddenIds (record.items);
 
-    if (search.isNotEmpty())
-    {
-        const auto terms = searchTermsOf (search);
-
-        for (int i = record.items.size(); --i >= 0;)
-            if (! Catalog::MatchesSearch (record.items.getReference (i), terms))
-                record.items.remove (i);
-    }
-
-    SortItems (record.items, (int) sortType);
     setCount (record, record.items.size());
     refreshContents (record, false);
 
