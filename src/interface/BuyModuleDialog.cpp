@@ -93,7 +93,7 @@ void BuyModuleDialog::Show (TCatItem& shown, juce::Component* parent)
     if (owned)
         viewOnline.setBounds (392, 88, 150, 24);
 
-    addReview.setButtonText ("Add Review...");
+    showReviews();
     moduleCost.setText (item.priceInUSCents == 0 ? juce::String ("Free") : item.localizedDisplayPrice, juce::dontSendNotification);
 
     UpdateBuyButton();

@@ -84,7 +84,7 @@ void BuyPresetDialog::Show (TCatItem& shown, juce::Component* parent)
 
     requirements.setBounds (392, 208, 272, owned ? 408 : 336);
 
-    addReview.setButtonText ("Add Review...");
+    showReviews();
     price.setText (item.priceInUSCents == 0 ? juce::String ("Free") : item.localizedDisplayPrice, juce::dontSendNotification);
     UpdateStars (item.ratings);
     UpdateNumReviews (item.num_reviews);

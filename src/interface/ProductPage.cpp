@@ -35,6 +35,7 @@ ProductPage::ProductPage (ZephrinObjects* context)
     addAndMakeVisible (addReview);
     buyButton.addListener (this);
     addAndMakeVisible (buyButton);
+    addReviewDialog = std::make_unique<AddReviewDialog> (context);
     viewOnline.setButtonText (juce::translate ("View Online"));
     viewOnline.setColour (juce::HyperlinkButton::textColourId, juce::Colours::yellow);
     addAndMakeVisible (viewOnline);
@@ -52,6 +53,7 @@ ProductPage::~ProductPage()
 
     stopListening();
     hostDialog.reset();
+    addReviewDialog.reset();
     removeProductList();
 
     if (infoViewport != nullptr)
@@ -129,12 +131,12 @@ void ProductPage::makeTabs (juce::Rectangle<int> bounds, juce::Colour tabColour)
     description.getProperties().set ("multiLine", "on");
     description.setJustificationType (juce::Justification::topLeft);
     infoViewport->setViewedComponent (&description, false);
-    reviewsTab = new juce::Component ("Reviews");
+    reviewList = new ReviewList();
 
     tabs.setTabBarDepth (30);
     tabs.setBounds (bounds);
     tabs.addTab (juce::translate ("Information"), tabColour, infoViewport, true);
-    tabs.addTab (juce::translate ("Reviews"), tabColour, reviewsTab, true);
+    tabs.addTab (juce::translate ("Reviews"), tabColour, reviewList, true);
     tabs.setCurrentTabIndex (0);
     addAndMakeVisible (tabs);
     description.setBounds (0, 0, infoViewport->getWidth() - getLookAndFeel().getDefaultScrollbarWidth(),
@@ -187,6 +189,21 @@ void ProductPage::showPicture()
         productImage.setImage (picture);
     else
         productImage.setImage ({});
+}
+
+void ProductPage::showReviews()
+{
+    auto* web = ZephrinWeb::getInstance();
+    ZephrinWeb::TProductReviews reviews;
+
+    if (web->GetProductReview (item.productID, reviews, false))
+        reviewList->SetData (reviews);
+    else
+        reviewList->ClearData();
+
+    ZephrinWeb::TSingleProdReview own;
+    const bool written = web->GetReviewForUser (item.productID, web->GetUserInfo().username, own);
+    addReview.setButtonText (written ? "Update Review..." : "Add Review...");
 }
 
 void ProductPage::showDescription()
@@ -280,12 +297,20 @@ void ProductPage::buttonClicked (juce::Button* button)
     if (button != &addReview)
         return;
 
-    const auto user = ZephrinWeb::getInstance()->GetUserInfo();
+    auto* web = ZephrinWeb::getInstance();
+    const auto user = web->GetUserInfo();
 
     if (user.username.isEmpty())
+    {
         msgBox.showYesNoBox (setUsernameId, SafeMsgDialog::InfoIcon, juce::translate ("Username Not Set!"),
                              juce::translate ("In order to create reviews you'll need a public username.  Would you like to go to the website to create a username?"),
                              {}, {}, {});
+        return;
+    }
+
+    ZephrinWeb::TSingleProdReview review;
+    web->GetReviewForUser (item.productID, user.username, review);
+    addReviewDialog->Show (item, this, review.title, review.comment, review.rating);
 }
 
 bool ProductPage::OnSafeMsgButtonClicked (juce::String dialogId, int button)
@@ -320,6 +345,11 @@ void ProductPage::actionListenerCallback (const juce::String& message)
         if (ZephrinWeb::getInstance()->catalog->GetSound (id, file, false))
             player->setVisible (player->LoadSound (file));
     }
+    else if (message.contains (ZM_PRODUCT_REVIEW))
+    {
+        if (reviewList != nullptr && MessageId (message, ZM_PRODUCT_REVIEW) == item.productID)
+            refreshReviews();
+    }
     else if (message == CookieCrumb::kClickMessage)
     {
         if (trail == nullptr || objects == nullptr || objects->mainInterface == nullptr)
@@ -338,6 +368,24 @@ void ProductPage::actionListenerCallback (const juce::String& message)
     {
         UpdateBuyButton();
     }
+}
+
+void ProductPage::refreshReviews()
+{
+    auto* web = ZephrinWeb::getInstance();
+    ZephrinWeb::TProductReviews reviews;
+
+    if (web->GetProductReview (item.productID, reviews, false))
+        reviewList->SetData (reviews);
+
+    ZephrinWeb::TSingleProdReview own;
+
+    if (web->GetReviewForUser (item.productID, web->GetUserInfo().username, own))
+        addReview.setButtonText ("Update Review...");
+
+    // Nothing cached gives no stars and "(N/A)".
+    UpdateStars ((float) reviews.avg_rating);
+    UpdateNumReviews (reviews.num_reviews);
 }
 
 bool ProductPage::OnDialogClose (juce::String)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "store/AddReviewDialog.h"
 #include "store/CatalogItemListBox.h"
 #include "store/CookieCrumb.h"
 #include "store/MyImageComponent.h"
+#include "store/ReviewList.h"
 #include "store/TCatItem.h"
 #include "ui/foundation/SafeDialog.h"
 #include "ui/foundation/SafeDialogListener.h"
@@ -49,10 +51,12 @@ public:
     bool OnDialogClose (juce::String dialogId) override;
     bool OnSafeMsgButtonClicked (juce::String dialogId, int button) override;
 
-    /** A picture or preview sound of the product arriving, a trail click and a cart change. */
+    /** A picture, preview sound or the reviews of the product arriving, a trail click and a cart
+        change. */
     void actionListenerCallback (const juce::String& message) override;
 
-    /** The review button. */
+    /** The review button: the user's review to write or change, or the question for a public
+        user name first. */
     void buttonClicked (juce::Button* button) override;
 
     /** The id after a message's prefix, trimmed. */
@@ -95,7 +99,9 @@ public:
 
     /** The tabs' contents, owned by the tabbed component. */
     juce::Viewport* infoViewport = nullptr;
-    juce::Component* reviewsTab = nullptr;
+    ReviewList* reviewList = nullptr;
+
+    std::unique_ptr<AddReviewDialog> addReviewDialog;
 
     /** The list of products that belong with this one, on a third tab the page owns. */
     std::unique_ptr<CatalogItemListBox> productList;
@@ -121,6 +127,10 @@ protected:
     /** The product's picture, asked for when missing. */
     void showPicture();
 
+    /** The reviews the store client holds (else it fetches them), and the review button's text
+        from the user's own review. */
+    void showReviews();
+
     /** The description, or "Description unavailable!", as tall as its text. */
     void showDescription();
 
@@ -136,6 +146,9 @@ protected:
     void openInFrame (juce::Component* parent);
 
 private:
+    /** Newly fetched reviews: the list, the review button, the stars and the count. */
+    void refreshReviews();
+
     juce::Component::SafePointer<CartWindow> listenedCart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductPage)

@@ -23,6 +23,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "XTestDisplay.h"
+
 #include <functional>
 
 namespace
@@ -145,13 +147,7 @@ protected:
         keyboard focus back to the window from the child that has it. */
     void keepServerFocus()
     {
-        const auto handle = (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
-        Window focused = 0;
-        int revert = 0;
-        XGetInputFocus (display, &focused, &revert);
-
-        if (focused != handle)
-            XSetInputFocus (display, handle, RevertToParent, CurrentTime);
+        ::keepServerFocus (display, (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
     }
 
     void click (juce::Component& c, juce::Point<int> at)

@@ -17,6 +17,9 @@
 
 #include "XTestDisplay.h"
 
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
 #undef KeyPress
 
 // Product pages opened by the main interface in a real window under the virtual screen, their
@@ -80,6 +83,10 @@ protected:
 
         juce::DynamicObject::Ptr data = new juce::DynamicObject();
         data->setProperty ("images", juce::var (images.get()));
+        data->setProperty ("reviews", juce::JSON::parse (R"({ "12": { "product_id": 12, "avg_rating": 3.5, "num_reviews": 2, "data": [
+            { "title": "Warm and round", "rating": 4, "comment": "The oscillator I reach for first.\nTwo lines of praise.",
+              "username": "ben", "created_at": "2026-03-01 10:00:00" },
+            { "title": "Fine", "rating": 3, "comment": "Does what it says.", "username": "cy", "created_at": "yesterday" } ] } })"));
         juce::DynamicObject::Ptr command = new juce::DynamicObject();
         command->setProperty ("data", juce::var (data.get()));
         ASSERT_TRUE (store->control (juce::var (command.get())));
@@ -181,6 +188,58 @@ protected:
         pumpMessages (100);
     }
 
+    void keepServerFocus()
+    {
+        ::keepServerFocus (display, (Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
+    }
+
+    /** Types the text key by key through the X server, holding Shift where the keyboard needs it;
+        a line break is the Return key. */
+    void typeThroughX (const juce::String& text)
+    {
+        for (auto c : text)
+        {
+            KeySym symbol = NoSymbol;
+
+            switch (c)
+            {
+                case ' ':  symbol = XK_space; break;
+                case '"':  symbol = XK_quotedbl; break;
+                case '\\': symbol = XK_backslash; break;
+                case '.':  symbol = XK_period; break;
+                case ',':  symbol = XK_comma; break;
+                case '\n': symbol = XK_Return; break;
+                default:
+                {
+                    const char name[] = { (char) c, 0 };
+                    symbol = XStringToKeysym (name);
+                }
+            }
+
+            const auto code = XKeysymToKeycode (display, symbol);
+            ASSERT_NE (code, 0) << "no key for " << (int) c;
+            const bool shift = XkbKeycodeToKeysym (display, code, 0, 0) != symbol;
+            keepServerFocus();
+
+            if (shift)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Shift_L), True, CurrentTime);
+
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+
+            if (shift)
+                XTestFakeKeyEvent (display, XKeysymToKeycode (display, XK_Shift_L), False, CurrentTime);
+
+            XSync (display, False);
+            pumpMessages (10);
+        }
+    }
+
+    juce::Image snapshotOf (juce::Component& frame)
+    {
+        return window->createComponentSnapshot (window->getLocalArea (&frame, frame.getLocalBounds()));
+    }
+
     XTestDisplay x;
     Display* display = nullptr;
     ZephrinObjects objects;
@@ -245,4 +304,68 @@ TEST_F (ProductPageWindow, PagesShowTheStoresPicturesAndLeadThroughBundlesAndBac
     pictures.add (snapshotOfPage());
 
     savePictureSheet (pictures, "product-pages.png");
+}
+
+TEST_F (ProductPageWindow, AUserWritesAReviewWithQuotesAndALineBreakAndThePageShowsIt)
+{
+    ASSERT_TRUE (waitFor ([this] { return web().GetUserInfo().username == "ana"; }, 60000)) << "the user record arrives";
+    juce::Array<juce::Image> pictures;
+
+    auto& owned = openAndWait ("12");
+    ASSERT_TRUE (waitFor ([&] { return owned.reviewList->getNumRows() == 2; }, 60000)) << "the store's reviews arrive";
+    // The keys go to the window the server focuses; its focus event comes before any click.
+    keepServerFocus();
+    ASSERT_TRUE (waitFor ([&] { return window->getPeer()->isFocused(); }, 60000));
+    EXPECT_EQ (owned.addReview.getButtonText(), "Add Review...");
+    EXPECT_EQ (owned.numReviews.getText(), "(2)");
+
+    clickThroughX (owned.tabs.getTabbedButtonBar().getTabButton (1)->getScreenBounds().getCentre());
+    ASSERT_TRUE (waitFor ([&] { return owned.tabs.getCurrentTabIndex() == 1; }, 60000));
+    pumpMessages (100);
+    pictures.add (snapshotOfPage());
+
+    clickThroughX (owned.addReview.getScreenBounds().getCentre());
+    auto& form = *owned.addReviewDialog;
+    ASSERT_TRUE (waitFor ([&] { return form.getFrame() != nullptr && form.getFrame()->isShown() && form.isShowing(); }, 60000));
+    pumpMessages (100);
+    EXPECT_TRUE (form.titleHint.isVisible());
+    EXPECT_FALSE (form.submit.isEnabled());
+    pictures.add (snapshotOf (*form.getFrame()));
+
+    const juce::String title ("Say \"hi\" to the filter");
+    const juce::String message ("First line, with a \\ backslash.\nSecond line.");
+    clickThroughX (form.titleField.getScreenBounds().getCentre());
+    ASSERT_TRUE (waitFor ([&] { return form.titleField.hasKeyboardFocus (false); }, 60000));
+    typeThroughX (title);
+    ASSERT_TRUE (waitFor ([&] { return form.titleField.getText() == title; }, 60000)) << form.titleField.getText();
+
+    clickThroughX (form.bodyField.getScreenBounds().getCentre());
+    ASSERT_TRUE (waitFor ([&] { return form.bodyField.hasKeyboardFocus (false); }, 60000));
+    typeThroughX (message);
+    ASSERT_TRUE (waitFor ([&] { return form.bodyField.getText() == message; }, 60000)) << form.bodyField.getText();
+
+    clickThroughX (form.stars[2].getScreenBounds().getCentre());
+    ASSERT_TRUE (waitFor ([&] { return form.getRating() == 3 && form.submit.isEnabled(); }, 60000));
+    EXPECT_FALSE (form.titleHint.isVisible());
+    EXPECT_FALSE (form.bodyHint.isVisible());
+    pictures.add (snapshotOf (*form.getFrame()));
+
+    clickThroughX (form.submit.getScreenBounds().getCentre());
+    ASSERT_TRUE (waitFor ([&] { return store->requestsTo ("/api/reviews").size() == 1; }, 60000));
+    EXPECT_FALSE (form.getFrame()->isShown());
+    const auto body = juce::JSON::parse (store->requestsTo ("/api/reviews")[0]["body"].toString());
+    EXPECT_EQ ((int) body["product_id"], 12);
+    EXPECT_EQ ((int) body["rating"], 3);
+    EXPECT_EQ (body["title"].toString(), title);
+    EXPECT_EQ (body["comment"].toString(), message);
+
+    // The store parsed it strictly and took it; the page shows it once the reviews come again.
+    ASSERT_TRUE (waitFor ([&] { return owned.reviewList->getNumRows() == 3; }, 60000));
+    EXPECT_EQ (owned.addReview.getButtonText(), "Update Review...");
+    EXPECT_EQ (owned.numReviews.getText(), "(3)");
+    EXPECT_EQ (owned.reviewList->getRow (2)->title.getText(), title);
+    pumpMessages (100);
+    pictures.add (snapshotOfPage());
+
+    savePictureSheet (pictures, "product-reviews.png");
 }

@@ -26,3 +26,15 @@ public:
     Display* display = nullptr;
     bool usable = false;
 };
+
+/** Gives the window the server's keyboard focus unless it has it already; keys typed through the
+    server go to the window it focuses. */
+inline void keepServerFocus (Display* display, Window window)
+{
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focused, &revert);
+
+    if (focused != window)
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+}

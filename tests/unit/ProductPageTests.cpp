@@ -436,6 +436,30 @@ TEST_F (ModulePage, APictureArrivingLaterIsShownOnlyWhenItIsThePages)
     EXPECT_TRUE (p.productImage.getImage().isValid());
 }
 
+TEST_F (ModulePage, ReviewsAnnouncedForThisProductReplaceTheCatalogsStarsAndCount)
+{
+    auto item = product ("11", "Filter", "modules", 1999);
+    item.ratings = 4.5f;
+    item.num_reviews = 12;
+    auto& p = open (item);
+    EXPECT_EQ (p.stars[4].GetImageState(), 1);
+    EXPECT_EQ (p.numReviews.getText(), "(12)");
+    EXPECT_EQ (p.reviewList->getNumRows(), 0);
+
+    for (const char* other : { "110", "1", "" })
+    {
+        p.actionListenerCallback (ZM_PRODUCT_REVIEW + other);
+        EXPECT_EQ (p.numReviews.getText(), "(12)") << "reviews of product \"" << other << "\"";
+    }
+
+    // Announced, but not in the client's cache: no stars and "(N/A)".
+    p.actionListenerCallback (ZM_PRODUCT_REVIEW + " 11 ");
+    EXPECT_EQ (p.numReviews.getText(), "(N/A)");
+
+    for (auto& star : p.stars)
+        EXPECT_EQ (star.GetImageState(), 0);
+}
+
 TEST_F (ModulePage, TheUsernameQuestionOpensOnlyTheStoresHttpSettingsPage)
 {
     RecordingUrlOpener opener;
