@@ -129,8 +129,8 @@ TEST_F (AddReviewForm, IsLaidOutWithStarsByTheStripRuleAndHintsThatLetClicksThro
         bool self = true, children = true;
         hint->getInterceptsMouseClicks (self, children);
         EXPECT_FALSE (self || children) << hint->getName();
-        EXPECT_EQ (hint->getTopLeftPosition(), hint == &d.titleHint ? d.titleField.getTopLeftPosition()
-                                                                     : d.bodyField.getTopLeftPosition());
+        EXPECT_EQ (hint->getPosition(), hint == &d.titleHint ? d.titleField.getPosition()
+                                                                     : d.bodyField.getPosition());
         EXPECT_GT (d.getIndexOfChildComponent (hint), d.getIndexOfChildComponent (&d.bodyField)) << "drawn over the fields";
     }
 

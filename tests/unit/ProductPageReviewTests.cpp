@@ -109,7 +109,7 @@ TEST_F (ProductPageReviews, BothPagesFillTheirReviewsTabWhenTheReviewsArrive)
         ASSERT_NE (p.reviewList, nullptr);
         EXPECT_EQ (p.tabs.getTabContentComponent (1), p.reviewList) << type;
 
-        if (reviewGets ("7").isEmpty())
+        if (juce::String (type) == "modules")
         {
             // Nothing cached: an empty list and the catalog's stars until the reply.
             EXPECT_EQ (p.reviewList->getNumRows(), 0);
