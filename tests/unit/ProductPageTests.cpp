@@ -436,6 +436,47 @@ TEST_F (ModulePage, APictureArrivingLaterIsShownOnlyWhenItIsThePages)
     EXPECT_TRUE (p.productImage.getImage().isValid());
 }
 
+TEST_F (ModulePage, AClosedPageAndADeletedTileNoLongerHearTheStoreClient)
+{
+    // No interface counts the client here, as when the last one has gone but the client lives on.
+    ASSERT_EQ (ZephrinWeb::refCount, 0);
+    auto item = product ("11", "Filter", "modules", 1999);
+    item.imageID = "pic11";
+    auto bundle = bundleOf ("20", "Bundle", { "11" });
+    bundle.imageID = "pic20";
+    catalog().InsertItem (item);
+    catalog().InsertItem (bundle);
+    auto& p = open (item);
+    ASSERT_EQ (p.tiles.size(), 1);
+
+    auto folder = Catalog::GetImageCacheFolder();
+    folder.createDirectory();
+
+    for (auto* id : { "pic11", "pic20" })
+    {
+        juce::Image picture (juce::Image::RGB, 8, 8, true);
+        juce::FileOutputStream out (folder.getChildFile (juce::String (id) + ".png"));
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+
+    // Broadcasts are delivered in order: once a call posted after one has run, so has the broadcast.
+    auto broadcast = [] (const juce::String& message)
+    {
+        ZephrinWeb::getInstance()->sendActionMessage (message);
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        return pumpMessagesUntil ([delivered] { return *delivered; }, 60000);
+    };
+
+    EXPECT_TRUE (p.OnDialogClose ("actionDlg"));
+    ASSERT_TRUE (broadcast (ZM_IMAGE_DOWNLOADED + "pic11"));
+    EXPECT_FALSE (p.productImage.getImage().isValid()) << "a closed page no longer listens";
+
+    // The deleted tile still waited for its picture; the message must not reach it.
+    page.reset();
+    ASSERT_TRUE (broadcast (ZM_IMAGE_DOWNLOADED + "pic20"));
+}
+
 TEST_F (ModulePage, ReviewsAnnouncedForThisProductReplaceTheCatalogsStarsAndCount)
 {
     auto item = product ("11", "Filter", "modules", 1999);
