@@ -367,5 +367,10 @@ TEST_F (ProductPageWindow, AUserWritesAReviewWithQuotesAndALineBreakAndThePageSh
     pumpMessages (100);
     pictures.add (snapshotOfPage());
 
+    // The new review is the last row: scrolled down to it for the sheet.
+    owned.reviewList->setViewPosition (0, owned.reviewList->getContent().getHeight());
+    pumpMessages (100);
+    pictures.add (snapshotOfPage());
+
     savePictureSheet (pictures, "product-reviews.png");
 }
