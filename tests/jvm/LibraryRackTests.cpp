@@ -137,23 +137,8 @@ protected:
 
     int modulesIn (Cabinet* c) const  { return c->getNumModules(); }
 
-    /** Puts the pointer at screenPoint and waits until the test's window hears it there. The
-        window can show before the server maps it, and a click before that reaches no window: the
-        pointer is moved again, a pixel to and fro, until the window has it. */
-    bool pointAt (juce::Point<int> screenPoint)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) kGenerousMs;
-
-        for (int nudge = 0; juce::Time::getMillisecondCounter() < deadline; ++nudge)
-        {
-            pointer.moveTo (screenPoint.translated (nudge % 2, 0));
-
-            if (pumpMessagesUntil ([&] { return window.isMouseOver (true); }, 500))
-                return true;
-        }
-
-        return false;
-    }
+    /** Puts the pointer at screenPoint and waits until the test's window hears it there. */
+    bool pointAt (juce::Point<int> screenPoint)  { return pointer.moveUntilHeard (window, screenPoint, kGenerousMs); }
 
     /** What the pointer and the tab did, for a gesture that did not have its effect. */
     juce::String describe (const PointerLog& log, juce::Point<int> sent, int buildsBefore)

@@ -1,5 +1,7 @@
 #include "jvm/support/ScreenPointer.h"
 
+#include "support/MessageLoop.h"
+
 #include <dlfcn.h>
 
 // After JUCE: the X headers define macros that clash with its names.
@@ -104,6 +106,21 @@ void ScreenPointer::moveTo (juce::Point<int> p)
 {
     x->fakeMotion (x->display, -1, p.x, p.y, CurrentTime);
     x->flush (x->display);
+}
+
+bool ScreenPointer::moveUntilHeard (juce::Component& window, juce::Point<int> screenPoint, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (int nudge = 0; juce::Time::getMillisecondCounter() < deadline; ++nudge)
+    {
+        moveTo (screenPoint.translated (nudge % 2, 0));
+
+        if (pumpMessagesUntil ([&] { return window.isMouseOver (true); }, 500))
+            return true;
+    }
+
+    return false;
 }
 
 void ScreenPointer::button (int number, bool down)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
@@ -19,6 +19,11 @@ public:
     void quietErrors();
 
     void moveTo (juce::Point<int> screenPoint);
+
+    /** Moves the pointer to screenPoint and waits until the window hears it there. A window can
+        show before the server maps it, and a click before that reaches no window: the pointer
+        moves a pixel to and fro until the window has it. */
+    bool moveUntilHeard (juce::Component& window, juce::Point<int> screenPoint, int timeoutMs);
     void button (int number, bool down);
     /** Presses and releases a button `count` times. The presses reach the server in one write, so
         it stamps them together: a double click stays one however late this process runs. */
