@@ -208,15 +208,18 @@ void CatalogSaveFavorites (benchmark::State& state)
     state.SetLabel (juce::String (catalog.GetFavorites().size()).toStdString() + " entries over 10000 items");
 }
 
-void CatalogFavoritesReadOnly (benchmark::State& state)
+/** The favourites file read in one piece and split into lines, as saving and loading read it;
+    a stream's string reader would take one system call per byte. */
+void CatalogFavoritesParseOnly (benchmark::State& state)
 {
     const auto file = userFile (userFilesCatalog(), "favorites.txt");
 
     for (auto _ : state)
     {
-        juce::FileInputStream in (file);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
         juce::StringArray lines;
-        lines.addLines (in.readString());
+        lines.addLines (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
         benchmark::DoNotOptimize (lines);
     }
 }
@@ -241,7 +244,7 @@ void CatalogCustomTagsParseOnly (benchmark::State& state)
 } // namespace
 
 BENCHMARK (CatalogSaveFavorites)->Unit (benchmark::kMillisecond);
-BENCHMARK (CatalogFavoritesReadOnly)->Unit (benchmark::kMillisecond);
+BENCHMARK (CatalogFavoritesParseOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (CatalogLoadCustomTagsCategories)->Unit (benchmark::kMillisecond);
 BENCHMARK (CatalogCustomTagsParseOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (CatalogSyncParseOnly)->Unit (benchmark::kMillisecond);
