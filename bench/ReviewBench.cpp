@@ -31,7 +31,9 @@ ZephrinWeb::TProductReviews makeReviews (int count)
 // The product page's reviews tab (288 × 202) filled with a store reply; the argument is the review count.
 static void BM_ReviewListSetData (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
+    // The toolkit and the shared look stay for the program's other benchmarks, as in the product:
+    // taking them down here left other benchmarks' cables with drawings already returned.
+    static juce::ScopedJuceInitialiser_GUI gui;
     ZephrinLookAndFeel::Init();
 
     {
@@ -47,7 +49,5 @@ static void BM_ReviewListSetData (benchmark::State& state)
 
         state.SetItemsProcessed (state.iterations() * state.range (0));
     }
-
-    ZephrinLookAndFeel::deleteInstance();
 }
 BENCHMARK (BM_ReviewListSetData)->Arg (10)->Arg (1000)->Unit (benchmark::kMillisecond);
