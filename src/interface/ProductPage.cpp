@@ -14,6 +14,21 @@ const juce::String ProductPage::kDialogId { "actionDlg" };
 namespace
 {
     const juce::String setUsernameId { "set_username" };
+
+    /** Puts the product's cached reviews into the list; false, leaving the list as it was, when
+        none are cached. written says whether the signed-in user has reviewed the product. */
+    bool readReviews (const juce::String& productId, ReviewList& list, ZephrinWeb::TProductReviews& reviews, bool& written)
+    {
+        auto* web = ZephrinWeb::getInstance();
+        const bool cached = web->GetProductReview (productId, reviews, false);
+
+        if (cached)
+            list.SetData (reviews);
+
+        ZephrinWeb::TSingleProdReview own;
+        written = web->GetReviewForUser (productId, web->GetUserInfo().username, own);
+        return cached;
+    }
 }
 
 ProductPage::ProductPage (ZephrinObjects* context)
@@ -193,16 +208,12 @@ void ProductPage::showPicture()
 
 void ProductPage::showReviews()
 {
-    auto* web = ZephrinWeb::getInstance();
     ZephrinWeb::TProductReviews reviews;
+    bool written = false;
 
-    if (web->GetProductReview (item.productID, reviews, false))
-        reviewList->SetData (reviews);
-    else
+    if (! readReviews (item.productID, *reviewList, reviews, written))
         reviewList->ClearData();
 
-    ZephrinWeb::TSingleProdReview own;
-    const bool written = web->GetReviewForUser (item.productID, web->GetUserInfo().username, own);
     addReview.setButtonText (written ? "Update Review..." : "Add Review...");
 }
 
@@ -372,15 +383,11 @@ void ProductPage::actionListenerCallback (const juce::String& message)
 
 void ProductPage::refreshReviews()
 {
-    auto* web = ZephrinWeb::getInstance();
     ZephrinWeb::TProductReviews reviews;
+    bool written = false;
+    readReviews (item.productID, *reviewList, reviews, written);
 
-    if (web->GetProductReview (item.productID, reviews, false))
-        reviewList->SetData (reviews);
-
-    ZephrinWeb::TSingleProdReview own;
-
-    if (web->GetReviewForUser (item.productID, web->GetUserInfo().username, own))
+    if (written)
         addReview.setButtonText ("Update Review...");
 
     // Nothing cached gives no stars and "(N/A)".
