@@ -31,6 +31,8 @@ public:
 
     ZephrinObjects objects;
     juce::Component parent;
+    static constexpr const char* filterId = "9000011";
+    static constexpr const char* oscillatorId = "9000012";
 
 private:
     PageCorpus()
@@ -40,14 +42,15 @@ private:
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ZephrinPrefs::addInstanceReference();
 
+        // Ids far above the library benchmarks' own, which share the catalog in one program.
         auto& catalog = *ZephrinWeb::getInstance()->catalog;
-        catalog.InsertItem (item ("11", "Filter", "modules"));
-        catalog.InsertItem (item ("12", "Oscillator", "modules"));
+        catalog.InsertItem (item (filterId, "Filter", "modules"));
+        catalog.InsertItem (item (oscillatorId, "Oscillator", "modules"));
 
         for (int b = 0; b < 30; ++b)
         {
-            auto bundle = item (juce::String (100 + b), "Bundle " + juce::String (b + 1), "bundles");
-            bundle.relatedProducts = { "11", "13" };
+            auto bundle = item (juce::String (9000100 + b), "Bundle " + juce::String (b + 1), "bundles");
+            bundle.relatedProducts = { filterId, "9000013" };
             catalog.InsertItem (bundle);
         }
 
@@ -101,7 +104,7 @@ private:
 static void BM_ProductPageShow (benchmark::State& state)
 {
     auto& corpus = PageCorpus::get();
-    auto shown = corpus.product (state.range (0) > 0 ? "11" : "12");
+    auto shown = corpus.product (state.range (0) > 0 ? PageCorpus::filterId : PageCorpus::oscillatorId);
     int tiles = 0;
 
     for (auto _ : state)
