@@ -186,7 +186,10 @@ TEST_F (AudioDeviceOnJack, ASecondOpenReplacesTheFirstDevice)
     ASSERT_TRUE (open (twin, "", "system"));
     ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
     const int before = intField (twin, "calls");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > before + 4; }, longWaitMs));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > before + 4; }, longWaitMs))
+        << "calls " << intField (twin, "calls") << " from " << before << "; the device is "
+        << (device->device == nullptr ? "gone" : device->device->isOpen() ? (device->device->isPlaying() ? "playing" : "open, stopped")
+                                                                           : "closed (the server shut its client down)");
 
     // One client of ours is left, with the second device's ports: outputs, no inputs.
     EXPECT_EQ (recorder->ports ("^Zephrin").size(), 2) << recorder->ports ("^Zephrin").joinIntoString (", ");

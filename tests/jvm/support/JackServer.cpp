@@ -22,11 +22,10 @@ pid_t spawn (juce::StringArray arguments)
 
     argv.push_back (nullptr);
 
-    // The server's chatter goes nowhere.
+    // The server's chatter goes nowhere; its errors (a client it shut down, say) reach the test's log.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     pid_t pid = -1;
 
