@@ -513,7 +513,8 @@ bool Catalog::MatchesSearch (const TCatItem& item, juce::StringArray terms)
 
     const auto holdsEveryTerm = [&terms] (const juce::String& text)
     {
-        if (text.trim().isEmpty())
+        // Asked without a trimmed copy: one per field of every item was a third of a listing.
+        if (! text.containsNonWhitespaceChars())
             return false;
 
         for (const auto& term : terms)

@@ -12,6 +12,8 @@ namespace keys
 {
     // Looked up once: a key made from text each time goes through the process's string pool.
     const juce::Identifier settings { "settings" };
+    const juce::Identifier meta { "meta" };
+    const juce::Identifier last_page { "last_page" };
     const juce::Identifier price { "price" };
     const juce::Identifier keywords { "keywords" };
     const juce::Identifier release_build { "release_build" };
@@ -525,6 +527,15 @@ void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLas
 
     int count = 0;
     itemsLeftOut = 0;
+
+    // Room for the whole catalog at its first page: growing ten thousand items a page at a time
+    // moved each of them a dozen times.
+    if (mode == updateFullCatalog)
+    {
+        const auto lastPage = IntFromVar (page[keys::meta].getProperty (keys::last_page, 1));
+        const auto expected = (juce::int64) data->size() * juce::jlimit (1, kMaxCatalogItems, lastPage);
+        items.ensureStorageAllocated ((int) juce::jmin ((juce::int64) kMaxCatalogItems, expected));
+    }
 
     for (const auto& element : *data)
     {
