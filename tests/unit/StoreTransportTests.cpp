@@ -24,11 +24,13 @@ protected:
         ASSERT_TRUE (waitFor ([&] { return ! store->requestsTo ("/api/me").isEmpty(); }));
     }
 
+    /** Generous: an endless body fails only at the reply cap, 16 MiB read, which a sanitized build
+        on a loaded machine took more than 30 s to reach. */
     bool userRecordFailed (CapturingLogger& log)
     {
         return waitFor ([&] { return log.lines().joinIntoString ("\n").contains ("Get User Info failed")
                                   || log.lines().joinIntoString ("\n").contains ("Bad request for Get User Info"); },
-                        30000);
+                        120000);
     }
 };
 
