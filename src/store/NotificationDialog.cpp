@@ -69,6 +69,12 @@ bool NotificationDialog::loadImage()
 void NotificationDialog::DoNotification (juce::Component* parent, ZephrinWeb::TNotification& shown)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Asked again while this one's picture is on its way (the window's first show and a new list
+    // both ask): its picture is asked for once.
+    if (shown.id.isNotEmpty() && shown.id == notification.id && ! IsShown() && parentComponent == parent)
+        return;
+
     parentComponent = parent;
     notification = shown;
 

@@ -759,8 +759,12 @@ TEST_F (StoreInterface, ANotificationWaitsForItsPictureAndIsNotShownWhileTheWind
     ASSERT_NE (iface.notificationDialog, nullptr);
     auto& dialog = *iface.notificationDialog;
     EXPECT_FALSE (dialog.IsShown());
-    ASSERT_TRUE (waitFor ([this] { return store->requestsTo ("/api/images/5").size() == 1; }))
+
+    // The client asks in its next pass, after whatever else it has in hand: slow in a sanitized build.
+    ASSERT_TRUE (waitFor ([this] { return ! store->requestsTo ("/api/images/5").isEmpty(); }, 60000))
         << "the picture is asked of the store";
+    pumpMessages (100);
+    EXPECT_EQ (store->requestsTo ("/api/images/5").size(), 1) << "asked once";
 
     web().sendActionMessage (ZM_IMAGE_DOWNLOADED + "6");
     pumpMessages (100);
