@@ -145,6 +145,26 @@ juce::var ratedLibrary()
 class LibraryTableWindow : public StoreStandInTest
 {
 protected:
+    /** Waits as the base does, moving the pointer a pixel to and fro each second: a press or
+        release that another call read into Xlib's queue is handled only at the next event, which
+        on a loaded machine left a click unanswered for the whole wait. */
+    bool waitFor (std::function<bool()> condition, int timeoutMs = 20000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        for (int nudge = 0;; ++nudge)
+        {
+            if (pumpMessagesUntil (condition, juce::jmin (1000, timeoutMs)))
+                return true;
+
+            if (juce::Time::getMillisecondCounter() >= deadline)
+                return false;
+
+            const auto at = juce::Desktop::getInstance().getMousePosition();
+            pointer.moveTo (at.translated (nudge % 2 == 0 ? 1 : -1, 0));
+        }
+    }
+
     static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
     static void TearDownTestSuite()  { PrivateScreen::stop(); }
 
