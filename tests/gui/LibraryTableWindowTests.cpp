@@ -470,9 +470,21 @@ TEST_F (LibraryTableWindow, SortArrangeStarTagAndFindSurviveASyncAndAFreshStart)
     for (const auto& id : { owned[0], owned[2] })
     {
         SCOPED_TRACE (id);
-        const auto row = idsOf (modules, "All").indexOf (id);
-        ASSERT_NO_FATAL_FAILURE (clickAt (onCell (shownTable (modules, "All"), row, 1)));
-        ASSERT_TRUE (waitFor ([&] { return shownTable (modules, "All").isRowSelected (row); }, kGenerousMs));
+
+        // The first star adds the Favorites panel above, which moves this table down once the
+        // tab has rebuilt: a click aimed before that lands elsewhere, so the row is clicked again
+        // where it now is (seconds apart, never a double click) until it is selected.
+        const auto rowOfId = [&] { return idsOf (modules, "All").indexOf (id); };
+        bool selected = false;
+
+        for (int attempt = 0; attempt < kGenerousMs / 5000 && ! selected; ++attempt)
+        {
+            ASSERT_NO_FATAL_FAILURE (clickAt (onCell (shownTable (modules, "All"), rowOfId(), 1)));
+            selected = waitFor ([&] { return shownTable (modules, "All").isRowSelected (rowOfId()); }, 5000);
+        }
+
+        ASSERT_TRUE (selected);
+        const auto row = rowOfId();
         auto* action = dynamic_cast<TableActionButtonComponent*> (shownTable (modules, "All").getCellComponent (8, row));
         ASSERT_NE (action, nullptr);
         ASSERT_NE (action->favoriteButton, nullptr);
