@@ -4,6 +4,7 @@
 #include "core/ZephrinConstants.h"
 #include "settings/ZephrinPrefs.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,9 +132,35 @@ juce::String timeText (juce::Time time)
     };
 
     char text[96];
-    auto length = std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%06.03f",
-                                 local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                 wrap (millis / 1000, 60) + wrap (millis, 1000) / 1000.0);
+    int length = 0;
+    const auto year = local.tm_year + 1900;
+
+    if (millis > 0 && year >= 0 && year <= 9999)
+    {
+        // The common case by hand: formatting the seconds as a float took most of the time.
+        const auto put = [&text, &length] (int value, int digits)
+        {
+            for (int i = digits; --i >= 0;)
+            {
+                text[length + i] = (char) ('0' + value % 10);
+                value /= 10;
+            }
+
+            length += digits;
+        };
+
+        const auto sep = [&text, &length] (char c) { text[length++] = c; };
+        put (year, 4), sep ('-'), put (local.tm_mon + 1, 2), sep ('-'), put (local.tm_mday, 2), sep ('T');
+        put (local.tm_hour, 2), sep (':'), put (local.tm_min, 2), sep (':');
+        put ((int) ((millis / 1000) % 60), 2), sep ('.'), put ((int) (millis % 1000), 3);
+        text[length] = 0;
+    }
+    else
+    {
+        length = std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%06.03f",
+                                year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                wrap (millis / 1000, 60) + wrap (millis, 1000) / 1000.0);
+    }
 
     if (length < 0 || length > 64)
         return time.toISO8601 (true);
@@ -203,6 +230,18 @@ public:
         bytes that are not UTF-8 (a file from outside may) is written as JUCE would. */
     void property (const juce::Identifier& name, const juce::String& value)
     {
+        // Plain ASCII comes out unchanged, so it is copied as it is: decoding every character
+        // to count it took a third of writing the file.
+        const auto* raw = value.toRawUTF8();
+        const auto rawBytes = std::strlen (raw);
+
+        if (isAscii (raw, rawBytes))
+        {
+            startText (name, rawBytes);
+            bytes.append (raw, rawBytes + 1);
+            return;
+        }
+
         const auto numBytes = value.getNumBytesAsUTF8();
         startText (name, numBytes);
         const auto start = bytes.size();
@@ -236,6 +275,26 @@ public:
     }
 
 private:
+    static bool isAscii (const char* text, size_t numBytes)
+    {
+        size_t i = 0;
+
+        for (; i + 8 <= numBytes; i += 8)
+        {
+            juce::uint64 word;
+            std::memcpy (&word, text + i, sizeof (word));
+
+            if ((word & 0x8080808080808080ull) != 0)
+                return false;
+        }
+
+        for (; i < numBytes; ++i)
+            if ((static_cast<unsigned char> (text[i]) & 0x80u) != 0)
+                return false;
+
+        return true;
+    }
+
     // The markers of juce::var's stream format.
     static constexpr char varMarkerInt = 1, varMarkerTrue = 2, varMarkerFalse = 3, varMarkerDouble = 4, varMarkerString = 5;
 
@@ -382,7 +441,8 @@ bool Catalog::writeCatalogBytes (juce::OutputStream& out, bool& tooLarge) const
     {
         properties.clear();
         const auto count = writeItemProperties (itemWriter, items.getReference (i));
-        std::snprintf (type, sizeof (type), "i%d", i);
+        type[0] = 'i';
+        *std::to_chars (type + 1, type + sizeof (type) - 1, i).ptr = 0;
         tree.startNode (type, count);
         bytes.append (properties);
         tree.childCount (0);

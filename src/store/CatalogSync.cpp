@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace keys
@@ -80,6 +81,19 @@ namespace
 
         juce::Logger::writeToLog ("Catalog: product " + productID + " has an unusable " + what + " id; it is left out");
         return {};
+    }
+
+    /** As StringArray::addIfNotAlreadyThere, comparing bytes: the toolkit decodes every character
+        of every entry, for each product of a sync. */
+    void addIfAbsent (juce::StringArray& list, const juce::String& text)
+    {
+        const auto* raw = text.toRawUTF8();
+
+        for (const auto& entry : list)
+            if (std::strcmp (entry.toRawUTF8(), raw) == 0)
+                return;
+
+        list.add (text);
     }
 
     juce::String logId (const juce::String& id)
@@ -351,10 +365,10 @@ juce::String Catalog::UpdateOneItemCatalog (juce::var product)
     }
 
     if (item.manufacturer.isNotEmpty())
-        manufacturers.addIfNotAlreadyThere (item.manufacturer);
+        addIfAbsent (manufacturers, item.manufacturer);
 
     if (! item.localProduct && item.category.isNotEmpty() && item.category != "Bundles")
-        categories.addIfNotAlreadyThere (item.category);
+        addIfAbsent (categories, item.category);
 
     if (index < 0)
         storeNewItem (std::move (fresh));
@@ -434,7 +448,7 @@ juce::String Catalog::mergeOwnedProduct (const juce::var& element)
         item.revisionNumber = 0;
 
     if (hasKey (element, keys::purchase_date))
-        item.acquiredDate = juce::Time::fromISO8601 (text (element, keys::purchase_date).replace (" ", "T"));
+        item.acquiredDate = juce::Time::fromISO8601 (text (element, keys::purchase_date).replaceCharacter (' ', 'T'));
 
     const auto status = text (element, keys::status);
     const bool development = status == "in_development", beta = status == "in_beta", testing = status == "testing";
@@ -530,11 +544,24 @@ void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLas
 
     // Room for the whole catalog at its first page: growing ten thousand items a page at a time
     // moved each of them a dozen times.
-    if (mode == updateFullCatalog)
+    // The id lists likewise: a set that grows rehashes every id it holds.
+    if (mode == updateFullCatalog || mode == updateOwnedProducts)
     {
         const auto lastPage = IntFromVar (page[keys::meta].getProperty (keys::last_page, 1));
-        const auto expected = (juce::int64) data->size() * juce::jlimit (1, kMaxCatalogItems, lastPage);
-        items.ensureStorageAllocated ((int) juce::jmin ((juce::int64) kMaxCatalogItems, expected));
+        const auto expected = (int) juce::jmin ((juce::int64) kMaxCatalogItems,
+                                                (juce::int64) data->size() * juce::jlimit (1, kMaxCatalogItems, lastPage));
+
+        if (mode == updateFullCatalog)
+        {
+            items.ensureStorageAllocated (expected);
+            receivedIds.ensureStorageAllocated (expected);
+            receivedIdSet.reserve ((size_t) expected);
+        }
+        else
+        {
+            ownedIds.ensureStorageAllocated (expected);
+            ownedIdSet.reserve ((size_t) expected);
+        }
     }
 
     for (const auto& element : *data)

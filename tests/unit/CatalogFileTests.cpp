@@ -407,6 +407,16 @@ TEST_F (CatalogFile, TimesReadBackToTheMillisecondInEveryZoneAlsoBesideADaylight
         }
 
         ASSERT_TRUE (writer.WriteCatalog());
+
+        {
+            // The text is the toolkit's own form, to the millisecond, away from a change.
+            juce::FileInputStream in (userCatalogFile());
+            const auto data = juce::ValueTree::readFromStream (in).getChildWithName ("data");
+
+            for (const int i : { 0, 1 })
+                EXPECT_EQ (data.getChild (i)["acquiredDate"].toString(), juce::Time (times[(size_t) i]).toISO8601 (true)) << zone;
+        }
+
         const auto& read = readFresh();
         ASSERT_EQ (read.items.size(), (int) times.size()) << zone;
 
