@@ -3,7 +3,8 @@
 #   - the warm-up curve of a fresh hosted instance and a second hosted instance (BM_Hosted*),
 #   - the steady host block and the start-up figures (BM_HostBlockThroughVst3, BM_FreshProcess*),
 #   - the idle standalone instrument's share of a core over 30 s, both programs side by side, and
-#     an empty window's, the toolkit's floor on the display.
+#     an empty window's, the toolkit's floor on the display, and a window with the toolkit's pointer
+#     pollers (a text field, a tooltip window).
 #
 # Usage: tools/measure-realtime.sh BEFORE_DIR [BUILD_DIR] [--idle-only]
 # BEFORE_DIR holds the older build's ZephrinModularFX.vst3, zephrin.jar, libZephrinCommon.so,
@@ -100,5 +101,8 @@ chmod +x "$scratch/idle.sh"
 echo "-- the toolkit's floor: an empty window, share of one core over 30 s"
 "$display" "$build/bench/zephrin_bench" --fresh-process idle-bare-window 2>/dev/null \
     | awk '/core_pct/ { printf "empty window: %.2f %%\n", $3 }'
+echo "-- the same window with a text field and a tooltip window, the toolkit's pointer pollers"
+"$display" "$build/bench/zephrin_bench" --fresh-process idle-window-with-text-field-and-tooltips 2>/dev/null \
+    | awk '/core_pct/ { printf "window with pollers: %.2f %%\n", $3 }'
 
 echo "== done $(date -u)   load: $(cut -d' ' -f1-3 /proc/loadavg)"
