@@ -74,7 +74,7 @@ ZephLibrary::ZephLibrary (ZephrinObjects* context, TZephLibType type)
     if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ! ownedReceived)
     {
         noItemsLabel->setText ("Loading", juce::dontSendNotification);
-        startTimer (100);
+        startTimer (loadingDotsPeriodMs);
     }
 }
 
@@ -337,6 +337,18 @@ void ZephLibrary::timerCallback()
     const auto phase = std::fmod ((double) juce::Time::getMillisecondCounter() / 5000.0, 1.0);
     const auto dots = (int) (8.0 * phase);
     noItemsLabel->setText ("Loading" + juce::String::repeatedString (".", dots), juce::dontSendNotification);
+
+    // A tab out of sight only looks once a second whether it shows again: the dots of two hidden
+    // tabs were most of what an idle window did.
+    if (const auto period = isShowing() ? loadingDotsPeriodMs : hiddenLoadingDotsPeriodMs; getTimerInterval() != period)
+        startTimer (period);
+}
+
+void ZephLibrary::visibilityChanged()
+{
+    // Shown again: the dots move at once, not at the hidden tab's next look.
+    if (isTimerRunning() && isShowing() && getTimerInterval() != loadingDotsPeriodMs)
+        timerCallback();
 }
 
 //==============================================================================

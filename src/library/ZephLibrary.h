@@ -94,6 +94,10 @@ public:
     void actionListenerCallback (const juce::String& message) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    void visibilityChanged() override;
+
+    /** The "Loading" dots' timer while the tab shows, and while it is out of sight. */
+    static constexpr int loadingDotsPeriodMs = 100, hiddenLoadingDotsPeriodMs = 1000;
 
     TZephLibType GetType() const noexcept  { return libType; }
 

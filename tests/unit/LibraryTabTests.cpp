@@ -122,6 +122,26 @@ TEST_F (LibraryTab, LoadingDotsRunUntilTheOwnedProductsArrive)
     EXPECT_FALSE (modules.isTimerRunning());
 }
 
+TEST_F (LibraryTab, LoadingDotsOutOfSightLookOnlyOnceASecond)
+{
+    auto& modules = tab (ZEPH_LIB_MODULES);
+    ASSERT_FALSE (modules.isShowing());
+    EXPECT_EQ (modules.getTimerInterval(), ZephLibrary::loadingDotsPeriodMs);
+
+    modules.timerCallback();
+    EXPECT_EQ (modules.getTimerInterval(), ZephLibrary::hiddenLoadingDotsPeriodMs);
+    EXPECT_TRUE (modules.noItemsLabel->getText().startsWith ("Loading"));
+
+    // Still hidden: a visibility change does not speed it up.
+    modules.setVisible (false);
+    modules.setVisible (true);
+    EXPECT_EQ (modules.getTimerInterval(), ZephLibrary::hiddenLoadingDotsPeriodMs);
+
+    catalog().bOwnedReceived = true;
+    broadcast ("partial_catalog_ready");
+    EXPECT_FALSE (modules.isTimerRunning());
+}
+
 TEST_F (LibraryTab, ADownloadedFileRefreshesTheModulesTabItemWhateverTheBlanks)
 {
     catalog().AddCategory ("Source");
