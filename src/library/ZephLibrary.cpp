@@ -338,8 +338,8 @@ void ZephLibrary::timerCallback()
     const auto dots = (int) (8.0 * phase);
     noItemsLabel->setText ("Loading" + juce::String::repeatedString (".", dots), juce::dontSendNotification);
 
-    // A tab out of sight only looks once a second whether it shows again: the dots of two hidden
-    // tabs were most of what an idle window did.
+    // A tab out of sight only looks once a second whether it shows again: an idle window need not
+    // wake ten times a second for dots nobody sees.
     if (const auto period = isShowing() ? loadingDotsPeriodMs : hiddenLoadingDotsPeriodMs; getTimerInterval() != period)
         startTimer (period);
 }
