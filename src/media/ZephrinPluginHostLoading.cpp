@@ -1,5 +1,6 @@
 #include "media/ZephrinPluginHost.h"
 
+#include "media/DeferredPluginRelease.h"
 #include "media/Lv2Manifest.h"
 #include "media/PluginRack.h"
 
@@ -199,6 +200,7 @@ bool ZephrinPluginHost::Load (const juce::String& path, int index)
 
     std::unique_ptr<juce::AudioPluginInstance> created;
     juce::String error;
+    DeferredPluginRelease::prepare();
 
     bool loaded = runGuarded ([&]
     {
@@ -268,11 +270,13 @@ void ZephrinPluginHost::UnloadPlugin()
     const bool released = runGuarded ([this]
     {
         plugin->removeListener (this);
+        plugin->setPlayHead (nullptr);
         plugin->releaseResources();
     }, "Error: Hosted Plug-in threw an exception on delete: ", "Warning: Hosted Plug-in threw an exception on delete.");
 
+    // The message thread may be in the middle of a round that still calls into the instance.
     if (released)
-        plugin.reset();
+        DeferredPluginRelease::release (std::move (plugin));
     else
         plugin.release();  // abandoned: deleting what threw may throw again
 

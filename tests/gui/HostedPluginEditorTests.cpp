@@ -5,6 +5,13 @@
 #include "settings/ZephrinPrefs.h"
 #include "support/PrivateScreen.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <algorithm>
+#include <poll.h>
+#include <thread>
+#include <vector>
+
 // After JUCE and our headers: the X headers define macros that clash with their names.
 #include "gui/XDesktop.h"
 
@@ -168,6 +175,97 @@ TEST_F (HostedPluginEditor, TheWindowHidesOnceTheRacksTopLevelComponentIsDeleted
 
     EXPECT_TRUE (pumpMessagesUntil ([this] { return ! host->isVisible(); }, 10000));
     EXPECT_FALSE (host->isTimerRunning());
+}
+
+/** The event loop's descriptors registered since the given ones were. */
+std::vector<int> registeredSince (const std::vector<int>& before)
+{
+    std::vector<int> added;
+
+    for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        if (std::find (before.begin(), before.end(), fd) == before.end())
+            added.push_back (fd);
+
+    return added;
+}
+
+bool anyReadableWithin (const std::vector<int>& fds, int timeoutMs)
+{
+    std::vector<pollfd> polled;
+
+    for (const auto fd : fds)
+        polled.push_back ({ fd, POLLIN, 0 });
+
+    return poll (polled.data(), (nfds_t) polled.size(), timeoutMs) > 0;
+}
+
+// The loop calls a round's descriptor callbacks from a list taken as the round starts. The
+// plug-in's editor has descriptors of its own in it, served through the VST3 hosting's run loop,
+// which goes with the last VST3 instance: unloading in a round where the editor has events to read
+// must leave that round nothing freed to call. Unloads come from a message of the round, or from a
+// host's thread that holds the message-manager lock while the message thread waits in the round.
+// Done wrong, the address sanitizer reports a read of freed memory.
+TEST_F (HostedPluginEditor, UnloadingInARoundWhereTheEditorHasEventsLeavesTheRoundNothingFreedToCall)
+{
+    juce::Desktop::getInstance().getDisplays();  // our own connection to the screen, before the editor's
+    XDesktop desktop;
+    ASSERT_TRUE (desktop.isOpen());
+
+    // Each case's instance is the only VST3 one, whose unloading frees the hosting's run loop.
+    hosts.clear();
+    host = nullptr;
+    pumpMessages (100);
+
+    for (const bool fromAnotherThread : { false, true })
+    {
+        SCOPED_TRACE (fromAnotherThread ? "from a host's thread holding the lock" : "from a message");
+        auto* hosting = makeHost();
+        ASSERT_TRUE (hosting->Load (gainVst3, 0));
+
+        const auto before = juce::LinuxEventLoopInternal::getRegisteredFds();
+        hosting->ShowEditor (true);
+        std::vector<int> editorFds;
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            editorFds = registeredSince (before);
+            return hosting->isShowing() && ! editorFds.empty();
+        }));
+
+        pumpMessages (100);
+        desktop.exposeAllBelow ((Window) (juce::pointer_sized_uint) hosting->getWindowHandle());
+        ASSERT_TRUE (anyReadableWithin (editorFds, 10000)) << "the editor has events that no round has served";
+
+        // Posted now, the message is due in the same round as the editor's events.
+        std::thread holder;
+        juce::WaitableEvent started;
+        juce::MessageManager::callAsync ([this, fromAnotherThread, &holder, &started]
+        {
+            if (! fromAnotherThread)
+            {
+                hosts.clear();
+                return;
+            }
+
+            holder = std::thread ([this, &started]
+            {
+                started.signal();
+                const juce::MessageManagerLock lock;
+                hosts.clear();
+            });
+
+            // Its lock's message is queued behind this one and handled in this round.
+            started.wait (-1);
+            juce::Thread::sleep (200);
+        });
+
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return hosts.empty(); }));
+
+        if (holder.joinable())
+            holder.join();
+
+        pumpMessages (200);
+        EXPECT_TRUE (registeredSince (before).empty()) << "the editor's descriptors went with it";
+    }
 }
 
 TEST_F (HostedPluginEditor, EditorRectangleIsTheWindowsWhileThereIsAnEditorElseTheSavedOne)

@@ -104,6 +104,14 @@ public:
         XFlush (display);
     }
 
+    /** Has the server expose every window under the given one, so their clients have events to read. */
+    void exposeAllBelow (Window parent)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        exposeBelow (parent);
+        XFlush (display);
+    }
+
 private:
     // The title is stored as UTF-8 text, which XFetchName does not read.
     juce::String titleOf (Window w)
@@ -150,6 +158,24 @@ private:
         }
 
         return owner;
+    }
+
+    void exposeBelow (Window parent)
+    {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (! XQueryTree (display, parent, &root, &up, &children, &count))
+            return;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XClearArea (display, children[i], 0, 0, 0, 0, True);
+            exposeBelow (children[i]);
+        }
+
+        if (children != nullptr)
+            XFree (children);
     }
 
     Window findIn (Window parent, const juce::String& title, pid_t owner)
