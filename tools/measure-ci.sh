@@ -96,7 +96,7 @@ summary()
 {
     awk -v start="$start" -v end="$end" -v ticks="$ticks" -v total="$cpu_total" \
         -v mark="$(cat "$marks/build-end" 2>/dev/null)" '
-        function clock(s) { return sprintf ("%d min %02d s", int (s / 60), int (s % 60 + 0.5)) }
+        function clock(s) { s = int (s + 0.5); return sprintf ("%d min %02d s", int (s / 60), s % 60) }
         BEGIN {
             wall = end - start
             if (mark != "") {
