@@ -67,8 +67,9 @@ protected:
     void TearDown() override
     {
         viewport.reset();
-        RackTest::TearDown();
+        // The last reference saves the settings: while the test's folders still exist.
         ZephrinPrefs::releaseInstanceReference();
+        RackTest::TearDown();
         ZephrinLookAndFeel::deleteInstance();
     }
 
