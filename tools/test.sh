@@ -19,6 +19,10 @@ if [ "${1:-}" = "--sanitize" ]; then
     # when that step exits, where the leak check would stop them; the Java runtime, when
     # installed, handles SIGSEGV itself. The tests set their own options.
     build_env+=("ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1")
+elif [ "${CI:-}" = "true" ]; then
+    # CI only runs the tests: no debug information saves a quarter of a cold build. Sanitizer
+    # reports keep theirs, for the file and line of what they find.
+    cmake_args+=(-DZEPHRIN_DEBUG_INFO=OFF)
 fi
 
 env "${build_env[@]}" "$root/tools/build.sh" "$build_dir" "${cmake_args[@]}"
