@@ -65,7 +65,8 @@ protected:
     {
         ASSERT_TRUE (server.isRunning()) << "jackd did not answer";
         ASSERT_NO_FATAL_FAILURE (AudioDeviceNatives::SetUp());
-        recorder = std::make_unique<JackRecorder> (48000);
+        // Twenty seconds of room: a loaded machine drops many cycles before enough ramp is heard.
+        recorder = std::make_unique<JackRecorder> (48000 * 20);
         ASSERT_TRUE (recorder->isActive());
     }
 

@@ -158,6 +158,11 @@ JackRecorder::~JackRecorder()
 int JackRecorder::process (unsigned int frames, void* self)
 {
     auto& recorder = *static_cast<JackRecorder*> (self);
+    ++recorder.cycleCount;
+
+    if (jack_port_connected (recorder.input) == 0)
+        return 0;
+
     const auto* data = static_cast<const float*> (jack_port_get_buffer (recorder.input, frames));
     int at = recorder.written.load();
     const int room = (int) recorder.samples.size() - at;
@@ -169,7 +174,6 @@ int JackRecorder::process (unsigned int frames, void* self)
         recorder.written.store (at + count);
     }
 
-    ++recorder.cycleCount;
     return 0;
 }
 

@@ -36,7 +36,8 @@ private:
 /** Ends a child process: asked to stop, then killed when it has not within half a minute. */
 void stopProcess (pid_t pid);
 
-/** A JACK client of the test that records what reaches its one input port. */
+/** A JACK client of the test that records what reaches its one input port while something is
+    connected to it: a loaded machine can take seconds to connect, which must not use up the room. */
 class JackRecorder
 {
 public:
