@@ -528,6 +528,11 @@ const RunCase hostRunCases[] = {
     RunCase { 384000.0, false }
 };
 
+// Three seconds of host audio show that the position never drifts. The sanitizers look for memory
+// faults, which the first blocks of every length already meet: half a second there, at a sixth of
+// the time.
+constexpr double longRunSeconds = ZEPHRIN_SANITIZED ? 0.5 : 3.0;
+
 // Fixed host block lengths of the long runs, and random ones from 1 to 2048.
 constexpr int variableBlocks = 0;
 const int longRunBlockLengths[] = { 32, 64, 441, 512, 1024, 4096, variableBlocks };
@@ -560,7 +565,7 @@ TEST_P (MirlResamplerHQLongRun, HostBlocksNeverReadPastTheSamplesHeld)
         PlainResampler plainInput (inputRatio), plainOutput (outputRatio);
 
         std::vector<float> got, expected;
-        const auto hostSamplesToRun = (int) (3.0 * c.hostRate);
+        const auto hostSamplesToRun = (int) (longRunSeconds * c.hostRate);
 
         for (int done = 0; done < hostSamplesToRun;)
         {
@@ -799,7 +804,7 @@ TEST_P (MirlResamplerHQGroupLongRun, GivesTheSamplesOfTwelvePerChannelConverters
             for (int k = 0; k < 12; ++k)
                 converters[k].Reset (k < 4 ? inputRatio : outputRatio);
 
-            const auto hostSamplesToRun = (int) (3.0 * c.hostRate);
+            const auto hostSamplesToRun = (int) (longRunSeconds * c.hostRate);
 
             for (int done = 0; done < hostSamplesToRun;)
             {
