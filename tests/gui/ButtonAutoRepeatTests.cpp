@@ -1,6 +1,7 @@
 #include "core/ZephrinObjects.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateScreen.h"
+#include "ui/foundation/WaitingWindowEvents.h"
 #include "widgets/ZephrinButton.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,17 @@ protected:
         window.removeFromDesktop();
     }
 
+    /** Waits as pumpMessagesUntil does, also handling events that another call read into Xlib's
+        queue: such a press waits for the next event otherwise, and here none may come. */
+    static bool waitFor (std::function<bool()> condition)
+    {
+        return pumpMessagesUntil ([&]
+        {
+            WaitingWindowEvents::HandleNow();
+            return condition();
+        }, 20000);
+    }
+
     void movePointerOver (juce::Component& c)
     {
         // From outside the window first, so that the move into it is an event even when an earlier
@@ -135,12 +147,12 @@ TEST_F (ButtonAutoRepeat, AHeldPressRepeatsAtHalfASecondThenEvery150MsAndTheRele
 {
     button.SetAutoRepeat (true);
     movePointerOver (button);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.isMouseOver(); }, 20000));
+    ASSERT_TRUE (waitFor ([this] { return button.isMouseOver(); }));
 
     pressPointer (true);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.pressed; }, 20000));
+    ASSERT_TRUE (waitFor ([this] { return button.pressed; }));
     EXPECT_EQ (button.value, 1.0);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.afterSecond.fired(); }, 20000));
+    ASSERT_TRUE (waitFor ([this] { return button.afterSecond.fired(); }));
 
     EXPECT_EQ (button.beforeFirst.seen, 0) << "no repeat before half a second";
     EXPECT_EQ (button.afterFirst.seen, 1) << "the first repeat at half a second";
@@ -149,28 +161,28 @@ TEST_F (ButtonAutoRepeat, AHeldPressRepeatsAtHalfASecondThenEvery150MsAndTheRele
     EXPECT_TRUE (button.heldThroughRepeats) << "each repeat keeps the press and its value 1";
 
     pressPointer (false);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! button.pressed; }, 20000));
+    ASSERT_TRUE (waitFor ([this] { return ! button.pressed; }));
     EXPECT_EQ (button.value, 0.0) << "the release ends the press";
 
     const int repeatsAtRelease = button.repeats;
     RepeatMark afterRelease { button.repeats };
     afterRelease.startTimer (3 * ZephrinButton::repeatMs);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return afterRelease.fired(); }, 20000));
+    ASSERT_TRUE (waitFor ([&] { return afterRelease.fired(); }));
     EXPECT_EQ (afterRelease.seen, repeatsAtRelease) << "no repeat after the release";
 }
 
 TEST_F (ButtonAutoRepeat, WithoutAutoRepeatAHeldPressNeverRepeats)
 {
     movePointerOver (button);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.isMouseOver(); }, 20000));
+    ASSERT_TRUE (waitFor ([this] { return button.isMouseOver(); }));
 
     pressPointer (true);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.pressed; }, 20000));
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return button.afterFirst.fired(); }, 20000));
+    ASSERT_TRUE (waitFor ([this] { return button.pressed; }));
+    ASSERT_TRUE (waitFor ([this] { return button.afterFirst.fired(); }));
     EXPECT_EQ (button.afterFirst.seen, 0);
     EXPECT_EQ (button.value, 1.0);
 
     pressPointer (false);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! button.pressed; }, 20000));
+    ASSERT_TRUE (waitFor ([this] { return ! button.pressed; }));
     EXPECT_EQ (button.value, 0.0);
 }
