@@ -24,24 +24,22 @@ protected:
         ASSERT_NE (other, nullptr);
     }
 
-    /** The values other's marker takes, one per step, until it rests (or two seconds pass). */
-    std::vector<float> markerSteps (ZephrinMultiJack* watched, double& elapsedMs)
+    /** The jack's timers, a private base of it: only a C-style cast may name it. */
+    static juce::MultiTimer& timerOf (ZephrinMultiJack* jack)  { return (juce::MultiTimer&) *jack; }
+
+    /** The values the marker takes, one per step, with its timer called by hand until it stops:
+        polling while messages run can miss a step when a loaded machine runs two at once, and
+        the toolkit's timers come early after a late one. */
+    static std::vector<float> stepsByHand (ZephrinMultiJack* watched)
     {
         std::vector<float> steps;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        auto last = watched->busHighlight;
+        auto& timer = timerOf (watched);
 
-        pumpMessagesUntil ([&]
+        for (int i = 0; i < 16 && timer.isTimerRunning (ZephrinMultiJack::busMarkerTimerId); ++i)
         {
-            if (watched->busHighlight != last)
-            {
-                last = watched->busHighlight;
-                steps.push_back (last);
-                elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-            }
-
-            return steps.size() >= 4 && (last == 0.0f || last == 1.0f);
-        }, 2000);
+            timer.timerCallback (ZephrinMultiJack::busMarkerTimerId);
+            steps.push_back (watched->busHighlight);
+        }
 
         return steps;
     }
@@ -165,28 +163,18 @@ TEST_F (MultiJackBus, HoverGrowsTheOtherMarkersInFourSteps)
 
     jack->AnimateAllBusJacks (true);
     EXPECT_EQ (other->busHighlight, 0.0f);
-    double elapsed = 0.0;
-    EXPECT_EQ (markerSteps (other, elapsed), (std::vector<float> { 0.25f, 0.5f, 0.75f, 1.0f }));
-    EXPECT_GE (elapsed, 4 * 70 - 20) << "70 ms a step";
+    EXPECT_EQ (timerOf (other).getTimerInterval (ZephrinMultiJack::busMarkerTimerId), 70) << "70 ms a step";
+    EXPECT_EQ (stepsByHand (other), (std::vector<float> { 0.25f, 0.5f, 0.75f, 1.0f }));
     EXPECT_EQ (jack->busHighlight, 0.0f) << "the hovered marker stays";
 
     pumpMessages (200);
     EXPECT_EQ (other->busHighlight, 1.0f) << "a grown marker rests";
 
     jack->AnimateAllBusJacks (false);
-    EXPECT_EQ (markerSteps (other, elapsed), (std::vector<float> { 0.75f, 0.5f, 0.25f, 0.0f }));
+    EXPECT_EQ (stepsByHand (other), (std::vector<float> { 0.75f, 0.5f, 0.25f, 0.0f }));
 
     other->BlinkBusMarker();
-    std::vector<float> blink;
-    auto last = other->busHighlight;
-    pumpMessagesUntil ([&]
-    {
-        if (other->busHighlight != last)
-            blink.push_back (last = other->busHighlight);
-
-        return blink.size() >= 8;
-    }, 2000);
-    EXPECT_EQ (blink, (std::vector<float> { 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f })) << "one blink";
+    EXPECT_EQ (stepsByHand (other), (std::vector<float> { 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f })) << "one blink";
 
     other->SetBusAssignment (0, false);
     jack->AnimateAllBusJacks (true);
