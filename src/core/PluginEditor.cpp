@@ -1,4 +1,5 @@
 #include "core/PluginEditor.h"
+#include "ui/foundation/WaitingWindowEvents.h"
 
 #include "core/PluginProcessor.h"
 #include "core/ZephrinObjects.h"
@@ -10,6 +11,10 @@ ZephrinPluginAudioProcessorEditor::ZephrinPluginAudioProcessorEditor (ZephrinPlu
       audioProcessor (processor)
 {
     setWantsKeyboardFocus (false);
+
+    // A held key's release or a click that another call read into Xlib's queue would wait there
+    // for the next event.
+    WaitingWindowEvents::WatchTheQueue();
 
     if (auto* context = audioProcessor.getZephrinObjects())
         mInterface = context->mainInterface;

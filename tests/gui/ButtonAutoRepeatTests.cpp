@@ -87,6 +87,9 @@ protected:
         ASSERT_TRUE (x.usable);
         display = x.display;
 
+        // As the plug-in's editor does: a press read into Xlib's queue by another call is handled.
+        WaitingWindowEvents::WatchTheQueue();
+
         window.setBounds (100, 100, 300, 200);
         button.setBounds (20, 20, 100, 40);
         window.addAndMakeVisible (button);
@@ -105,15 +108,9 @@ protected:
         window.removeFromDesktop();
     }
 
-    /** Waits as pumpMessagesUntil does, also handling events that another call read into Xlib's
-        queue: such a press waits for the next event otherwise, and here none may come. */
     static bool waitFor (std::function<bool()> condition)
     {
-        return pumpMessagesUntil ([&]
-        {
-            WaitingWindowEvents::HandleNow();
-            return condition();
-        }, 20000);
+        return pumpMessagesUntil (std::move (condition), 20000);
     }
 
     void movePointerOver (juce::Component& c)

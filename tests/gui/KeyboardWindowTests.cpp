@@ -87,6 +87,9 @@ protected:
         s.HiDefMode = false;
         s.DefaultZoom = 100;
 
+        // As the plug-in's editor does around the same interface.
+        WaitingWindowEvents::WatchTheQueue();
+
         window.setBounds (40, 40, 1200, 700);
         ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
         window.addAndMakeVisible (*ui);
@@ -158,11 +161,8 @@ protected:
 
         ASSERT_TRUE (arrived) << "the marker key never arrived";
 
-        // The marker is the test's own key, which nothing of the window watches while it is held:
-        // its release may wait in the toolkit's queue.
         ASSERT_TRUE (pumpMessagesUntil ([]
         {
-            WaitingWindowEvents::HandleNow();
             return ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::F12Key);
         }, 10000)) << ToolkitDisplay::describe (XK_F12);
     }

@@ -15,6 +15,7 @@
 #include "support/MessageLoop.h"
 #include "support/PrivateScreen.h"
 #include "support/StoreStandIn.h"
+#include "ui/foundation/WaitingWindowEvents.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 #include "widgets/ZephrinToggle.h"
 
@@ -145,24 +146,9 @@ juce::var ratedLibrary()
 class LibraryTableWindow : public StoreStandInTest
 {
 protected:
-    /** Waits as the base does, moving the pointer a pixel to and fro each second: a press or
-        release that another call read into Xlib's queue is handled only at the next event, which
-        on a loaded machine left a click unanswered for the whole wait. */
-    bool waitFor (std::function<bool()> condition, int timeoutMs = 20000)
+    static bool waitFor (std::function<bool()> condition, int timeoutMs = 20000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        for (int nudge = 0;; ++nudge)
-        {
-            if (pumpMessagesUntil (condition, juce::jmin (1000, timeoutMs)))
-                return true;
-
-            if (juce::Time::getMillisecondCounter() >= deadline)
-                return false;
-
-            const auto at = juce::Desktop::getInstance().getMousePosition();
-            pointer.moveTo (at.translated (nudge % 2 == 0 ? 1 : -1, 0));
-        }
+        return pumpMessagesUntil (std::move (condition), timeoutMs);
     }
 
     static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
@@ -178,6 +164,9 @@ protected:
         store = std::make_unique<StoreStandIn> (home().getChildFile ("library-store"), ratedLibrary());
         ASSERT_TRUE (store->isRunning());
         pointClientAt (store->baseURL());
+
+        // As the plug-in's editor does around the same interface.
+        WaitingWindowEvents::WatchTheQueue();
 
         window.setLookAndFeel (ZephrinLookAndFeel::Init());
         window.setOpaque (true);

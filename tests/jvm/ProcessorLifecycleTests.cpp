@@ -6,8 +6,11 @@
 #include "settings/ZephrinPrefs.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
+#include "jvm/support/ScreenPointer.h"
 #include "support/MessageLoop.h"
+#include "support/PrivateScreen.h"
 #include "support/TestFolders.h"
+#include "support/ToolkitDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
@@ -370,4 +373,48 @@ TEST_F (ProcessorLifecycleTest, ClosingTakesThePartsApartAndRunsTheMessageLoopOn
                    "Scheduler threads shut down successfully.\n"
                    "Timer shutdown complete.") << c.what;
     }
+}
+
+namespace
+{
+/** An instance's editor beside a bare window of the test's, on a screen of the suite's own. */
+class EditorQueueTest : public JavaInstanceTest
+{
+protected:
+    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
+    static void TearDownTestSuite()  { PrivateScreen::stop(); }
+};
+}
+
+// Both windows share the toolkit's one connection: making the editor watches it for all of them.
+TEST_F (EditorQueueTest, AnEventThatAnotherCallReadIntoTheQueueIsHandledOnceAnEditorIsMade)
+{
+    ScreenPointer pointer;
+    ASSERT_TRUE (pointer.usable());
+    layOut (juce::File (ZEPHRIN_JAR));
+
+    ZephrinPluginAudioProcessor p (Bundle::instrument);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    juce::Component window;
+    window.setBounds (100, 100, 300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.isShowing(); }));
+    pointer.quietErrors();
+
+    // Away from the window and settled: nothing else arrives on the connection from here on.
+    pointer.moveTo ({ 0, 0 });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! window.isMouseOver() && ! ToolkitDisplay::paintsPending (window); }));
+    pumpMessages (100);
+
+    pointer.moveTo (juce::Desktop::getInstance().getDisplays().logicalToPhysical (window.getScreenBounds().getCentre()));
+    ASSERT_TRUE (ToolkitDisplay::readIntoQueue (5000));
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window.isMouseOver(); }, 5000))
+        << "the move waits in the queue" << ToolkitDisplay::describe (0);
+
+    window.removeFromDesktop();
+    editor.reset();
 }

@@ -18,6 +18,38 @@ int ToolkitDisplay::waitingEvents()
     return display != nullptr ? QLength (display) : 0;
 }
 
+bool ToolkitDisplay::readIntoQueue (int timeoutMs)
+{
+    auto* display = toolkitDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    // A look-up that matches nothing reads whatever has arrived, even with events queued already
+    // (where asking how many are queued would not read).
+    const auto readWhatArrived = [display]
+    {
+        XEvent unused;
+        XCheckIfEvent (display, &unused, [] (Display*, XEvent*, XPointer) -> Bool { return False; }, nullptr);
+    };
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    // One action can come as several events in several writes: read until something waits and
+    // the connection has been quiet for a while, so that no later part of it wakes the loop.
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        pollfd p { ConnectionNumber (display), POLLIN, 0 };
+
+        if (poll (&p, 1, 200) <= 0 && QLength (display) > 0)
+            return true;
+
+        readWhatArrived();
+    }
+
+    return false;
+}
+
 bool ToolkitDisplay::paintsPending (juce::Component& window)
 {
     auto* peer = window.getPeer();

@@ -10,6 +10,11 @@ public:
     /** Events read from the connection that the toolkit has not handled yet. */
     static int waitingEvents();
 
+    /** Reads what arrives on the connection into the queue without handling it, as a query's reply
+        or a paint's check does, until something waits there and nothing more has come for a
+        while; false if the time runs out first. The connection then looks idle to the loop. */
+    static bool readIntoQueue (int timeoutMs);
+
     /** Whether the window's last drawing still waits for the server's confirmation, which comes
         as an event of its own. */
     static bool paintsPending (juce::Component& window);

@@ -23,6 +23,11 @@ public:
     /** Handles the events waiting in the toolkit's queue; true if there were any. */
     static bool HandleNow();
 
+    /** From now on every event that enters the toolkit's queue, whichever call read it there,
+        brings the message loop to handle it soon. Creates the toolkit's connection if it has none
+        yet; once per connection, later calls do nothing. Message thread. */
+    static void WatchTheQueue();
+
     /** Handles waiting events every few milliseconds for as long as the condition holds, e.g.
         while a key is held; the look after it stops holding is the last. A later call replaces
         the condition. */
