@@ -55,6 +55,23 @@ protected:
     }
 
     void initialize (jobject twin)  { call (twin, "Initialize", "(ZZ)V", (jboolean) JNI_TRUE, (jboolean) JNI_TRUE); }
+
+    /** For a failure's message: how far the calls came and what state the device is in. */
+    juce::String describe (jobject twin, ZephrinAudioDevice* device)
+    {
+        juce::String s;
+        s << "calls " << intField (twin, "calls") << ", last on thread \""
+          << call<juce::String> (twin, "callbackThreadName", "()Ljava/lang/String;") << "\"; the device is ";
+
+        if (device == nullptr || device->device == nullptr)
+            return s + "gone";
+
+        auto& d = *device->device;
+        s << (! d.isOpen() ? "closed (the server shut its client down)" : d.isPlaying() ? "playing" : "open, stopped")
+          << ", outputs " << d.getActiveOutputChannels().toString (2) << ", inputs " << d.getActiveInputChannels().toString (2)
+          << ", " << d.getXRunCount() << " xruns";
+        return s;
+    }
 };
 
 /** The same with a JACK server at 48000 Hz and a recording client on it. */
@@ -171,7 +188,7 @@ TEST_F (AudioDeviceOnJack, AnOutputOnlyDeviceGivesJavaNullInputs)
     initialize (twin);
     ASSERT_TRUE (open (twin, "", "system"));
     ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > 4; }, longWaitMs));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > 4; }, longWaitMs)) << describe (twin, device);
     EXPECT_EQ (intField (twin, "lastInputs"), -1);
     EXPECT_EQ (intField (twin, "lastOutputs"), 2);
 }

@@ -48,6 +48,8 @@ public class DeviceTwin extends ZephrinAudioDevice
         ++calls;
     }
 
+    public String callbackThreadName()  { return callbackThread; }
+
     public String[] inputNames()   { return GetInputDeviceNames(); }
     public String[] outputNames()  { return GetOutputDeviceNames(); }
 }
