@@ -174,12 +174,13 @@ public:
     TPresetType typeFilter = TPresetType::all;
     int currentCategoryIndex = 0;
     juce::String listCollection { "User Presets" };
-    PresetDropList dropList;
+    // Before the drop list: its lists count these while it is made.
     juce::StringArray categoryNames;
-    SafeMsgDialog msgBox;
     juce::String searchString;
     juce::StringArray searchTerms;
     juce::HashMap<juce::String, int> searchCounts { 101 };
+    PresetDropList dropList;
+    SafeMsgDialog msgBox;
 
     /** The Save Preset dialog's content, made once with the manager. */
     std::unique_ptr<SavePresetWindow> saveWindow;

@@ -5,6 +5,8 @@
 #include "settings/ZephrinPrefs.h"
 
 #include <atomic>
+#include <cstring>
+#include <new>
 #include <thread>
 
 // The preset browser's lists: built whole from the database on every change, filtered by
@@ -86,6 +88,23 @@ protected:
     std::unique_ptr<PresetManager> manager;
     PresetDB* db = nullptr;
 };
+}
+
+// The drop list is made inside the manager's constructor, and its category list counts the
+// manager's category names then: they must exist already, whatever the memory held before.
+TEST_F (PresetBrowserLists, AManagerMadeInUsedMemoryStartsWithAnEmptyCategoryList)
+{
+    struct Place { alignas (PresetManager) unsigned char bytes[sizeof (PresetManager)]; };
+    auto place = std::make_unique<Place>();
+    std::memset (place->bytes, 0x01, sizeof (place->bytes));
+
+    auto* made = new (place->bytes) PresetManager (nullptr);
+    auto& categories = made->dropList.categoryList;
+    const auto shownHeight = categories.getViewport()->getViewedComponent()->getHeight();
+    const auto rowHeight = categories.getRowHeight();
+    made->~PresetManager();
+
+    EXPECT_EQ (shownHeight, 0) << "rows counted: " << shownHeight / rowHeight;
 }
 
 TEST_F (PresetBrowserLists, AnEmptyDatabaseGivesTheThreePseudoListsAndShowsAllPresets)
