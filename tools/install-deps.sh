@@ -14,7 +14,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgif-dev
     libsamplerate0-dev libsoxr-dev
     xvfb xauth fonts-liberation2 fonts-dejavu-extra
-    xdg-utils openssl
+    xdg-utils openssl gdb
     jackd2 libjack-jackd2-dev jalv
     ardour-lv2-plugins
 )

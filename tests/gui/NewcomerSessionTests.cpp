@@ -49,16 +49,19 @@ bool waitFor (const std::function<bool()>& condition, int deadlineMs = 60000)
 }
 
 /** A program started with an argument list, in the test's environment; killed if still running
-    when the object goes. */
+    when the object goes, or when the test program ends (a crashed one included, whose runner
+    would otherwise wait on the pipe the program holds). */
 class StartedProgram
 {
 public:
     /** The program is found on the test's path; a search path given here is the program's own. */
     explicit StartedProgram (const juce::StringArray& arguments, const juce::String& programPath = {})
     {
+        juce::StringArray command { "setpriv", "--pdeathsig", "TERM", "--" };
+        command.addArray (arguments);
         std::vector<char*> argv;
 
-        for (auto& argument : arguments)
+        for (auto& argument : command)
             argv.push_back (const_cast<char*> (argument.toRawUTF8()));
 
         argv.push_back (nullptr);

@@ -13,11 +13,15 @@ extern char** environ;
 
 namespace
 {
-pid_t spawn (juce::StringArray arguments)
+pid_t spawn (const juce::StringArray& arguments)
 {
+    // The program ends with this one, a crashed one included: left behind, it would hold the
+    // test runner's pipe open, and the runner would wait out its timeout instead of reporting the crash.
+    juce::StringArray command { "setpriv", "--pdeathsig", "TERM", "--" };
+    command.addArray (arguments);
     std::vector<char*> argv;
 
-    for (auto& argument : arguments)
+    for (auto& argument : command)
         argv.push_back (const_cast<char*> (argument.toRawUTF8()));
 
     argv.push_back (nullptr);
