@@ -121,17 +121,6 @@ void ZephLibrary::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff272727));
 }
 
-void ZephLibrary::mouseEnter (const juce::MouseEvent&)
-{
-    // A press, release or drag from a tile can wait in the toolkit's queue while the pointer
-    // rests: such events are handled while the pointer is over the tab or a drag from it runs.
-    pointerEvents.WatchWhile ([this]
-    {
-        auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-        return isMouseOver (true) || (container != nullptr && container->isDragAndDropActive());
-    });
-}
-
 void ZephLibrary::resized()
 {
     const auto width = getWidth();

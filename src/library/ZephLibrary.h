@@ -5,7 +5,6 @@
 #include "store/TCatItemFilter.h"
 #include "store/TCatSortType.h"
 #include "ui/foundation/SafeDialogListener.h"
-#include "ui/foundation/WaitingWindowEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,7 +89,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void mouseEnter (const juce::MouseEvent& event) override;
     void actionListenerCallback (const juce::String& message) override;
     void handleAsyncUpdate() override;
     void timerCallback() override;
@@ -228,7 +226,6 @@ private:
     std::unique_ptr<TagEditor> tagEditor;
     int rebuildHolds = 0;
     bool bRebuildWaiting = false;
-    WaitingWindowEvents pointerEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephLibrary)
 };

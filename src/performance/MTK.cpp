@@ -637,15 +637,6 @@ void MTK::forgetKeyStates()
     handledKeyStates.insertMultiple (0, false, handledKeys.size());
 }
 
-bool MTK::anyHandledKeyDown() const
-{
-    for (const auto& key : handledKeys)
-        if (juce::KeyPress::isKeyCurrentlyDown (key.getKeyCode()))
-            return true;
-
-    return false;
-}
-
 void MTK::Reset()
 {
     setVelocity (90);
@@ -675,10 +666,6 @@ bool MTK::keyStateChanged (bool isKeyDown, juce::Component*)
 {
     if (hiddenForDialog)
         return false;
-
-    // A held bend key's release must not wait in the toolkit's queue while the bend stays.
-    if (isKeyDown)
-        waitingEvents.WatchWhile ([this] { return anyHandledKeyDown(); });
 
     if (keyboard->keyboard->keyStateChanged (isKeyDown))
         return true;

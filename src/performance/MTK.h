@@ -4,7 +4,6 @@
 #include "performance/SpecialMTKFrame.h"
 #include "performance/YellowSlider.h"
 #include "ui/foundation/SafeDialog.h"
-#include "ui/foundation/WaitingWindowEvents.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -166,11 +165,9 @@ private:
     void setSustainImages (bool on, float alphaThreshold);
     void showViewAt (int x);
     void forgetKeyStates();
-    bool anyHandledKeyDown() const;
     juce::Range<int> mappedKeySpan (int keyOctave, bool limited) const;
 
     FocusWatch focusWatch { *this };
-    WaitingWindowEvents waitingEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MTK)
 };

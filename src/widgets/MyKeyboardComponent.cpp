@@ -95,24 +95,6 @@ void MyKeyboardComponent::SetSustain (bool on)
 }
 
 //==============================================================================
-bool MyKeyboardComponent::keyStateChanged (bool isKeyDown)
-{
-    // A held key's release must not wait in the toolkit's queue while its note sounds on.
-    if (isKeyDown)
-        waitingEvents.WatchWhile ([this] { return anyMappedKeyDown(); });
-
-    return juce::MidiKeyboardComponent::keyStateChanged (isKeyDown);
-}
-
-bool MyKeyboardComponent::anyMappedKeyDown() const
-{
-    for (juce::HashMap<int, juce::KeyPress>::Iterator i (keyPressMappings); i.next();)
-        if (juce::KeyPress::isKeyCurrentlyDown (i.getValue().getKeyCode()))
-            return true;
-
-    return false;
-}
-
 void MyKeyboardComponent::ClearAllKeyPresses()
 {
     keyPressMappings.clear();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/foundation/WaitingWindowEvents.h"
 #include "widgets/ZephrinKeyboardListener.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -30,10 +29,6 @@ public:
         releases every held note, the most recent first. */
     void SetSustain (bool on);
 
-    /** Plays and releases the mapped computer keys as the toolkit's keyboard does; while one is
-        held, its release is looked for in the toolkit's queue too. */
-    bool keyStateChanged (bool isKeyDown) override;
-
     /** Forgets every computer-key mapping, releasing the keys held through them. */
     void ClearAllKeyPresses();
 
@@ -62,9 +57,6 @@ public:
 
 private:
     void repaintKey (int midiNoteNumber);
-    bool anyMappedKeyDown() const;
-
-    WaitingWindowEvents waitingEvents;
 
     /** The computer-key label of the note, drawn at the bottom of the key less bottomGap pixels. */
     void drawKeyPressLabel (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, int bottomGap);

@@ -2,6 +2,7 @@
 #include "routing/ZM_MidiMessageListener.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateScreen.h"
+#include "ui/foundation/WaitingWindowEvents.h"
 #include "widgets/ZephrinKeyboard.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ protected:
     {
         ASSERT_TRUE (x.usable);
         display = x.display;
+
+        // As the plug-in's editor does for every window of the process.
+        WaitingWindowEvents::WatchTheQueue();
 
         keys = std::make_unique<ZephrinKeyboard> (&objects, juce::KeyboardComponentBase::horizontalKeyboard);
         keys->midiMessageListener = &recorder;

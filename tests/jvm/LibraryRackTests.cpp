@@ -14,6 +14,7 @@
 #include "support/MessageLoop.h"
 #include "support/PrivateScreen.h"
 #include "support/ScriptedMenu.h"
+#include "ui/foundation/WaitingWindowEvents.h"
 
 #include <typeinfo>
 
@@ -77,6 +78,8 @@ protected:
             GTEST_SKIP() << "no screen that takes faked input";
 
         pointer.quietErrors();
+        // As the plug-in's editor does around the same interface.
+        WaitingWindowEvents::WatchTheQueue();
         auto& catalog = *ZephrinWeb::getInstance()->catalog;
 
         for (const auto* name : { "GainModule", "SourceModule" })

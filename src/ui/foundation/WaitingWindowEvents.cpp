@@ -72,11 +72,6 @@ namespace
 }
 #endif
 
-WaitingWindowEvents::~WaitingWindowEvents()
-{
-    stopTimer();
-}
-
 bool WaitingWindowEvents::HandleNow()
 {
    #if JUCE_LINUX || JUCE_BSD
@@ -120,24 +115,4 @@ void WaitingWindowEvents::WatchTheQueue()
             convertersBefore[(size_t) type] = before;
     }
    #endif
-}
-
-void WaitingWindowEvents::WatchWhile (std::function<bool()> condition)
-{
-    stillNeeded = std::move (condition);
-
-    if (! isTimerRunning())
-        startTimer (20);
-}
-
-void WaitingWindowEvents::timerCallback()
-{
-    if (stillNeeded == nullptr || ! stillNeeded())
-    {
-        stopTimer();
-        stillNeeded = nullptr;
-    }
-
-    // Last: the events handled may end this watch's owner.
-    HandleNow();
 }

@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 /**
     Window events that the toolkit has read from the display connection but not handled yet.
 
@@ -14,11 +12,10 @@
     sounding until the user does something else. A busy machine makes that wait likely.
     Message thread only.
 */
-class WaitingWindowEvents : private juce::Timer
+class WaitingWindowEvents
 {
 public:
-    WaitingWindowEvents() = default;
-    ~WaitingWindowEvents() override;
+    WaitingWindowEvents() = delete;
 
     /** Handles the events waiting in the toolkit's queue; true if there were any. */
     static bool HandleNow();
@@ -27,16 +24,4 @@ public:
         brings the message loop to handle it soon. Creates the toolkit's connection if it has none
         yet; once per connection, later calls do nothing. Message thread. */
     static void WatchTheQueue();
-
-    /** Handles waiting events every few milliseconds for as long as the condition holds, e.g.
-        while a key is held; the look after it stops holding is the last. A later call replaces
-        the condition. */
-    void WatchWhile (std::function<bool()> condition);
-
-private:
-    void timerCallback() override;
-
-    std::function<bool()> stillNeeded;
-
-    JUCE_DECLARE_NON_COPYABLE (WaitingWindowEvents)
 };
