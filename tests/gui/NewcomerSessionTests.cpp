@@ -2,6 +2,7 @@
 #include "support/CabinetRails.h"
 #include "support/ChildProcessCount.h"
 #include "support/TestFolders.h"
+#include "support/TiedToTheTest.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -49,16 +50,14 @@ bool waitFor (const std::function<bool()>& condition, int deadlineMs = 60000)
 }
 
 /** A program started with an argument list, in the test's environment; killed if still running
-    when the object goes, or when the test program ends (a crashed one included, whose runner
-    would otherwise wait on the pipe the program holds). */
+    when the object goes, or when the test program ends. */
 class StartedProgram
 {
 public:
     /** The program is found on the test's path; a search path given here is the program's own. */
     explicit StartedProgram (const juce::StringArray& arguments, const juce::String& programPath = {})
     {
-        juce::StringArray command { "setpriv", "--pdeathsig", "TERM", "--" };
-        command.addArray (arguments);
+        const auto command = TiedToTheTest::command (arguments);
         std::vector<char*> argv;
 
         for (auto& argument : command)

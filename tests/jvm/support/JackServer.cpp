@@ -1,4 +1,5 @@
 #include "jvm/support/JackServer.h"
+#include "support/TiedToTheTest.h"
 
 #include <jack/jack.h>
 
@@ -15,10 +16,7 @@ namespace
 {
 pid_t spawn (const juce::StringArray& arguments)
 {
-    // The program ends with this one, a crashed one included: left behind, it would hold the
-    // test runner's pipe open, and the runner would wait out its timeout instead of reporting the crash.
-    juce::StringArray command { "setpriv", "--pdeathsig", "TERM", "--" };
-    command.addArray (arguments);
+    const auto command = TiedToTheTest::command (arguments);
     std::vector<char*> argv;
 
     for (auto& argument : command)
