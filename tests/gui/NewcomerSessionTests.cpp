@@ -1,6 +1,7 @@
 #include "jvm/support/ScreenPointer.h"
 #include "support/CabinetRails.h"
 #include "support/ChildProcessCount.h"
+#include "support/JackServerName.h"
 #include "support/TestFolders.h"
 #include "support/TiedToTheTest.h"
 
@@ -314,7 +315,7 @@ protected:
                            juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
 
         // A server of this test's own, which the program finds by the same name.
-        serverName = "newcomer-" + juce::String (::getpid());
+        serverName = JackServerName::forThisBuild ("newcomer-");
         ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
         ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
         server = std::make_unique<StartedProgram> (juce::StringArray { "jackd", "--no-realtime", "-n", serverName,

@@ -1,4 +1,5 @@
 #include "jvm/support/JackServer.h"
+#include "support/JackServerName.h"
 #include "support/TiedToTheTest.h"
 
 #include <jack/jack.h>
@@ -52,7 +53,7 @@ int waitFor (pid_t pid)
 
 //==============================================================================
 JackServer::JackServer (int sampleRate, int periodSize)
-    : name ("zephrin-test-" + juce::String ((int) getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()))
+    : name (JackServerName::forThisBuild ("zephrin-test-"))
 {
     // Every JACK client of the process, JUCE's included, joins this server and starts none.
     setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);

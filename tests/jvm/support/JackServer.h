@@ -9,9 +9,9 @@
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
-/** A JACK server of the test's own with the dummy driver (no sound card needed), under a unique
-    name that JACK clients of this process then join: started with jackd --no-realtime, waited
-    for with jack_wait -w, stopped by its process id. */
+/** A JACK server of the test's own with the dummy driver (no sound card needed), under the name
+    of this build's test servers, which JACK clients of this process then join: started with
+    jackd --no-realtime, waited for with jack_wait -w, stopped by its process id. */
 class JackServer
 {
 public:
