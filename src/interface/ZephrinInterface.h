@@ -3,8 +3,6 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "interface/BuyModuleDialog.h"
-#include "interface/BuyPresetDialog.h"
 #include "interface/ZephrinToolbarItemFactory.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
@@ -22,6 +20,8 @@
 #include <memory>
 
 struct ZephrinObjects;
+class BuyModuleDialog;
+class BuyPresetDialog;
 class CabinetMgr;
 class CabinetMgrViewport;
 class PresetManager;

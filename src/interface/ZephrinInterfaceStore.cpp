@@ -1,6 +1,8 @@
 #include "interface/ZephrinInterface.h"
 
 #include "core/JavaEngine.h"
+#include "interface/BuyModuleDialog.h"
+#include "interface/BuyPresetDialog.h"
 #include "interface/ShoppingCartButton.h"
 #include "rack/CabinetMgr.h"
 #include "store/CartWindow.h"

@@ -120,9 +120,6 @@ public:
     static juce::Array<TGroup> MakeGroups (int filterType, const juce::StringArray& categories,
                                            const juce::StringArray& manufacturers);
 
-    /** Sorts a list by the sort type's comparator; other values leave it as it is. */
-    static void SortItems (juce::Array<TCatItem>& items, int sortType);
-
     /** The current time in milliseconds that the "New Or Updated" panel counts back from. */
     static std::function<juce::int64()> currentTimeMillis;
 

@@ -8,33 +8,9 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
 
-#include "store/CatItemSortByCompanyNameAtoZ.h"
-#include "store/CatItemSortByCompanyNameZToA.h"
-#include "store/CatItemSortByDateNewestToOldest.h"
-#include "store/CatItemSortByDateOldestToNewest.h"
-#include "store/CatItemSortByNameAtoZ.h"
-#include "store/CatItemSortByNameZToA.h"
-#include "store/CatItemSortByPriceHighToLow.h"
-#include "store/CatItemSortByPriceLowToHigh.h"
-#include "store/CatItemSortByRatingHighToLow.h"
-#include "store/CatItemSortByRatingLowToHigh.h"
-#include "store/CatItemSortBySubTypeAtoZ.h"
-#include "store/CatItemSortBySubTypeZToA.h"
-#include "store/CatItemSortByTagAtoZ.h"
-#include "store/CatItemSortByTagZtoA.h"
-#include "store/CatItemSortByTypeAtoZ.h"
-#include "store/CatItemSortByTypeZToA.h"
-
 namespace
 {
 constexpr juce::int64 kNewForMs = 604800000;
-
-template <typename Comparator>
-void sortWith (juce::Array<TCatItem>& items)
-{
-    Comparator comparator;
-    items.sort (comparator, false);
-}
 
 bool isHiddenId (const TCatItem& item)
 {
@@ -211,30 +187,6 @@ juce::Array<ZephLibrary::TGroup> ZephLibrary::MakeGroups (int mode, const juce::
     }
 
     return groups;
-}
-
-void ZephLibrary::SortItems (juce::Array<TCatItem>& items, int sort)
-{
-    switch (sort)
-    {
-        case catSortNameAtoZ:            sortWith<CatItemSortByNameAtoZ> (items); break;
-        case catSortNameZtoA:            sortWith<CatItemSortByNameZToA> (items); break;
-        case catSortPriceLowToHigh:      sortWith<CatItemSortByPriceLowToHigh> (items); break;
-        case catSortPriceHighToLow:      sortWith<CatItemSortByPriceHighToLow> (items); break;
-        case catSortRatingLowToHigh:     sortWith<CatItemSortByRatingHighToLow> (items); break;
-        case catSortRatingHighToLow:     sortWith<CatItemSortByRatingLowToHigh> (items); break;
-        case catSortTypeAtoZ:            sortWith<CatItemSortByTypeAtoZ> (items); break;
-        case catSortTypeZtoA:            sortWith<CatItemSortByTypeZToA> (items); break;
-        case catSortCategoryAtoZ:        sortWith<CatItemSortBySubTypeAtoZ> (items); break;
-        case catSortCategoryZtoA:        sortWith<CatItemSortBySubTypeZToA> (items); break;
-        case catSortDateNewestToOldest:  sortWith<CatItemSortByDateNewestToOldest> (items); break;
-        case catSortDateOldestToNewest:  sortWith<CatItemSortByDateOldestToNewest> (items); break;
-        case catSortManufacturerAtoZ:    sortWith<CatItemSortByCompanyNameAtoZ> (items); break;
-        case catSortManufacturerZtoA:    sortWith<CatItemSortByCompanyNameZToA> (items); break;
-        case catSortTagsAtoZ:            sortWith<CatItemSortByTagAtoZ> (items); break;
-        case catSortTagsZtoA:            sortWith<CatItemSortByTagZtoA> (items); break;
-        default:                         break;
-    }
 }
 
 juce::String ZephLibrary::TitleFor (const juce::String& name) const

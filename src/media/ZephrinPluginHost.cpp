@@ -2,6 +2,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "media/PluginRack.h"
+#include "ui/foundation/WaitingWindowEvents.h"
 
 #include <algorithm>
 #include <vector>
@@ -156,6 +157,10 @@ void ZephrinPluginHost::ShowEditor (bool show)
 
     if (plugin == nullptr)
         return;
+
+    // This window can show while no editor of ours ever has, and the editor is what starts the
+    // watch: a close that the timer's own calls read into Xlib's queue would wait there.
+    WaitingWindowEvents::WatchTheQueue();
 
     const bool hadEditor = plugin->getActiveEditor() != nullptr;
     noteOwnEventLoop();

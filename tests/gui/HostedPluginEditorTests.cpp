@@ -4,6 +4,7 @@
 #include "presets/PresetManager.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/PrivateScreen.h"
+#include "support/ToolkitDisplay.h"
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
@@ -121,6 +122,27 @@ TEST_F (HostedPluginEditor, ClosingAndShowingAgainKeepsTheEditorAndItsPlace)
 
     host->setVisible (false);
     EXPECT_FALSE (host->isTimerRunning()) << "any other hiding counts as closing";
+}
+
+// A close request that another call of the message thread read from the connection first (the
+// window's own timer asks the server about windows ten times a second) is handled without a later
+// event to wake the loop, also in a process where no editor of ours has been open.
+TEST_F (HostedPluginEditor, AClosingRequestThatAnotherCallReadFirstStillCloses)
+{
+    host->ShowEditor (true);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return host->isShowing(); }));
+    XDesktop desktop;
+    ASSERT_TRUE (desktop.isOpen());
+    const auto window = (Window) (juce::pointer_sized_uint) host->getWindowHandle();
+
+    // Settled first: nothing of the showing may arrive later and wake the loop by itself.
+    pumpMessagesUntil ([this] { return ! ToolkitDisplay::paintsPending (*host); });
+    pumpMessages (200);
+
+    desktop.askToClose (window);
+    ASSERT_TRUE (ToolkitDisplay::readIntoQueue (5000)) << "the request reached the connection";
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return ! host->ShowingEditor(); }, 10000))
+        << "the request waits in the queue" << ToolkitDisplay::describe (0);
 }
 
 struct DialogCase

@@ -1,6 +1,7 @@
 #include "InterfaceFixture.h"
 
 #include "core/ZephrinConstants.h"
+#include "interface/BuyModuleDialog.h"
 #include "library/BigLibItem.h"
 #include "library/BigLibModel.h"
 #include "library/BigLibView.h"
