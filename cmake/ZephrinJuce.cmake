@@ -63,12 +63,9 @@ endforeach()
 
 set_target_properties (zephrin_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# The standalone programs offer JACK beside ALSA; JUCE opens the JACK library at run time, so
-# only its headers are needed here. Only the device module's own source sees the settings. Both
-# programs share this one compiled module, so both join a JACK graph under the product's name.
+# JACK comes from our own device type (media/JackAudioDeviceType), not JUCE's.
 get_target_property (zephrinDeviceSources juce::juce_audio_devices INTERFACE_SOURCES)
-set_property (SOURCE ${zephrinDeviceSources} APPEND PROPERTY COMPILE_DEFINITIONS
-    JUCE_JACK=1 JUCE_JACK_CLIENT_NAME="Zephrin")
+set_property (SOURCE ${zephrinDeviceSources} APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK=0)
 
 # Module sounds may be MP3: JUCE's own decoder, registered after the other basic formats.
 get_target_property (zephrinFormatSources juce::juce_audio_formats INTERFACE_SOURCES)

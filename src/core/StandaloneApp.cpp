@@ -10,6 +10,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
+#include "media/JackAudioDeviceType.h"
 #include "presets/PresetManager.h"
 #include "settings/ZephrinApplicationProperties.h"
 #include "settings/ZephrinPrefs.h"
@@ -28,6 +29,13 @@ public:
         // has no such window, and the host inputs reach the rack only where a cable takes them.
         shouldMuteInput.setValue (false);
         muteInput = false;
+
+        // JACK joins after JUCE's holder opened its first device, which can then only be ALSA's:
+        // with none, JACK's default is tried too.
+        JackAudioDeviceType::AddTo (deviceManager);
+
+        if (deviceManager.getCurrentAudioDevice() == nullptr)
+            reloadAudioDeviceState (getNumInputChannels() > 0, {}, nullptr);
     }
 
     void createPlugin() override

@@ -4,6 +4,7 @@
 #include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
+#include "media/JackAudioDeviceType.h"
 #include "media/MediaCallGate.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/WidgetNativeArgs.h"
@@ -26,15 +27,11 @@ juce::BigInteger channelsToOpen (int available)
 /** JACK's type when a server answers, else ALSA's. */
 std::unique_ptr<juce::AudioIODeviceType> makeDeviceType()
 {
-    std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    auto jack = std::make_unique<JackAudioDeviceType>();
+    jack->scanForDevices();
 
-    if (jack != nullptr)
-    {
-        jack->scanForDevices();
-
-        if (! jack->getDeviceNames (false).isEmpty() || ! jack->getDeviceNames (true).isEmpty())
-            return jack;
-    }
+    if (! jack->getDeviceNames (false).isEmpty() || ! jack->getDeviceNames (true).isEmpty())
+        return jack;
 
     return std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
 }

@@ -1,0 +1,372 @@
+#include "media/JackAudioDevice.h"
+
+#include <algorithm>
+
+namespace
+{
+/** The full names of the ports that JACK lists with these flags; freed by JACK's allocator. */
+class PortList
+{
+public:
+    PortList (const JackLibrary& library, jack_client_t* client, unsigned long flags)
+        : jack (library), names (client != nullptr ? jack.get_ports (client, nullptr, nullptr, flags) : nullptr)
+    {
+    }
+
+    ~PortList()
+    {
+        if (names != nullptr)
+            jack.free (names);
+    }
+
+    /** Calls fn (fullName, index) for each port of the named client, counting from 0. */
+    template <typename Fn>
+    void forEachOf (const juce::String& clientName, Fn&& fn) const
+    {
+        int index = 0;
+
+        for (int i = 0; names != nullptr && names[i] != nullptr; ++i)
+        {
+            const juce::String full (juce::CharPointer_UTF8 (names[i]));
+
+            if (full.upToFirstOccurrenceOf (":", false, false) == clientName)
+                fn (names[i], full.fromFirstOccurrenceOf (":", false, false), index++);
+        }
+    }
+
+private:
+    const JackLibrary& jack;
+    const char** names;
+
+    JUCE_DECLARE_NON_COPYABLE (PortList)
+};
+
+juce::BigInteger lowBits (const juce::BigInteger& asked, int count)
+{
+    juce::BigInteger bits;
+
+    for (int i = 0; i < count; ++i)
+        bits.setBit (i, asked[i]);
+
+    return bits;
+}
+
+int fillActive (const juce::Array<jack_port_t*>& ports, const juce::BigInteger& active, jack_port_t** into)
+{
+    int count = 0;
+
+    for (int i = 0; i < ports.size(); ++i)
+        if (active[i])
+            into[count++] = ports.getUnchecked (i);
+
+    return count;
+}
+}
+
+//==============================================================================
+JackAudioDevice::JackAudioDevice (const JackLibrary& library, const juce::String& inName, const juce::String& outName)
+    : juce::AudioIODevice (outName.isEmpty() ? inName : outName, "JACK"),
+      inputName (inName),
+      outputName (outName),
+      jack (library)
+{
+    jack_status_t status {};
+    client = jack.client_open (clientName, JackNoStartServer, &status);
+
+    if (client == nullptr)
+    {
+        lastError = "No JACK server is running.";
+        return;
+    }
+
+    for (int i = 0; i < getInputChannelNames().size(); ++i)
+        inputPorts.add (jack.port_register (client, ("in_" + juce::String (i + 1)).toRawUTF8(),
+                                            JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+
+    for (int i = 0; i < getOutputChannelNames().size(); ++i)
+        outputPorts.add (jack.port_register (client, ("out_" + juce::String (i + 1)).toRawUTF8(),
+                                             JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+
+    // A port JACK refused stays out of every list the process thread reads.
+    inputPorts.removeAllInstancesOf (nullptr);
+    outputPorts.removeAllInstancesOf (nullptr);
+
+    activeInputPorts.calloc ((size_t) inputPorts.size() + 1);
+    activeOutputPorts.calloc ((size_t) outputPorts.size() + 1);
+    inputChannels.calloc ((size_t) inputPorts.size() + 1);
+    outputChannels.calloc ((size_t) outputPorts.size() + 1);
+
+    // Set while the client is inactive, as JACK requires; they live as long as the device.
+    jack.set_process_callback (client, processCallback, this);
+    jack.set_xrun_callback (client, xrunCallback, this);
+    jack.on_info_shutdown (client, shutdownCallback, this);
+}
+
+JackAudioDevice::~JackAudioDevice()
+{
+    close();
+
+    if (client != nullptr)
+        jack.client_close (client);
+}
+
+//==============================================================================
+juce::StringArray JackAudioDevice::channelNamesOf (const juce::String& other, bool forInput) const
+{
+    juce::StringArray names;
+
+    // Our inputs read the other client's outputs, and the other way round.
+    PortList (jack, client, forInput ? JackPortIsOutput : JackPortIsInput)
+        .forEachOf (other, [&names] (const char*, const juce::String& shortName, int) { names.add (shortName); });
+
+    return names;
+}
+
+juce::StringArray JackAudioDevice::getOutputChannelNames()  { return channelNamesOf (outputName, false); }
+juce::StringArray JackAudioDevice::getInputChannelNames()   { return channelNamesOf (inputName, true); }
+
+juce::Array<double> JackAudioDevice::getAvailableSampleRates()
+{
+    if (client == nullptr)
+        return {};
+
+    return { (double) jack.get_sample_rate (client) };
+}
+
+juce::Array<int> JackAudioDevice::getAvailableBufferSizes()
+{
+    if (client == nullptr)
+        return {};
+
+    return { (int) jack.get_buffer_size (client) };
+}
+
+int JackAudioDevice::getDefaultBufferSize()           { return getCurrentBufferSizeSamples(); }
+int JackAudioDevice::getCurrentBufferSizeSamples()    { return client != nullptr ? (int) jack.get_buffer_size (client) : 0; }
+double JackAudioDevice::getCurrentSampleRate()        { return client != nullptr ? (double) jack.get_sample_rate (client) : 0.0; }
+int JackAudioDevice::getCurrentBitDepth()             { return 32; }
+int JackAudioDevice::getXRunCount() const noexcept    { return xruns.load(); }
+
+juce::BigInteger JackAudioDevice::getActiveOutputChannels() const
+{
+    const juce::ScopedLock sl (controlLock);
+    return activeOutputs;
+}
+
+juce::BigInteger JackAudioDevice::getActiveInputChannels() const
+{
+    const juce::ScopedLock sl (controlLock);
+    return activeInputs;
+}
+
+juce::String JackAudioDevice::getLastError()
+{
+    const juce::ScopedLock sl (controlLock);
+    return serverGone.load() ? juce::String ("The JACK server has shut down.") : lastError;
+}
+
+int JackAudioDevice::latencyOf (const juce::Array<jack_port_t*>& ports, jack_latency_callback_mode_t mode) const
+{
+    int latency = 0;
+
+    for (auto* port : ports)
+    {
+        jack_latency_range_t range {};
+        jack.port_get_latency_range (port, mode, &range);
+        latency = juce::jmax (latency, (int) range.max);
+    }
+
+    return latency;
+}
+
+int JackAudioDevice::getOutputLatencyInSamples()  { return latencyOf (outputPorts, JackPlaybackLatency); }
+int JackAudioDevice::getInputLatencyInSamples()   { return latencyOf (inputPorts, JackCaptureLatency); }
+
+//==============================================================================
+juce::String JackAudioDevice::open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int)
+{
+    const juce::ScopedLock sl (controlLock);
+
+    if (client == nullptr)
+        return lastError = "No JACK server is running.";
+
+    close();
+    lastError.clear();
+
+    activeInputs = lowBits (inputs, inputPorts.size());
+    activeOutputs = lowBits (outputs, outputPorts.size());
+    numActiveInputs = fillActive (inputPorts, activeInputs, activeInputPorts);
+    numActiveOutputs = fillActive (outputPorts, activeOutputs, activeOutputPorts);
+
+    // Deactivating ended the last process thread wherever it was: the count starts anew.
+    processCalls.store (0);
+    xruns.store (0);
+    quiet.store (false);
+
+    if (jack.activate (client) != 0)
+    {
+        quiet.store (true);
+        return lastError = "JACK refused to start the client.";
+    }
+
+    deviceIsOpen = true;
+    connectPorts (inputName, true, activeInputs);
+    connectPorts (outputName, false, activeOutputs);
+    return {};
+}
+
+void JackAudioDevice::connectPorts (const juce::String& other, bool inputs, const juce::BigInteger& asked)
+{
+    const auto& ours = inputs ? inputPorts : outputPorts;
+
+    PortList (jack, client, inputs ? JackPortIsOutput : JackPortIsInput)
+        .forEachOf (other, [&] (const char* theirs, const juce::String&, int index)
+        {
+            if (index >= ours.size() || ! asked[index])
+                return;
+
+            const char* mine = jack.port_name (ours.getUnchecked (index));
+
+            // Already joined (EEXIST) or refused: the device still runs, as JACK leaves it to the user.
+            if (inputs)
+                jack.connect (client, theirs, mine);
+            else
+                jack.connect (client, mine, theirs);
+        });
+}
+
+void JackAudioDevice::close()
+{
+    const juce::ScopedLock sl (controlLock);
+
+    if (! deviceIsOpen)
+        return;
+
+    swapCallback (nullptr);
+    waitForASilentBlock();
+    quiet.store (true);
+    waitForProcessCalls();
+
+    // Now the process thread is inside JACK, where its cancellation is safe.
+    jack.deactivate (client);
+    deviceIsOpen = false;
+}
+
+bool JackAudioDevice::isOpen()
+{
+    const juce::ScopedLock sl (controlLock);
+    return deviceIsOpen;
+}
+
+void JackAudioDevice::start (juce::AudioIODeviceCallback* next)
+{
+    const juce::ScopedLock sl (controlLock);
+
+    if (! deviceIsOpen || next == owner)
+        return;
+
+    if (next != nullptr)
+        next->audioDeviceAboutToStart (this);
+
+    swapCallback (next);
+}
+
+void JackAudioDevice::stop()
+{
+    start (nullptr);
+}
+
+bool JackAudioDevice::isPlaying()
+{
+    const juce::ScopedLock sl (controlLock);
+    return owner != nullptr;
+}
+
+void JackAudioDevice::swapCallback (juce::AudioIODeviceCallback* next)
+{
+    auto* previous = owner;
+    owner = next;
+    callback.store (next);
+    waitForProcessCalls();
+
+    if (previous != nullptr)
+        previous->audioDeviceStopped();
+}
+
+void JackAudioDevice::waitForProcessCalls() const
+{
+    // A call that read the old state began before the store that changed it: if one runs now,
+    // the count is odd, and it changes when that call ends.
+    const auto seen = processCalls.load();
+
+    if ((seen & 1) == 0)
+        return;
+
+    for (int spins = 0; processCalls.load() == seen; ++spins)
+    {
+        if (spins < 100)
+            juce::Thread::yield();
+        else
+            juce::Thread::sleep (1);
+    }
+}
+
+void JackAudioDevice::waitForASilentBlock() const
+{
+    // Until JACK disconnects the ports, they play what they last held: one block of silence
+    // first, unless the server stalls.
+    const auto seen = processCalls.load();
+    const auto ended = seen + ((seen & 1) != 0 ? 3 : 2);
+    const auto deadline = juce::Time::getMillisecondCounter() + 100;
+
+    while (processCalls.load() < ended && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+}
+
+//==============================================================================
+void JackAudioDevice::process (jack_nframes_t numFrames)
+{
+    processCalls.fetch_add (1);
+
+    if (! quiet.load())
+    {
+        auto* current = callback.load();
+        int ins = 0, outs = 0;
+
+        for (int i = 0; i < numActiveInputs; ++i)
+            if (auto* buffer = static_cast<const float*> (jack.port_get_buffer (activeInputPorts[i], numFrames)))
+                inputChannels[ins++] = buffer;
+
+        for (int i = 0; i < numActiveOutputs; ++i)
+            if (auto* buffer = static_cast<float*> (jack.port_get_buffer (activeOutputPorts[i], numFrames)))
+                outputChannels[outs++] = buffer;
+
+        if (current != nullptr && ins + outs > 0)
+            current->audioDeviceIOCallbackWithContext (inputChannels, ins, outputChannels, outs, (int) numFrames, {});
+        else
+            for (int i = 0; i < outs; ++i)
+                std::fill_n (outputChannels[i], numFrames, 0.0f);
+    }
+
+    processCalls.fetch_add (1);
+}
+
+// Not noexcept, nor anything it calls while closing: JACK's cancellation unwinds through it.
+int JackAudioDevice::processCallback (jack_nframes_t numFrames, void* device)
+{
+    static_cast<JackAudioDevice*> (device)->process (numFrames);
+    return 0;
+}
+
+int JackAudioDevice::xrunCallback (void* device)
+{
+    ++static_cast<JackAudioDevice*> (device)->xruns;
+    return 0;
+}
+
+void JackAudioDevice::shutdownCallback (jack_status_t, const char*, void* device)
+{
+    auto* self = static_cast<JackAudioDevice*> (device);
+    self->quiet.store (true);
+    self->serverGone.store (true);
+}

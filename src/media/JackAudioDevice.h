@@ -1,0 +1,93 @@
+#pragma once
+
+#include "media/JackLibrary.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+
+/** A JACK client as an audio device: its input ports read the ports of one JACK client, its
+    output ports feed the ports of another.
+
+    JACK ends a client's process thread by cancelling it at once, wherever it is, when the client
+    is deactivated. So the process thread never waits on a lock, and closing first waits, without
+    a lock, until no process call is inside the device: a thread cancelled while blocked on a lock
+    takes the program down. */
+class JackAudioDevice : public juce::AudioIODevice
+{
+public:
+    static constexpr const char* clientName = "Zephrin";
+
+    JackAudioDevice (const JackLibrary& library, const juce::String& inputName, const juce::String& outputName);
+    ~JackAudioDevice() override;
+
+    juce::StringArray getOutputChannelNames() override;
+    juce::StringArray getInputChannelNames() override;
+    juce::Array<double> getAvailableSampleRates() override;
+    juce::Array<int> getAvailableBufferSizes() override;
+    int getDefaultBufferSize() override;
+
+    /** JACK runs at the server's rate and block size, whatever is asked. */
+    juce::String open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
+                       double sampleRate, int bufferSizeSamples) override;
+    void close() override;
+    bool isOpen() override;
+
+    void start (juce::AudioIODeviceCallback* callback) override;
+    void stop() override;
+    bool isPlaying() override;
+
+    juce::String getLastError() override;
+    int getCurrentBufferSizeSamples() override;
+    double getCurrentSampleRate() override;
+    int getCurrentBitDepth() override;
+    juce::BigInteger getActiveOutputChannels() const override;
+    juce::BigInteger getActiveInputChannels() const override;
+    int getOutputLatencyInSamples() override;
+    int getInputLatencyInSamples() override;
+    int getXRunCount() const noexcept override;
+
+    const juce::String inputName, outputName;
+
+private:
+    juce::StringArray channelNamesOf (const juce::String& client, bool forInput) const;
+    /** Joins the asked ports of ours to the other client's ports of the same index. */
+    void connectPorts (const juce::String& other, bool inputs, const juce::BigInteger& asked);
+    /** Returns once no process call that may have seen an earlier state is still running. */
+    void waitForProcessCalls() const;
+    /** Swaps the callback, waits for calls that use the old one, then tells it so. */
+    void swapCallback (juce::AudioIODeviceCallback* next);
+    void waitForASilentBlock() const;
+    int latencyOf (const juce::Array<jack_port_t*>& ports, jack_latency_callback_mode_t mode) const;
+
+    // The process thread: never blocks, never allocates.
+    void process (jack_nframes_t numFrames);
+    static int processCallback (jack_nframes_t numFrames, void* device);
+    static int xrunCallback (void* device);
+    static void shutdownCallback (jack_status_t, const char* reason, void* device);
+
+    const JackLibrary& jack;
+    jack_client_t* client = nullptr;
+    juce::Array<jack_port_t*> inputPorts, outputPorts;
+    juce::BigInteger activeInputs, activeOutputs;
+    // The ports of the active channels, in channel order; changed only while nothing is called.
+    juce::HeapBlock<jack_port_t*> activeInputPorts, activeOutputPorts;
+    int numActiveInputs = 0, numActiveOutputs = 0;
+    juce::HeapBlock<const float*> inputChannels;
+    juce::HeapBlock<float*> outputChannels;
+
+    // Open, close, start and stop may come from any thread, one at a time.
+    juce::CriticalSection controlLock;
+    bool deviceIsOpen = false;
+    juce::AudioIODeviceCallback* owner = nullptr;
+    juce::String lastError;
+
+    std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
+    std::atomic<bool> quiet { true };
+    // Odd while a process call is inside the device.
+    std::atomic<juce::uint64> processCalls { 0 };
+    std::atomic<int> xruns { 0 };
+    std::atomic<bool> serverGone { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackAudioDevice)
+};

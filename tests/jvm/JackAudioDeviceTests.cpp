@@ -1,0 +1,260 @@
+#include "jvm/support/JackServer.h"
+
+#include "media/JackAudioDevice.h"
+#include "media/JackAudioDeviceType.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sched.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int longWaitMs = 60000;
+
+/** Writes a constant into its outputs, taking longer than a block when asked, and notes any call
+    that comes while it is stopped. */
+class ConstantCallback : public juce::AudioIODeviceCallback
+{
+public:
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        inside.fetch_add (1);
+
+        if (stopped.load())
+            callsWhileStopped.fetch_add (1);
+
+        for (int i = 0; i < numOutputs; ++i)
+            std::fill_n (outputs[i], numSamples, value);
+
+        // Busy, as a heavy patch is: the process thread comes back at once for the next block.
+        for (const auto until = juce::Time::getMillisecondCounterHiRes() + busyMs; juce::Time::getMillisecondCounterHiRes() < until;)
+            std::this_thread::yield();
+
+        calls.fetch_add (1);
+        inside.fetch_sub (1);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override  { stopped.store (false); }
+    void audioDeviceStopped() override                           { stopped.store (true); }
+
+    float value = 0.25f;
+    double busyMs = 0.0;
+    std::atomic<int> calls { 0 }, inside { 0 }, callsWhileStopped { 0 };
+    std::atomic<bool> stopped { true };
+};
+
+/** Pins the calling thread, and the threads it starts from then on, to one core that busy threads
+    share: a thread woken there waits for its turn, as on a loaded machine. */
+class OneBusyCore
+{
+public:
+    explicit OneBusyCore (int busyThreads)
+    {
+        sched_getaffinity (0, sizeof (before), &before);
+        cpu_set_t one;
+        CPU_ZERO (&one);
+
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        {
+            if (CPU_ISSET (cpu, &before))
+            {
+                CPU_SET (cpu, &one);
+                break;
+            }
+        }
+
+        sched_setaffinity (0, sizeof (one), &one);
+
+        for (int i = 0; i < busyThreads; ++i)
+            hogs.emplace_back ([this] { while (! done.load()) {} });
+    }
+
+    ~OneBusyCore()
+    {
+        done.store (true);
+
+        for (auto& hog : hogs)
+            hog.join();
+
+        sched_setaffinity (0, sizeof (before), &before);
+    }
+
+private:
+    cpu_set_t before {};
+    std::atomic<bool> done { false };
+    std::vector<std::thread> hogs;
+};
+
+class JackAudioDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.isRunning()) << "jackd did not answer";
+        type.scanForDevices();
+    }
+
+    std::unique_ptr<juce::AudioIODevice> openSystem (const juce::String& input = "system")
+    {
+        std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", input));
+
+        if (device != nullptr)
+        {
+            juce::BigInteger two;
+            two.setRange (0, 2, true);
+            const auto error = device->open (input.isEmpty() ? juce::BigInteger() : two, two, 48000.0, 256);
+            EXPECT_EQ (error, "");
+        }
+
+        return device;
+    }
+
+    bool waitForCalls (ConstantCallback& callback, int more)
+    {
+        const int target = callback.calls.load() + more;
+        return pumpMessagesUntil ([&] { return callback.calls.load() >= target; }, longWaitMs);
+    }
+
+    JackServer server;
+    const juce::ScopedJuceInitialiser_GUI gui;
+    JackAudioDeviceType type;
+};
+}
+
+//==============================================================================
+TEST_F (JackAudioDeviceTest, TheTypeListsTheServersClientsButNotItsOwnDevices)
+{
+    EXPECT_TRUE (type.getDeviceNames (true).contains ("system"));
+    EXPECT_TRUE (type.getDeviceNames (false).contains ("system"));
+
+    auto device = openSystem();
+    ASSERT_NE (device, nullptr);
+    type.scanForDevices();
+    EXPECT_FALSE (type.getDeviceNames (false).contains (JackAudioDevice::clientName));
+    EXPECT_FALSE (type.getDeviceNames (true).contains (JackAudioDevice::clientName));
+    EXPECT_EQ (type.getIndexOfDevice (device.get(), false), type.getDeviceNames (false).indexOf ("system"));
+    EXPECT_EQ (type.createDevice ("no such client", "nor this"), nullptr);
+}
+
+TEST_F (JackAudioDeviceTest, ItRunsAtTheServersRateAndBlockWithTheAskedChannels)
+{
+    auto device = openSystem ("");
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isOpen());
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    EXPECT_EQ (device->getActiveOutputChannels().toInteger(), 3);
+    EXPECT_TRUE (device->getActiveInputChannels().isZero());
+
+    ConstantCallback callback;
+    device->start (&callback);
+    EXPECT_TRUE (device->isPlaying());
+    ASSERT_TRUE (waitForCalls (callback, 3));
+}
+
+// JACK cancels the process thread of a client it deactivates wherever that thread is. Busy
+// callbacks keep the thread coming back for the next block while stopping and closing run, on
+// a core that the server and busy threads share: a thread then waiting on a lock ended the
+// whole program.
+TEST (JackAudioDeviceOnABusyCore, StoppingAndClosingWaitForTheCallbackAndNoneComesAfter)
+{
+    const OneBusyCore core (4);
+    JackServer server;
+    ASSERT_TRUE (server.isRunning()) << "jackd did not answer";
+    const juce::ScopedJuceInitialiser_GUI gui;
+    JackAudioDeviceType type;
+    type.scanForDevices();
+
+    ConstantCallback callback;
+    callback.busyMs = 8.0;
+
+    for (int round = 0; round < 16; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
+        ASSERT_NE (device, nullptr);
+        ASSERT_EQ (device->open (3, 3, 48000.0, 256), "");
+        device->start (&callback);
+        const int target = callback.calls.load() + 2;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return callback.calls.load() >= target; }, longWaitMs));
+
+        if (round % 2 == 0)
+            device->stop();
+
+        device->close();
+        EXPECT_EQ (callback.inside.load(), 0) << "closing returned while a callback ran";
+        EXPECT_TRUE (callback.stopped.load());
+        EXPECT_FALSE (device->isOpen());
+        EXPECT_FALSE (device->isPlaying());
+    }
+
+    EXPECT_EQ (callback.callsWhileStopped.load(), 0);
+}
+
+TEST_F (JackAudioDeviceTest, AStoppedDeviceWritesSilenceNotItsLastBlock)
+{
+    JackRecorder recorder (48000 * 20);
+    ASSERT_TRUE (recorder.isActive());
+
+    auto device = openSystem ("");
+    ASSERT_NE (device, nullptr);
+    ConstantCallback callback;
+    device->start (&callback);
+    ASSERT_TRUE (recorder.connectFrom (juce::String (JackAudioDevice::clientName) + ":out_1"));
+
+    auto countOf = [&] (float value)
+    {
+        const auto samples = recorder.recorded();
+        return (int) std::count (samples.begin(), samples.end(), value);
+    };
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return countOf (0.25f) >= 1024; }, longWaitMs));
+    device->stop();
+    const int heard = countOf (0.25f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return countOf (0.0f) >= 2048; }, longWaitMs));
+    EXPECT_EQ (countOf (0.25f), heard) << "the last block went on playing after the stop";
+}
+
+TEST_F (JackAudioDeviceTest, ADeviceManagerSwitchesJackDevicesWhileItsCallbackRuns)
+{
+    JackRecorder recorder (48000);
+    ASSERT_TRUE (recorder.isActive());
+
+    juce::AudioDeviceManager manager;
+    JackAudioDeviceType::AddTo (manager);
+    JackAudioDeviceType::AddTo (manager);
+
+    int jackTypes = 0;
+
+    for (auto* each : manager.getAvailableDeviceTypes())
+        jackTypes += each->getTypeName() == "JACK" ? 1 : 0;
+
+    EXPECT_EQ (jackTypes, 1) << "added once";
+
+    ConstantCallback callback;
+    callback.busyMs = 4.0;
+    manager.addAudioCallback (&callback);
+    manager.setCurrentAudioDeviceType ("JACK", false);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto setup = manager.getAudioDeviceSetup();
+        setup.outputDeviceName = round % 2 == 0 ? "system" : "zephrin-recorder";
+        setup.inputDeviceName = "system";
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+        ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+        ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), setup.outputDeviceName);
+        ASSERT_TRUE (waitForCalls (callback, 2));
+    }
+
+    manager.removeAudioCallback (&callback);
+    manager.closeAudioDevice();
+    EXPECT_EQ (callback.inside.load(), 0);
+}
