@@ -167,8 +167,7 @@ bool ZephrinAudioDevice::OpenDevices (const juce::String& inputName, const juce:
 
     if (auto* env = JavaEngine::mEngine != nullptr ? JavaEngine::mEngine->GetJNIEnv() : nullptr)
     {
-        // Sized by the channels opened, which every callback brings: JACK's active channels are the
-        // connected ports, which may still be connecting.
+        // Sized by the channels opened, which every callback brings.
         inputChannels = juce::jmin (inputs.countNumberOfSetBits(), device->getInputChannelNames().size());
         outputChannels = juce::jmin (outputs.countNumberOfSetBits(), device->getOutputChannelNames().size());
         remakeBufferArray (env, inputBufferArray, inputChannels);

@@ -143,6 +143,8 @@ TEST_F (JackAudioDeviceTest, TheTypeListsTheServersClientsButNotItsOwnDevices)
 
 TEST_F (JackAudioDeviceTest, ItRunsAtTheServersRateAndBlockWithTheAskedChannels)
 {
+    // Made first, so that it outlives the device that calls it.
+    ConstantCallback callback;
     auto device = openSystem ("");
     ASSERT_NE (device, nullptr);
     EXPECT_TRUE (device->isOpen());
@@ -151,7 +153,6 @@ TEST_F (JackAudioDeviceTest, ItRunsAtTheServersRateAndBlockWithTheAskedChannels)
     EXPECT_EQ (device->getActiveOutputChannels().toInteger(), 3);
     EXPECT_TRUE (device->getActiveInputChannels().isZero());
 
-    ConstantCallback callback;
     device->start (&callback);
     EXPECT_TRUE (device->isPlaying());
     ASSERT_TRUE (waitForCalls (callback, 3));
@@ -201,9 +202,9 @@ TEST_F (JackAudioDeviceTest, AStoppedDeviceWritesSilenceNotItsLastBlock)
     JackRecorder recorder (48000 * 20);
     ASSERT_TRUE (recorder.isActive());
 
+    ConstantCallback callback;
     auto device = openSystem ("");
     ASSERT_NE (device, nullptr);
-    ConstantCallback callback;
     device->start (&callback);
     ASSERT_TRUE (recorder.connectFrom (juce::String (JackAudioDevice::clientName) + ":out_1"));
 
@@ -225,6 +226,8 @@ TEST_F (JackAudioDeviceTest, ADeviceManagerSwitchesJackDevicesWhileItsCallbackRu
     JackRecorder recorder (48000);
     ASSERT_TRUE (recorder.isActive());
 
+    ConstantCallback callback;
+    callback.busyMs = 4.0;
     juce::AudioDeviceManager manager;
     JackAudioDeviceType::AddTo (manager);
     JackAudioDeviceType::AddTo (manager);
@@ -236,8 +239,6 @@ TEST_F (JackAudioDeviceTest, ADeviceManagerSwitchesJackDevicesWhileItsCallbackRu
 
     EXPECT_EQ (jackTypes, 1) << "added once";
 
-    ConstantCallback callback;
-    callback.busyMs = 4.0;
     manager.addAudioCallback (&callback);
     manager.setCurrentAudioDeviceType ("JACK", false);
 
