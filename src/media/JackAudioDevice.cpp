@@ -19,19 +19,28 @@ public:
             jack.free (names);
     }
 
-    /** Calls fn (fullName, index) for each port of the named client, counting from 0. */
+    /** Calls fn (fullName, client, shortName) for each port. */
+    template <typename Fn>
+    void forEach (Fn&& fn) const
+    {
+        for (int i = 0; names != nullptr && names[i] != nullptr; ++i)
+        {
+            const juce::String full (juce::CharPointer_UTF8 (names[i]));
+            fn (names[i], full.upToFirstOccurrenceOf (":", false, false), full.fromFirstOccurrenceOf (":", false, false));
+        }
+    }
+
+    /** Calls fn (fullName, shortName, index) for each port of the named client, counting from 0. */
     template <typename Fn>
     void forEachOf (const juce::String& clientName, Fn&& fn) const
     {
         int index = 0;
 
-        for (int i = 0; names != nullptr && names[i] != nullptr; ++i)
+        forEach ([&] (const char* full, const juce::String& client, const juce::String& shortName)
         {
-            const juce::String full (juce::CharPointer_UTF8 (names[i]));
-
-            if (full.upToFirstOccurrenceOf (":", false, false) == clientName)
-                fn (names[i], full.fromFirstOccurrenceOf (":", false, false), index++);
-        }
+            if (client == clientName)
+                fn (full, shortName, index++);
+        });
     }
 
 private:
@@ -40,16 +49,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PortList)
 };
-
-juce::BigInteger lowBits (const juce::BigInteger& asked, int count)
-{
-    juce::BigInteger bits;
-
-    for (int i = 0; i < count; ++i)
-        bits.setBit (i, asked[i]);
-
-    return bits;
-}
 
 int fillActive (const juce::Array<jack_port_t*>& ports, const juce::BigInteger& active, jack_port_t** into)
 {
@@ -108,6 +107,19 @@ JackAudioDevice::~JackAudioDevice()
 
     if (client != nullptr)
         jack.client_close (client);
+}
+
+juce::StringArray JackAudioDevice::clientsWithPorts (const JackLibrary& library, jack_client_t* scanner, unsigned long flags)
+{
+    juce::StringArray clients;
+
+    PortList (library, scanner, flags).forEach ([&clients] (const char*, const juce::String& client, const juce::String&)
+    {
+        if (client != clientName)
+            clients.addIfNotAlreadyThere (client);
+    });
+
+    return clients;
 }
 
 //==============================================================================
@@ -193,8 +205,8 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputs, const juce::
     close();
     lastError.clear();
 
-    activeInputs = lowBits (inputs, inputPorts.size());
-    activeOutputs = lowBits (outputs, outputPorts.size());
+    activeInputs = inputs.getBitRange (0, inputPorts.size());
+    activeOutputs = outputs.getBitRange (0, outputPorts.size());
     numActiveInputs = fillActive (inputPorts, activeInputs, activeInputPorts);
     numActiveOutputs = fillActive (outputPorts, activeOutputs, activeOutputPorts);
 

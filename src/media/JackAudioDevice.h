@@ -47,6 +47,9 @@ public:
     int getInputLatencyInSamples() override;
     int getXRunCount() const noexcept override;
 
+    /** The clients with ports of these flags, leaving out our own devices, in JACK's order. */
+    static juce::StringArray clientsWithPorts (const JackLibrary& library, jack_client_t* scanner, unsigned long flags);
+
     const juce::String inputName, outputName;
 
 private:

@@ -24,25 +24,9 @@ void JackAudioDeviceType::scanForDevices()
     if (client == nullptr)
         return;
 
-    const auto collect = [&] (unsigned long flags, juce::StringArray& into)
-    {
-        if (auto** names = jack->get_ports (client, nullptr, nullptr, flags))
-        {
-            for (int i = 0; names[i] != nullptr; ++i)
-            {
-                const auto owner = juce::String (juce::CharPointer_UTF8 (names[i])).upToFirstOccurrenceOf (":", false, false);
-
-                // Our own devices are not devices to open.
-                if (owner != JackAudioDevice::clientName)
-                    into.addIfNotAlreadyThere (owner);
-            }
-
-            jack->free (names);
-        }
-    };
-
-    collect (JackPortIsOutput, inputNames);
-    collect (JackPortIsInput, outputNames);
+    // A client's outputs feed our inputs, and the other way round.
+    inputNames = JackAudioDevice::clientsWithPorts (*jack, client, JackPortIsOutput);
+    outputNames = JackAudioDevice::clientsWithPorts (*jack, client, JackPortIsInput);
     jack->client_close (client);
 }
 
