@@ -1,4 +1,5 @@
 #include "jvm/support/ScreenPointer.h"
+#include "media/JackLibrary.h"
 #include "support/CabinetRails.h"
 #include "support/ChildProcessCount.h"
 #include "support/JackServerName.h"
@@ -11,13 +12,11 @@
 
 #include "XDesktop.h"
 
-#include <jack/jack.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <dlfcn.h>
 #include <iostream>
 #include <set>
 #include <spawn.h>
@@ -131,46 +130,18 @@ private:
     int exitStatus = 0;
 };
 
-/** A client of the JACK server, opened at run time as JUCE opens it: it plays a steady tone into
-    the ports it is connected to and measures what arrives at its input. */
+/** A client of the JACK server, through the library as the program loads it: it plays a steady
+    tone into the ports it is connected to and measures what arrives at its input. */
 class JackProbe
 {
 public:
-    JackProbe()
-    {
-        library = dlopen ("libjack.so.0", RTLD_NOW | RTLD_LOCAL);
-
-        if (library == nullptr)
-            return;
-
-        clientOpen = (decltype (clientOpen)) dlsym (library, "jack_client_open");
-        clientClose = (decltype (clientClose)) dlsym (library, "jack_client_close");
-        portRegister = (decltype (portRegister)) dlsym (library, "jack_port_register");
-        portGetBuffer = (decltype (portGetBuffer)) dlsym (library, "jack_port_get_buffer");
-        portName = (decltype (portName)) dlsym (library, "jack_port_name");
-        setProcess = (decltype (setProcess)) dlsym (library, "jack_set_process_callback");
-        activate = (decltype (activate)) dlsym (library, "jack_activate");
-        connect = (decltype (connect)) dlsym (library, "jack_connect");
-        getPorts = (decltype (getPorts)) dlsym (library, "jack_get_ports");
-        freeMemory = (decltype (freeMemory)) dlsym (library, "jack_free");
-        sampleRate = (decltype (sampleRate)) dlsym (library, "jack_get_sample_rate");
-    }
-
     ~JackProbe()
     {
         if (client != nullptr)
-            clientClose (client);
-
-        if (library != nullptr)
-            dlclose (library);
+            jack->client_close (client);
     }
 
-    bool loaded() const
-    {
-        return clientOpen != nullptr && clientClose != nullptr && portRegister != nullptr && portGetBuffer != nullptr
-            && portName != nullptr && setProcess != nullptr && activate != nullptr && connect != nullptr
-            && getPorts != nullptr && freeMemory != nullptr && sampleRate != nullptr;
-    }
+    bool loaded() const  { return jack != nullptr; }
 
     /** Joins the running server; false while it is not there yet. */
     bool open()
@@ -179,16 +150,16 @@ public:
             return true;
 
         jack_status_t status {};
-        client = clientOpen ("newcomer-probe", JackNoStartServer, &status);
+        client = jack->client_open ("newcomer-probe", JackNoStartServer, &status);
 
         if (client == nullptr)
             return false;
 
-        tone = portRegister (client, "tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        heard = portRegister (client, "heard", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        rate = (double) sampleRate (client);
-        setProcess (client, process, this);
-        return tone != nullptr && heard != nullptr && activate (client) == 0;
+        tone = jack->port_register (client, "tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        heard = jack->port_register (client, "heard", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        rate = (double) jack->get_sample_rate (client);
+        jack->set_process_callback (client, process, this);
+        return tone != nullptr && heard != nullptr && jack->activate (client) == 0;
     }
 
     /** The full names of the server's ports that match the pattern. */
@@ -196,19 +167,19 @@ public:
     {
         juce::StringArray names;
 
-        if (const char** found = getPorts (client, pattern, nullptr, 0))
+        if (const char** found = jack->get_ports (client, pattern, nullptr, 0))
         {
             for (auto** p = found; *p != nullptr; ++p)
                 names.add (*p);
 
-            freeMemory (found);
+            jack->free (found);
         }
 
         return names;
     }
 
-    bool playInto (const juce::String& port)     { return connect (client, portName (tone), port.toRawUTF8()) == 0; }
-    bool listenTo (const juce::String& port)     { return connect (client, port.toRawUTF8(), portName (heard)) == 0; }
+    bool playInto (const juce::String& port)     { return jack->connect (client, jack->port_name (tone), port.toRawUTF8()) == 0; }
+    bool listenTo (const juce::String& port)     { return jack->connect (client, port.toRawUTF8(), jack->port_name (heard)) == 0; }
 
     /** Root mean square of the last whole block heard, once blocks arrive after the call. */
     float levelOfNextBlocks (int blocks = 8)
@@ -229,8 +200,8 @@ private:
     static int process (jack_nframes_t frames, void* arg)
     {
         auto& self = *static_cast<JackProbe*> (arg);
-        auto* out = static_cast<float*> (self.portGetBuffer (self.tone, frames));
-        auto* in = static_cast<const float*> (self.portGetBuffer (self.heard, frames));
+        auto* out = static_cast<float*> (self.jack->port_get_buffer (self.tone, frames));
+        auto* in = static_cast<const float*> (self.jack->port_get_buffer (self.heard, frames));
         const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / self.rate;
         double sum = 0.0;
 
@@ -246,19 +217,7 @@ private:
         return 0;
     }
 
-    void* library = nullptr;
-    jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
-    int (*clientClose) (jack_client_t*) = nullptr;
-    jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
-    void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
-    const char* (*portName) (const jack_port_t*) = nullptr;
-    int (*setProcess) (jack_client_t*, JackProcessCallback, void*) = nullptr;
-    int (*activate) (jack_client_t*) = nullptr;
-    int (*connect) (jack_client_t*, const char*, const char*) = nullptr;
-    const char** (*getPorts) (jack_client_t*, const char*, const char*, unsigned long) = nullptr;
-    void (*freeMemory) (void*) = nullptr;
-    jack_nframes_t (*sampleRate) (jack_client_t*) = nullptr;
-
+    const JackLibrary* jack = JackLibrary::get();
     jack_client_t* client = nullptr;
     jack_port_t* tone = nullptr;
     jack_port_t* heard = nullptr;
@@ -267,6 +226,20 @@ private:
     std::atomic<float> lastLevel { 0.0f };
     std::atomic<juce::int64> blocksHeard { 0 };
 };
+
+/** The stacks of the program's threads, for the report of a program that stalled; empty where
+    no debugger is installed or may attach. */
+juce::String stacksOf (pid_t pid)
+{
+    juce::ChildProcess gdb;
+
+    if (pid == 0 || ! gdb.start (juce::StringArray { "gdb", "-p", juce::String (pid), "-batch", "-nx",
+                                                     "-ex", "thread apply all bt 40" }))
+        return {};
+
+    const auto output = gdb.readAllProcessOutput();
+    return output.contains ("Thread ") ? "\nThe program's threads:\n" + output : juce::String();
+}
 
 int distinctColours (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -381,11 +354,15 @@ protected:
         })) << "the window never appeared";
         ASSERT_NE (window, 0u) << "the program ended before showing its window";
 
-        ASSERT_TRUE (waitFor ([this]
+        if (! waitFor ([this]
+            {
+                shot = grab();
+                return CabinetRail::find (shot).size() >= 3;
+            }))
         {
-            shot = grab();
-            return CabinetRail::find (shot).size() >= 3;
-        })) << "the rack with its two built-in cabinets never showed";
+            ASSERT_NO_FATAL_FAILURE (keep ("no-rack"));
+            FAIL() << "the rack with its two built-in cabinets never showed" << stacksOf (program->id());
+        }
     }
 
     juce::Image grab()
@@ -675,7 +652,7 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     EXPECT_TRUE (waitFor ([&] { return differingPixels (withMessage, grab(), middle) > 2000; })) << "the message box does not close";
 
     desktop.askToClose (window);
-    EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit";
+    EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
     EXPECT_TRUE (program->exitedCleanly());
 
     // The patch the program kept holds the typed knob value and the cable.
