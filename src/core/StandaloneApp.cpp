@@ -48,8 +48,12 @@ public:
 class MainWindow : public juce::DocumentWindow
 {
 public:
+    // Made off the desktop: JUCE replaces a window already on it for the native title bar and
+    // again for the resizer, and shows each one, so an empty window came and went at the
+    // screen's corner before the rack showed in the window that stays.
     explicit MainWindow (const juce::String& title)
-        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton)
+        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton,
+                                false)
     {
         setUsingNativeTitleBar (true);
         setResizable (true, false);
@@ -159,6 +163,7 @@ void StandaloneApp::initialise (const juce::String&)
         parts->window->setContentOwned (processor->createEditorIfNeeded(), true);
 
     parts->window->centreWithSize (parts->window->getWidth(), parts->window->getHeight());
+    parts->window->addToDesktop();
     parts->window->setVisible (true);
 }
 

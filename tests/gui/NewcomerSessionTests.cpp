@@ -118,6 +118,15 @@ public:
 
     bool exitedCleanly() const  { return ended && WIFEXITED (exitStatus) && WEXITSTATUS (exitStatus) == 0; }
 
+    juce::String howItEnded() const
+    {
+        if (! ended)
+            return "still running";
+
+        return WIFSIGNALED (exitStatus) ? "signal " + juce::String (WTERMSIG (exitStatus))
+                                        : "exit status " + juce::String (WEXITSTATUS (exitStatus));
+    }
+
     void terminate()
     {
         if (isRunning())
@@ -344,6 +353,7 @@ protected:
         // A desktop without the web opener: on the program's path nothing but an empty folder.
         const auto emptyBin = folders.home().getChildFile ("empty-bin");
         ASSERT_TRUE (emptyBin.createDirectory());
+        desktop.watchShownWindows();
         program = std::make_unique<StartedProgram> (juce::StringArray { ZEPHRIN_STANDALONE }, emptyBin.getFullPathName());
         ASSERT_TRUE (program->started());
 
@@ -360,9 +370,29 @@ protected:
                 return CabinetRail::find (shot).size() >= 3;
             }))
         {
-            ASSERT_NO_FATAL_FAILURE (keep ("no-rack"));
-            FAIL() << "the rack with its two built-in cabinets never showed" << stacksOf (program->id());
+            const auto found = desktop.findViewableWindow (windowTitle);
+            const auto running = program->isRunning();
+            keepScreen ("no-rack");
+            FAIL() << "the rack with its two built-in cabinets never showed; window " << (juce::int64) window
+                   << " at " << desktop.screenBounds (window).toString() << ", now found " << (juce::int64) found
+                   << ", the program " << (running ? juce::String ("runs") : "ended: " + program->howItEnded())
+                   << stacksOf (running ? program->id() : 0);
         }
+
+        // The window shows once, where it stays: no empty window comes and goes before it.
+        EXPECT_EQ (desktop.shownWindows(), std::vector<Window> { window }) << "windows shown before the rack";
+    }
+
+    /** Saves the whole screen under the name, when the window cannot be found. */
+    void keepScreen (const juce::String& name)
+    {
+        const auto all = pointer.grab ({ 0, 0, 1920, 1080 });
+        auto file = testArtefactsFolder().getChildFile ("newcomer-" + name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (all, out);
     }
 
     juce::Image grab()

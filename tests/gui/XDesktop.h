@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
 // After JUCE: the X headers define macros that clash with its names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -76,6 +78,31 @@ public:
 
         XDestroyImage (xi);
         return image;
+    }
+
+    /** Starts noting the windows that programs show on the screen's top level. */
+    void watchShownWindows()
+    {
+        XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+        XSync (display, False);
+    }
+
+    /** The top-level windows shown since watchShownWindows(), in order; one shown again after
+        being hidden counts again. */
+    std::vector<Window> shownWindows()
+    {
+        XSync (display, False);
+
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+
+            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow (display))
+                shown.push_back (event.xmap.window);
+        }
+
+        return shown;
     }
 
     /** Where the window lies on the screen. */
@@ -209,4 +236,5 @@ private:
 
     Display* display;
     Atom protocols = None, deleteWindow = None;
+    std::vector<Window> shown;
 };
