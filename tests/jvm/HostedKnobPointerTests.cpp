@@ -188,8 +188,9 @@ protected:
 
             // The binding asks for a name for the parameter (shown within the same call); Escape
             // keeps its number, and the knob shows again as it did once the question has gone.
-            if (bound)
+            if (bound && hosted_editor::waitFor ([&] { return ! hosted_editor::samePixels (pointer.grab (knob()), before); }))
             {
+                // The question is on the screen: a key before it would go elsewhere.
                 pointer.tap ("Escape");
                 questionGone = hosted_editor::waitFor ([&] { return hosted_editor::samePixels (pointer.grab (knob()), before); });
             }
