@@ -12,7 +12,6 @@
 
 #include "XDesktop.h"
 
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -386,13 +385,7 @@ protected:
     /** Saves the whole screen under the name, when the window cannot be found. */
     void keepScreen (const juce::String& name)
     {
-        const auto all = pointer.grab ({ 0, 0, 1920, 1080 });
-        auto file = testArtefactsFolder().getChildFile ("newcomer-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-
-        if (out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (all, out);
+        save (name, pointer.grab (desktop.wholeScreen()));
     }
 
     juce::Image grab()
@@ -405,11 +398,16 @@ protected:
     void keep (const juce::String& name)
     {
         shot = grab();
+        ASSERT_TRUE (save (name, shot)) << "could not keep the picture " << name;
+    }
+
+    /** Writes the picture among the test's artefacts; whether it could. */
+    static bool save (const juce::String& name, const juce::Image& image)
+    {
         auto file = testArtefactsFolder().getChildFile ("newcomer-" + name + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (shot, out);
+        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
     juce::Point<int> onScreen (juce::Point<int> inWindow) const  { return inWindow + bounds.getPosition(); }

@@ -117,6 +117,9 @@ public:
         return { x, y, attributes.width, attributes.height };
     }
 
+    /** The whole screen. */
+    juce::Rectangle<int> wholeScreen()  { return screenBounds (DefaultRootWindow (display)); }
+
     void askToClose (Window w)
     {
         const ScopedXErrorTolerance tolerance (display);

@@ -164,7 +164,7 @@ protected:
     {
         const auto heardBefore = ear.count();
         const auto before = pointer.grab (knob());
-        bool menuShown = false, bound = false, questionGone = false;
+        bool menuShown = false, bound = false, questionShown = false, questionGone = false;
 
         perform ([&]
         {
@@ -188,16 +188,22 @@ protected:
 
             // The binding asks for a name for the parameter (shown within the same call); Escape
             // keeps its number, and the knob shows again as it did once the question has gone.
-            if (bound && hosted_editor::waitFor ([&] { return ! hosted_editor::samePixels (pointer.grab (knob()), before); }))
-            {
-                // The question is on the screen: a key before it would go elsewhere.
-                pointer.tap ("Escape");
-                questionGone = hosted_editor::waitFor ([&] { return hosted_editor::samePixels (pointer.grab (knob()), before); });
-            }
+            if (! bound)
+                return;
+
+            // The question must be on the screen first: a key before it would go elsewhere.
+            questionShown = hosted_editor::waitFor ([&] { return ! hosted_editor::samePixels (pointer.grab (knob()), before); });
+
+            if (! questionShown)
+                return;
+
+            pointer.tap ("Escape");
+            questionGone = hosted_editor::waitFor ([&] { return hosted_editor::samePixels (pointer.grab (knob()), before); });
         });
 
         ASSERT_TRUE (menuShown) << "no menu on a right click on the knob";
         ASSERT_TRUE (bound) << "the host heard no binding of parameter " << index;
+        ASSERT_TRUE (questionShown) << "the question for the parameter's name never showed";
         ASSERT_TRUE (questionGone) << "the question for the parameter's name stayed";
     }
 
