@@ -163,7 +163,9 @@ protected:
     void assignKnobTo (int index)
     {
         const auto heardBefore = ear.count();
-        const auto before = pointer.grab (knob());
+        // The question dims the whole editor behind it. The knob's label shows it: the knob itself
+        // may also wear its value bubble, which the pointer resting on it can bring at any time.
+        const auto before = pointer.grab (knobLabel());
         bool menuShown = false, bound = false, questionShown = false, questionGone = false;
 
         perform ([&]
@@ -187,18 +189,18 @@ protected:
             bound = hosted_editor::waitFor ([&] { return ear.has (HostEar::Heard::end, index, heardBefore); });
 
             // The binding asks for a name for the parameter (shown within the same call); Escape
-            // keeps its number, and the knob shows again as it did once the question has gone.
+            // keeps its number, and the label shows again as it did once the question has gone.
             if (! bound)
                 return;
 
             // The question must be on the screen first: a key before it would go elsewhere.
-            questionShown = hosted_editor::waitFor ([&] { return ! hosted_editor::samePixels (pointer.grab (knob()), before); });
+            questionShown = hosted_editor::waitFor ([&] { return ! hosted_editor::samePixels (pointer.grab (knobLabel()), before); });
 
             if (! questionShown)
                 return;
 
             pointer.tap ("Escape");
-            questionGone = hosted_editor::waitFor ([&] { return hosted_editor::samePixels (pointer.grab (knob()), before); });
+            questionGone = hosted_editor::waitFor ([&] { return hosted_editor::samePixels (pointer.grab (knobLabel()), before); });
         });
 
         ASSERT_TRUE (menuShown) << "no menu on a right click on the knob";
