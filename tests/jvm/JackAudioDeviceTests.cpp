@@ -216,8 +216,14 @@ TEST_F (JackAudioDeviceTest, AStoppedDeviceWritesSilenceNotItsLastBlock)
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return countOf (0.25f) >= 1024; }, longWaitMs));
     device->stop();
+
+    // The block written just before the stop may reach the recorder after it, in the same cycle:
+    // count what was played once silence has followed it.
+    const int silentAtStop = countOf (0.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return countOf (0.0f) >= silentAtStop + 1024; }, longWaitMs))
+        << "no silence came after the stop";
     const int heard = countOf (0.25f);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return countOf (0.0f) >= 2048; }, longWaitMs));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return countOf (0.0f) >= silentAtStop + 1024 + 2048; }, longWaitMs));
     EXPECT_EQ (countOf (0.25f), heard) << "the last block went on playing after the stop";
 }
 
