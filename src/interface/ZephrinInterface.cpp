@@ -209,10 +209,10 @@ ZephrinInterface::ZephrinInterface (ZephrinObjects* context, juce::String versio
         ZephrinPrefs::callIfAlive ([web] (ZephrinPrefs& prefs) { web->ApplySettings (prefs.settings); });
         juce::Logger::writeToLog ("Zephrin Server -> " + web->GetBaseURL());
 
-        if (joinsStoreSession())
-            web->JoinSession (this);
-        else
+        if (! joinsStoreSession())
             juce::Logger::writeToLog ("No store session: ZEPHRIN_NO_STORE_SESSION is set");
+        else if (! bSessionWaitsForPassword)
+            web->JoinSession (this);
     }
 
     setLookAndFeel (ZephrinLookAndFeel::Init());
@@ -411,6 +411,29 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
         if (isShowing())
             ShowAnyNotifications();
     }
+    else if (message == ZW_ALL_PRODUCTS_DOWNLOADED)
+    {
+        finishInstallIfAsked();
+    }
+    else if (message == INITIATED_USER_DOWNLOADS || message.startsWith (ZM_PRODUCT_DOWNLOADED))
+    {
+        // A module file arrives unzipped, after which no batch-end message comes: the last
+        // product of a run ends an installer's run as well.
+        if (auto* web = ZephrinWeb::mInstance; web != nullptr && ! web->HasDownloadsPending())
+            finishInstallIfAsked();
+    }
+}
+
+void ZephrinInterface::finishInstallIfAsked()
+{
+    bool finish = false;
+    ZephrinPrefs::callIfAlive ([&finish] (ZephrinPrefs& prefs) { finish = prefs.bFinishInstall.load(); });
+
+    if (! finish)
+        return;
+
+    juce::Logger::writeToLog ("All product downloads are done: the installer's run ends");
+    juce::MessageManager::getInstance()->stopDispatchLoop();
 }
 
 void ZephrinInterface::ApplyPrefs()
@@ -444,6 +467,7 @@ ZephrinInterface::~ZephrinInterface()
     // The instance takes its parts apart on the message thread, or in its stead once that
     // thread stops answering: a lock here could wait for ever.
     juce::PopupMenu::dismissAllActiveMenus();
+    passwordReader.reset();
 
     SafeDialogListener::masterReference.clear();
     cancelPendingUpdate();

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "interface/CommandLinePassword.h"
 #include "interface/ZephrinToolbarItemFactory.h"
 #include "rack/ModifiedTooltipWindow.h"
 #include "ui/foundation/InWindowParent.h"
@@ -23,6 +24,7 @@ struct ZephrinObjects;
 class BuyModuleDialog;
 class BuyPresetDialog;
 class CabinetMgr;
+class ControlMappingManager;
 class CabinetMgrViewport;
 class PresetManager;
 class TabbedPanel;
@@ -104,10 +106,13 @@ public:
         options. Passwords are never taken from arguments. */
     void OnCommandLine (const juce::StringArray& arguments);
 
-    /** Where "-pass" takes the password from: the environment variable ZEPHRIN_PASSWORD, else
-        one line of standard input. Replaceable for tests. */
-    static std::function<juce::String()> passwordSource;
-    static juce::String readPasswordFromInput();
+    /** Clears the file of every preset pack whose file exists but is missing from the factory
+        preset folder, so that the next download pass fetches it again; how many. */
+    static int ClearPresetPacksMissingFromFactoryFolder (Catalog& catalog, const juce::File& factoryFolder);
+
+    /** Where "-pass" takes the password from when the environment variable ZEPHRIN_PASSWORD
+        gives none: standard input, read on a thread of its own. Replaceable for tests. */
+    static CommandLinePassword::Source passwordSource;
 
     /** Whether the Java side started in this process; a run without it keeps nothing of its
         window. Replaceable for tests without a Java runtime. */
@@ -442,6 +447,9 @@ private:
     /** After a complete sync: asks whether to get a newer release, then keeps the settings. */
     void onCatalogReady();
 
+    /** Ends the message loop, and so a stand-alone program, when "-finish_install" asked for it. */
+    void finishInstallIfAsked();
+
     /** The store client's log-in window over this interface, unless the client made one already. */
     void openLoginWindowIfNone();
 
@@ -478,6 +486,13 @@ private:
     void showLastPrefPage();
 
     void applyAppProps();
+
+    /** The rack's mapping manager, which holds the host's automation parameters; null without a rack. */
+    ControlMappingManager* mappingManager() const;
+
+    /** Gives the library tab of the type its stored view, grouping and sort, each read as the
+        first of its kind when it is none the tab has. */
+    void applyLibraryTabSettings (int type, int view, int filter, int sort);
     void applyBoringStuff (const juce::ValueTree& settings);
     void applyCableSettings (const juce::ValueTree& settings);
     void applyPresetInfo (const juce::ValueTree& presetInfo);
@@ -512,6 +527,14 @@ private:
 
     /** Whether this interface counts among the web client's users. */
     bool countedInWebClient = false;
+
+    /** The "-pass" password being read; the store session starts once it is there. */
+    std::unique_ptr<CommandLinePassword> passwordReader;
+    bool bSessionWaitsForPassword = false;
+
+    /** The password read for "-pass" (empty when none came), on the message thread. */
+    void takeCommandLinePassword (const juce::String& user, const juce::String& password);
+    void useCommandLineLogin (const juce::String& user, const juce::String& password);
 
     /** Settings of panels this interface does not show yet; a host state keeps them as it gave them. */
     juce::NamedValueSet keptBoringStuff;

@@ -6,7 +6,9 @@
 #include "core/ZephrinObjects.h"
 #include "interface/CustomToolbarButton.h"
 #include "library/ZephLibrary.h"
+#include "performance/ControlMappingManager.h"
 #include "performance/StoredNumbers.h"
+#include "performance/TabbedPanel.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
@@ -23,6 +25,7 @@ namespace
 const juce::Identifier boringStuffNode ("boringStuff");
 const juce::Identifier cableMgrNode ("cableMgr");
 const juce::Identifier presetInfoNode ("presetInfo");
+const juce::Identifier hostParametersNode ("hostParameters");
 
 /** The view, grouping and sort keys of the three library tabs, in the order they are written. */
 juce::Array<juce::Identifier> libraryTabKeys()
@@ -105,7 +108,17 @@ juce::ValueTree ZephrinInterface::CreatePluginStateTree()
     }
 
     root.appendChild (presetInfo, nullptr);
+
+    // The host's automation values, those that no control drives among them; older blocks lack it.
+    if (auto* mappings = mappingManager())
+        root.appendChild (mappings->SaveParameterValues(), nullptr);
+
     return root;
+}
+
+ControlMappingManager* ZephrinInterface::mappingManager() const
+{
+    return mCabinetMgr != nullptr ? mCabinetMgr->controlMappingManager.get() : nullptr;
 }
 
 void ZephrinInterface::writeBoringStuff (juce::ValueTree& settings)
@@ -144,7 +157,22 @@ void ZephrinInterface::writeBoringStuff (juce::ValueTree& settings)
         }
     }
 
-    settings.setProperty ("ActiveLibTab", keptBoringStuff.getWithDefault ("ActiveLibTab", 0), nullptr);
+    settings.setProperty ("ActiveLibTab", tabbedPanel != nullptr ? tabbedPanel->getCurrentTabIndex()
+                                                                  : (int) keptBoringStuff.getWithDefault ("ActiveLibTab", 0), nullptr);
+}
+
+void ZephrinInterface::applyLibraryTabSettings (int type, int view, int filter, int sort)
+{
+    auto* tab = GetLibraryTab (type);
+
+    if (tab == nullptr)
+        return;
+
+    // Stored numbers are outside input: a view or grouping the tab has not is read as the first;
+    // an unknown sort as the first one.
+    tab->SetSortType (juce::isPositiveAndBelow (sort, (int) catSortNumTypes) ? (TCatSortType) sort : catSortNameAtoZ, false);
+    tab->SetViewType (view == LIB_VIEW_TABLE ? LIB_VIEW_TABLE : LIB_VIEW_TILES);
+    tab->SetFilterType (juce::isPositiveAndBelow (filter, (int) ZEPH_FILTER_NUM_TYPES) ? (TZephFilterTypes) filter : ZEPH_FILTER_NONE);
 }
 
 bool ZephrinInterface::writeLastBlock (juce::OutputStream& stream)
@@ -258,6 +286,15 @@ bool ZephrinInterface::LoadPluginState (const void* data, int size, bool deferre
         bPendingStateLoad = true;
     }
 
+    // The host reads its parameters back as soon as this returns, before the patch is rebuilt.
+    if (auto* mappings = mappingManager())
+    {
+        juce::MemoryInputStream stream (data, bytes, false);
+
+        if (const auto root = CheckedTreeReader::read (stream, PresetManager::presetTreeLimits()); root.isValid())
+            mappings->TakeSavedParameterValues (root.getChildWithName (hostParametersNode));
+    }
+
     triggerAsyncUpdate();
     return true;
 }
@@ -291,6 +328,10 @@ bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
         applyCableSettings (settings);
 
     applyPresetInfo (root.getChildWithName (presetInfoNode));
+
+    // The rebuilt patch unbound every parameter and bound its own: the others take their saved values.
+    if (auto* mappings = mappingManager())
+        mappings->RestoreUnboundParameterValues (root.getChildWithName (hostParametersNode));
 
     if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
         editor->setBounds (editor->getX(), editor->getY(), windowWidth, windowHeight);
@@ -347,19 +388,18 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
 
     for (int type = 0; type < 3; ++type)
     {
-        if (auto* tab = GetLibraryTab (type))
-        {
-            const auto suffix = juce::String (type);
-            // A host's block is outside input: a view or grouping the tab has not is read as the first.
-            const auto view = StoredNumbers::toInt (settings["LibViewType" + suffix], 0);
-            const auto filter = StoredNumbers::toInt (settings["LibFilterType" + suffix], 0);
-            tab->SetViewType (view == LIB_VIEW_TABLE ? LIB_VIEW_TABLE : LIB_VIEW_TILES);
-            tab->SetFilterType (juce::isPositiveAndBelow (filter, (int) ZEPH_FILTER_NUM_TYPES) ? (TZephFilterTypes) filter : ZEPH_FILTER_NONE);
-            tab->SetSortType ((TCatSortType) StoredNumbers::toInt (settings["LibSortType" + suffix], 0), false);
-        }
+        const auto suffix = juce::String (type);
+        applyLibraryTabSettings (type,
+                                 StoredNumbers::toInt (settings["LibViewType" + suffix], 0),
+                                 StoredNumbers::toInt (settings["LibFilterType" + suffix], 0),
+                                 StoredNumbers::toInt (settings["LibSortType" + suffix], 0));
     }
 
-    keptBoringStuff.set ("ActiveLibTab", StoredNumbers::toInt (settings["ActiveLibTab"], 0));
+    const auto activeTab = StoredNumbers::toInt (settings["ActiveLibTab"], 0);
+    keptBoringStuff.set ("ActiveLibTab", activeTab);
+
+    if (tabbedPanel != nullptr)
+        tabbedPanel->setCurrentTabIndex (activeTab);
 
     if (auto* presets = mZephrinObjects != nullptr ? mZephrinObjects->presetManager : nullptr)
     {

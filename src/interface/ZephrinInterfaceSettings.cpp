@@ -3,6 +3,7 @@
 #include "core/JavaEngine.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinPreferencePanel.h"
+#include "library/ZephLibrary.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/TabbedPanel.h"
 #include "presets/PresetDB.h"
@@ -13,8 +14,7 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
 
-#include <iostream>
-#include <string>
+#include <utility>
 
 namespace
 {
@@ -98,6 +98,11 @@ void ZephrinInterface::applyAppProps()
 
         if (mCabinetMgr != nullptr)
             mCabinetMgr->SetCaseSkin (s.CabinetTheme);
+
+        // A file that never held a tab's keys leaves the tab as it starts.
+        for (int type = 0; type < 3; ++type)
+            if (file->containsKey ("LibViewType" + juce::String (type)))
+                applyLibraryTabSettings (type, s.LibViewType[type], s.LibFilterType[type], s.LibSortType[type]);
 
         if (tabbedPanel != nullptr)
             tabbedPanel->setCurrentTabIndex (s.ActiveLibTab);
@@ -201,6 +206,16 @@ void ZephrinInterface::SaveAppProps()
             s.ActiveLibTab = tabbedPanel->getCurrentTabIndex();
         }
 
+        for (int type = 0; type < 3; ++type)
+        {
+            if (auto* tab = GetLibraryTab (type))
+            {
+                s.LibViewType[type] = (int) tab->viewType;
+                s.LibFilterType[type] = (int) tab->filterType;
+                s.LibSortType[type] = (int) tab->sortType;
+            }
+        }
+
         if (auto* db = PresetManager::presetDB)
         {
             const auto root = db->GetRootFolder();
@@ -247,22 +262,7 @@ void ZephrinInterface::SaveAppProps()
     });
 }
 
-juce::String ZephrinInterface::readPasswordFromInput()
-{
-    // Arguments are readable by every user of the machine: a password comes from the
-    // environment or from standard input, never from the command line.
-    if (const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_PASSWORD", {}); fromEnvironment.isNotEmpty())
-        return fromEnvironment;
-
-    std::string line;
-
-    if (std::getline (std::cin, line))
-        return juce::String (line).trimCharactersAtEnd ("\r\n");
-
-    return {};
-}
-
-std::function<juce::String()> ZephrinInterface::passwordSource = ZephrinInterface::readPasswordFromInput;
+CommandLinePassword::Source ZephrinInterface::passwordSource = CommandLinePassword::readFromStandardInput;
 
 void ZephrinInterface::OnCommandLine (const juce::StringArray& arguments)
 {
@@ -288,19 +288,52 @@ void ZephrinInterface::OnCommandLine (const juce::StringArray& arguments)
             prefs.bFinishInstall = true;
     });
 
-    // "-pass" takes no value: the password is read from the input instead.
+    // "-pass" takes no value: arguments are readable by every user of the machine, so the
+    // password comes from the environment or from standard input.
     const auto user = arguments[userIndex + 1];
 
-    if (arguments.contains ("-pass", true) && user.isNotEmpty() && ! user.startsWithChar ('-') && passwordSource != nullptr)
+    if (arguments.contains ("-pass", true) && user.isNotEmpty() && ! user.startsWithChar ('-'))
     {
-        const auto password = passwordSource();
-
-        if (password.isNotEmpty())
+        if (const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_PASSWORD", {}); fromEnvironment.isNotEmpty())
         {
-            JavaEngine::Log ("ZephrinInterface::OnCommandLine -> Using username and pass from command line. User=" + user);
-            ZephrinWeb::getInstance()->SetCommandLineLogin (user, password);
+            useCommandLineLogin (user, fromEnvironment);
+        }
+        else if (passwordSource != nullptr)
+        {
+            // Read beside the message loop: the window shows while the user types.
+            bSessionWaitsForPassword = true;
+            juce::Component::SafePointer<ZephrinInterface> self (this);
+            passwordReader = std::make_unique<CommandLinePassword> (user, passwordSource, [self, user] (juce::String password)
+            {
+                juce::MessageManager::callAsync ([self, user, password]
+                {
+                    if (self != nullptr)
+                        self->takeCommandLinePassword (user, password);
+                });
+            });
         }
     }
 
     JavaEngine::Log ("ZephrinInterface::OnCommandLine() - exit");
+}
+
+void ZephrinInterface::useCommandLineLogin (const juce::String& user, const juce::String& password)
+{
+    if (password.isEmpty())
+        return;
+
+    JavaEngine::Log ("ZephrinInterface::OnCommandLine -> Using username and pass from command line. User=" + user);
+    ZephrinWeb::getInstance()->SetCommandLineLogin (user, password);
+}
+
+void ZephrinInterface::takeCommandLinePassword (const juce::String& user, const juce::String& password)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    passwordReader.reset();
+    useCommandLineLogin (user, password);
+
+    // The session that waited for the password starts now, with it or, when none came, as usual.
+    if (std::exchange (bSessionWaitsForPassword, false) && joinsStoreSession())
+        if (auto* web = ZephrinWeb::mInstance; web != nullptr && ZephrinWeb::refCount == 1)
+            web->JoinSession (this);
 }

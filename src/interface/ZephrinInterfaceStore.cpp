@@ -4,10 +4,13 @@
 #include "interface/BuyModuleDialog.h"
 #include "interface/BuyPresetDialog.h"
 #include "interface/ShoppingCartButton.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
 #include "rack/CabinetMgr.h"
 #include "store/CartWindow.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/NotificationDialog.h"
+#include "store/TCatItemFilter.h"
 
 namespace
 {
@@ -55,10 +58,43 @@ void ZephrinInterface::prepareCatalog (bool firstInterface)
         const juce::ScopedLock catalogLock (catalog->lock);
         catalog->bEngineReady = JavaEngine::mEngine != nullptr && JavaEngine::mEngine->GetJavaVM() != nullptr;
         catalog->ReadCatalog();
+
+        if (PresetManager::presetDB != nullptr)
+            ClearPresetPacksMissingFromFactoryFolder (*catalog, juce::File (PresetDB::GetFactoryPresetFolder()));
     }
 
     // Saved cabinets made or removed outside this program are listed from their files.
     catalog->ScanFolderForLocalProducts ("cabinets");
+}
+
+int ZephrinInterface::ClearPresetPacksMissingFromFactoryFolder (Catalog& catalog, const juce::File& factoryFolder)
+{
+    const juce::ScopedLock catalogLock (catalog.lock);
+    TCatItemFilter packs;
+    packs.wantProductType = "presets";
+    juce::Array<TCatItem> items;
+    catalog.GetItems (items, &packs);
+    int cleared = 0;
+
+    for (auto& item : items)
+    {
+        if (item.filePath.isEmpty() || ! juce::File::isAbsolutePath (item.filePath))
+            continue;
+
+        const juce::File file (item.filePath);
+
+        if (! file.existsAsFile() || factoryFolder.getChildFile (file.getFileName()).exists())
+            continue;
+
+        // The next download pass fetches the pack again into the factory folder.
+        juce::Logger::writeToLog ("Clearing preset '" + file.getFileName()
+                                  + "' to redownload again, as it is missing in the new Factory Preset folder.");
+        item.filePath.clear();
+        catalog.UpdateItem (item, false);
+        ++cleared;
+    }
+
+    return cleared;
 }
 
 void ZephrinInterface::onCatalogReady()

@@ -282,6 +282,19 @@ public:
     /** Unbinds every parameter, without telling the host; the mappings stay. */
     void ClearParams();
 
+    /** The values of the 128 parameters, as a tree of type "hostParameters" with the properties
+        "p1" to "p128"; what a host state keeps of parameters no control drives. */
+    juce::ValueTree SaveParameterValues() const;
+
+    /** Gives every parameter the value the tree saved for it at once, without moving a control or
+        telling the host: a host that sets a state reads its values back before the patch is
+        rebuilt. Any thread; a tree without values changes nothing. */
+    void TakeSavedParameterValues (const juce::ValueTree& saved);
+
+    /** After a patch was rebuilt: every parameter no control drives takes the value the tree saved
+        for it, and the host is told of each. Message thread. */
+    void RestoreUnboundParameterValues (const juce::ValueTree& saved);
+
     /** Deletes the host-parameter mappings of the module with that id. */
     void ClearAutomationParamsForModule (unsigned int moduleId, bool undoable);
 

@@ -14,6 +14,7 @@
 #include "rack/ModulePosition.h"
 #include "rack/ModulePositionComparator.h"
 #include "routing/CableMgr.h"
+#include "routing/IOModule.h"
 #include "store/ZephrinWeb.h"
 #include "rack/SaveCabinetWindow.h"
 #include "core/ZephrinConstants.h"
@@ -411,9 +412,14 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
     const bool known = ZephrinWeb::getInstance()->catalog->GetItemByFullyQualifiedPackageName (type, product) >= 0;
     juce::String moduleFile;
 
+    // The rack's own I/O panel takes the saved id and state: a patch never makes a second one.
+    auto* io = rack != nullptr ? rack->ioModule.get() : nullptr;
+    const bool isIoPanel = io != nullptr && io->ModuleClassName (false) == type;
+
     if (! known)
     {
-        juce::Logger::writeToLog ("Cabinet::LoadModuleFromPresetTree: Could not find module in catalog -> " + type);
+        if (! isIoPanel)
+            juce::Logger::writeToLog ("Cabinet::LoadModuleFromPresetTree: Could not find module in catalog -> " + type);
     }
     else
     {
@@ -425,6 +431,16 @@ Module* Cabinet::LoadModuleFromPresetTree (const juce::ValueTree& node, juce::St
 
         if (product.bOwnedByUser)
             moduleFile = product.filePath;
+    }
+
+    if (isIoPanel)
+    {
+        io->uuid = ModuleAddDelUndo::UuidFromText (id);
+        io->LoadFromPresetTree (node);
+        io->SetOriginalPosition();
+        juce::Logger::writeToLog ("Load module success :" + type + " ID:" + id + " Build="
+                                  + juce::String (known ? product.revisionNumber : 0) + "\r\n");
+        return io;
     }
 
     Module* module = nullptr;

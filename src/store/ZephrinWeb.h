@@ -415,6 +415,9 @@ public:
     /** Whether a prepare request is queued or under way (downloads wait for it). */
     bool IsPreparing();
 
+    /** Whether downloads are being prepared, wait, run, or finished without being handed over yet. */
+    bool HasDownloadsPending();
+
     int prepareBatchSize = 250;
 
     /** Puts the product into the download pool, or moves its waiting download to the front. */

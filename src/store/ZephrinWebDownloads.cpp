@@ -640,6 +640,20 @@ bool ZephrinWeb::IsPreparing()
     return prepareRequest.state != 0;
 }
 
+bool ZephrinWeb::HasDownloadsPending()
+{
+    const juce::ScopedLock sl (*this);
+
+    if (prepareRequest.state != 0 || ! downloadPool.waiting.isEmpty() || ! finishedDownloads.isEmpty())
+        return true;
+
+    for (auto* slot : downloadPool.slots)
+        if (slot->state != 0)
+            return true;
+
+    return false;
+}
+
 void ZephrinWeb::Thread_Handle_PrepareModules()
 {
     auto& record = prepareRequest;

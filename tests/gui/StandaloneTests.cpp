@@ -1,12 +1,19 @@
+#include "settings/ZephrinPrefs.h"
+#include "support/StoreStandIn.h"
 #include "support/TestFolders.h"
 
 #include "XDesktop.h"
 
 #include <cstdlib>
 #include <functional>
-
-#include <unistd.h>
 #include <thread>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -206,4 +213,147 @@ TEST (Standalone, APasswordNeverAppearsOnItsCommandLine)
     EXPECT_TRUE (seen.contains ("-user ann -pass")) << seen;
     EXPECT_FALSE (seen.contains (password)) << seen;
     EXPECT_TRUE (programLog (folders).contains ("Using username and pass from command line. User=ann"));
+}
+
+namespace
+{
+/** Waits for the condition, checking every 50 ms and running idle between checks. */
+bool waitUntil (std::function<bool()> condition, int timeoutMs, std::function<void()> idle = {})
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs; juce::Time::getMillisecondCounter() < end;)
+    {
+        if (idle)
+            idle();
+
+        if (condition())
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+
+    return condition();
+}
+
+/** The store's address and a time-out, where the next program of these folders reads them. */
+void pointSettingsAtStore (const juce::String& baseURL)
+{
+    auto* prefs = ZephrinPrefs::addInstanceReference();
+    prefs->settings.StoreServiceURL = baseURL;
+    prefs->settings.StoreStagingServiceURL = baseURL;
+    prefs->settings.StoreTimeoutMs = 20000;
+    ZephrinPrefs::releaseInstanceReference();
+}
+}
+
+TEST (Standalone, APasswordIsAskedForOnItsTerminalWhileItsWindowShows)
+{
+    ScopedTestFolders folders;
+    useJava (folders);
+    ::unsetenv ("ZEPHRIN_PASSWORD");
+
+    XDesktop desktop;
+    ASSERT_TRUE (desktop.isOpen()) << "no X display";
+
+    int terminal = -1;
+    const pid_t pid = ::forkpty (&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+        ::execl (ZEPHRIN_STANDALONE, ZEPHRIN_STANDALONE, "-user", "ann", "-pass", (char*) nullptr);
+        ::_exit (127);
+    }
+
+    // What the program writes to its terminal; read all along, so that it never waits on a full one.
+    juce::String shown;
+    const auto readTerminal = [&shown, terminal]
+    {
+        char buffer[4096];
+        pollfd p { terminal, POLLIN, 0 };
+
+        while (::poll (&p, 1, 0) > 0 && (p.revents & POLLIN) != 0)
+        {
+            const auto n = ::read (terminal, buffer, sizeof (buffer));
+
+            if (n <= 0)
+                break;
+
+            shown += juce::String::fromUTF8 (buffer, (int) n);
+        }
+    };
+
+    const auto running = [pid] { return ::kill (pid, 0) == 0 && ::waitpid (pid, nullptr, WNOHANG) == 0; };
+
+    EXPECT_TRUE (waitUntil ([&shown] { return shown.contains ("Password for ann: "); }, 120000, readTerminal))
+        << "no prompt on the terminal: " << shown;
+
+    // The window is there while the question waits for its answer.
+    Window window = 0;
+    EXPECT_TRUE (waitUntil ([&] { window = desktop.findViewableWindow ("Zephrin Zaviviv"); return window != 0; }, 120000, readTerminal))
+        << "the window waited for the password";
+
+    const juce::String password ("pw-on-a-terminal");
+    const auto typed = password + "\n";
+    EXPECT_EQ (::write (terminal, typed.toRawUTF8(), (size_t) typed.getNumBytesAsUTF8()), (ssize_t) typed.getNumBytesAsUTF8());
+
+    EXPECT_TRUE (waitUntil ([&folders] { return programLog (folders).contains ("Using username and pass from command line. User=ann"); },
+                            120000, readTerminal))
+        << "the typed password was not taken";
+
+    if (window != 0)
+        desktop.askToClose (window);
+
+    const auto ended = waitUntil ([&running] { return ! running(); }, 120000, readTerminal);
+
+    if (! ended)
+        ::kill (pid, SIGKILL);
+
+    ::waitpid (pid, nullptr, 0);
+    ::close (terminal);
+
+    EXPECT_TRUE (ended) << "the program did not quit";
+    EXPECT_FALSE (shown.contains (password)) << "the password was shown as it was typed";
+}
+
+TEST (Standalone, FinishInstallEndsTheProgramOnceTheDownloadsAreDone)
+{
+    ScopedTestFolders folders;
+    useJava (folders);
+
+    // The user owns one module, which this machine lacks.
+    const auto packed = juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile ("SourceModule.module");
+    ASSERT_TRUE (packed.existsAsFile());
+    const auto data = StoreStandIn::ownedModuleData (packed);
+
+    StoreStandIn store (folders.home().getChildFile ("store"), data);
+    ASSERT_TRUE (store.isRunning());
+    pointSettingsAtStore (store.baseURL());
+
+    // As an installer runs it: the session joins the store, with the password from the environment.
+    ::unsetenv ("ZEPHRIN_NO_STORE_SESSION");
+    ::setenv ("ZEPHRIN_PASSWORD", "secret-one", 1);
+    juce::ChildProcess program;
+    const auto started = program.start (juce::StringArray { ZEPHRIN_STANDALONE, "-user", "ana@example.com", "-pass", "-finish_install" }, 0);
+    ::unsetenv ("ZEPHRIN_PASSWORD");
+    ASSERT_TRUE (started);
+
+    const auto ended = program.waitForProcessToFinish (240000);
+
+    if (! ended)
+        program.kill();
+
+    ASSERT_TRUE (ended) << "the program went on after the downloads";
+    EXPECT_EQ (program.getExitCode(), 0u);
+
+    EXPECT_EQ (store.requestsTo ("/api/products/501/builds/2/download").size(), 1) << "the module was fetched once";
+    const auto log = programLog (folders);
+    EXPECT_TRUE (log.contains ("All product downloads are done")) << log;
+
+    bool installed = false;
+
+    for (const auto& file : juce::RangedDirectoryIterator (folders.home(), true, "*.module"))
+        installed = installed || file.getFile().loadFileAsString() == packed.loadFileAsString();
+
+    EXPECT_TRUE (installed) << "the module was not installed before the program ended";
 }

@@ -12,11 +12,13 @@
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/SnapshotManager.h"
+#include "performance/TabbedPanel.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "rack/CabinetMgrViewport.h"
 #include "routing/BusManager.h"
 #include "routing/PerformPanel.h"
+#include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "widgets/ZephrinComponent.h"
 
@@ -24,6 +26,7 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <cmath>
@@ -421,6 +424,38 @@ TEST_F (HostState, ABlockOfOnlyAPatchGivesEveryWindowSettingItsDefault)
     EXPECT_EQ (ui->GetLibraryTab (2)->sortType, 5);
 }
 
+TEST_F (HostState, TheSelectedSideTabIsKeptAndShownAgain)
+{
+    const int cabinetsTab = TabbedPanel::libraryTabPosition (ZEPH_LIB_CABINETS);
+    ui->tabbedPanel->setCurrentTabIndex (cabinetsTab);
+    const auto block = saveState();
+    EXPECT_EQ ((int) treeOf (block).getChildWithName ("boringStuff")["ActiveLibTab"], cabinetsTab) << "the tab shown is written";
+
+    ui->tabbedPanel->setCurrentTabIndex (0);
+    ASSERT_TRUE (restore (block));
+
+    EXPECT_EQ (ui->tabbedPanel->getCurrentTabIndex(), cabinetsTab);
+    EXPECT_EQ (ui->tabbedPanel->GetLibraryTab (ZEPH_LIB_CABINETS)->isVisible(), true) << "the Cabinets library shows";
+}
+
+TEST_F (HostState, TheIoPanelsOwnSettingsComeBackIntoTheRacksPanel)
+{
+    auto* level = io->GetZephrinComponentByName ("Monitor Level");
+    ASSERT_NE (level, nullptr);
+    level->SetComponentNormalized (0.3, true, true, false);
+    const auto block = saveState();
+    level->SetComponentNormalized (0.8, true, true, false);
+
+    CapturingLogger log;
+    ASSERT_TRUE (restore (block));
+
+    EXPECT_EQ (rack->ioModule.get(), io) << "the rack keeps its own panel";
+    EXPECT_NEAR (io->GetZephrinComponentByName ("Monitor Level")->GetComponentNormalizedValue(), 0.3, 1e-6);
+    const auto lines = log.lines().joinIntoString ("\n");
+    EXPECT_FALSE (lines.contains ("FAILED To load module")) << lines;
+    EXPECT_FALSE (lines.contains ("Could not find module in catalog")) << lines;
+}
+
 TEST_F (HostState, HidingThePerformPanelIsKept)
 {
     rack->ShowPerformModule (false);
@@ -563,6 +598,12 @@ std::vector<float> firstBlockOf (IOModule& io)
     return channels[2];
 }
 
+// The full patch binds host parameter 5 to the level knob at a quarter; parameter 10 is unbound.
+constexpr int boundParameter = 5;
+constexpr float boundValue = 0.25f;
+constexpr int unboundParameter = 10;
+constexpr float unboundValue = 0.7f;
+
 // Run only as the child of the test below: it leaves the block, the catalog and the first block
 // of output in the folder that the parent names.
 TEST_F (HostState, DISABLED_WritesAPatchForAnotherProcess)
@@ -571,6 +612,8 @@ TEST_F (HostState, DISABLED_WritesAPatchForAnotherProcess)
     ASSERT_TRUE (folder.isDirectory());
 
     ASSERT_NO_FATAL_FAILURE (buildFullPatch());
+    // A value the host gave a parameter that no control drives.
+    rack->controlMappingManager->autoParameters[unboundParameter]->setValue (unboundValue);
     const auto block = saveState();
     const auto first = firstBlockOf (*io);
     ASSERT_FALSE (isSilent (first));
@@ -679,5 +722,58 @@ TEST_F (HostStateInAnotherProcess, TheBuiltPlugInRestoresThePatchSampleForSample
     EXPECT_GT (after, before * 3.0f) << "the level follows the host's parameter";
 
     paintRestoredRack();
+}
+
+TEST_F (HostStateInAnotherProcess, EveryParameterReadsItsSavedValueAfterTheHostMovedThemAllAndRestored)
+{
+    ASSERT_NO_FATAL_FAILURE (writeInAnotherProcess());
+    ASSERT_NO_FATAL_FAILURE (load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, firstBlockLength));
+
+    // The other process's block, restored here: the bound parameter follows its knob, the
+    // unbound one keeps what the other process's host gave it.
+    const auto written = hosted_editor::vst3Block (state);
+    instance->setStateInformation (written.getData(), (int) written.getSize());
+    const auto parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 128);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (parameters[boundParameter]->getValue() - boundValue) < 1e-4f; }, 60000))
+        << parameters[boundParameter]->getValue();
+    EXPECT_NEAR (parameters[unboundParameter]->getValue(), unboundValue, 1e-4f);
+
+    // As a validator does: keep the state, move every parameter at random, give the state back.
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    std::vector<float> savedValues;
+
+    for (auto* parameter : parameters)
+        savedValues.push_back (parameter->getValue());
+
+    struct Counter : public juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override  { ++told[(size_t) index]; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::array<std::atomic<int>, 128> told {};
+    } counter;
+
+    juce::Random random (20261217);
+
+    for (auto* parameter : parameters)
+        parameter->setValue (random.nextFloat());
+
+    instance->addListener (&counter);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR (parameters[i]->getValue(), savedValues[(size_t) i], 1e-4f) << "parameter " << i + 1 << " as the restore returns";
+
+    // The deferred restore rebuilds the patch and tells the host what each parameter now means.
+    pumpMessagesUntil ([&] { return counter.told[(size_t) unboundParameter] > 0 && counter.told[(size_t) boundParameter] > 0; }, 60000);
+    pumpMessages (200);
+    instance->removeListener (&counter);
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        EXPECT_NEAR (parameters[i]->getValue(), savedValues[(size_t) i], 1e-4f) << "parameter " << i + 1 << " after the restore ran";
+        EXPECT_GT (counter.told[(size_t) i].load(), 0) << "the host was not told of parameter " << i + 1;
+    }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/PluginProcessor.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
+#include "library/ZephLibrary.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/TabbedPanel.h"
 #include "rack/Cabinet.h"
@@ -166,7 +167,13 @@ TEST_F (MainInterfaceSession, ASessionsKeysAreAppliedByTheNextProcess)
         ui.ShowLibraryPanel (false);
         ui.windowWidth = 3000;
         ui.windowHeight = 2000;
-        ui.tabbedPanel->setCurrentTabIndex (0);
+        // The Modules tab as a table grouped by maker and sorted newest first; the Cabinets tab shown.
+        auto* modules = ui.GetLibraryTab (ZEPH_LIB_MODULES);
+        ASSERT_NE (modules, nullptr);
+        modules->SetViewType (LIB_VIEW_TABLE);
+        modules->SetFilterType (ZEPH_FILTER_MANUFACTURER);
+        modules->SetSortType (catSortDateNewestToOldest, false);
+        ui.tabbedPanel->setCurrentTabIndex (TabbedPanel::libraryTabPosition (ZEPH_LIB_CABINETS));
 
         auto& s = ZephrinPrefs::get()->settings;
         s.DefaultZoom = 200;
@@ -227,6 +234,13 @@ TEST_F (MainInterfaceSession, SecondSessionAppliesTheKeys)
     EXPECT_EQ (ui.windowHeight, juce::jmin (2000, area.getHeight()));
     EXPECT_FALSE (ui.IsLibraryShown());
     EXPECT_EQ (ui.GetCabinetMgrViewport()->zoomPercent, 150);
+
+    auto* modules = ui.GetLibraryTab (ZEPH_LIB_MODULES);
+    ASSERT_NE (modules, nullptr);
+    EXPECT_EQ (modules->viewType, LIB_VIEW_TABLE) << "the list view came back";
+    EXPECT_EQ (modules->filterType, ZEPH_FILTER_MANUFACTURER) << "the grouping came back";
+    EXPECT_EQ (modules->sortType, catSortDateNewestToOldest) << "the sort came back";
+    EXPECT_EQ (ui.tabbedPanel->getCurrentTabIndex(), TabbedPanel::libraryTabPosition (ZEPH_LIB_CABINETS));
     EXPECT_EQ (ZephrinPrefs::get()->settings.DefaultZoom, 150);
 
     // The perform panel's mapping came back; the host-parameter one was never kept.

@@ -11,8 +11,6 @@
 #include "support/MessageRecorder.h"
 #include "support/StoreStandIn.h"
 
-#include <juce_cryptography/juce_cryptography.h>
-
 // An owned module the user lacks reaches the patch from the store: the user logs in, the session's
 // sync finds the module missing, the store is told to prepare it, the client downloads it, checks
 // it against the build's checksum and installs it as a module file; once "downloaded_file_"
@@ -60,7 +58,6 @@ TEST_F (StoreInstallEndToEnd, AnOwnedModuleIsDownloadedCheckedInstalledAndReplac
     const auto packed = juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile ("SourceModule.module");
     juce::MemoryBlock build;
     ASSERT_TRUE (packed.loadFileAsData (build));
-    const auto sha = juce::SHA256 (build).toHexString();
 
     // The catalog of this user's last session lists the module as owned but not installed here.
     auto* web = ZephrinWeb::getInstance();
@@ -96,18 +93,7 @@ TEST_F (StoreInstallEndToEnd, AnOwnedModuleIsDownloadedCheckedInstalledAndReplac
 
     // The store: the product, the user's library naming the compatible build with its checksum,
     // and that build's file.
-    auto data = StoreStandIn::defaultData();
-    data.getDynamicObject()->setProperty ("products", juce::JSON::parse (R"([
-        {"id": 501, "name": "Source", "type": "modules", "package_name": "zephrintest", "class_name": "SourceModule",
-         "base_price": "$1.00"}])"));
-    data.getDynamicObject()->setProperty ("library", juce::JSON::parse (R"({"ana@example.com": [
-        {"id": 501, "compatible_build": 2, "sha256": ")" + sha + R"("}]})"));
-    auto* entry = new juce::DynamicObject();
-    entry->setProperty ("file", packed.getFullPathName());
-    entry->setProperty ("filename", "SourceModule.module");
-    auto* downloads = new juce::DynamicObject();
-    downloads->setProperty ("501", juce::var (entry));
-    data.getDynamicObject()->setProperty ("downloads", juce::var (downloads));
+    const auto data = StoreStandIn::ownedModuleData (packed);
     store = std::make_unique<StoreStandIn> (home().getChildFile ("store"), data);
     ASSERT_TRUE (store->isRunning());
 

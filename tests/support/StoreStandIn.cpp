@@ -4,6 +4,8 @@
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 namespace
 {
     juce::File script()
@@ -157,6 +159,26 @@ juce::var StoreStandIn::defaultData()
             ]
         }
     })");
+}
+
+juce::var StoreStandIn::ownedModuleData (const juce::File& moduleFile)
+{
+    juce::MemoryBlock build;
+    moduleFile.loadFileAsData (build);
+
+    auto data = defaultData();
+    data.getDynamicObject()->setProperty ("products", juce::JSON::parse (R"([
+        {"id": 501, "name": "Source", "type": "modules", "package_name": "zephrintest", "class_name": "SourceModule",
+         "base_price": "$1.00"}])"));
+    data.getDynamicObject()->setProperty ("library", juce::JSON::parse (R"({"ana@example.com": [
+        {"id": 501, "compatible_build": 2, "sha256": ")" + juce::SHA256 (build).toHexString() + R"("}]})"));
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("file", moduleFile.getFullPathName());
+    entry->setProperty ("filename", moduleFile.getFileName());
+    auto* downloads = new juce::DynamicObject();
+    downloads->setProperty ("501", juce::var (entry));
+    data.getDynamicObject()->setProperty ("downloads", juce::var (downloads));
+    return data;
 }
 
 juce::var StoreStandIn::libraryData (int count, int categories, int makers)

@@ -47,6 +47,10 @@ public:
         the bundle. */
     static juce::var libraryData (int count, int categories, int makers);
 
+    /** The default data with one module, product 501 "zephrintest/SourceModule", owned by the
+        first user: its compatible build 2 is the given file, with its checksum. */
+    static juce::var ownedModuleData (const juce::File& moduleFile);
+
 private:
     juce::var call (const juce::String& path, const juce::String& postBody);
 

@@ -8,8 +8,11 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
 #include "support/CaseName.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -30,7 +33,7 @@ protected:
 
     void TearDown() override
     {
-        ZephrinInterface::passwordSource = ZephrinInterface::readPasswordFromInput;
+        ZephrinInterface::passwordSource = CommandLinePassword::readFromStandardInput;
         ZephrinInterface::javaEngineStarted = engineStarted;
         ZephrinPrefs::releaseInstanceReference();
         RackTest::TearDown();
@@ -119,8 +122,8 @@ TEST_F (InterfaceSettings, HostileValuesKeepTheDefaults)
 
 TEST_F (InterfaceSettings, CommandLineUserWithoutANameOrAPasswordLogsNoOneIn)
 {
-    int asked = 0;
-    ZephrinInterface::passwordSource = [&asked] { ++asked; return juce::String ("secret"); };
+    std::atomic<int> asked { 0 };
+    ZephrinInterface::passwordSource = [&asked] (const juce::String&) { ++asked; return juce::String ("secret"); };
 
     struct Case { const char* name; juce::StringArray arguments; juce::String user; int asks; };
 
@@ -133,6 +136,9 @@ TEST_F (InterfaceSettings, CommandLineUserWithoutANameOrAPasswordLogsNoOneIn)
         asked = 0;
         ZephrinWeb::getInstance()->SetZephWebVars ({});
         auto ui = open (c.arguments);
+        // The password is read beside the message loop and handed over through it.
+        pumpMessagesUntil ([&] { return asked == c.asks && ZephrinWeb::getInstance()->GetZephWebVars().username == c.user; });
+        pumpMessages (5);
         const auto session = ZephrinWeb::getInstance()->GetZephWebVars();
         EXPECT_EQ (session.username, c.user);
         EXPECT_EQ (session.password, c.user.isEmpty() ? juce::String() : juce::String ("secret"));
@@ -300,4 +306,44 @@ TEST_F (InterfaceSettings, TheLastInterfaceWritesTheSessionValuesButNoToken)
     const auto everything = reread->getAllProperties().getAllValues().joinIntoString ("\n");
     EXPECT_FALSE (everything.contains ("live-token"));
     EXPECT_FALSE (everything.contains ("typed"));
+}
+
+TEST_F (InterfaceSettings, APresetPackMissingFromTheFactoryFolderIsFetchedAgain)
+{
+    const auto factory = home().getChildFile ("Factory Presets");
+    const auto downloads = home().getChildFile ("Downloads");
+    ASSERT_TRUE (factory.createDirectory() && downloads.createDirectory());
+    ASSERT_TRUE (downloads.getChildFile ("Moved.zip").replaceWithText ("pack"));
+    ASSERT_TRUE (downloads.getChildFile ("Kept.zip").replaceWithText ("pack"));
+    ASSERT_TRUE (factory.getChildFile ("Kept.zip").replaceWithText ("pack"));
+    ASSERT_TRUE (downloads.getChildFile ("Module.module").replaceWithText ("module"));
+
+    struct Case { const char* id; const char* type; juce::String path; bool cleared; };
+    const Case cases[] = { { "701", "presets", downloads.getChildFile ("Moved.zip").getFullPathName(), true },
+                           { "702", "presets", downloads.getChildFile ("Kept.zip").getFullPathName(), false },
+                           { "703", "presets", downloads.getChildFile ("Gone.zip").getFullPathName(), false },
+                           { "704", "modules", downloads.getChildFile ("Module.module").getFullPathName(), false } };
+
+    auto& catalog = *ZephrinWeb::getInstance()->catalog;
+    {
+        const juce::ScopedLock sl (catalog.lock);
+
+        for (const auto& c : cases)
+        {
+            TCatItem item;
+            item.productID = c.id;
+            item.productType = c.type;
+            item.filePath = c.path;
+            catalog.InsertItem (item);
+        }
+    }
+
+    EXPECT_EQ (ZephrinInterface::ClearPresetPacksMissingFromFactoryFolder (catalog, factory), 1);
+
+    const juce::ScopedLock sl (catalog.lock);
+
+    for (const auto& c : cases)
+        for (const auto& item : catalog.items)
+            if (item.productID == c.id)
+                EXPECT_EQ (item.filePath.isEmpty(), c.cleared) << c.id;
 }
