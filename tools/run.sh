@@ -4,7 +4,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh" "$root/build"
+# Only what is installed and started: the tests and benchmarks are built by tools/test.sh.
+"$root/tools/build.sh" "$root/build" -- ZephrinModular_All ZephrinModularFX_All ZephrinCommon zephrin_jar
 "$root/tools/install.sh" "$root/build"
 
 program="$root/build/install/bin/ZephrinModular"

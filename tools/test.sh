@@ -32,4 +32,35 @@ cd "$build_dir"
 # the screen, Java threads, timers) more than they compute: twice as many tests as cores keep the
 # cores busy, and the suite is steady at three per core.
 test_jobs="${ZEPHRIN_TEST_JOBS:-$(( 2 * ${ZEPHRIN_JOBS:-$(nproc)} ))}"
-exec "$root/tools/with-display.sh" ctest --output-on-failure -j "$test_jobs" "$@"
+
+# Every test makes temporary folders of its own; the run as a whole gets a home of its own as
+# well, so that a test that writes before making them never reaches the user's files. The user's
+# own folders are compared before and after: a run that changed them fails.
+user_folders=("$HOME/.config/Zephrin" "$HOME/.config/RavodiZarid" "${ZEPHRIN_COMMON_ROOT:-/opt}/Zephrin")
+snapshot() {
+    for folder in "${user_folders[@]}"; do
+        if [ -e "$folder" ]; then
+            find "$folder" -printf '%y %m %s %p\n' | sort
+            find "$folder" -type f -print0 | sort -z | xargs -0 -r sha256sum
+        else
+            echo "absent $folder"
+        fi
+    done
+}
+before="$(snapshot)"
+test_home="$build_dir/test-home"
+rm -rf "$test_home"
+mkdir -p "$test_home"
+
+set +e
+HOME="$test_home" "$root/tools/with-display.sh" ctest --output-on-failure -j "$test_jobs" "$@"
+status=$?
+set -e
+
+after="$(snapshot)"
+if [ "$before" != "$after" ]; then
+    echo "The test run changed the user's own folders (${user_folders[*]}):" >&2
+    diff <(echo "$before") <(echo "$after") >&2 || true
+    exit 1
+fi
+exit "$status"

@@ -16,18 +16,15 @@ namespace
 class SettingsCpuJava : public InterfacePatchTest
 {
 protected:
-    void SetUp() override
-    {
-        // The settings are used as a plug-in instance holds them.
-        ZephrinPrefs::addInstanceReference();
-        InterfacePatchTest::SetUp();
-    }
+    // The settings are used as a plug-in instance holds them, in the test's own folders: the
+    // last reference writes them back.
+    void beforeInterface() override  { ZephrinPrefs::addInstanceReference(); }
+    void afterInterface() override   { ZephrinPrefs::releaseInstanceReference(); }
 
     void TearDown() override
     {
         PerformancePrefs::processorCount = processors;
         InterfacePatchTest::TearDown();
-        ZephrinPrefs::releaseInstanceReference();
     }
 
     int mixThreadsInJava()

@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE (PatchTest::SetUp());
+        beforeInterface();
         // The interface makes a preset manager only for a context that has none.
         presets = std::make_unique<PresetManager> (&objects);
         objects.presetManager = presets.get();
@@ -31,8 +32,15 @@ protected:
         ui.reset();
         objects.presetManager = nullptr;
         presets.reset();
+        afterInterface();
         PatchTest::TearDown();
     }
+
+    /** Runs once the test's own folders exist, before the interface is made. */
+    virtual void beforeInterface() {}
+
+    /** Runs once the interface is gone, while the test's own folders still exist. */
+    virtual void afterInterface() {}
 
     std::unique_ptr<ZephrinInterface> ui;
     std::unique_ptr<PresetManager> presets;
