@@ -506,8 +506,9 @@ public:
     int numDownloadsQueued = 0, numDownloadsFinished = 0;
 
     /** Deletes the product cache (pictures, sounds, the catalog file, which is then written again
-        from memory) and, with deleteModuleFiles, first the module folder in use; nothing else.
-        A logged-in session then starts again, so the files come back. */
+        from memory) and, with deleteModuleFiles, first the module files the catalog installed in
+        the module folder in use, whose products then read as missing; nothing else. A logged-in
+        session then starts again, so the files come back. */
     void DeleteCache (bool deleteModuleFiles, bool restartThread);
 
     /** The kinds of cart calls. */

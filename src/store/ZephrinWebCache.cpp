@@ -2,6 +2,21 @@
 
 #include "store/Catalog.h"
 
+namespace
+{
+/** Whether a path the catalog holds names a module file of the folder itself, where the installer
+    writes them; the path comes from the catalog file, so a sub-folder or a way out does not count. */
+bool namesModuleFileOf (const juce::File& folder, const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    // Compared as written: a path through ".." or "." has another parent.
+    const juce::File file (path);
+    return file.getFileName().endsWith (".module") && file.getParentDirectory() == folder;
+}
+}
+
 void ZephrinWeb::DeleteCache (bool deleteModuleFiles, bool restartThread)
 {
     if (catalog == nullptr)
@@ -12,15 +27,22 @@ void ZephrinWeb::DeleteCache (bool deleteModuleFiles, bool restartThread)
         juce::Logger::writeToLog ("Deleting all module files!");
         const juce::ScopedLock sl (catalog->lock);
 
-        // The module folder only: the folder above it holds the presets, settings and cabinets.
-        const auto folder = catalog->moduleFolder;
-        folder.deleteRecursively();
-        folder.createDirectory();
-
+        // Only the files the catalog installed: the user's own files and folders beside them stay.
         for (auto& item : catalog->items)
-            if (item.productType == "modules" && juce::File::isAbsolutePath (item.filePath)
-                && juce::File (item.filePath).isAChildOf (folder))
+        {
+            if (item.productType != "modules" || ! namesModuleFileOf (catalog->moduleFolder, item.filePath))
+                continue;
+
+            // A link is the user's own: the installer only writes plain files.
+            const juce::File file (item.filePath);
+
+            if (file.existsAsFile() && ! file.isSymbolicLink() && ! file.deleteFile())
+                juce::Logger::writeToLog ("Could not delete module file " + item.filePath);
+
+            // Gone, the product reads as missing and downloads again.
+            if (! file.exists())
                 item.filePath = {};
+        }
 
         juce::Logger::writeToLog ("Done deleting all module files!");
     }

@@ -963,29 +963,108 @@ TEST_F (PresetFolderPage, DeleteModuleFilesAsksAndDeletesOnlyInstalledModuleFile
 {
     auto& catalog = *ZephrinWeb::getInstance()->catalog;
     const juce::File modules (catalog.GetLocalProductFolder ("Modules", false));
-    const auto moduleFile = modules.getChildFile ("com.maker.Osc.module");
-    ASSERT_TRUE (moduleFile.create().wasOk());
+    const auto base = modules.getParentDirectory();
+    const juce::File installedFiles[] { modules.getChildFile ("com.maker.Osc.module"), modules.getChildFile ("com.maker.Filter.module") };
+
+    // The user's own: a module file the catalog does not list, and a folder of their own with a file.
+    const auto unlisted = modules.getChildFile ("com.user.Mine.module");
+    const auto userFolder = modules.getChildFile ("Mine");
+    const auto inUserFolder = userFolder.getChildFile ("com.maker.Osc.module");
+    const auto emptyFolder = modules.getChildFile ("Old.module");
+    const auto besideModules = base.getChildFile ("outside.module");
+    const auto link = modules.getChildFile ("link.module");
+    const auto presetsOwnFile = modules.getChildFile ("com.user.Other.module");
+
+    for (auto& f : installedFiles)
+        ASSERT_TRUE (f.replaceWithText ("installed"));
+
+    for (auto& f : { unlisted, inUserFolder, besideModules, presetsOwnFile })
+        ASSERT_TRUE (f.getParentDirectory().createDirectory() && f.replaceWithText ("mine"));
+
+    ASSERT_TRUE (emptyFolder.createDirectory());
+    ASSERT_TRUE (besideModules.createSymbolicLink (link, true));
     const auto settingsFile = prefs->appProperties->getUserSettings()->getFile();
     ASSERT_TRUE (settingsFile.existsAsFile() || prefs->appProperties->getUserSettings()->save());
 
-    TCatItem installed;
-    installed.productID = "11";
-    installed.productType = "modules";
-    installed.filePath = moduleFile.getFullPathName();
-    TCatItem hostile = installed;
-    hostile.productID = "12";
-    hostile.filePath = preset.getFullPathName();  // a catalog entry naming a file outside the modules
-    catalog.items.add (installed);
-    catalog.items.add (hostile);
+    auto item = [] (const juce::String& id, const juce::String& type, const juce::String& path)
+    {
+        TCatItem i;
+        i.productID = id;
+        i.name = "P" + id;
+        i.productType = type;
+        i.bOwnedByUser = true;
+        i.revisionNumber = i.compatibleBuild = 3;
+        i.filePath = path;
+        return i;
+    };
+
+    for (int i = 0; i < (int) std::size (installedFiles); ++i)
+        catalog.InsertItem (item (juce::String (11 + i), "modules", installedFiles[i].getFullPathName()));
+
+    // Catalog entries are outside input: none of these may lead the deletion anywhere.
+    struct Hostile { const char* why; juce::String type, path; juce::File kept; };
+    const Hostile hostile[] {
+        { "a file outside the module folder", "modules", preset.getFullPathName(), preset },
+        { "a file in the user's sub-folder", "modules", inUserFolder.getFullPathName(), inUserFolder },
+        { "the user's sub-folder", "modules", userFolder.getFullPathName(), inUserFolder },
+        { "an empty folder named like a module", "modules", emptyFolder.getFullPathName(), emptyFolder },
+        { "a module file beside the module folder", "modules", besideModules.getFullPathName(), besideModules },
+        { "a way out through ..", "modules", modules.getFullPathName() + "/../outside.module", besideModules },
+        { "a link to a file outside", "modules", link.getFullPathName(), besideModules },
+        { "a relative path", "modules", "com.user.Mine.module", unlisted },
+        { "a preset pack's file", "presets", presetsOwnFile.getFullPathName(), presetsOwnFile },
+    };
+
+    for (int i = 0; i < (int) std::size (hostile); ++i)
+        catalog.InsertItem (item (juce::String (20 + i), hostile[i].type, hostile[i].path));
 
     click (page->deleteModulesButton);
     ASSERT_TRUE (told (DEL_MODULE_FILES_DIALOG_ID));
     EXPECT_EQ (ui->messageDialog->getIconType(), SafeMsgDialog::QuestionIcon);
-    EXPECT_TRUE (moduleFile.existsAsFile()) << "nothing goes before the answer";
+    EXPECT_TRUE (installedFiles[0].existsAsFile()) << "nothing goes before the answer";
 
     answer (*ui->messageDialog, SafeMsgDialog::YesButton);
-    EXPECT_FALSE (moduleFile.exists());
+
+    juce::MemoryBlock catalogFile;
+    ASSERT_TRUE (juce::File (catalog.GetProductCatalogCacheFile (false)).loadFileAsData (catalogFile));
+
+    const auto catalogFileNames = [&catalogFile] (const juce::File& f)
+    {
+        const auto path = f.getFullPathName().toStdString();
+        const auto* bytes = static_cast<const char*> (catalogFile.getData());
+        return std::search (bytes, bytes + catalogFile.getSize(), path.begin(), path.end()) != bytes + catalogFile.getSize();
+    };
+
+    ASSERT_TRUE (catalogFileNames (preset)) << "the catalog file keeps the paths of what stayed";
+
+    for (int i = 0; i < (int) std::size (installedFiles); ++i)
+    {
+        const auto& f = installedFiles[i];
+        TCatItem stored;
+        ASSERT_GE (catalog.GetItemByID (juce::String (11 + i), stored), 0);
+        EXPECT_FALSE (f.exists()) << f.getFileName();
+        EXPECT_EQ (stored.filePath, "") << f.getFileName();
+        EXPECT_TRUE (catalog.NeedsToDownload (stored, true, false)) << f.getFileName() << ": the product reads as missing";
+        EXPECT_FALSE (catalogFileNames (f)) << f.getFileName() << ": the catalog file is written after the deletion";
+    }
+
+    EXPECT_EQ (unlisted.loadFileAsString(), "mine");
+    EXPECT_TRUE (userFolder.isDirectory());
+
+    for (int i = 0; i < (int) std::size (hostile); ++i)
+    {
+        const auto& c = hostile[i];
+        EXPECT_TRUE (c.kept.exists()) << c.why;
+        TCatItem stored;
+        catalog.GetItemByID (juce::String (20 + i), stored);
+        EXPECT_EQ (stored.filePath, c.path) << c.why << ": the catalog still names what it kept";
+    }
+
+    EXPECT_EQ (inUserFolder.loadFileAsString(), "mine");
+    EXPECT_EQ (besideModules.loadFileAsString(), "mine");
+    EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_TRUE (preset.existsAsFile());
     EXPECT_TRUE (settingsFile.existsAsFile());
     EXPECT_TRUE (defaultFolder().isDirectory());
+    EXPECT_TRUE (modules.isDirectory());
 }
