@@ -242,18 +242,24 @@ struct Mp3Walk
         while (at < searchEnd && peek.read (at, bytes, 4) && ! parseMp3Header (juce::ByteOrder::bigEndianInt (bytes), frame))
             ++at;
 
-        for (bool first = true; peek.read (at, bytes, 4) && parseMp3Header (juce::ByteOrder::bigEndianInt (bytes), frame); first = false)
+        int frames = 0;
+
+        for (; peek.read (at, bytes, 4) && parseMp3Header (juce::ByteOrder::bigEndianInt (bytes), frame); ++frames)
         {
             if (at + frame.bytes > peek.size)
                 break;
 
             misread = misread || frame.samples != 1152;
 
-            if (! (first && isTagFrame (peek, at, frame)))
+            if (! (frames == 0 && isTagFrame (peek, at, frame)))
                 samples += frame.samples;
 
             at += frame.bytes;
         }
+
+        // A lone header-like pattern in other data is no MP3: the decoder would play it as noise.
+        if (frames < 2)
+            samples = 0;
     }
 
     static bool isTagFrame (StreamPeek& peek, juce::int64 at, const Mp3Frame& frame)
