@@ -7,6 +7,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "media/MemoryPositionableSource.h"
+#include "media/SoundReaders.h"
 #include "media/ZephSoundManager.h"
 #include "ui/foundation/ResourceManager.h"
 #include "widgets/ModulePanel.h"
@@ -18,21 +19,6 @@
 namespace
 {
 constexpr double moduleSampleRate = 48000.0;
-
-// Outside data: the converter's buffers are sized by the header's channels times its rate over the
-// module's, so a header past any real recording's could ask for gigabytes.
-constexpr double maxDataSampleRate = 768000.0;
-constexpr unsigned int maxDataChannels = 64;
-
-std::unique_ptr<juce::AudioFormatReader> playableOnly (std::unique_ptr<juce::AudioFormatReader> reader)
-{
-    if (reader != nullptr
-        && (reader->numChannels == 0 || reader->numChannels > maxDataChannels
-            || ! (reader->sampleRate > 0.0 && reader->sampleRate <= maxDataSampleRate)))
-        return {};
-
-    return reader;
-}
 constexpr int endWatchIntervalMs = 40;
 
 jint toJavaInt (juce::int64 count)
@@ -67,6 +53,20 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FloatElements)
 };
+
+/** Decoded samples within full scale: a decoder fed a damaged file can give samples far past it.
+    Sample arrays from the module are its own. */
+void clipDecoded (const juce::AudioSourceChannelInfo& info, bool decoded)
+{
+    if (! decoded)
+        return;
+
+    for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
+    {
+        auto* samples = info.buffer->getWritePointer (channel, info.startSample);
+        juce::FloatVectorOperations::clip (samples, samples, -1.0f, 1.0f, info.numSamples);
+    }
+}
 
 jsize lengthOf (JNIEnv* env, jarray array)
 {
@@ -154,7 +154,7 @@ void ZephrinSound::CleanUp()
 bool ZephrinSound::CreateReaderForFile (const juce::File& file)
 {
     auto* manager = getSoundManager();
-    auto made = playableOnly (std::unique_ptr<juce::AudioFormatReader> (manager != nullptr ? manager->formatManager.createReaderFor (file) : nullptr));
+    auto made = manager != nullptr ? SoundReaders::forFile (manager->formatManager, file) : nullptr;
 
     const juce::ScopedLock data (dataLock);
     reader = std::move (made);
@@ -164,29 +164,12 @@ bool ZephrinSound::CreateReaderForFile (const juce::File& file)
 std::unique_ptr<juce::AudioFormatReader> ZephrinSound::readerForStream (std::unique_ptr<juce::MemoryInputStream> stream)
 {
     auto* manager = getSoundManager();
-
-    if (stream == nullptr || manager == nullptr)
-        return {};
-
-    const auto start = stream->getPosition();
-
-    for (auto* format : manager->formatManager)
-    {
-        if (auto* made = format->createReaderFor (stream.get(), false))
-        {
-            stream.release();   // the reader owns it now
-            return std::unique_ptr<juce::AudioFormatReader> (made);
-        }
-
-        stream->setPosition (start);
-    }
-
-    return {};
+    return manager != nullptr ? SoundReaders::forStream (manager->formatManager, std::move (stream)) : nullptr;
 }
 
 bool ZephrinSound::CreateReaderForStream (std::unique_ptr<juce::MemoryInputStream>& stream)
 {
-    auto made = playableOnly (readerForStream (std::move (stream)));
+    auto made = readerForStream (std::move (stream));
 
     const juce::ScopedLock data (dataLock);
     reader = std::move (made);
@@ -330,6 +313,7 @@ void ZephrinSound::pull (const juce::AudioSourceChannelInfo& info)
         if (source != nullptr)
             source->getNextAudioBlock (info);
 
+        clipDecoded (info, reader != nullptr);
         return;
     }
 
@@ -344,6 +328,8 @@ void ZephrinSound::pull (const juce::AudioSourceChannelInfo& info)
     if (written > 0)
         for (int channel = written; channel < info.buffer->getNumChannels(); ++channel)
             info.buffer->copyFrom (channel, info.startSample, *info.buffer, written - 1, info.startSample, info.numSamples);
+
+    clipDecoded (info, reader != nullptr);
 }
 
 //==============================================================================

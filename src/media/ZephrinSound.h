@@ -50,11 +50,12 @@ public:
     // Audio thread (under the mixer's lock): silence when a Java thread holds the data.
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    /** Makes the reader over the stream, trying each format of the sound manager; the sound
-        takes the stream over in every case. */
+    /** Makes the reader over the stream, trying each format of the sound manager on the content;
+        the sound takes the stream over in every case. */
     virtual bool CreateReaderForStream (std::unique_ptr<juce::MemoryInputStream>& stream);
 
-    /** Makes the reader with the sound manager's formats; false without a manager. */
+    /** Makes the reader with the sound manager's formats, tried on the content as for a stream;
+        false without a manager. */
     virtual bool CreateReaderForFile (const juce::File& file);
 
     /** Stops the sound and drops its data. */
@@ -143,8 +144,8 @@ protected:
     /** A source count as the module sees it: in output samples while resampling. */
     juce::int64 toOutputSamples (juce::int64 count) const;
 
-    /** A reader over the stream from the first of the sound manager's formats that takes it;
-        the reader owns the stream, which is deleted when none does. */
+    /** A reader over the stream from the first of the sound manager's formats that takes it
+        (SoundReaders); the reader owns the stream, which is deleted when none does. */
     std::unique_ptr<juce::AudioFormatReader> readerForStream (std::unique_ptr<juce::MemoryInputStream> stream);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/ExitThread.h"
 #include "core/ZephrinConstants.h"
+#include "media/SoundReaders.h"
 #include "media/ZephSoundManager.h"
 #include "widgets/WidgetNativeArgs.h"
 #include "widgets/WidgetNativeFrame.h"
@@ -199,7 +200,7 @@ bool ZephrinSoundView::CreateReaderForFile (const juce::File& file)
     }
 
     auto* manager = getSoundManager();
-    std::unique_ptr<juce::AudioFormatReader> thumbReader (manager != nullptr ? manager->formatManager.createReaderFor (file) : nullptr);
+    auto thumbReader = manager != nullptr ? SoundReaders::forFile (manager->formatManager, file) : nullptr;
     installThumbnail (makeThumbnail (rate), std::move (thumbReader), HashOfFile (file), loadWatchIntervalMs);
     return true;
 }

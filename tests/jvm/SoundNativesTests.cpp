@@ -9,6 +9,7 @@
 #include "support/SoundFiles.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -261,15 +262,36 @@ TEST_F (SoundNatives, EveryFormatLoadsFromFileAndFromBytesAndBadDataEmptiesTheSo
         auto [twin, sound] = makeSound();
         const auto file = SoundFiles::write (soundFile ("tone." + format), format, 2, 44100.0, 4410,
                                              [] (int c, int i) { return 0.5f * std::sin ((float) i * 0.1f) * (c == 0 ? 1.0f : -1.0f); });
+        // The samples read back as written: exactly in float WAV, within 16-bit steps in AIFF and
+        // FLAC, within the encoder's error in Ogg.
+        const float tolerance = format == "wav" ? 0.0f : (format == "ogg" ? 0.05f : 2.0f / 32768.0f);
+        const auto expectWritten = [&]
+        {
+            auto left = floats (4410);
+            auto right = floats (4410);
+            ASSERT_EQ (read (twin, 4410, left.get(), right.get()), 4410);
+            const auto l = elements (left.get());
+            const auto r = elements (right.get());
+
+            for (int i = 0; i < 4410; ++i)
+            {
+                const auto v = 0.5f * std::sin ((float) i * 0.1f);
+                ASSERT_NEAR (l[(size_t) i], v, tolerance) << "left sample " << i;
+                ASSERT_NEAR (r[(size_t) i], -v, tolerance) << "right sample " << i;
+            }
+        };
+
         ASSERT_TRUE (loadFile (twin, file));
         resample (twin, false);
         EXPECT_EQ (numSamples (twin), 4410);
         EXPECT_TRUE (call<jboolean> (twin, "IsStereo", "()Z"));
+        expectWritten();
 
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
         ASSERT_TRUE (loadBytes (twin, bytes));
         EXPECT_EQ (numSamples (twin), 4410);
+        expectWritten();
 
         // Cut to half: a clear answer, or a sound that reads (the length may be a guess), never a crash.
         juce::MemoryBlock half (bytes.getData(), bytes.getSize() / 2);
@@ -322,14 +344,18 @@ TEST_F (SoundNatives, AWavHeaderClaimingAHugeLengthReadsOnlyWhatIsThere)
     ASSERT_TRUE (patched);
 
     auto [twin, sound] = makeSound();
-
-    if (! loadBytes (twin, bytes))
-        return;   // refused clearly
+    ASSERT_TRUE (loadBytes (twin, bytes)) << "the 64 frames there are a sound";
 
     resample (twin, false);
+    EXPECT_EQ (numSamples (twin), 64);
     auto left = floats (512);
-    EXPECT_LE (read (twin, 512, left.get(), nullptr), 512);
-    EXPECT_FLOAT_EQ (elements (left.get())[10], SoundFiles::ramp (0, 10));
+    ASSERT_EQ (read (twin, 512, left.get(), nullptr), 64);
+    const auto samples = elements (left.get());
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_FLOAT_EQ (samples[(size_t) i], SoundFiles::ramp (0, i)) << "sample " << i;
+
+    EXPECT_EQ (read (twin, 512, left.get(), nullptr), 0) << "nothing after what is there";
 }
 
 // A header's channels and rate size the converter's buffers before a sample is read: the fuzzer's

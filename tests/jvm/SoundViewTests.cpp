@@ -6,6 +6,7 @@
 #include "support/TestFolders.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -326,4 +327,35 @@ TEST_F (SoundViewTest, APlayedViewReportsItsEndOnceAfterTheSoundRanOut)
     EXPECT_EQ (messages.stopped, 1);
     EXPECT_EQ (intField (twin, "stops"), 1);
     view->removeActionListener (&messages);
+}
+
+TEST_F (SoundViewTest, AHeaderClaimingAHugeLengthDrawsWhatIsThereAndFinishes)
+{
+    // A second of tone whose data chunk claims 4 GB: about 10^9 frames of 32-bit mono.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (toneFile().loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    size_t chunk = 12;
+
+    while (chunk + 8 <= bytes.getSize() && std::memcmp (data + chunk, "data", 4) != 0)
+        ++chunk;
+
+    ASSERT_LT (chunk + 8, bytes.getSize());
+    const auto claimed = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0xfffffff0u);
+    std::memcpy (data + chunk + 4, &claimed, 4);
+
+    const auto file = soundFile ("claims.wav");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto [fileTwin, fromFile] = makeView();
+    ASSERT_TRUE (loadFile (fileTwin, file));
+    ASSERT_TRUE (waitForWaveform (*fromFile)) << "the waveform of what is there is done";
+    EXPECT_NEAR (fromFile->thumbnail->getTotalLength(), 1.0, 0.01);
+    EXPECT_EQ (numSamples (fileTwin), 48000);
+
+    auto [bytesTwin, fromBytes] = makeView();
+    ASSERT_TRUE (loadBytes (bytesTwin, bytes));
+    ASSERT_TRUE (waitForWaveform (*fromBytes));
+    EXPECT_NEAR (fromBytes->thumbnail->getTotalLength(), 1.0, 0.01);
+    EXPECT_EQ (numSamples (bytesTwin), 48000);
 }
