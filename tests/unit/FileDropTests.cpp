@@ -63,11 +63,11 @@ protected:
         for (const auto& entry : entries)
             contents.emplace_back (entry, presetBytes (entry));
 
-        return zipFile (fileName, contents);
+        return zipOf (fileName, contents);
     }
 
     /** A zip of the given entry names and contents. */
-    juce::File zipFile (const juce::String& fileName, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+    juce::File zipOf (const juce::String& fileName, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
     {
         juce::ZipFile::Builder builder;
 
@@ -259,7 +259,7 @@ TEST_F (FileDrops, AnImportThatFindsNothingUsableIsToldAndLeavesNoCollection)
         SCOPED_TRACE (c.what);
         const int passes = db.PassesFinished();
 
-        drop ({ zipFile ("Broken.zip", c.entries).getFullPathName() });
+        drop ({ zipOf ("Broken.zip", c.entries).getFullPathName() });
         ASSERT_TRUE (shown().startsWith ("importPresetName: ")) << shown();
         answer (SafeMsgDialog::OKButton, "Broken");
 
