@@ -4,6 +4,7 @@
 #include "core/ZephrinObjects.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
+#include "presets/SavePresetWindow.h"
 #include "rack/CabinetMgr.h"
 #include "rack/CabinetMgrViewport.h"
 #include "store/Catalog.h"
@@ -326,9 +327,17 @@ bool ZephrinInterface::OnLoadFile (juce::String path)
     presets->ClearPreset();
     const bool loaded = presets->LoadPreset (path, true, false);
 
-    // A preset from outside the preset folders is offered a place in the library.
+    // A preset from outside the preset folders is offered a place in the library, as the kind it
+    // is: the dialog would otherwise offer the kind of the last save.
     if (loaded && ! path.containsIgnoreCase (presetRoot()) && ! path.containsIgnoreCase (PresetDB::GetFactoryPresetFolder()))
+    {
+        const auto type = presets->loadedPreset.presetType;
+
+        if (presets->saveWindow != nullptr && (type == TPresetType::effect || type == TPresetType::instrument))
+            presets->saveWindow->presetToSave.presetType = type;
+
         OpenSaveDialog();
+    }
 
     return loaded;
 }

@@ -1,6 +1,7 @@
 #include "presets/PresetDB.h"
 
 #include "core/ZephrinConstants.h"
+#include "presets/PresetManager.h"
 
 #include <cstring>
 
@@ -98,8 +99,10 @@ bool passesThroughLink (const juce::File& target, const juce::File& file)
 
 /** Writes one checked entry to a file inside the target through a temporary file beside it, so a
     failure keeps the file it would have replaced. The inflated bytes are counted as they come:
-    an entry that gives more than its declared size, or less, fails. */
-bool extractEntry (juce::ZipFile& archive, const CheckedEntry& entry, const juce::File& target, const juce::File& file)
+    an entry that gives more than its declared size, or less, fails; so does one that must be a
+    preset and does not read as one. */
+bool extractEntry (juce::ZipFile& archive, const CheckedEntry& entry, const juce::File& target, const juce::File& file,
+                   bool mustBePreset = false)
 {
     if (! file.isAChildOf (target) || passesThroughLink (target, file) || file.isDirectory()
         || ! file.getParentDirectory().createDirectory() || passesThroughLink (target, file))
@@ -140,7 +143,8 @@ bool extractEntry (juce::ZipFile& archive, const CheckedEntry& entry, const juce
             return false;
     }
 
-    return written == entry.size && temp.overwriteTargetFileWithTemporary();
+    return written == entry.size && (! mustBePreset || PresetManager::ReadsAsPreset (temp.getFile().getFullPathName()))
+        && temp.overwriteTargetFileWithTemporary();
 }
 
 /** Whether two files hold the same bytes. */
@@ -284,6 +288,7 @@ bool PresetDB::importUserCollection (juce::ZipFile& archive, const juce::Array<A
     const juce::File target (GetRootFolder() + folderName);
     target.createDirectory();
     int written = 0;
+    juce::Array<juce::File> madeFolders;
 
     for (const auto& entry : entries)
     {
@@ -295,9 +300,23 @@ bool PresetDB::importUserCollection (juce::ZipFile& archive, const juce::Array<A
         if (hasCollectionFolder)
             file = target.getChildFile (file.getParentDirectory().getFileName()).getChildFile (file.getFileName());
 
-        if (extractEntry (archive, entry, target, file))
+        // Only a preset in a category folder is ever listed.
+        const auto category = file.getParentDirectory();
+
+        if (category.getParentDirectory() != target)
+            continue;
+
+        if (! category.exists())
+            madeFolders.addIfNotAlreadyThere (category);
+
+        if (extractEntry (archive, entry, target, file, true))
             ++written;
     }
+
+    // A category folder made for entries that were all unusable goes again.
+    for (const auto& folder : madeFolders)
+        if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            folder.deleteFile();
 
     if (written == 0)
     {

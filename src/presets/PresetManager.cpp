@@ -20,6 +20,7 @@
 #include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
 #include "store/Catalog.h"
+#include "store/ZephrinWeb.h"
 
 #include <iostream>
 
@@ -474,7 +475,12 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
     }
 
     if (written)
+    {
         juce::Logger::writeToLog ("Saved preset " + record.location);
+
+        // The status strip of every window listens to the web client and tells the user.
+        ZephrinWeb::getInstance()->sendActionMessage (ZM_SAVED_PRESET);
+    }
     else
         juce::Logger::writeToLog ("Could not write the preset file " + record.location);
 

@@ -2,6 +2,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "presets/SavePresetWindow.h"
+#include "store/WebStatusNoticeWindow.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateScreen.h"
 
@@ -129,6 +130,59 @@ protected:
     XTestDisplay x;
     SavePresetWindow* window = nullptr;
 };
+
+/** What the status strip looked like when it took its place in the interface: it leaves a second
+    later, which a loaded machine could let pass unseen between two looks. */
+struct StripWatch : public juce::ComponentListener
+{
+    StripWatch (WebStatusNoticeWindow& s, juce::Component& p) : strip (s), parent (p)  { strip.addComponentListener (this); }
+    ~StripWatch() override  { strip.removeComponentListener (this); }
+
+    void componentParentHierarchyChanged (juce::Component&) override        { look(); }
+    void componentMovedOrResized (juce::Component&, bool, bool) override   { look(); }
+
+    void look()
+    {
+        if (seen || strip.getParentComponent() != &parent || strip.getBounds().isEmpty() || ! strip.isShowing())
+            return;
+
+        seen = true;
+        text = strip.GetDisplayText();
+        bounds = strip.getBounds();
+        picture = strip.createComponentSnapshot (strip.getLocalBounds());
+    }
+
+    WebStatusNoticeWindow& strip;
+    juce::Component& parent;
+    bool seen = false;
+    juce::String text;
+    juce::Rectangle<int> bounds;
+    juce::Image picture;
+};
+
+/** The strip's look with the given words: its dark ground and the words in yellow at its left. */
+juce::Image stripWith (const juce::String& words, juce::Rectangle<int> size)
+{
+    juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff141414));
+    g.setColour (juce::Colour (0xffffff00));
+    g.drawText (words, 5, 0, size.getWidth() - 5, size.getHeight(), juce::Justification::centredLeft, true);
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
 }
 
 //==============================================================================
@@ -209,4 +263,28 @@ TEST_F (SavePresetKeys, ReturnSavesOnlyWithACategoryAndAName)
         window->buttonClicked (&window->cancelButton);
         ASSERT_FALSE (window->IsShowing());
     }
+}
+
+TEST_F (SavePresetKeys, ASaveThroughTheDialogShowsSavedOnTheStatusStrip)
+{
+    ASSERT_NE (ui->webStatusWindow, nullptr);
+    ASSERT_NO_FATAL_FAILURE (load ("Bass", "Round"));
+
+    open ([this] { return nameHasFocus(); });
+    type ("Round 3");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window->nameEditor.getText() == "Round 3"; }, 20000));
+    StripWatch watch (*ui->webStatusWindow, *ui);
+    tap (XK_Return);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return userFile ("Mine", "Bass", "Round 3").existsAsFile() && ! window->IsShowing(); }, 20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return watch.seen; }, 20000)) << "the status strip never showed";
+
+    EXPECT_EQ (watch.text, "Saved");
+    EXPECT_EQ (watch.bounds, juce::Rectangle<int> (0, ui->getHeight() - WebStatusNoticeWindow::kHeight, ui->getWidth(), WebStatusNoticeWindow::kHeight))
+        << "along the interface's bottom edge";
+    EXPECT_TRUE (samePixels (watch.picture, stripWith ("Saved", watch.bounds))) << "the strip reads \"Saved\"";
+    EXPECT_FALSE (samePixels (watch.picture, stripWith ({}, watch.bounds)));
+
+    // It leaves again, and the rack has its room back.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ui->webStatusWindow->getParentComponent() == nullptr; }, 20000));
 }

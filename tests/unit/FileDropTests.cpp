@@ -16,12 +16,16 @@
 
 namespace
 {
-/** The bytes of an empty patch as a preset file holds it. */
-juce::MemoryBlock presetBytes (const juce::String& name)
+/** The bytes of an empty patch as a preset file holds it; type 0 writes no type. */
+juce::MemoryBlock presetBytes (const juce::String& name, int type = 0)
 {
     juce::ValueTree tree ("main");
     tree.setProperty ("preset_File_Version", 1, nullptr);
     tree.setProperty ("presetName", name, nullptr);
+
+    if (type != 0)
+        tree.setProperty ("presetType", type, nullptr);
+
     tree.appendChild (juce::ValueTree ("cabinets"), nullptr);
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
@@ -51,13 +55,24 @@ protected:
         RackTest::TearDown();
     }
 
-    /** A zip made by JUCE's archiver, written into the temporary home. */
+    /** A zip of preset files made by JUCE's archiver, written into the temporary home. */
     juce::File zipFile (const juce::String& fileName, const juce::StringArray& entries)
+    {
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> contents;
+
+        for (const auto& entry : entries)
+            contents.emplace_back (entry, presetBytes (entry));
+
+        return zipOf (fileName, contents);
+    }
+
+    /** A zip of the given entry names and contents. */
+    juce::File zipOf (const juce::String& fileName, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
     {
         juce::ZipFile::Builder builder;
 
-        for (const auto& entry : entries)
-            builder.addEntry (new juce::MemoryInputStream (presetBytes (entry), true), 9, entry, juce::Time::getCurrentTime());
+        for (const auto& [entry, bytes] : entries)
+            builder.addEntry (new juce::MemoryInputStream (bytes, true), 9, entry, juce::Time::getCurrentTime());
 
         const auto file = home().getChildFile ("drops").getChildFile (fileName);
         file.getParentDirectory().createDirectory();
@@ -67,11 +82,11 @@ protected:
         return file;
     }
 
-    juce::File presetFile (const juce::File& folder, const juce::String& name)
+    juce::File presetFile (const juce::File& folder, const juce::String& name, int type = 0)
     {
         const auto file = folder.getChildFile (name + ".zephrinpreset");
         file.getParentDirectory().createDirectory();
-        const auto bytes = presetBytes (name);
+        const auto bytes = presetBytes (name, type);
         EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         return file;
     }
@@ -207,6 +222,100 @@ TEST_F (FileDrops, ImportingTakesTheLegalNameAndAFailedImportIsTold)
     EXPECT_EQ (shown(), "errorImporting: There was a problem importing the presets from the zip file. Ensure they are in the correct folder structure!");
     EXPECT_EQ (ui->messageDialog->getIconType(), SafeMsgDialog::WarningIcon);
     EXPECT_EQ (presets->CurrentCollection(), "MyDrums");
+}
+
+TEST_F (FileDrops, AnImportThatFindsNothingUsableIsToldAndLeavesNoCollection)
+{
+    auto& db = *PresetManager::presetDB;
+    const juce::File root (db.GetRootFolder());
+    const auto good = presetBytes ("Good");
+    juce::MemoryBlock text;
+    text.append ("no tree", 7);
+
+    juce::ValueTree noPatch ("main");
+    noPatch.setProperty ("presetName", "No Patch", nullptr);
+    juce::MemoryOutputStream noPatchBytes;
+    noPatch.writeToStream (noPatchBytes);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> entries;
+    };
+
+    // Each archive passes the check of its first preset entry, so the name is asked for.
+    const Case cases[] = {
+        { "a preset file that holds no tree", { { "Bass/A.zephrinpreset", text } } },
+        { "an empty preset file", { { "Bass/A.zephrinpreset", {} } } },
+        { "a tree without cabinets", { { "Bass/A.zephrinpreset", noPatchBytes.getMemoryBlock() } } },
+        { "presets outside any category folder", { { "Bass/A.zephrinpreset.bak", good }, { "B.zephrinpreset", good } } },
+        { "presets deeper than a category", { { "Bass/A.zephrinpreset.bak", good }, { "Bass/Sub/B.zephrinpreset", good } } },
+    };
+
+    const auto shownCollection = presets->CurrentCollection();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int passes = db.PassesFinished();
+
+        drop ({ zipOf ("Broken.zip", c.entries).getFullPathName() });
+        ASSERT_TRUE (shown().startsWith ("importPresetName: ")) << shown();
+        answer (SafeMsgDialog::OKButton, "Broken");
+
+        EXPECT_EQ (shown(), "errorImporting: There was a problem importing the presets from the zip file. Ensure they are in the correct folder structure!");
+        EXPECT_EQ (presets->CurrentCollection(), shownCollection) << "the browser stays where it was";
+
+        // The scan after the import finds nothing to make a collection of, and writes no index.
+        if (db.scannerStarted)
+            db.RequestRescan();
+        else
+            db.StartScanner();
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return db.PassesFinished() > passes && ! db.IsScanning(); }, 120000));
+        EXPECT_FALSE (root.getChildFile ("Broken").exists());
+        EXPECT_FALSE (root.getChildFile ("Broken.presetdb").exists());
+        EXPECT_LT (db.GetCollectionByName ("Broken"), 0);
+
+        answer (SafeMsgDialog::OKButton);
+        EXPECT_EQ (shown(), "");
+    }
+}
+
+TEST_F (FileDrops, ADroppedPresetIsOfferedForSavingAsItsOwnType)
+{
+    const auto elsewhere = home().getChildFile ("elsewhere");
+
+    struct Case
+    {
+        const char* what;
+        int fileType;           // 0: the file names no type
+        TPresetType lastSaved;  // the type the dialog kept from its last save
+        bool effect;            // the dialog offers the effect type
+    };
+
+    const Case cases[] = {
+        { "an effect preset after an instrument save", 1, TPresetType::instrument, true },
+        { "an instrument preset after an effect save", 2, TPresetType::effect, false },
+        { "a preset without a type keeps the last one", 0, TPresetType::effect, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& save = *presets->saveWindow;
+        save.presetToSave.presetType = c.lastSaved;
+        presets->ClearPreset();
+        ui->bDirty = false;
+
+        drop ({ presetFile (elsewhere, juce::String ("Dropped ") + juce::String (c.fileType), c.fileType).getFullPathName() });
+        ASSERT_TRUE (save.dialog != nullptr && save.dialog->isShown()) << "the dialog offers the dropped preset a place";
+        EXPECT_EQ (save.effectToggle.getToggleState(), c.effect);
+        EXPECT_EQ (save.instrumentToggle.getToggleState(), ! c.effect);
+
+        save.dialog->CloseDialog();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! presets->IsLoadingPreset(); }, 60000));
+    }
 }
 
 TEST_F (FileDrops, ASecondZipDroppedWhileTheFirstIsAskedAboutWaitsAndKeepsItsOwnArchive)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/PresetDB.h"
+#include "store/ZephrinWeb.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
@@ -14,6 +15,13 @@ class PresetDatabaseTest : public TempFoldersTest
 {
 protected:
     juce::ScopedJuceInitialiser_GUI gui;
+
+    void TearDown() override
+    {
+        // A saved preset is announced on the web client, which the save makes when there is none.
+        ZephrinWeb::deleteInstance();
+        TempFoldersTest::TearDown();
+    }
 
     static juce::File userRoot()     { return PresetDB::GetDefaultPresetFolder(); }
     static juce::File factoryRoot()  { return juce::File (PresetDB::GetFactoryPresetFolder()); }
