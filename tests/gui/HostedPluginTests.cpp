@@ -1,5 +1,6 @@
 #include "gui/HostedPluginFixture.h"
 #include "support/CapturingLogger.h"
+#include "support/HostedMidiCases.h"
 #include "support/ScopedLeakCheckPause.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -165,27 +166,10 @@ TEST_F (HostedPlugin, TheHostsTempoReachesThePlugInThroughTheCopyTakenEachBlock)
 }
 
 //==============================================================================
-struct MidiCase
-{
-    const char* name;
-    std::vector<int> in;
-    std::vector<int> out;
-};
-
 TEST_F (HostedPlugin, MidiGoesInOnlyWhenSetAndComesBackWithItsPositions)
 {
     ASSERT_TRUE (host->Load (gainLv2, 0));
-    const int last = host->blockSize - 1;
-
-    const MidiCase cases[] = {
-        { "note on",                  { 0x90, 60, 100, 5 },              { 0x90, 60, 100, 5 } },
-        { "position -1",              { 0x90, 61, 100, -1 },             { 0x90, 61, 100, 0 } },
-        { "position 10^9",            { 0x80, 62, 0, 1000000000 },       { 0x80, 62, 0, last } },
-        { "program change, 2 bytes",  { 0xc0, 5, 77, 9 },                { 0xc0, 5, 0, 9 } },
-        { "five ints",                { 0x90, 63, 90, 7, 0x90 },         { 0x90, 63, 90, 7 } },
-        { "bytes above 255",          { 0x190, 0x140, 0x164, 3 },        { 0x90, 0x40, 0x64, 3 } },
-        { "no status byte",           { 0x10, 1, 2, 3 },                 {} },
-    };
+    const auto cases = hostedMidiCases (host->blockSize);
 
     for (const auto& c : cases)
     {
