@@ -2,6 +2,7 @@
 
 #include "media/DeferredPluginRelease.h"
 #include "media/Lv2Manifest.h"
+#include "media/Lv2SingleBundle.h"
 #include "media/PluginRack.h"
 
 #include <algorithm>
@@ -55,15 +56,15 @@ juce::StringArray identifiersFor (juce::AudioPluginFormat& format, const juce::S
 
     auto uris = Lv2Manifest::pluginUris (bundle);
 
-    // The format knows the bundles of the standard folders from the start; others it loads with
-    // their folder, once.
+    // The format knows the bundles of the standard folders from the start; others it loads one
+    // by one, once each: the folders around them are none of the module's business.
     juce::OwnedArray<juce::PluginDescription> known;
 
     if (! uris.isEmpty())
         format.findAllTypesForFile (known, uris[0]);
 
     if (! uris.isEmpty() && known.isEmpty())
-        format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        Lv2SingleBundle::load (format, bundle);
 
     return uris;
 }

@@ -87,6 +87,29 @@ TEST_F (HostedPlugin, PathsWithoutAPluginLeaveTheLoadedOneInPlace)
     }
 }
 
+TEST_F (HostedPlugin, AnLv2BundleOutsideTheStandardFoldersLoadsAloneAndItsSiblingsStayUnread)
+{
+    // Both bundles side by side in a folder of their own, as a user might keep them.
+    const auto folder = home().getChildFile ("plug-ins");
+    const auto gain = folder.getChildFile ("ZephrinTestGain.lv2");
+    const auto sibling = folder.getChildFile ("ZephrinTestFaults.lv2");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (juce::File (gainLv2).copyDirectoryTo (gain));
+    ASSERT_TRUE (juce::File (faultsLv2).copyDirectoryTo (sibling));
+
+    ASSERT_TRUE (host->Load (gain.getFullPathName(), 0));
+    EXPECT_EQ (host->GetName(), "Zephrin Test Gain");
+    EXPECT_TRUE (isRampTimes (block (*host), 0.5f));
+
+    EXPECT_FALSE (host->Load ("https://test-maker.example/plugins/ZephrinTestFaults", 0))
+        << "the sibling's plug-in became known without its bundle being named";
+    EXPECT_EQ (host->GetName(), "Zephrin Test Gain");
+
+    ASSERT_TRUE (host->Load (sibling.getFullPathName(), 0));
+    EXPECT_EQ (host->GetName(), "Zephrin Test Faults");
+    EXPECT_TRUE (isRampTimes (block (*host), 0.5f));
+}
+
 TEST_F (HostedPlugin, RepeatedValuesReachThePlugInOnceAndValuesThatAreNoNumbersNever)
 {
     ASSERT_TRUE (host->Load (gainVst3, 0));
