@@ -4,9 +4,9 @@
 
 #include <jni.h>
 
-/** Keeps a media object (sound, sound view, audio device) alive while Java natives run on it:
-    an object is opened when made; its destructor closes it first, which stops new calls from
-    reaching it and waits until those running have returned. Any thread. */
+/** Keeps a media object (sound, sound view, audio device, plug-in host) alive while Java natives
+    run on it: an object is opened when made; its destructor closes it first, which stops new calls
+    from reaching it and waits until those running have returned. Any thread. */
 class MediaCallGate
 {
 public:

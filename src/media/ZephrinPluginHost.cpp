@@ -1,6 +1,7 @@
 #include "media/ZephrinPluginHost.h"
 
 #include "core/ZephrinConstants.h"
+#include "media/MediaCallGate.h"
 #include "media/PluginRack.h"
 #include "ui/foundation/WaitingWindowEvents.h"
 
@@ -39,10 +40,16 @@ ZephrinPluginHost::ZephrinPluginHost (ZephrinObjects* objects)
     auto* view = host != nullptr ? host->rackComponent() : nullptr;
     topLevelComponent = view != nullptr ? view->getTopLevelComponent() : nullptr;
     msgDialog = std::make_unique<SafeMsgDialog> (this, view);
+
+    // Made now, so that the natives' threads taking weak references only read it.
+    masterReference.getSharedPointer (this);
+    MediaCallGate::Open (this);
 }
 
 ZephrinPluginHost::~ZephrinPluginHost()
 {
+    // Natives running on other threads return before any of the host goes.
+    MediaCallGate::Close (this);
     serveHostedEditorsOnThisThread();
     masterReference.clear();
     HideEditor();

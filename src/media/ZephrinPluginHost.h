@@ -81,8 +81,8 @@ public:
     void SetMidiData (const int* events, int count);
 
     /** Four ints per event of up to three bytes of the last block's output, at most maxInts. */
-    int GetMidiData (int* out, int maxInts) const;
-    int NumMidiEventsReported() const;
+    int GetMidiData (int* out, int maxInts);
+    int NumMidiEventsReported();
 
     /** Refuses sizes below 1 or above maxBlockSize. */
     void SetBufferSize (int samples);
@@ -144,6 +144,9 @@ public:
     static jint NativeGetPluginIndex (JNIEnv* env, jobject object);
     static bool NativeWasLoadCanceled (JNIEnv* env, jobject object);
 
+    /** Test seam: when set, each native that holds its host calls it on the calling thread. */
+    static std::atomic<void (*) (ZephrinPluginHost&)> nativeCallHeld;
+
     /** The standard folder of a format type (1: VST3) when the rack offers that format, else empty. */
     static juce::String PluginPathFor (juce::AudioPluginFormatManager* formats, int formatType);
 
@@ -198,8 +201,90 @@ private:
     /** Under the host lock: MIDI in, the plug-in's block, NaN out of the channels read back. */
     void processLocked (const std::array<bool, 4>& used);
 
-    /** The weak reference that the natives hold for the length of a call. */
-    static juce::WeakReference<ZephrinPluginHost> hostOf (JNIEnv* env, jobject object);
+    /** The one block path of the natives and of C++ callers: lengthOf (k) is the number of samples
+        channel k holds (0: skipped), read (k, into, n) and write (k, from, n) copy the block's n
+        samples. A channel shorter than the block refuses the whole block. */
+    template <typename LengthOf, typename Read, typename Write>
+    bool processChannels (LengthOf&& lengthOf, Read&& read, Write&& write)
+    {
+        const juce::ScopedLock lock (hostLock);
+
+        if (plugin == nullptr || hostBuffer == nullptr)
+            return false;
+
+        std::array<bool, 4> used {};
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const int length = lengthOf (k);
+            used[(size_t) k] = length > 0;
+
+            if (used[(size_t) k] && length < blockSize)
+                return false;
+        }
+
+        for (int k = 0; k < 4; ++k)
+            if (used[(size_t) k])
+                read (k, hostBuffer->getWritePointer (k), blockSize);
+
+        processLocked (used);
+
+        for (int k = 0; k < 4; ++k)
+            if (used[(size_t) k])
+                write (k, hostBuffer->getReadPointer (k), blockSize);
+
+        return false;
+    }
+
+    /** Replaces the MIDI of the next block by count ints, which read (start, n, into) copies in
+        pieces of a few groups; nothing allocates. */
+    template <typename Read>
+    void setMidiFrom (int count, Read&& read)
+    {
+        if (count < 4)
+            return;
+
+        constexpr int piece = 64;
+        int group[piece];
+        const juce::ScopedLock lock (hostLock);
+        midiBuffer.clear();
+
+        for (int start = 0; start + 4 <= count; start += piece)
+        {
+            const int n = juce::jmin (piece, (count - start) / 4 * 4);
+            read (start, n, group);
+
+            for (int i = 0; i + 3 < n; i += 4)
+            {
+                const juce::uint8 bytes[3] = { (juce::uint8) (group[i] & 0xff), (juce::uint8) (group[i + 1] & 0xff),
+                                               (juce::uint8) (group[i + 2] & 0xff) };
+                midiBuffer.addEvent (bytes, 3, juce::jlimit (0, blockSize - 1, group[i + 3]));
+            }
+        }
+
+        midiPending = true;
+    }
+
+    /** Calls take (event) with the four ints of each event of up to three bytes of the last
+        block's output, under the host lock. */
+    template <typename Take>
+    void visitMidiOut (Take&& take)
+    {
+        const juce::ScopedLock lock (hostLock);
+
+        for (const auto metadata : midiBuffer)
+        {
+            if (metadata.numBytes > 3)
+                continue;
+
+            int event[4] = { 0, 0, 0, metadata.samplePosition };
+
+            for (int b = 0; b < metadata.numBytes; ++b)
+                event[b] = metadata.data[b];
+
+            take (event);
+        }
+    }
 
     JUCE_DECLARE_NON_COPYABLE (ZephrinPluginHost)
 };

@@ -2,8 +2,10 @@
 
 #include "media/DeferredPluginRelease.h"
 #include "media/Lv2Manifest.h"
+#include "media/Lv2SingleBundle.h"
 #include "media/PluginRack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -54,15 +56,15 @@ juce::StringArray identifiersFor (juce::AudioPluginFormat& format, const juce::S
 
     auto uris = Lv2Manifest::pluginUris (bundle);
 
-    // The format knows the bundles of the standard folders from the start; others it loads with
-    // their folder, once.
+    // The format knows the bundles of the standard folders from the start; others it loads one
+    // by one, once each: the folders around them are none of the module's business.
     juce::OwnedArray<juce::PluginDescription> known;
 
     if (! uris.isEmpty())
         format.findAllTypesForFile (known, uris[0]);
 
     if (! uris.isEmpty() && known.isEmpty())
-        format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        Lv2SingleBundle::load (format, bundle);
 
     return uris;
 }
@@ -314,74 +316,36 @@ void ZephrinPluginHost::processLocked (const std::array<bool, 4>& used)
 
 bool ZephrinPluginHost::ProcessSamples (const std::array<float*, 4>& arrays)
 {
-    const juce::ScopedLock lock (hostLock);
-
-    if (plugin == nullptr || hostBuffer == nullptr)
-        return false;
-
-    std::array<bool, 4> used {};
-
-    for (int k = 0; k < 4; ++k)
-    {
-        used[(size_t) k] = arrays[(size_t) k] != nullptr;
-
-        if (used[(size_t) k])
-            hostBuffer->copyFrom (k, 0, arrays[(size_t) k], blockSize);
-    }
-
-    processLocked (used);
-
-    for (int k = 0; k < 4; ++k)
-        if (used[(size_t) k])
-            juce::FloatVectorOperations::copy (arrays[(size_t) k], hostBuffer->getReadPointer (k), blockSize);
-
-    return false;
+    return processChannels ([&arrays] (int k) { return arrays[(size_t) k] != nullptr ? maxBlockSize : 0; },
+                            [&arrays] (int k, float* into, int n) { juce::FloatVectorOperations::copy (into, arrays[(size_t) k], n); },
+                            [&arrays] (int k, const float* from, int n) { juce::FloatVectorOperations::copy (arrays[(size_t) k], from, n); });
 }
 
 void ZephrinPluginHost::SetMidiData (const int* events, int count)
 {
-    if (events == nullptr || count < 4)
-        return;
-
-    midiBuffer.clear();
-
-    for (int i = 0; i + 3 < count; i += 4)
-    {
-        const juce::uint8 bytes[3] = { (juce::uint8) (events[i] & 0xff), (juce::uint8) (events[i + 1] & 0xff),
-                                       (juce::uint8) (events[i + 2] & 0xff) };
-        const int position = juce::jlimit (0, blockSize - 1, events[i + 3]);
-        midiBuffer.addEvent (bytes, 3, position);
-    }
-
-    midiPending = true;
+    if (events != nullptr)
+        setMidiFrom (count, [events] (int start, int n, int* into) { std::copy (events + start, events + start + n, into); });
 }
 
-int ZephrinPluginHost::NumMidiEventsReported() const
+int ZephrinPluginHost::NumMidiEventsReported()
 {
     int count = 0;
-
-    for (const auto metadata : midiBuffer)
-        if (metadata.numBytes <= 3)
-            ++count;
-
+    visitMidiOut ([&count] (const int*) { ++count; });
     return count;
 }
 
-int ZephrinPluginHost::GetMidiData (int* out, int maxInts) const
+int ZephrinPluginHost::GetMidiData (int* out, int maxInts)
 {
     int written = 0;
 
-    for (const auto metadata : midiBuffer)
+    visitMidiOut ([&] (const int* event)
     {
-        if (metadata.numBytes > 3 || written + 4 > maxInts)
-            continue;
+        if (written + 4 > maxInts)
+            return;
 
-        for (int b = 0; b < 3; ++b)
-            out[written + b] = b < metadata.numBytes ? (int) metadata.data[b] : 0;
-
-        out[written + 3] = metadata.samplePosition;
+        std::copy (event, event + 4, out + written);
         written += 4;
-    }
+    });
 
     return written;
 }
@@ -446,6 +410,7 @@ float ZephrinPluginHost::GetParameterValue (int index)
 
 juce::StringArray ZephrinPluginHost::GetParameters()
 {
+    const juce::ScopedLock lock (hostLock);
     juce::StringArray names;
 
     if (plugin != nullptr)
@@ -481,24 +446,18 @@ void ZephrinPluginHost::SetState (const void* data, int size)
 
 void ZephrinPluginHost::SetProgram (int index)
 {
-    if (plugin == nullptr)
-        return;
-
-    const int count = plugin->getNumPrograms();
-    const int current = plugin->getCurrentProgram();
-
-    if (index < 0 || index >= count || index == current)
-        return;
-
     const juce::ScopedLock lock (hostLock);
 
-    if (plugin != nullptr)
-        runGuarded ([this, index] { plugin->setCurrentProgram (index); },
-                    "Warning: Hosted Plug-in threw an exception: ", "Warning: Hosted Plug-in threw an exception.");
+    if (plugin == nullptr || index < 0 || index >= plugin->getNumPrograms() || index == plugin->getCurrentProgram())
+        return;
+
+    runGuarded ([this, index] { plugin->setCurrentProgram (index); },
+                "Warning: Hosted Plug-in threw an exception: ", "Warning: Hosted Plug-in threw an exception.");
 }
 
 juce::StringArray ZephrinPluginHost::GetPrograms()
 {
+    const juce::ScopedLock lock (hostLock);
     juce::StringArray names;
 
     if (plugin != nullptr)
@@ -508,17 +467,34 @@ juce::StringArray ZephrinPluginHost::GetPrograms()
     return names;
 }
 
-int ZephrinPluginHost::GetProgram()        { return plugin != nullptr ? plugin->getCurrentProgram() : -1; }
-int ZephrinPluginHost::GetNumPrograms()    { return plugin != nullptr ? plugin->getNumPrograms() : 0; }
-juce::String ZephrinPluginHost::GetName()  { return plugin != nullptr ? plugin->getPluginDescription().descriptiveName : juce::String(); }
+int ZephrinPluginHost::GetProgram()
+{
+    const juce::ScopedLock lock (hostLock);
+    return plugin != nullptr ? plugin->getCurrentProgram() : -1;
+}
+
+int ZephrinPluginHost::GetNumPrograms()
+{
+    const juce::ScopedLock lock (hostLock);
+    return plugin != nullptr ? plugin->getNumPrograms() : 0;
+}
+
+juce::String ZephrinPluginHost::GetName()
+{
+    const juce::ScopedLock lock (hostLock);
+    return plugin != nullptr ? plugin->getPluginDescription().descriptiveName : juce::String();
+}
 
 juce::String ZephrinPluginHost::GetManufacturer()
 {
+    const juce::ScopedLock lock (hostLock);
     return plugin != nullptr ? plugin->getPluginDescription().manufacturerName : juce::String();
 }
 
 int ZephrinPluginHost::GetNumChannels (bool inputs)
 {
+    const juce::ScopedLock lock (hostLock);
+
     if (plugin == nullptr)
         return 0;
 

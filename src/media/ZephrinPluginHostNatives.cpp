@@ -3,17 +3,30 @@
 #include "core/ExitThread.h"
 #include "core/JavaHelpers.h"
 #include "core/ZephrinObjects.h"
+#include "media/MediaCallGate.h"
 #include "media/PluginRack.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/WidgetNativeArgs.h"
 #include "widgets/WidgetNativeFrame.h"
 
 #include <memory>
+#include <optional>
 
 namespace
 {
 /** Array elements are read in pieces of this many, on the stack: nothing allocates. */
 constexpr int chunk = 64;
+
+/** The host, whole for the length of a call: its deletion waits until the call returns. */
+class Hold : public MediaCallGate::Hold<ZephrinPluginHost>
+{
+public:
+    Hold (JNIEnv* env, jobject object) : MediaCallGate::Hold<ZephrinPluginHost> (env, object)
+    {
+        if (auto* seam = ZephrinPluginHost::nativeCallHeld.load(); seam != nullptr && get() != nullptr)
+            seam (*get());
+    }
+};
 
 jstring newString (JNIEnv* env, const juce::String& text)
 {
@@ -54,15 +67,31 @@ int lengthOf (JNIEnv* env, jarray array)
 
 /** Runs read (taking the live host, answering a Result) on the message thread and waits for it;
     fallback when the host is gone or the instance exits first (its message thread may be taking
-    the instance down and never come to the call). */
+    the instance down and never come to the call). The host is not held while waiting: the message
+    thread may be deleting it, and a load's modal loop may delete it there. */
 template <typename Result, typename Read>
-Result onMessageThread (juce::WeakReference<ZephrinPluginHost> host, Result fallback, Read read)
+Result onMessageThread (JNIEnv* env, jobject object, Result fallback, Read read)
 {
-    if (host == nullptr)
-        return fallback;
-
     if (WidgetNativeFrame::onMessageThread())
-        return read (*host);
+    {
+        // Deletions run on this thread too: a weak reference is enough here.
+        auto ref = ZephrinComponent::GetComponent (env, object);
+        auto* live = dynamic_cast<ZephrinPluginHost*> (ref.get());
+        return live != nullptr ? read (*live) : fallback;
+    }
+
+    juce::WeakReference<ZephrinPluginHost> host;
+    ExitThread* exitThread = nullptr;
+
+    {
+        const Hold hold (env, object);
+
+        if (! hold)
+            return fallback;
+
+        host = hold.get();
+        exitThread = hold->zephrinObjects != nullptr ? hold->zephrinObjects->exitThread : nullptr;
+    }
 
     struct Outcome
     {
@@ -72,8 +101,6 @@ Result onMessageThread (juce::WeakReference<ZephrinPluginHost> host, Result fall
 
     auto outcome = std::make_shared<Outcome>();
     outcome->value = fallback;
-    auto* objects = host->zephrinObjects;
-    auto* exitThread = objects != nullptr ? objects->exitThread : nullptr;
 
     if (! juce::MessageManager::callAsync ([host, outcome, read]() mutable
         {
@@ -92,11 +119,7 @@ Result onMessageThread (juce::WeakReference<ZephrinPluginHost> host, Result fall
 }
 }
 
-juce::WeakReference<ZephrinPluginHost> ZephrinPluginHost::hostOf (JNIEnv* env, jobject object)
-{
-    auto ref = ZephrinComponent::GetComponent (env, object);
-    return dynamic_cast<ZephrinPluginHost*> (ref.get());
-}
+std::atomic<void (*) (ZephrinPluginHost&)> ZephrinPluginHost::nativeCallHeld { nullptr };
 
 //==============================================================================
 jlong ZephrinPluginHost::CreatePluginObject (JNIEnv* env, jobject object, jlong moduleID)
@@ -113,89 +136,38 @@ jlong ZephrinPluginHost::CreatePluginObject (JNIEnv* env, jobject object, jlong 
 
 bool ZephrinPluginHost::NativeLoad (JNIEnv* env, jobject object, jstring path, jint index)
 {
-    auto host = hostOf (env, object);
-
-    if (host == nullptr || path == nullptr)
+    if (path == nullptr)
         return false;
 
     const auto text = javaStringToText (env, path);
-    return onMessageThread (host, false, [text, index] (ZephrinPluginHost& live) { return live.Load (text, (int) index); });
+    return onMessageThread (env, object, false, [text, index] (ZephrinPluginHost& live) { return live.Load (text, (int) index); });
 }
 
 bool ZephrinPluginHost::NativeProcessSamples (JNIEnv* env, jobject object, jfloatArray a0, jfloatArray a1, jfloatArray a2, jfloatArray a3)
 {
-    auto ref = hostOf (env, object);
-    auto* host = ref.get();
+    const Hold host (env, object);
 
-    if (host == nullptr)
-        return false;
-
-    const juce::ScopedLock lock (host->hostLock);
-
-    if (host->plugin == nullptr || host->hostBuffer == nullptr)
+    if (! host)
         return false;
 
     const std::array<jfloatArray, 4> arrays { a0, a1, a2, a3 };
-    std::array<bool, 4> used {};
 
-    // A short array would be read and written past its end: the whole block is refused.
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const int length = lengthOf (env, arrays[k]);
-        used[k] = length > 0;
-
-        if (used[k] && length < host->blockSize)
-            return false;
-    }
-
-    for (int k = 0; k < 4; ++k)
-        if (used[(size_t) k])
-            env->GetFloatArrayRegion (arrays[(size_t) k], 0, host->blockSize, host->hostBuffer->getWritePointer (k));
-
-    host->processLocked (used);
-
-    for (int k = 0; k < 4; ++k)
-        if (used[(size_t) k])
-            env->SetFloatArrayRegion (arrays[(size_t) k], 0, host->blockSize, host->hostBuffer->getReadPointer (k));
-
-    return false;
+    return host->processChannels ([env, &arrays] (int k) { return lengthOf (env, arrays[(size_t) k]); },
+                                  [env, &arrays] (int k, float* into, int n) { env->GetFloatArrayRegion (arrays[(size_t) k], 0, n, into); },
+                                  [env, &arrays] (int k, const float* from, int n) { env->SetFloatArrayRegion (arrays[(size_t) k], 0, n, from); });
 }
 
 void ZephrinPluginHost::NativeSetMidiData (JNIEnv* env, jobject object, jintArray events)
 {
-    auto ref = hostOf (env, object);
-    auto* host = ref.get();
-    const int length = lengthOf (env, events);
-
-    if (host == nullptr || length < 4)
-        return;
-
-    host->midiBuffer.clear();
-
-    jint group[chunk];
-
-    for (int start = 0; start + 4 <= length; start += chunk)
-    {
-        const int count = juce::jmin (chunk, (length - start) / 4 * 4);
-        env->GetIntArrayRegion (events, start, count, group);
-
-        for (int i = 0; i + 3 < count; i += 4)
-        {
-            const juce::uint8 bytes[3] = { (juce::uint8) (group[i] & 0xff), (juce::uint8) (group[i + 1] & 0xff),
-                                           (juce::uint8) (group[i + 2] & 0xff) };
-            host->midiBuffer.addEvent (bytes, 3, juce::jlimit (0, host->blockSize - 1, (int) group[i + 3]));
-        }
-    }
-
-    host->midiPending = true;
+    if (const Hold host (env, object); host)
+        host->setMidiFrom (lengthOf (env, events), [env, events] (int start, int n, int* into) { env->GetIntArrayRegion (events, start, n, into); });
 }
 
 jintArray ZephrinPluginHost::NativeGetMidiData (JNIEnv* env, jobject object)
 {
-    auto ref = hostOf (env, object);
-    auto* host = ref.get();
+    const Hold host (env, object);
 
-    if (host == nullptr)
+    if (! host)
         return nullptr;
 
     const int count = host->NumMidiEventsReported();
@@ -207,33 +179,29 @@ jintArray ZephrinPluginHost::NativeGetMidiData (JNIEnv* env, jobject object)
         return nullptr;
     }
 
+    // Events come only from this thread's blocks; a bound still keeps the writes in the array.
     int written = 0;
 
-    for (const auto metadata : host->midiBuffer)
+    host->visitMidiOut ([env, array, count, &written] (const int* event)
     {
-        if (metadata.numBytes > 3 || written >= count * 4)
-            continue;
-
-        jint event[4] = { 0, 0, 0, metadata.samplePosition };
-
-        for (int b = 0; b < metadata.numBytes; ++b)
-            event[b] = metadata.data[b];
+        if (written + 4 > count * 4)
+            return;
 
         env->SetIntArrayRegion (array, written, 4, event);
         written += 4;
-    }
+    });
 
     return array;
 }
 
 bool ZephrinPluginHost::NativeShowingEditor (JNIEnv* env, jobject object)
 {
-    return onMessageThread (hostOf (env, object), false, [] (ZephrinPluginHost& live) { return live.ShowingEditor(); });
+    return onMessageThread (env, object, false, [] (ZephrinPluginHost& live) { return live.ShowingEditor(); });
 }
 
 void ZephrinPluginHost::NativeShowEditor (JNIEnv* env, jobject object, jboolean show)
 {
-    onMessageThread (hostOf (env, object), false, [show] (ZephrinPluginHost& live)
+    onMessageThread (env, object, false, [show] (ZephrinPluginHost& live)
     {
         live.ShowEditor (show == 1);
         return true;
@@ -242,28 +210,27 @@ void ZephrinPluginHost::NativeShowEditor (JNIEnv* env, jobject object, jboolean 
 
 jint ZephrinPluginHost::NativeGetNumChannels (JNIEnv* env, jobject object, jboolean inputs)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? host->GetNumChannels (inputs == 1) : 0;
+    const Hold host (env, object);
+    return host ? host->GetNumChannels (inputs == 1) : 0;
 }
 
 jobjectArray ZephrinPluginHost::NativeGetParameters (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? newStringArray (env, host->GetParameters()) : nullptr;
+    const Hold host (env, object);
+    return host ? newStringArray (env, host->GetParameters()) : nullptr;
 }
 
 void ZephrinPluginHost::NativeSetParameterValue (JNIEnv* env, jobject object, jint index, jfloat value)
 {
-    if (auto host = hostOf (env, object))
+    if (const Hold host (env, object); host)
         host->SetParameterValue ((int) index, (float) value);
 }
 
 void ZephrinPluginHost::NativeSetParameters (JNIEnv* env, jobject object, jintArray indices, jfloatArray values)
 {
-    auto ref = hostOf (env, object);
-    auto* host = ref.get();
+    const Hold host (env, object);
 
-    if (host == nullptr)
+    if (! host)
         return;
 
     // Pairs run up to the shorter array.
@@ -284,30 +251,28 @@ void ZephrinPluginHost::NativeSetParameters (JNIEnv* env, jobject object, jintAr
 
 jfloat ZephrinPluginHost::NativeGetParameterValue (JNIEnv* env, jobject object, jint index)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? host->GetParameterValue ((int) index) : 0.0f;
+    const Hold host (env, object);
+    return host ? host->GetParameterValue ((int) index) : 0.0f;
 }
 
 void ZephrinPluginHost::NativeSetBufferSize (JNIEnv* env, jobject object, jint samples)
 {
-    if (auto host = hostOf (env, object))
+    if (const Hold host (env, object); host)
         host->SetBufferSize ((int) samples);
 }
 
 jint ZephrinPluginHost::NativeGetBufferSize (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? host->blockSize : 0;
+    const Hold host (env, object);
+    return host ? host->blockSize : 0;
 }
 
 jbyteArray ZephrinPluginHost::NativeGetState (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
+    juce::MemoryBlock state;
 
-    if (host == nullptr)
-        return nullptr;
-
-    const auto state = host->GetState();
+    if (const Hold host (env, object); host)
+        state = host->GetState();
 
     if (state.isEmpty())
         return nullptr;
@@ -326,10 +291,10 @@ jbyteArray ZephrinPluginHost::NativeGetState (JNIEnv* env, jobject object)
 
 void ZephrinPluginHost::NativeSetState (JNIEnv* env, jobject object, jbyteArray state)
 {
-    auto host = hostOf (env, object);
+    const Hold host (env, object);
     const int length = lengthOf (env, state);
 
-    if (host == nullptr || length <= 0)
+    if (! host || length <= 0)
         return;
 
     juce::MemoryBlock bytes ((size_t) length);
@@ -339,9 +304,7 @@ void ZephrinPluginHost::NativeSetState (JNIEnv* env, jobject object, jbyteArray 
 
 void ZephrinPluginHost::NativeSetEditorRect (JNIEnv* env, jobject object, jobject bounds)
 {
-    auto host = hostOf (env, object);
-
-    if (host == nullptr || bounds == nullptr)
+    if (bounds == nullptr)
         return;
 
     JniLocalRef<jclass> type (env, env->GetObjectClass (bounds));
@@ -363,7 +326,7 @@ void ZephrinPluginHost::NativeSetEditorRect (JNIEnv* env, jobject object, jobjec
 
     const juce::Rectangle<int> rect (values[0], values[1], values[2], values[3]);
 
-    onMessageThread (host, false, [rect] (ZephrinPluginHost& live)
+    onMessageThread (env, object, false, [rect] (ZephrinPluginHost& live)
     {
         live.SetEditorRect (rect);
         return true;
@@ -372,12 +335,15 @@ void ZephrinPluginHost::NativeSetEditorRect (JNIEnv* env, jobject object, jobjec
 
 jobject ZephrinPluginHost::NativeGetEditorRect (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
+    const auto found = onMessageThread (env, object, std::optional<juce::Rectangle<int>>(), [] (ZephrinPluginHost& live)
+    {
+        return std::optional<juce::Rectangle<int>> (live.GetEditorRect());
+    });
 
-    if (host == nullptr)
+    if (! found.has_value())
         return nullptr;
 
-    const auto rect = onMessageThread (host, juce::Rectangle<int>(), [] (ZephrinPluginHost& live) { return live.GetEditorRect(); });
+    const auto rect = *found;
 
     JniLocalRef<jclass> type (env, env->FindClass ("java/awt/Rectangle"));
     auto* constructor = type ? env->GetMethodID (type.get(), "<init>", "(IIII)V") : nullptr;
@@ -411,76 +377,71 @@ juce::String ZephrinPluginHost::PluginPathFor (juce::AudioPluginFormatManager* f
 
 jstring ZephrinPluginHost::NativeGetPluginPath (JNIEnv* env, jobject object, jint formatType)
 {
-    auto host = hostOf (env, object);
-
-    if (host == nullptr)
-        return nullptr;
-
-    const auto path = onMessageThread (host, juce::String(), [formatType] (ZephrinPluginHost& live)
+    const auto path = onMessageThread (env, object, std::optional<juce::String>(), [formatType] (ZephrinPluginHost& live)
     {
         auto* rack = PluginRack::of (live.zephrinObjects);
-        return PluginPathFor (rack != nullptr ? rack->pluginFormats() : nullptr, (int) formatType);
+        return std::optional<juce::String> (PluginPathFor (rack != nullptr ? rack->pluginFormats() : nullptr, (int) formatType));
     });
 
-    return newString (env, path);
+    return path.has_value() ? newString (env, *path) : nullptr;
 }
 
 jint ZephrinPluginHost::NativeGetLastChangedParam (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? host->lastChangedParam.load() : -1;
+    const Hold host (env, object);
+    return host ? host->lastChangedParam.load() : -1;
 }
 
 void ZephrinPluginHost::NativeClearLastChangedParam (JNIEnv* env, jobject object)
 {
-    if (auto host = hostOf (env, object))
+    if (const Hold host (env, object); host)
         host->lastChangedParam = -1;
 }
 
 jstring ZephrinPluginHost::NativeGetName (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? newString (env, host->GetName()) : nullptr;
+    const Hold host (env, object);
+    return host ? newString (env, host->GetName()) : nullptr;
 }
 
 jstring ZephrinPluginHost::NativeGetManufacturer (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? newString (env, host->GetManufacturer()) : nullptr;
+    const Hold host (env, object);
+    return host ? newString (env, host->GetManufacturer()) : nullptr;
 }
 
 jobjectArray ZephrinPluginHost::NativeGetPrograms (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? newStringArray (env, host->GetPrograms()) : nullptr;
+    const Hold host (env, object);
+    return host ? newStringArray (env, host->GetPrograms()) : nullptr;
 }
 
 jint ZephrinPluginHost::NativeGetProgram (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? host->GetProgram() : -1;
+    const Hold host (env, object);
+    return host ? host->GetProgram() : -1;
 }
 
 void ZephrinPluginHost::NativeSetProgram (JNIEnv* env, jobject object, jint index)
 {
-    if (auto host = hostOf (env, object))
+    if (const Hold host (env, object); host)
         host->SetProgram ((int) index);
 }
 
 jint ZephrinPluginHost::NativeGetNumPrograms (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? host->GetNumPrograms() : 0;
+    const Hold host (env, object);
+    return host ? host->GetNumPrograms() : 0;
 }
 
 jint ZephrinPluginHost::NativeGetPluginIndex (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr ? host->pluginIndex : -1;
+    const Hold host (env, object);
+    return host ? host->pluginIndex : -1;
 }
 
 bool ZephrinPluginHost::NativeWasLoadCanceled (JNIEnv* env, jobject object)
 {
-    auto host = hostOf (env, object);
-    return host != nullptr && host->loadCanceled;
+    const Hold host (env, object);
+    return host && host->loadCanceled;
 }

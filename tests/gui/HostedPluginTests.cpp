@@ -1,5 +1,6 @@
 #include "gui/HostedPluginFixture.h"
 #include "support/CapturingLogger.h"
+#include "support/HostedMidiCases.h"
 #include "support/ScopedLeakCheckPause.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -86,6 +87,29 @@ TEST_F (HostedPlugin, PathsWithoutAPluginLeaveTheLoadedOneInPlace)
     }
 }
 
+TEST_F (HostedPlugin, AnLv2BundleOutsideTheStandardFoldersLoadsAloneAndItsSiblingsStayUnread)
+{
+    // Both bundles side by side in a folder of their own, as a user might keep them.
+    const auto folder = home().getChildFile ("plug-ins");
+    const auto gain = folder.getChildFile ("ZephrinTestGain.lv2");
+    const auto sibling = folder.getChildFile ("ZephrinTestFaults.lv2");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (juce::File (gainLv2).copyDirectoryTo (gain));
+    ASSERT_TRUE (juce::File (faultsLv2).copyDirectoryTo (sibling));
+
+    ASSERT_TRUE (host->Load (gain.getFullPathName(), 0));
+    EXPECT_EQ (host->GetName(), "Zephrin Test Gain");
+    EXPECT_TRUE (isRampTimes (block (*host), 0.5f));
+
+    EXPECT_FALSE (host->Load ("https://test-maker.example/plugins/ZephrinTestFaults", 0))
+        << "the sibling's plug-in became known without its bundle being named";
+    EXPECT_EQ (host->GetName(), "Zephrin Test Gain");
+
+    ASSERT_TRUE (host->Load (sibling.getFullPathName(), 0));
+    EXPECT_EQ (host->GetName(), "Zephrin Test Faults");
+    EXPECT_TRUE (isRampTimes (block (*host), 0.5f));
+}
+
 TEST_F (HostedPlugin, RepeatedValuesReachThePlugInOnceAndValuesThatAreNoNumbersNever)
 {
     ASSERT_TRUE (host->Load (gainVst3, 0));
@@ -165,27 +189,10 @@ TEST_F (HostedPlugin, TheHostsTempoReachesThePlugInThroughTheCopyTakenEachBlock)
 }
 
 //==============================================================================
-struct MidiCase
-{
-    const char* name;
-    std::vector<int> in;
-    std::vector<int> out;
-};
-
 TEST_F (HostedPlugin, MidiGoesInOnlyWhenSetAndComesBackWithItsPositions)
 {
     ASSERT_TRUE (host->Load (gainLv2, 0));
-    const int last = host->blockSize - 1;
-
-    const MidiCase cases[] = {
-        { "note on",                  { 0x90, 60, 100, 5 },              { 0x90, 60, 100, 5 } },
-        { "position -1",              { 0x90, 61, 100, -1 },             { 0x90, 61, 100, 0 } },
-        { "position 10^9",            { 0x80, 62, 0, 1000000000 },       { 0x80, 62, 0, last } },
-        { "program change, 2 bytes",  { 0xc0, 5, 77, 9 },                { 0xc0, 5, 0, 9 } },
-        { "five ints",                { 0x90, 63, 90, 7, 0x90 },         { 0x90, 63, 90, 7 } },
-        { "bytes above 255",          { 0x190, 0x140, 0x164, 3 },        { 0x90, 0x40, 0x64, 3 } },
-        { "no status byte",           { 0x10, 1, 2, 3 },                 {} },
-    };
+    const auto cases = hostedMidiCases (host->blockSize);
 
     for (const auto& c : cases)
     {

@@ -2,8 +2,16 @@
 
 #include "media/ZephrinPluginHost.h"
 #include "support/WindowManagerAtoms.h"
+#include "support/HostedMidiCases.h"
 #include "support/MessageLoop.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // The Java natives of a module's plug-in host, called by its Java twin on the message thread and
@@ -13,6 +21,39 @@ namespace
 {
 /** The built VST3 bundle's folder; the build names it through its binary's folder. */
 const juce::String gainVst3 = juce::String (ZEPHRIN_TEST_GAIN_VST3).upToFirstOccurrenceOf ("/Contents/", false, false);
+
+/** Holds a native call of a Java thread on one host, once it holds the host, until released; then
+    notes whether the host's deletion had already returned. */
+struct CallInFlight
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    ZephrinPluginHost* target = nullptr;
+    bool entered = false;
+    bool released = false;
+    bool deletionReturned = false;
+    bool resumedAfterDeletion = false;
+
+    static CallInFlight& get()
+    {
+        static CallInFlight instance;
+        return instance;
+    }
+
+    static void hold (ZephrinPluginHost& host)
+    {
+        auto& c = get();
+        std::unique_lock<std::mutex> guard (c.lock);
+
+        if (&host != c.target || juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+
+        c.entered = true;
+        c.changed.notify_all();
+        c.changed.wait_for (guard, std::chrono::seconds (60), [&c] { return c.released; });
+        c.resumedAfterDeletion = c.deletionReturned;
+    }
+};
 
 class PluginHostNatives : private WindowManagerAtoms,
                          public PanelWidgetTest
@@ -199,5 +240,153 @@ TEST_F (PluginHostNatives, HostileArgumentsAreRefusedWithoutHarm)
     }
 
     EXPECT_EQ (call<juce::String> (twin, "GetName", "()Ljava/lang/String;"), "Zephrin Test Gain");
+}
+
+//==============================================================================
+TEST_F (PluginHostNatives, DeletingTheHostWaitsForTheCallsInFlightOnOtherThreads)
+{
+    auto& inFlight = CallInFlight::get();
+    ZephrinPluginHost::nativeCallHeld = &CallInFlight::hold;
+
+    for (const char* name : { "GetName", "GetManufacturer", "GetPrograms", "GetProgram", "GetParameters",
+                              "GetParameterValue", "_ProcessSamples", "_SetMidiData", "_GetMidiData" })
+    {
+        SCOPED_TRACE (name);
+        auto* twin = makeHost();
+        ASSERT_TRUE (load (twin, gainVst3.toRawUTF8(), 0));
+
+        {
+            const std::lock_guard<std::mutex> guard (inFlight.lock);
+            inFlight.target = widgetOf<ZephrinPluginHost> (id);
+            inFlight.entered = inFlight.released = inFlight.deletionReturned = inFlight.resumedAfterDeletion = false;
+        }
+
+        JniLocalRef<jstring> method (e, e->NewStringUTF (name));
+        call (twin, "startCallOnJavaThread", "(Ljava/lang/String;)V", method.get());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { const std::lock_guard<std::mutex> guard (inFlight.lock); return inFlight.entered; }, 60000));
+
+        // Let the held call go once the deletion has returned, or when the deletion is still
+        // waiting for it after a while.
+        std::thread releaser ([&inFlight]
+        {
+            std::unique_lock<std::mutex> guard (inFlight.lock);
+            inFlight.changed.wait_for (guard, std::chrono::milliseconds (500), [&inFlight] { return inFlight.deletionReturned; });
+            inFlight.released = true;
+            inFlight.changed.notify_all();
+        });
+
+        panels.clear();
+        module = nullptr;
+
+        {
+            const std::lock_guard<std::mutex> guard (inFlight.lock);
+            inFlight.deletionReturned = true;
+            inFlight.changed.notify_all();
+        }
+
+        releaser.join();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return call<jboolean> (twin, "callDone", "()Z") != JNI_FALSE; }, 60000));
+
+        {
+            const std::lock_guard<std::mutex> guard (inFlight.lock);
+            EXPECT_FALSE (inFlight.resumedAfterDeletion) << "the deletion returned while the call held the host";
+            inFlight.target = nullptr;
+        }
+
+        EXPECT_EQ (call<juce::String> (twin, "GetName", "()Ljava/lang/String;"), "") << "a deleted host is found no more";
+        module = &addPanel();
+    }
+
+    ZephrinPluginHost::nativeCallHeld = nullptr;
+}
+
+//==============================================================================
+TEST_F (PluginHostNatives, MidiSetFromJavaReachesThePlugInAndComesBackWithItsPositions)
+{
+    auto* twin = makeHost();
+    ASSERT_TRUE (load (twin, ZEPHRIN_TEST_GAIN_LV2, 0));
+    auto cases = hostedMidiCases (128);
+
+    // More groups than the natives read at once, so the pieces join.
+    HostedMidiCase many { "forty notes", {}, {} };
+
+    for (int i = 0; i < 40; ++i)
+        many.in.insert (many.in.end(), { 0x90, i, 100, i });
+
+    many.out = many.in;
+    cases.push_back (many);
+
+    auto ints = [this] (const std::vector<int>& values)
+    {
+        auto* array = e->NewIntArray ((jsize) values.size());
+        e->SetIntArrayRegion (array, 0, (jsize) values.size(), values.data());
+        return array;
+    };
+
+    auto midiOut = [this, twin]
+    {
+        JniLocalRef<jclass> type (e, e->GetObjectClass (twin));
+        JniLocalRef<jintArray> array (e, (jintArray) e->CallObjectMethod (twin, e->GetMethodID (type.get(), "_GetMidiData", "()[I")));
+        EXPECT_EQ (takeException(), "");
+        std::vector<int> values (array ? (size_t) e->GetArrayLength (array.get()) : 0);
+
+        if (! values.empty())
+            e->GetIntArrayRegion (array.get(), 0, (jsize) values.size(), values.data());
+
+        return values;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        JniLocalRef<jintArray> in (e, ints (c.in));
+        call (twin, "_SetMidiData", "([I)V", in.get());
+        JniLocalRef<jfloatArray> block (e, floats (ramp (128)));
+        call<jboolean> (twin, "_ProcessSamples", "([F[F[F[F)Z", block.get(), nullptr, nullptr, nullptr);
+        EXPECT_EQ (midiOut(), c.out);
+
+        call<jboolean> (twin, "_ProcessSamples", "([F[F[F[F)Z", block.get(), nullptr, nullptr, nullptr);
+        EXPECT_TRUE (midiOut().empty()) << "without new MIDI the plug-in hears none";
+    }
+}
+
+struct FaultyFormat
+{
+    const char* name;
+    juce::String path;
+};
+
+TEST_F (PluginHostNatives, NaNOutOfThePlugInReachesJavaAsZeroAndInfinitiesPass)
+{
+    const FaultyFormat formats[] = {
+        { "VST3", juce::String (ZEPHRIN_TEST_FAULTS_VST3).upToFirstOccurrenceOf ("/Contents/", false, false) },
+        { "LV2",  ZEPHRIN_TEST_FAULTS_LV2 },
+    };
+
+    setenv ("ZEPHRIN_TEST_PLUGIN_FAULT", "nan", 1);
+
+    for (const auto& f : formats)
+    {
+        SCOPED_TRACE (f.name);
+        auto* twin = makeHost();
+        ASSERT_TRUE (load (twin, f.path.toRawUTF8(), 0));
+
+        // Channel 1 carries infinities, which are no NaN and pass at half.
+        std::vector<float> infinities (128, std::numeric_limits<float>::infinity());
+        JniLocalRef<jfloatArray> left (e, floats (ramp (128)));
+        JniLocalRef<jfloatArray> right (e, floats (infinities));
+        call<jboolean> (twin, "_ProcessSamples", "([F[F[F[F)Z", left.get(), right.get(), nullptr, nullptr);
+
+        const auto out = read (left.get());
+        const auto outRight = read (right.get());
+
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            ASSERT_EQ (out[i], i % 2 == 0 ? 0.0f : ((float) i / 32.0f) * 0.5f) << i;
+            ASSERT_EQ (outRight[i], i % 2 == 0 ? 0.0f : std::numeric_limits<float>::infinity()) << i;
+        }
+    }
+
+    unsetenv ("ZEPHRIN_TEST_PLUGIN_FAULT");
 }
 }

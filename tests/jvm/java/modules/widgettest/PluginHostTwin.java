@@ -42,4 +42,36 @@ public class PluginHostTwin extends ZephrinPluginHost
         Twins.runOnJavaThread (() -> _ProcessSamples (samples, empty, null, empty));
         return samples;
     }
+
+    public volatile boolean callDone;
+
+    /** Calls the named native once on a Java thread of its own, as a module's code would while
+        the module is being deleted; the caller waits for callDone. */
+    public void startCallOnJavaThread (String name)
+    {
+        callDone = false;
+        Thread thread = new Thread (() ->
+        {
+            float[] block = new float[128];
+
+            switch (name)
+            {
+                case "GetName":            GetName(); break;
+                case "GetManufacturer":    GetManufacturer(); break;
+                case "GetPrograms":        GetPrograms(); break;
+                case "GetProgram":         GetProgram(); break;
+                case "GetParameters":      GetParameters(); break;
+                case "GetParameterValue":  GetParameterValue (0); break;
+                case "_ProcessSamples":    _ProcessSamples (block, block, null, null); break;
+                case "_SetMidiData":       _SetMidiData (new int[] { 0x90, 60, 100, 0 }); break;
+                case "_GetMidiData":       _GetMidiData(); break;
+                default:                   throw new IllegalArgumentException (name);
+            }
+
+            callDone = true;
+        }, "plug-in call");
+        thread.start();
+    }
+
+    public boolean callDone()  { return callDone; }
 }
