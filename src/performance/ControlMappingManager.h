@@ -365,11 +365,12 @@ private:
         std::vector<AudioEntry> entries;
     };
 
-    /** An event the audio thread hands over to be learned. */
+    /** An event the audio thread hands over to be learned, with the learn target of its time. */
     struct LearnSlot
     {
         std::array<juce::uint8, ZephrinMapping::maxStoredMessageBytes> bytes {};
         int size = 0;
+        juce::uint32 targetSerial = 0;
     };
 
     /** Rebuilds the audio thread's copy of the MIDI mappings and their controls, and retires the
@@ -379,7 +380,10 @@ private:
     void showDueValues (AudioMap& map);
     bool matchOnAudioThread (const juce::uint8* bytes, int size);
     bool handOverToLearn (const juce::uint8* bytes, int size);
-    void learnMidi (const juce::MidiMessage& message);
+    void learnMidi (const juce::MidiMessage& message, juce::uint32 targetSerial);
+    /** Ends learn mode when its target goes; the overlay and the listeners hear of it from the
+        asynchronous update, as the target may be half destroyed. */
+    void endLearningForLostTarget();
     bool applyMidiOnMessageThread (const juce::MidiMessage& message);
     /** Maps the learn target to a source, unless its first mapping already uses that source;
         the first mapping it had goes. Both changes are undo steps. */
@@ -424,6 +428,11 @@ private:
     std::atomic<int> audioReaders { 0 };
     std::atomic<bool> audioLearning { false };
     std::atomic<bool> audioLearnWithoutTarget { false };
+    /** Counts the changes of the learn target, so that an event is learned only for the target it
+        came to. */
+    std::atomic<juce::uint32> learnTargetSerial { 0 };
+    /** Learn mode ended with its target: the controls drop their overlay at the next update. */
+    bool learnEndedUnseen = false;
     ZephrinComponent* goingControl = nullptr;
     std::atomic<int> droppedLearnMessages { 0 };
     juce::AbstractFifo learnFifo { 64 };

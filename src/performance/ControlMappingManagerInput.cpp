@@ -9,6 +9,7 @@
 
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -214,6 +215,22 @@ void ControlMappingManager::forgetControl (ZephrinComponent* control)
 
     if (learnControl.get() == control)
         learnControl = nullptr;
+
+    if (learnMode && learnTarget.moduleID != 0 && learnTarget.componentID == control->zephrinID && learnTarget.controlName == control->name)
+        endLearningForLostTarget();
+}
+
+void ControlMappingManager::endLearningForLostTarget()
+{
+    learnTarget = {};
+    learnControl = nullptr;
+    ++learnTargetSerial;
+    learnMode = false;
+    learnOnce = false;
+    learnExcludedModule = 0;
+    updateAudioLearnState();
+    learnEndedUnseen = true;
+    triggerAsyncUpdate();
 }
 
 void ControlMappingManager::updateAudioLearnState()
@@ -315,6 +332,7 @@ bool ControlMappingManager::handOverToLearn (const juce::uint8* bytes, int size)
         auto& slot = learnSlots[(size_t) scope.startIndex1];
         std::copy (bytes, bytes + size, slot.bytes.begin());
         slot.size = size;
+        slot.targetSerial = learnTargetSerial.load();
     }
     else
     {
@@ -331,6 +349,7 @@ void ControlMappingManager::DeliverAudioThreadWork()
     for (;;)
     {
         juce::MidiMessage message;
+        juce::uint32 targetSerial = 0;
 
         {
             const auto scope = learnFifo.read (1);
@@ -340,9 +359,10 @@ void ControlMappingManager::DeliverAudioThreadWork()
 
             const auto& slot = learnSlots[(size_t) scope.startIndex1];
             message = juce::MidiMessage (slot.bytes.data(), slot.size, 0.0);
+            targetSerial = slot.targetSerial;
         }
 
-        learnMidi (message);
+        learnMidi (message, targetSerial);
     }
 
     if (auto* map = audioMap.load())
@@ -423,7 +443,7 @@ void ControlMappingManager::applyMoves (const juce::Array<ControlMove>& moves, b
     }
 }
 
-void ControlMappingManager::learnMidi (const juce::MidiMessage& message)
+void ControlMappingManager::learnMidi (const juce::MidiMessage& message, juce::uint32 targetSerial)
 {
     // Learn mode ended while the event waited: it is an ordinary event now.
     if (! learnMode || learnTarget.moduleID == 0)
@@ -431,6 +451,10 @@ void ControlMappingManager::learnMidi (const juce::MidiMessage& message)
         applyMidiOnMessageThread (message);
         return;
     }
+
+    // The user picked another target while the event waited: it was meant for the one before.
+    if (targetSerial != learnTargetSerial.load())
+        return;
 
     learnForTarget ([&message] (ZephrinMapping& existing) { return existing.HasMapping (message); },
                     [&message] (ZephrinMapping::MapData& data)
@@ -624,6 +648,7 @@ void ControlMappingManager::SetLearnMode (bool on, unsigned int moduleId)
     learnExcludedModule = moduleId;
     learnTarget = {};
     learnControl = nullptr;
+    ++learnTargetSerial;
     learnOnce = false;
     updateAudioLearnState();
     redraw (old);
@@ -653,6 +678,9 @@ bool ControlMappingManager::SetLearnControl (ZephrinComponent* widget, bool armO
     auto* old = findTargetControl (learnTarget);
     learnTarget = targetOf (*widget);
     learnControl = widget;
+    ++learnTargetSerial;
+    // Learning ends when the target goes.
+    watch (widget);
     updateAudioLearnState();
     redraw (old);
     redraw (widget);
@@ -738,6 +766,9 @@ void ControlMappingManager::UnlearnAll (bool undoable)
 
 void ControlMappingManager::handleAsyncUpdate()
 {
+    if (std::exchange (learnEndedUnseen, false) && host != nullptr)
+        host->resetAllCachedImages();
+
     if (controllerTable != nullptr)
     {
         controllerTable->updateContent();

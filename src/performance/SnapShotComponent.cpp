@@ -10,7 +10,18 @@ SnapShotComponent::SnapShotComponent (ZephrinObjects* objects)
 
 void SnapShotComponent::SetComponentValue (double value, bool, bool)
 {
-    if (value != 0.0)
+    // A change message takes the toolkit's message-queue lock.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (value == 1.0)
+            recallDue = true;
+
+        return;
+    }
+
+    // The message thread's call may carry a later value of the same burst: a full value that
+    // came before it still recalls.
+    if (recallDue.exchange (false) || value == 1.0)
         sendChangeMessage();
 }
 

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 /** The invisible, learnable control that stands for one variation: a mapping drives it like any
     control, and a value that reaches it is passed on as a change message, so the variations
     manager recalls the variation and the Variations dialog refreshes its table. */
@@ -14,7 +16,9 @@ public:
     /** Takes the next widget id and names itself after it. */
     explicit SnapShotComponent (ZephrinObjects* objects);
 
-    /** Any value other than 0 is a request to recall. */
+    /** The full value is a request to recall. Any thread: off the message thread the request
+        only waits, without a lock, for the message thread's next call, which the mapping engine
+        makes for every value it gave from the audio thread. */
     void SetComponentValue (double value, bool updateGUI, bool notifyJava) override;
     double GetComponentNormalizedValue() override  { return 0.0; }
     double GetComponentValue() override            { return 0.0; }
@@ -26,5 +30,7 @@ public:
     void thread_safe_SetComponentNormalizedValue (double value, bool updateGUI, bool notifyJava, bool notifyListeners) override;
 
 private:
+    std::atomic<bool> recallDue { false };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapShotComponent)
 };

@@ -14,7 +14,11 @@ SliderControl::SliderControl (ZephrinObjects* objects, juce::Slider::SliderStyle
       ZephrinComponent (objects, this)
 {
     if (! isPaintingUnclipped() && getCachedComponentImage() == nullptr)
+    {
         setBufferedToImage (true);
+        // The learn marks come and go with learn mode: the rack must drop the image then.
+        usesImageCache = true;
+    }
 
     setLookAndFeel (this);
     addListener (this);

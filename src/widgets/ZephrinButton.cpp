@@ -31,6 +31,8 @@ ZephrinButton::ZephrinButton (ZephrinObjects* objects)
     }
 
     setBufferedToImage (true);
+    // The learn marks come and go with learn mode: the rack must drop the image then.
+    usesImageCache = true;
     canBeAutomated = true;
     setSize (32, 16);
 }

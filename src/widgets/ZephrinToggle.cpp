@@ -183,7 +183,9 @@ void ZephrinToggle::SetComponentValue (double newValue, bool update, bool notify
         value = v;
         CallJavaValue (setValueMethod, v);
 
-        if (canBeAutomated)
+        // Off the message thread the widget does not show v yet, and telling the host takes its
+        // listeners' lock: the mapping engine gives the parameter its value itself.
+        if (canBeAutomated && WidgetNativeFrame::onMessageThread())
             NotifyHostOfParameterChange (true);
     }
 }

@@ -3,6 +3,8 @@
 #include "core/ZephrinConstants.h"
 #include "performance/AutoParameter.h"
 #include "performance/ControlMappingManager.h"
+#include "performance/SnapshotManager.h"
+#include "routing/IOModule.h"
 #include "routing/PerformPanel.h"
 #include "support/AllocationCounter.h"
 #include "support/CaseName.h"
@@ -424,10 +426,22 @@ TEST_F (MappingInput, TheAudioPathAllocatesNothingAndTakesNoLock)
     for (int i = 0; i < 64; ++i)
         map (i % 2 == 0 ? static_cast<ZephrinComponent&> (*level) : *other, juce::MidiMessage::controllerEvent (1, i, 0));
 
+    // A variation's control, driven to its full value: the recall waits for the message thread.
+    juce::String name ("Verse");
+    ASSERT_TRUE (rack->snapshotManager->SaveCurrentSetUpAsSnapShot (name));
+    auto* variation = rack->snapshotManager->GetSnapShotComponent (0);
+    ASSERT_NE (variation, nullptr);
+    auto data = dataOf (*variation, *rack->ioModule.get());
+    data.kind = ZephrinMapping::midiKind;
+    data.midiMessage = juce::MidiMessage::controllerEvent (1, 100, 0);
+    mappings().AddMapping (data);
+
     juce::MidiBuffer block;
 
     for (int i = 0; i < 64; ++i)
         block.addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, i, i), i);
+
+    block.addEvent (juce::MidiMessage::controllerEvent (1, 100, 127), 64);
 
     int allocations = -1, locks = -1;
     bool allUsed = true;
