@@ -11,7 +11,7 @@ SnapShotComponent::SnapShotComponent (ZephrinObjects* objects)
 void SnapShotComponent::SetComponentValue (double value, bool, bool)
 {
     // A change message takes the toolkit's message-queue lock.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::Thread::getCurrentThreadId() != messageThread)
     {
         if (value == 1.0)
             recallDue = true;

@@ -31,6 +31,8 @@ public:
 
 private:
     std::atomic<bool> recallDue { false };
+    // Made on the message thread; compared without asking the message manager, which locks to answer.
+    const juce::Thread::ThreadID messageThread = juce::Thread::getCurrentThreadId();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapShotComponent)
 };

@@ -54,6 +54,9 @@ public:
         holds this many actions, if the lock is free at that moment, so memory stays bounded. */
     static constexpr int foldWithoutDrain = 4096;
 
+    /** Whether the caller runs on the message thread, answered without a lock. */
+    bool isMessageThread() const noexcept  { return juce::Thread::getCurrentThreadId() == messageThread; }
+
 private:
     struct Pending
     {

@@ -8,6 +8,8 @@
 #include "widgets/ControlRack.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/WidgetNativeArgs.h"
+#include "widgets/ThreadSafeZephrinComponentManager.h"
+#include "widgets/WidgetHost.h"
 #include "widgets/WidgetNativeFrame.h"
 
 #include <cmath>
@@ -185,7 +187,7 @@ void ZephrinToggle::SetComponentValue (double newValue, bool update, bool notify
 
         // Off the message thread the widget does not show v yet, and telling the host takes its
         // listeners' lock: the mapping engine gives the parameter its value itself.
-        if (canBeAutomated && WidgetNativeFrame::onMessageThread())
+        if (canBeAutomated && onMessageThreadWithoutLock())
             NotifyHostOfParameterChange (true);
     }
 }
@@ -354,4 +356,11 @@ void ZephrinToggle::_SetToggledOverlayStateTextColor (JNIEnv* env, jobject objec
     {
         t.toggledOverlayTextColours[state] = c;
     });
+}
+
+bool ZephrinToggle::onMessageThreadWithoutLock() const
+{
+    auto* host = WidgetHost::of (zephrinObjects);
+    auto* queue = host != nullptr ? host->getUpdateQueue() : nullptr;
+    return queue != nullptr && queue->isMessageThread();
 }

@@ -234,13 +234,19 @@ bool waitUntil (std::function<bool()> condition, int timeoutMs, std::function<vo
     return condition();
 }
 
-/** The store's address and a time-out, where the next program of these folders reads them. */
+/** The store's address and a time-out, in the settings file where the next program of these
+    folders reads them (the program only reads these keys). */
 void pointSettingsAtStore (const juce::String& baseURL)
 {
     auto* prefs = ZephrinPrefs::addInstanceReference();
-    prefs->settings.StoreServiceURL = baseURL;
-    prefs->settings.StoreStagingServiceURL = baseURL;
-    prefs->settings.StoreTimeoutMs = 20000;
+
+    if (auto* file = prefs->appProperties->getUserSettings())
+    {
+        file->setValue ("StoreServiceURL", baseURL);
+        file->setValue ("StoreStagingServiceURL", baseURL);
+        file->setValue ("StoreTimeoutMs", 20000);
+    }
+
     ZephrinPrefs::releaseInstanceReference();
 }
 }
@@ -343,7 +349,7 @@ TEST (Standalone, FinishInstallEndsTheProgramOnceTheDownloadsAreDone)
     if (! ended)
         program.kill();
 
-    ASSERT_TRUE (ended) << "the program went on after the downloads";
+    ASSERT_TRUE (ended) << "the program went on after the downloads:\n" << programLog (folders);
     EXPECT_EQ (program.getExitCode(), 0u);
 
     EXPECT_EQ (store.requestsTo ("/api/products/501/builds/2/download").size(), 1) << "the module was fetched once";

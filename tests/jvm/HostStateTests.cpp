@@ -158,10 +158,11 @@ TEST_F (HostState, AWholePatchComesBackAndSoundsTheSame)
     const auto block = saveState();
     const auto saved = treeOf (block);
     ASSERT_EQ (saved.getType().toString(), "ZephrinState");
-    ASSERT_EQ (saved.getNumChildren(), 3);
+    ASSERT_EQ (saved.getNumChildren(), 4);
     EXPECT_EQ (saved.getChild (0).getType().toString(), "boringStuff");
     EXPECT_EQ (saved.getChild (1).getType().toString(), "cableMgr");
     EXPECT_EQ (saved.getChild (2).getType().toString(), "presetInfo");
+    EXPECT_EQ (saved.getChild (3).getType().toString(), "hostParameters");
 
     const auto before = mix (256);
     ASSERT_FALSE (isSilent (before));
@@ -733,7 +734,12 @@ TEST_F (HostStateInAnotherProcess, EveryParameterReadsItsSavedValueAfterTheHostM
     // unbound one keeps what the other process's host gave it.
     const auto written = hosted_editor::vst3Block (state);
     instance->setStateInformation (written.getData(), (int) written.getSize());
-    const auto parameters = instance->getParameters();
+    // The wrapper adds its own controller parameters after the plug-in's 128.
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+
+    for (int i = 0; i < 128 && i < instance->getParameters().size(); ++i)
+        parameters.add (instance->getParameters()[i]);
+
     ASSERT_EQ (parameters.size(), 128);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return std::abs (parameters[boundParameter]->getValue() - boundValue) < 1e-4f; }, 60000))
         << parameters[boundParameter]->getValue();
@@ -749,7 +755,12 @@ TEST_F (HostStateInAnotherProcess, EveryParameterReadsItsSavedValueAfterTheHostM
 
     struct Counter : public juce::AudioProcessorListener
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override  { ++told[(size_t) index]; }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (juce::isPositiveAndBelow (index, 128))
+                ++told[(size_t) index];
+        }
+
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
         std::array<std::atomic<int>, 128> told {};
     } counter;
