@@ -172,6 +172,7 @@ void ZephLibrary::SetSortType (TCatSortType sort, bool deferred)
     if (auto tree = settingsTree(); tree.isValid())
         tree.setProperty ("sortType", (int) sort, nullptr);
 
+    rememberSettings();
     UpdatePanels();
 }
 
@@ -183,6 +184,7 @@ void ZephLibrary::SetViewType (TLibViewType view)
     viewType = view;
     searchHeader.viewToggle->setToggleState (view == LIB_VIEW_TABLE, juce::dontSendNotification);
     searchHeader.viewToggle->setTooltip (view == LIB_VIEW_TABLE ? "List View" : "Icon View");
+    rememberSettings();
     UpdatePanels();
 }
 
@@ -196,7 +198,25 @@ void ZephLibrary::SetFilterType (TZephFilterTypes filter)
     if (auto tree = settingsTree(); tree.isValid())
         tree.setProperty ("filterType", (int) filter, nullptr);
 
+    rememberSettings();
     UpdatePanels();
+}
+
+void ZephLibrary::rememberSettings() const
+{
+    // Kept in the settings as each changes: the next start applies what the tab showed last.
+    const auto index = (int) libType;
+    const auto view = (int) viewType, filter = (int) filterType, sort = (int) sortType;
+
+    ZephrinPrefs::callIfAlive ([index, view, filter, sort] (ZephrinPrefs& prefs)
+    {
+        if (! juce::isPositiveAndBelow (index, 3))
+            return;
+
+        prefs.settings.LibViewType[index] = view;
+        prefs.settings.LibFilterType[index] = filter;
+        prefs.settings.LibSortType[index] = sort;
+    });
 }
 
 //==============================================================================

@@ -197,6 +197,9 @@ private:
     /** The settings tree of this tab, or an invalid tree. */
     juce::ValueTree settingsTree() const;
 
+    /** Copies the tab's view, grouping and sort into the settings, which keep them for the next start. */
+    void rememberSettings() const;
+
     void buildGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search);
     TPanelView& recordFor (const juce::String& name);
     void makeComponents (TPanelView& record);
