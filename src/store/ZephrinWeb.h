@@ -418,6 +418,9 @@ public:
     /** Whether downloads are being prepared, wait, run, or finished without being handed over yet. */
     bool HasDownloadsPending();
 
+    /** Whether a download waits, runs, or finished without being handed over; under the client's lock. */
+    bool downloadsUnderWay() const;
+
     int prepareBatchSize = 250;
 
     /** Puts the product into the download pool, or moves its waiting download to the front. */
@@ -498,6 +501,7 @@ public:
 
     /** Under the client lock. */
     TDownloadPool downloadPool;
+
     /** Under the client lock. */
     TPrepareRequest prepareRequest;
     /** Finished transfers waiting for the hand-off, under the client lock. */

@@ -575,12 +575,8 @@ bool ZephrinWeb::Thread_Handle_FinishedDownloads()
     {
         const juce::ScopedLock sl (*this);
 
-        if (! downloadPool.waiting.isEmpty() || ! finishedDownloads.isEmpty())
+        if (downloadsUnderWay())
             return installedZip;
-
-        for (auto* slot : downloadPool.slots)
-            if (slot->state != 0)
-                return installedZip;
 
         numDownloadsQueued = 0;
         numDownloadsFinished = 0;
@@ -643,8 +639,12 @@ bool ZephrinWeb::IsPreparing()
 bool ZephrinWeb::HasDownloadsPending()
 {
     const juce::ScopedLock sl (*this);
+    return prepareRequest.state != 0 || downloadsUnderWay();
+}
 
-    if (prepareRequest.state != 0 || ! downloadPool.waiting.isEmpty() || ! finishedDownloads.isEmpty())
+bool ZephrinWeb::downloadsUnderWay() const
+{
+    if (! downloadPool.waiting.isEmpty() || ! finishedDownloads.isEmpty())
         return true;
 
     for (auto* slot : downloadPool.slots)

@@ -9,6 +9,7 @@
 #include "widgets/ControlRack.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/ThreadSafeOperations.h"
+#include "widgets/ThreadSafeZephrinComponentManager.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetNativeFrame.h"
 
@@ -871,4 +872,10 @@ void ZephrinComponent::PaintLearnMarks (juce::Graphics& g, bool remote)
         rack->PaintLearnModeOnControl (g, this);
     else if (remote && rack->IsRemoteLearning())
         rack->PaintRemoteLearnModeOnControl (g, this);
+}
+
+bool ZephrinComponent::onMessageThreadWithoutLock() const
+{
+    auto* queue = GetUpdateQueue();
+    return queue != nullptr && queue->isMessageThread();
 }

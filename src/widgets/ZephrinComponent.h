@@ -113,6 +113,10 @@ public:
     /** The wrapped component and all its ancestors are enabled; false without one. */
     bool IsEnabledWithAncestors() const;
 
+    /** Whether the caller runs on the message thread, asked without a lock (the message manager
+        locks to answer): the audio thread may set a control. */
+    bool onMessageThreadWithoutLock() const;
+
     /** Showing and at least partly inside its top-level window. */
     bool IsActuallyShowing();
 

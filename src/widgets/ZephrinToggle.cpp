@@ -8,8 +8,6 @@
 #include "widgets/ControlRack.h"
 #include "widgets/ModulePanel.h"
 #include "widgets/WidgetNativeArgs.h"
-#include "widgets/ThreadSafeZephrinComponentManager.h"
-#include "widgets/WidgetHost.h"
 #include "widgets/WidgetNativeFrame.h"
 
 #include <cmath>
@@ -356,11 +354,4 @@ void ZephrinToggle::_SetToggledOverlayStateTextColor (JNIEnv* env, jobject objec
     {
         t.toggledOverlayTextColours[state] = c;
     });
-}
-
-bool ZephrinToggle::onMessageThreadWithoutLock() const
-{
-    auto* host = WidgetHost::of (zephrinObjects);
-    auto* queue = host != nullptr ? host->getUpdateQueue() : nullptr;
-    return queue != nullptr && queue->isMessageThread();
 }

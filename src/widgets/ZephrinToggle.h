@@ -49,9 +49,5 @@ protected:
     juce::Colour OverlayTextColourFor (StateImage::ImageState state) override;
 
 private:
-    /** Whether the caller runs on the message thread, asked without a lock: the audio thread
-        may set the toggle. */
-    bool onMessageThreadWithoutLock() const;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinToggle)
 };

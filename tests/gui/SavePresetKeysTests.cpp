@@ -4,6 +4,7 @@
 #include "presets/SavePresetWindow.h"
 #include "store/WebStatusNoticeWindow.h"
 #include "support/MessageLoop.h"
+#include "support/PictureSheet.h"
 #include "support/PrivateScreen.h"
 
 #include "XTestDisplay.h"
@@ -169,19 +170,6 @@ juce::Image stripWith (const juce::String& words, juce::Rectangle<int> size)
     g.setColour (juce::Colour (0xffffff00));
     g.drawText (words, 5, 0, size.getWidth() - 5, size.getHeight(), juce::Justification::centredLeft, true);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 }
 

@@ -29,3 +29,16 @@ void savePictureSheet (const juce::Array<juce::Image>& pictures, const juce::Str
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (sheet, out);
 }
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}

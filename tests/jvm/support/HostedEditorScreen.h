@@ -2,6 +2,7 @@
 
 #include "jvm/support/ScreenPointer.h"
 #include "support/MessageLoop.h"
+#include "support/PictureSheet.h"
 #include "support/TestFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -89,18 +90,7 @@ inline bool drawn (const juce::Image& image)
     return false;
 }
 
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
+using ::samePixels;
 
 /** Runs a person's steps on a thread of their own while this thread runs the messages: the
     plug-in's menu holds the message thread in a loop until a choice is made. False when the
