@@ -90,6 +90,10 @@ GeneralPrefs::GeneralPrefs (ZephrinObjects* context)
 
 GeneralPrefs::~GeneralPrefs()
 {
+    // A database that went before the page took its listeners with it.
+    if (listenedDatabase != nullptr && listenedDatabase == PresetManager::presetDB)
+        listenedDatabase->removeActionListener (&moveListener);
+
     // An open question goes with the page.
     SafeDialogListener::masterReference.clear();
     messageBox.reset();
@@ -252,14 +256,40 @@ void GeneralPrefs::answerMove (const juce::String& chosen, bool move)
 
     auto* db = PresetManager::presetDB;
 
+    if (db != nullptr && move && listenedDatabase != db)
+    {
+        db->addActionListener (&moveListener);
+        listenedDatabase = db;
+    }
+
     if (db != nullptr && db->SetUserPresetPath (folder.getFullPathName(), move, true))
     {
+        movingTo = move ? folder.getFullPathName() : juce::String();
         folderField.setText (folder.getFullPathName(), juce::dontSendNotification);
         return;
     }
 
     folderField.setText (CurrentPresetFolder(), juce::dontSendNotification);
     showInvalidFolder();
+}
+
+void GeneralPrefs::MoveListener::actionListenerCallback (const juce::String& message)
+{
+    if (message == PresetDB::moveFailedMessage)
+        page.moveFailed();
+}
+
+void GeneralPrefs::moveFailed()
+{
+    if (movingTo.isEmpty())
+        return;
+
+    movingTo = {};
+    folderField.setText (CurrentPresetFolder(), juce::dontSendNotification);
+
+    if (auto* ui = objects != nullptr ? objects->mainInterface : nullptr)
+        ui->DoMsgBox (kMoveFailedDialogId, juce::translate (kMoveFailedTitle), juce::translate (kMoveFailedMessage),
+                      SafeMsgDialog::WarningIcon, false, {});
 }
 
 void GeneralPrefs::clearCache()

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PresetDB;
 struct ZephrinObjects;
 
 /** The settings dialog's "General" page: undo for mouse edits, the last preset at start, the save
@@ -35,6 +36,12 @@ public:
     /** The name of the folder made on the Desktop when the Desktop itself is chosen. */
     static constexpr const char* kDesktopFolderName = "Zephrin Zaviviv Presets";
 
+    /** The notice that presets could not be moved; the old folder stays in use. */
+    static constexpr const char* kMoveFailedDialogId = "move_presets_failed";
+    static constexpr const char* kMoveFailedTitle = "Unable To Move Presets!";
+    static constexpr const char* kMoveFailedMessage = "Your presets could not be copied to the new folder. Nothing was changed there, "
+                                                      "and your presets are still used from the previous folder.";
+
     /** The page's own question box, which asks "move-presets". */
     std::unique_ptr<SafeMsgDialog> messageBox;
 
@@ -58,6 +65,22 @@ private:
     void chooseFolder();
     void clearCache();
     void answerMove (const juce::String& folder, bool move);
+    void moveFailed();
+
+    /** Hears the preset database say that a move of the presets could not be made: the copy runs
+        on the scanner thread after the question has been answered. */
+    struct MoveListener : public juce::ActionListener
+    {
+        explicit MoveListener (GeneralPrefs& p) : page (p) {}
+        void actionListenerCallback (const juce::String& message) override;
+        GeneralPrefs& page;
+    };
+
+    MoveListener moveListener { *this };
+    PresetDB* listenedDatabase = nullptr;
+
+    /** The folder of a move asked for here that the database has not yet reported failed. */
+    juce::String movingTo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneralPrefs)
 };

@@ -346,29 +346,22 @@ void PresetDB::scannerRun()
 
     if (moveTo.isNotEmpty())
     {
-        const juce::File root (GetRootFolder());
-        const juce::File target (moveTo);
-        bool moved = false;
-
-        // A copy into a folder of its own tree would copy its own copies without end.
-        if (target == root || target.isAChildOf (root))
-            juce::Logger::writeToLog ("Refused to move presets into a folder inside the preset folder: " + moveTo);
-        else
-            moved = root.copyDirectoryTo (target);
+        const bool moved = movePresets (moveTo);
 
         {
             const juce::ScopedLock sl (rootLock);
 
-            if (moved)
-                userPresetRoot = withSlash (moveTo);
-            else
+            if (! moved)
                 juce::Logger::writeToLog ("Failed  to move presets to folder: " + moveTo);
 
             pendingMoveFolder = {};
         }
 
         if (! moved)
+        {
+            sendActionMessage (moveFailedMessage);
             return;
+        }
     }
 
     juce::Logger::writeToLog ("Scanning presets from folder : " + GetRootFolder());
@@ -495,6 +488,9 @@ void PresetDB::ScanPresets()
             collections.remove (first);
         }
     }
+
+    if (fullPass)
+        mergeMovedFavorites();
 
     ++passesFinished;
     sendActionMessage (PDB_UPDATE_EVERYTHING);
@@ -722,6 +718,11 @@ juce::File PresetDB::favoritesFile() const
     return juce::File (GetRootFolder()).getChildFile (favoritesFileName);
 }
 
+juce::StringArray PresetDB::rootCacheFiles()
+{
+    return { favoritesFileName, "*" + indexExtension };
+}
+
 void PresetDB::Save()
 {
     const juce::ScopedLock sl (lock);
@@ -750,7 +751,12 @@ void PresetDB::Save()
 
     juce::ValueTree stuff ("Stuff");
 
-    if (! favorites.isEmpty())
+    // The favourites and recents of a folder the presets were moved into are written as they were
+    // read until a full pass has placed them, so that the next load still finds them.
+    const auto waitingFavorites = movedFavorites.getChildWithName ("Favorites");
+    const auto waitingRecents = movedFavorites.getChildWithName ("RecentPresets");
+
+    if (! favorites.isEmpty() || waitingFavorites.getNumChildren() > 0)
     {
         juce::ValueTree list ("Favorites");
 
@@ -771,10 +777,13 @@ void PresetDB::Save()
             list.appendChild (item, nullptr);
         }
 
+        for (const auto& item : waitingFavorites)
+            list.appendChild (item.createCopy(), nullptr);
+
         stuff.appendChild (list, nullptr);
     }
 
-    if (! recentPresets.isEmpty())
+    if (! recentPresets.isEmpty() || waitingRecents.getNumChildren() > 0)
     {
         juce::ValueTree list ("RecentPresets");
 
@@ -786,6 +795,9 @@ void PresetDB::Save()
             item.setProperty ("timeUsed", recentPresets[i].timeUsed.toISO8601 (false), nullptr);
             list.appendChild (item, nullptr);
         }
+
+        for (const auto& item : waitingRecents)
+            list.appendChild (item.createCopy(), nullptr);
 
         stuff.appendChild (list, nullptr);
     }
@@ -799,9 +811,24 @@ void PresetDB::Save()
 void PresetDB::Load()
 {
     const juce::ScopedLock sl (lock);
-    const juce::File root (GetRootFolder());
+    collections.addArray (readIndexFiles (juce::File (GetRootFolder()), true));
 
-    for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*" + indexExtension, juce::File::findFiles))
+    const auto stuff = readFavoritesFile (juce::File (GetRootFolder()));
+
+    for (const auto& item : stuff.getChildWithName ("RecentPresets"))
+        if (TRecentItem recent; resolveRecent (item, recent))
+            recentPresets.add (recent);
+
+    for (const auto& item : stuff.getChildWithName ("Favorites"))
+        if (TFavItem favorite; resolveFavorite (item, favorite))
+            favorites.add (favorite);
+}
+
+juce::Array<PresetDB::TCollectionStruct> PresetDB::readIndexFiles (const juce::File& folder, bool removeUnreadable)
+{
+    juce::Array<TCollectionStruct> found;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + indexExtension, juce::File::findFiles))
     {
         const auto file = entry.getFile();
         const auto tree = readTreeFile (file, indexTreeLimits());
@@ -816,84 +843,96 @@ void PresetDB::Load()
 
         if (tree.isValid() && record.presetTree.isValid() && record.folderName.isNotEmpty())
         {
-            collections.add (record);
+            found.add (record);
             continue;
         }
 
         // Only a cache: the next full pass rebuilds the collection from its folder.
         juce::Logger::writeToLog ("Skipped an unreadable preset index file: " + file.getFullPathName());
-        file.deleteFile();
+
+        if (removeUnreadable)
+            file.deleteFile();
     }
 
-    const auto favoritesPath = favoritesFile();
+    return found;
+}
 
-    if (! favoritesPath.existsAsFile())
-        return;
+juce::ValueTree PresetDB::readFavoritesFile (const juce::File& folder)
+{
+    const auto file = folder.getChildFile (favoritesFileName);
+
+    if (! file.existsAsFile())
+        return {};
 
     std::unique_ptr<juce::XmlElement> xml;
 
-    if (favoritesPath.getSize() <= maxFavoritesFileBytes)
-        xml = juce::XmlDocument::parse (favoritesPath.loadFileAsString());
+    if (file.getSize() <= maxFavoritesFileBytes)
+        xml = juce::XmlDocument::parse (file.loadFileAsString());
 
     if (xml == nullptr)
     {
-        juce::Logger::writeToLog ("Skipped an unreadable favourites file: " + favoritesPath.getFullPathName());
-        return;
+        juce::Logger::writeToLog ("Skipped an unreadable favourites file: " + file.getFullPathName());
+        return {};
     }
 
-    const auto stuff = juce::ValueTree::fromXml (*xml);
+    return juce::ValueTree::fromXml (*xml);
+}
 
-    for (const auto& item : stuff.getChildWithName ("RecentPresets"))
+bool PresetDB::resolveRecent (const juce::ValueTree& item, TRecentItem& out)
+{
+    const auto id = item["presetID"].toString();
+    const auto time = item["timeUsed"].toString();
+    TPresetStruct record;
+
+    if (id.isEmpty() || time.isEmpty() || ! GetPresetByID (id, record) || record.bIsDeletedFactoryPreset)
+        return false;
+
+    out = { id, item["snapName"].toString(), juce::Time::fromISO8601 (time) };
+    return true;
+}
+
+bool PresetDB::resolveFavorite (const juce::ValueTree& item, TFavItem& out)
+{
+    const juce::ScopedLock sl (lock);
+    const auto id = item["id"].toString();
+    const auto snapName = item["snapName"].toString();
+    TPresetStruct record;
+
+    if (GetPresetByID (id, record))
     {
-        const auto id = item["presetID"].toString();
-        const auto time = item["timeUsed"].toString();
-        TPresetStruct record;
-
-        if (id.isEmpty() || time.isEmpty() || ! GetPresetByID (id, record) || record.bIsDeletedFactoryPreset)
-            continue;
-
-        recentPresets.add ({ id, item["snapName"].toString(), juce::Time::fromISO8601 (time) });
+        out = { id, snapName };
+        return true;
     }
 
-    for (const auto& item : stuff.getChildWithName ("Favorites"))
-    {
-        const auto id = item["id"].toString();
-        const auto snapName = item["snapName"].toString();
-        TPresetStruct record;
+    // Found by place: the same collection folder, category and preset file name.
+    int collection = -1;
 
-        if (GetPresetByID (id, record))
-        {
-            favorites.add ({ id, snapName });
-            continue;
-        }
+    for (int i = 0; i < collections.size() && collection < 0; ++i)
+        if (collections.getReference (i).folderName == item["collection"].toString())
+            collection = i;
 
-        // Found by place: the same collection folder, category and preset file name.
-        int collection = -1;
+    const int category = collection >= 0 ? GetCategoryIndex (collection, item["category"].toString(), false) : -1;
+    const auto name = item["name"].toString();
 
-        for (int i = 0; i < collections.size() && collection < 0; ++i)
-            if (collections.getReference (i).folderName == item["collection"].toString())
-                collection = i;
+    if (category < 0 || name.isEmpty())
+        return false;
 
-        const int category = collection >= 0 ? GetCategoryIndex (collection, item["category"].toString(), false) : -1;
-        const auto name = item["name"].toString();
+    // Nodes are named after their files, which a display name need not match: the stored
+    // location's file name finds those.
+    const auto categoryNode = collections.getReference (collection).presetTree.getChild (category);
+    auto found = categoryNode.getChildWithName (name);
 
-        if (category < 0 || name.isEmpty())
-            continue;
+    if (const auto location = item["location"].toString(); ! found.isValid() && juce::File::isAbsolutePath (location))
+        if (const auto key = juce::File (location).getFileNameWithoutExtension(); key.isNotEmpty())
+            found = categoryNode.getChildWithName (key);
 
-        // Nodes are named after their files, which a display name need not match: the stored
-        // location's file name finds those.
-        const auto categoryNode = collections.getReference (collection).presetTree.getChild (category);
-        auto found = categoryNode.getChildWithName (name);
+    const int preset = categoryNode.indexOf (found);
 
-        if (const auto location = item["location"].toString(); ! found.isValid() && juce::File::isAbsolutePath (location))
-            if (const auto key = juce::File (location).getFileNameWithoutExtension(); key.isNotEmpty())
-                found = categoryNode.getChildWithName (key);
+    if (preset < 0 || ! GetPresetInfo (collection, category, preset, record) || record.bIsDeletedFactoryPreset)
+        return false;
 
-        const int preset = categoryNode.indexOf (found);
-
-        if (preset >= 0 && GetPresetInfo (collection, category, preset, record) && ! record.bIsDeletedFactoryPreset)
-            favorites.add ({ record.presetID, snapName });
-    }
+    out = { record.presetID, snapName };
+    return true;
 }
 
 void PresetDB::AddRecentPreset (juce::String presetID, juce::String snapName, juce::Time* timeUsed, bool notify)

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <map>
 
 class JavaModule;
 
@@ -219,6 +220,9 @@ public:
 
     static constexpr int maxRecents = 20;
 
+    /** The action message sent when a move of the presets could not be made. */
+    static constexpr const char* moveFailedMessage = "pdb_move_failed";
+
 private:
     void run() override;
 
@@ -255,6 +259,37 @@ private:
     void removeRedundantUserCopies (const juce::String& folderName);
 
     juce::File favoritesFile() const;
+
+    /** Wildcards of the files directly in the root that the database writes from memory. */
+    static juce::StringArray rootCacheFiles();
+
+    /** The collections of the index files directly in a folder; with removeUnreadable, a file
+        that holds no collection is deleted. */
+    juce::Array<TCollectionStruct> readIndexFiles (const juce::File& folder, bool removeUnreadable);
+
+    /** The tree of the favourites file in a folder, or an invalid tree when it is missing or unreadable. */
+    static juce::ValueTree readFavoritesFile (const juce::File& folder);
+
+    /** A stored favourite or recent whose preset is found: by identity, a favourite also by place. */
+    bool resolveFavorite (const juce::ValueTree& item, TFavItem& out);
+    bool resolveRecent (const juce::ValueTree& item, TRecentItem& out);
+
+    /** Copies the presets into the folder, replacing none of its files, and makes it the root;
+        false, with the folder as it was and the root unchanged, when the copy cannot finish. */
+    bool movePresets (const juce::String& folder);
+
+    /** Points every node at the copy of its file, takes in the target's own collections, and keeps
+        the target's favourites and recents for the first full pass over it. */
+    void adoptMovedPresets (const juce::File& target, const std::map<juce::String, juce::File>& placed,
+                            const juce::Array<TCollectionStruct>& targetCollections, const juce::ValueTree& targetFavorites);
+
+    /** Adds the moved-to folder's favourites and recents once a full pass has listed its presets. */
+    void mergeMovedFavorites();
+
+    /** The favourites and recents of the folder presets were moved into, until a full pass has
+        listed its presets, and the identities its index gave presets that were there already. */
+    juce::ValueTree movedFavorites;
+    std::map<juce::String, juce::String> movedAliases;
 
     juce::CriticalSection lock;
 

@@ -247,3 +247,120 @@ TEST_F (PresetScanner, AMoveCopiesThePresetsAndTheNextRunScansTheNewRoot)
     EXPECT_TRUE (saw.existsAsFile()) << "the old folder keeps its presets";
     EXPECT_EQ (node (db, "Mine", "Lead", "Saw")["location"], elsewhere.getChildFile ("Mine/Lead/Saw.zephrinpreset").getFullPathName());
 }
+
+TEST_F (PresetScanner, AMoveIntoAFolderWithPresetsOfItsOwnKeepsEveryIdentityFavoriteAndRecent)
+{
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    const juce::Time theirBassUsed (2021, 0, 1, 12, 0), theirSameUsed (2022, 0, 1, 12, 0), ourBassUsed (2023, 0, 1, 12, 0);
+    juce::String theirBass, theirSame;
+
+    auto use = [] (PresetDB& db, const juce::String& id, juce::Time when) { db.AddRecentPreset (id, {}, &when, false); };
+
+    // The target as an earlier session left it: scanned, with a favourite, recents and index files.
+    writePreset (elsewhere, "Mine", "Bass", "Bass 1", "Their Bass");
+    writePreset (elsewhere, "Mine", "Pads", "Same");
+    {
+        PresetDB theirs;
+        ASSERT_TRUE (theirs.SetUserPresetPath (elsewhere.getFullPathName(), false, false));
+        scan (theirs);
+        theirBass = node (theirs, "Mine", "Bass", "Bass 1")["id"].toString();
+        theirSame = node (theirs, "Mine", "Pads", "Same")["id"].toString();
+        theirs.SetFavorite (theirBass, {}, true);
+        use (theirs, theirBass, theirBassUsed);
+        use (theirs, theirSame, theirSameUsed);
+        theirs.Save();
+    }
+
+    // Ours: a "Bass 1" of other bytes, and a preset both folders hold byte for byte.
+    const auto ours = writePreset (userRoot(), "Mine", "Bass", "Bass 1", "Our Bass");
+    writePreset (userRoot(), "Mine", "Pads", "Same");
+    juce::String ourBass, ourSame;
+    {
+        PresetDB db;
+        scan (db);
+        ourBass = node (db, "Mine", "Bass", "Bass 1")["id"].toString();
+        ourSame = node (db, "Mine", "Pads", "Same")["id"].toString();
+        db.SetFavorite (ourBass, {}, true);
+        use (db, ourBass, ourBassUsed);
+
+        ASSERT_TRUE (db.SetUserPresetPath (elsewhere.getFullPathName(), true, false));
+        scan (db);
+
+        const auto renamed = elsewhere.getChildFile ("Mine/Bass/Bass 1 (2).zephrinpreset");
+        EXPECT_EQ (db.GetRootFolder(), elsewhere.getFullPathName() + "/");
+        EXPECT_EQ (node (db, "Mine", "Bass", "Bass 1")["id"].toString(), theirBass);
+        EXPECT_EQ (node (db, "Mine", "Bass", "Bass 1")["displayName"].toString(), "Their Bass");
+        EXPECT_EQ (node (db, "Mine", "Bass", "Bass 1 (2)")["id"].toString(), ourBass);
+        EXPECT_EQ (node (db, "Mine", "Bass", "Bass 1 (2)")["displayName"].toString(), "Our Bass");
+        EXPECT_EQ (node (db, "Mine", "Bass", "Bass 1 (2)")["location"].toString(), renamed.getFullPathName());
+        EXPECT_EQ (node (db, "Mine", "Pads", "Same")["id"].toString(), ourSame);
+        EXPECT_FALSE (elsewhere.getChildFile ("Mine/Pads/Same (2).zephrinpreset").exists()) << "the same bytes are there already";
+        EXPECT_TRUE (ours.existsAsFile());
+
+        const juce::ScopedLock sl (db.getLock());
+        ASSERT_EQ (db.favorites.size(), 2);
+        EXPECT_TRUE (db.IsFavorite (ourBass, {}));
+        EXPECT_TRUE (db.IsFavorite (theirBass, {}));
+
+        // Most recent first; the target's use of the preset both held counts for ours.
+        ASSERT_EQ (db.recentPresets.size(), 3);
+        EXPECT_EQ (db.recentPresets[0].presetID, ourBass);
+        EXPECT_EQ (db.recentPresets[1].presetID, ourSame);
+        EXPECT_EQ (db.recentPresets[2].presetID, theirBass);
+    }
+
+    // What the run saved into the folder gives a later session the same.
+    PresetDB later;
+    ASSERT_TRUE (later.SetUserPresetPath (elsewhere.getFullPathName(), false, false));
+    later.Load();
+    EXPECT_TRUE (later.IsFavorite (ourBass, {}));
+    EXPECT_TRUE (later.IsFavorite (theirBass, {}));
+    EXPECT_EQ (node (later, "Mine", "Bass", "Bass 1 (2)")["id"].toString(), ourBass);
+    EXPECT_EQ (later.recentPresets.size(), 3);
+}
+
+TEST_F (PresetScanner, MovingBackAndForthLosesNoPresetAndGivesNoIdentityTwice)
+{
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    const auto ourFile = writePreset (userRoot(), "Mine", "Bass", "Bass 1", "Our Bass");
+    const auto theirFile = writePreset (elsewhere, "Mine", "Bass", "Bass 1", "Their Bass");
+    juce::MemoryBlock ourBytes, theirBytes;
+    ASSERT_TRUE (ourFile.loadFileAsData (ourBytes) && theirFile.loadFileAsData (theirBytes));
+    PresetDB db;
+    scan (db);
+    const auto ours = node (db, "Mine", "Bass", "Bass 1")["id"].toString();
+    db.SetFavorite (ours, {}, true);
+
+    ASSERT_TRUE (db.SetUserPresetPath (elsewhere.getFullPathName(), true, false));
+    scan (db);
+    ASSERT_TRUE (db.SetUserPresetPath (userRoot().getFullPathName(), true, false));
+    scan (db);
+
+    ASSERT_EQ (db.GetRootFolder(), userRoot().getFullPathName() + "/");
+    EXPECT_EQ (node (db, "Mine", "Bass", "Bass 1")["displayName"].toString(), "Our Bass");
+
+    // Every file the two folders held is in the folder moved back to, each listed once.
+    bool hasOurs = false, hasTheirs = false;
+    juce::StringArray ids;
+
+    for (const auto& file : userRoot().getChildFile ("Mine/Bass").findChildFiles (juce::File::findFiles, false))
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        hasOurs = hasOurs || bytes == ourBytes;
+        hasTheirs = hasTheirs || bytes == theirBytes;
+        const auto listed = node (db, "Mine", "Bass", file.getFileNameWithoutExtension());
+        ASSERT_TRUE (listed.isValid()) << file.getFileName();
+        EXPECT_EQ (listed["location"].toString(), file.getFullPathName());
+        ids.add (listed["id"].toString());
+    }
+
+    EXPECT_TRUE (hasOurs && hasTheirs);
+    const auto count = ids.size();
+    ids.removeDuplicates (false);
+    EXPECT_EQ (ids.size(), count) << "an identity is listed twice";
+
+    TPresetStruct favorite;
+    ASSERT_TRUE (db.GetPresetByID (ours, favorite));
+    EXPECT_TRUE (db.IsFavorite (ours, {}));
+}

@@ -797,6 +797,7 @@ protected:
         preset = PresetDB::GetDefaultPresetFolder().getChildFile ("Mine/Lead/Saw.zephrinpreset");
         ASSERT_TRUE (preset.create().wasOk());
         ASSERT_TRUE (preset.replaceWithText ("not read by these tests"));
+        writePresets();
         open();
         ASSERT_TRUE (waitForScanner());
         page = &openOn<GeneralPrefs> ("General");
@@ -828,6 +829,18 @@ protected:
     }
 
     juce::File defaultFolder() const  { return PresetDB::GetDefaultPresetFolder(); }
+
+    /** Preset files written before the interface opens and the database first scans. */
+    virtual void writePresets() {}
+
+    /** Chooses the folder with Browse and answers Yes to moving the presets there. */
+    void moveWithBrowse (const juce::File& folder)
+    {
+        chooser.folder = folder;
+        click (page->browseButton);
+        ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+        answer (*page->messageBox, SafeMsgDialog::YesButton);
+    }
 
     ScriptedMenu chooser;
     ScopedMenuPresenter scopedChooser { chooser };
@@ -957,6 +970,149 @@ TEST_F (PresetFolderPage, AMoveIntoAFolderOfThePresetFolderIsRefused)
     ASSERT_TRUE (waitForScanner());
     EXPECT_EQ (db().GetRootFolder(), rootBefore);
     EXPECT_EQ (inside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+namespace
+{
+/** A default preset folder and a folder elsewhere that already holds presets of its own: the
+    same collection and category, a "Bass 1" of other bytes, and favourites. */
+class PresetMoveTarget : public PresetFolderPage
+{
+protected:
+    void writePresets() override
+    {
+        ours = writePresetFile (defaultFolder(), "Mine/Bass/Bass 1", "ours");
+        keys = writePresetFile (defaultFolder(), "Alpha/Keys/Piano", "ours");
+        theirs = writePresetFile (target(), "Mine/Bass/Bass 1", "theirs");
+
+        // The target's favourite as a save writes it, found again by its place.
+        juce::ValueTree favorite ("f0");
+        favorite.setProperty ("id", "0123456789abcdef0123456789abcdef", nullptr);
+        favorite.setProperty ("snapName", "", nullptr);
+        favorite.setProperty ("name", "Bass 1", nullptr);
+        favorite.setProperty ("category", "Bass", nullptr);
+        favorite.setProperty ("collection", "Mine", nullptr);
+        favorite.setProperty ("location", theirs.getFullPathName(), nullptr);
+        juce::ValueTree stuff ("Stuff");
+        stuff.appendChild (juce::ValueTree ("Favorites"), nullptr);
+        stuff.getChild (0).appendChild (favorite, nullptr);
+        ASSERT_TRUE (target().getChildFile ("Favorites-And-Recents.xml").replaceWithText (stuff.toXmlString()));
+    }
+
+    /** A preset file with a keyword of its own, so that the two folders' files differ in their bytes. */
+    static juce::File writePresetFile (const juce::File& root, const juce::String& path, const juce::String& keywords)
+    {
+        const auto file = root.getChildFile (path + ".zephrinpreset");
+        juce::ValueTree tree ("main");
+        tree.setProperty ("presetName", file.getFileNameWithoutExtension(), nullptr);
+        tree.setProperty ("optionalKeywords", keywords, nullptr);
+        juce::MemoryOutputStream bytes;
+        tree.writeToStream (bytes);
+        EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+        return file;
+    }
+
+    static juce::File target()  { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Elsewhere"); }
+
+    static juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
+    /** The files of the folder, as paths below it. */
+    static juce::StringArray filesBelow (const juce::File& folder)
+    {
+        juce::StringArray paths;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            paths.add (file.getRelativePathFrom (folder));
+
+        paths.sort (false);
+        return paths;
+    }
+
+    /** The locations of the database's favourites. */
+    static juce::StringArray favoriteLocations()
+    {
+        juce::StringArray locations;
+        const juce::ScopedLock sl (db().getLock());
+
+        for (const auto& favorite : db().favorites)
+            if (TPresetStruct record; db().GetPresetByID (favorite.id, record))
+                locations.add (record.location);
+
+        locations.sort (false);
+        return locations;
+    }
+
+    juce::File ours, keys, theirs;
+};
+}
+
+TEST_F (PresetMoveTarget, MovingIntoAFolderWithPresetsOfItsOwnKeepsBothAndBothSidesFavorites)
+{
+    const auto ourBytes = bytesOf (ours), theirBytes = bytesOf (theirs);
+    juce::String ourId;
+    {
+        const juce::ScopedLock sl (db().getLock());
+        const int mine = db().GetCollectionByName ("Mine");
+        ASSERT_GE (mine, 0);
+        ourId = db().collections.getReference (mine).presetTree.getChildWithName ("Bass").getChildWithName ("Bass 1")["id"].toString();
+    }
+    ASSERT_TRUE (ourId.isNotEmpty());
+    db().SetFavorite (ourId, {}, true);
+
+    moveWithBrowse (target());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return db().GetRootFolder() == target().getFullPathName() + "/" && ! db().IsScanning(); }, 120000));
+
+    const auto renamed = target().getChildFile ("Mine/Bass/Bass 1 (2).zephrinpreset");
+    EXPECT_EQ (bytesOf (theirs), theirBytes) << "the folder's own Bass 1 was replaced";
+    EXPECT_EQ (bytesOf (renamed), ourBytes) << "the incoming Bass 1 is kept beside it";
+    EXPECT_EQ (bytesOf (ours), ourBytes) << "the old folder keeps its presets";
+    EXPECT_EQ (bytesOf (target().getChildFile ("Alpha/Keys/Piano.zephrinpreset")), bytesOf (keys));
+
+    const juce::StringArray both { theirs.getFullPathName(), renamed.getFullPathName() };
+    EXPECT_EQ (favoriteLocations(), both);
+    EXPECT_TRUE (db().IsFavorite (ourId, {})) << "our favourite keeps its preset's identity";
+
+    // The favourites file the run wrote into the folder lists both sides.
+    const auto written = juce::ValueTree::fromXml (target().getChildFile ("Favorites-And-Recents.xml").loadFileAsString());
+    juce::StringArray writtenLocations;
+
+    for (const auto& item : written.getChildWithName ("Favorites"))
+        writtenLocations.add (item["location"].toString());
+
+    writtenLocations.sort (false);
+    EXPECT_EQ (writtenLocations, both);
+}
+
+TEST_F (PresetMoveTarget, ACopyThatFailsHalfWayKeepsTheOldFolderAndTellsTheUser)
+{
+    // A category folder of the target that no one may write into, not even the system's
+    // administrator: the copy of "Alpha" is made before the copy of "Mine" fails.
+    ASSERT_TRUE (theirs.deleteFile());
+    const auto locked = target().getChildFile ("Mine/Bass");
+    ASSERT_TRUE (locked.deleteFile());
+    ASSERT_TRUE (juce::File ("/proc").createSymbolicLink (locked, true));
+    const auto before = filesBelow (target());
+    const auto rootBefore = db().GetRootFolder();
+    const auto ourBytes = bytesOf (ours);
+
+    moveWithBrowse (target());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return told (GeneralPrefs::kMoveFailedDialogId); }, 120000)) << "the user is told";
+
+    EXPECT_EQ (ui->messageDialog->getFrame()->getTitle(), GeneralPrefs::kMoveFailedTitle);
+    EXPECT_EQ (db().GetRootFolder(), rootBefore);
+    EXPECT_EQ (page->folderField.getText(), rootBefore);
+    EXPECT_TRUE (db().pendingMoveFolder.isEmpty());
+    EXPECT_EQ (filesBelow (target()), before) << "what the copy made before it failed is taken back";
+    EXPECT_FALSE (target().getChildFile ("Alpha").exists());
+    EXPECT_EQ (bytesOf (ours), ourBytes);
+    answer (*ui->messageDialog, SafeMsgDialog::OKButton);
+    EXPECT_TRUE (locked.deleteFile());
 }
 
 TEST_F (PresetFolderPage, DeleteModuleFilesAsksAndDeletesOnlyInstalledModuleFiles)
