@@ -19,18 +19,33 @@
 
 namespace
 {
+/** The text made a legal file name, or empty when that is no entry of its own in a folder: "",
+    ".", ".." or longer than a file name may be. */
+juce::String legalEntryName (const juce::String& text)
+{
+    const auto legal = juce::File::createLegalFileName (text);
+    return legal == "." || legal == ".." || legal.getNumBytesAsUTF8() > (size_t) MAX_FILE_NAME_BYTES ? juce::String() : legal;
+}
+
 /** The child of folder named by the text made legal, or none when that is not one plain entry
     directly inside folder. */
 juce::File legalChild (const juce::File& folder, const juce::String& text)
 {
     // Leading dots would hide the file or name a parent folder.
-    const auto legal = juce::File::createLegalFileName (text).trim().trimCharactersAtStart (". ");
+    const auto legal = legalEntryName (text).trim().trimCharactersAtStart (". ");
 
-    if (legal.isEmpty() || legal == "." || legal == ".." || legal.getNumBytesAsUTF8() > (size_t) MAX_FILE_NAME_BYTES)
+    if (legal.isEmpty())
         return {};
 
     const auto child = folder.getChildFile (legal);
     return child.getParentDirectory() == folder && child.getFileName() == legal ? child : juce::File();
+}
+
+/** Whether a category or preset node's type can name one entry in its folder, as every name the
+    scanner takes from a folder can: paths are made from these types. */
+bool isPlainEntryName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/');
 }
 constexpr int maxFavoritesFileBytes = 16 * 1024 * 1024;
 const juce::String favoritesFileName ("Favorites-And-Recents.xml");
@@ -44,11 +59,29 @@ CheckedTreeReader::Limits indexTreeLimits()
     return { (size_t) 64 * 1024 * 1024, 2000000, 64, 1 };
 }
 
-/** The legal folder form of a collection name, or empty when it cannot name a folder of its own. */
-juce::String legalCollectionFolder (const juce::String& name)
+/** Takes out of a preset tree read from an index file the categories and presets whose names
+    would lead a path out of their folders: the file is outside input. */
+void dropUnplainNodes (juce::ValueTree& presetTree, const juce::String& indexPath)
 {
-    const auto legal = juce::File::createLegalFileName (name);
-    return legal == "." || legal == ".." ? juce::String() : legal;
+    for (int c = presetTree.getNumChildren(); --c >= 0;)
+    {
+        auto category = presetTree.getChild (c);
+
+        for (int p = category.getNumChildren(); --p >= 0;)
+        {
+            if (! isPlainEntryName (category.getChild (p).getType().toString()))
+            {
+                juce::Logger::writeToLog ("Dropped a preset entry that names no file of its own from " + indexPath);
+                category.removeChild (p, nullptr);
+            }
+        }
+
+        if (! isPlainEntryName (category.getType().toString()))
+        {
+            juce::Logger::writeToLog ("Dropped a category that names no folder of its own from " + indexPath);
+            presetTree.removeChild (c, nullptr);
+        }
+    }
 }
 
 juce::String withSlash (const juce::String& path)
@@ -173,6 +206,37 @@ juce::String PresetDB::GetPresetNameFromInsideFile (juce::File& file)
 {
     const auto tree = readTreeFile (file, PresetManager::presetTreeLimits());
     return tree.hasProperty ("presetName") ? tree["presetName"].toString() : file.getFileNameWithoutExtension();
+}
+
+juce::String PresetDB::UsableFolderName (const juce::String& name)
+{
+    // The scanner passes over the module presets' folder: a collection there would be dropped
+    // with its index at the next pass, and its files left behind.
+    const auto legal = legalEntryName (name);
+    return legal == PD_MODULE_PRESET_FOLDER_NAME ? juce::String() : legal;
+}
+
+bool PresetDB::IsPresetFileOfARoot (const juce::String& path, bool orFactory) const
+{
+    if (! juce::File::isAbsolutePath (path) || ! path.endsWith (presetExtension))
+        return false;
+
+    // The file as it would be acted on: ".." already resolved.
+    const auto root = juce::File (path).getParentDirectory().getParentDirectory().getParentDirectory();
+
+    return root == juce::File (GetRootFolder()) || root == GetDefaultPresetFolder()
+        || (orFactory && root == juce::File (GetFactoryPresetFolder()));
+}
+
+bool PresetDB::DeleteUserPresetFile (const juce::String& path)
+{
+    if (! IsPresetFileOfARoot (path, false) || IsFactoryPreset (path))
+    {
+        juce::Logger::writeToLog ("Refused to delete a file outside the user preset folders: " + path);
+        return false;
+    }
+
+    return juce::File (path).deleteFile();
 }
 
 //==============================================================================
@@ -837,12 +901,13 @@ juce::Array<PresetDB::TCollectionStruct> PresetDB::readIndexFiles (const juce::F
         record.indexFile = file.getFullPathName();
         record.id = tree["Collection_ID"].toString();
         record.name = tree["Collection_Name"].toString();
-        record.folderName = legalCollectionFolder (record.name);
+        record.folderName = UsableFolderName (record.name);
         record.presetTree = tree.getChildWithName (collectionTreeType);
         record.changed = false;
 
         if (tree.isValid() && record.presetTree.isValid() && record.folderName.isNotEmpty())
         {
+            dropUnplainNodes (record.presetTree, record.indexFile);
             found.add (record);
             continue;
         }
@@ -1023,7 +1088,7 @@ int PresetDB::appendCollection (const juce::String& name)
     const auto root = GetRootFolder();
 
     TCollectionStruct record;
-    record.folderName = legalCollectionFolder (name);
+    record.folderName = UsableFolderName (name);
     record.name = name;
     record.indexFile = root + juce::File::createLegalFileName (name + indexExtension);
     record.id = newIdentity();
@@ -1038,9 +1103,10 @@ int PresetDB::appendCollection (const juce::String& name)
 int PresetDB::GetCollectionFolderIndex (juce::String folderName)
 {
     const juce::ScopedLock sl (lock);
-    const auto legal = legalCollectionFolder (folderName);
+    const auto legal = UsableFolderName (folderName);
 
-    // "", "." and ".." would make the root itself, or its parent, a collection folder.
+    // "", "." and ".." would make the root itself, or its parent, a collection folder; the
+    // scanner passes over the others the rule refuses.
     if (legal.isEmpty())
         return -1;
 
@@ -1159,7 +1225,7 @@ void PresetDB::AddPreset (TPresetStruct& preset)
 {
     const juce::ScopedLock sl (lock);
 
-    if (legalCollectionFolder (preset.collection).isEmpty())
+    if (UsableFolderName (preset.collection).isEmpty())
         return;
 
     int collection = GetCollectionByName (preset.collection);
@@ -1242,7 +1308,7 @@ bool PresetDB::DeletePreset (TPresetStruct& preset)
         const auto location = preset.location;
 
         if (location.isNotEmpty() && (preset.bIsEditedFactoryPreset || ! HasFactoryPreset (location)) && ! IsFactoryPreset (location))
-            juce::File (location).deleteFile();
+            DeleteUserPresetFile (location);
 
         bool factoryVersion = IsFactoryPreset (location);
 

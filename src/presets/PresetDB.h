@@ -77,6 +77,22 @@ public:
     /** The preset's name as its file gives it ("presetName"), else the file name without extension. */
     static juce::String GetPresetNameFromInsideFile (juce::File& file);
 
+    /** The folder that a collection or category name makes (the name made a legal file name), or
+        empty when it can make no folder of its own: "", ".", "..", longer than a file name may
+        be, or a folder the scanner passes over ("__Module_Presets__"). */
+    static juce::String UsableFolderName (const juce::String& name);
+
+    /** Whether the path names a preset file of a root (root / collection / category / file with
+        the preset extension): of the user preset root or the default preset folder, and with
+        orFactory also of the factory preset root. Index entries are outside input: a file
+        operation they lead to acts only where this holds. */
+    bool IsPresetFileOfARoot (const juce::String& path, bool orFactory) const;
+
+    /** Deletes the user preset file that an entry names, only when it is a preset file of the user
+        preset root or the default preset folder and no factory file; anything else is left alone
+        and logged. True when deleted. */
+    bool DeleteUserPresetFile (const juce::String& path);
+
     //==============================================================================
     /** The user preset root ending in "/", or the default preset folder when none is set. */
     juce::String GetRootFolder() const;
@@ -119,7 +135,7 @@ public:
     int GetCollectionIndex (juce::String name);
 
     /** The collection of a folder, created with its folder when missing; -1 only for a name that
-        cannot be a folder ("", ".", ".."). */
+        makes no usable folder (UsableFolderName). */
     int GetCollectionFolderIndex (juce::String folderName);
 
     int GetCategoryIndex (int collection, juce::String category, bool create);

@@ -497,7 +497,7 @@ void PresetDB::RestoreCollectionFromFactory (juce::String collectionName, bool m
                         continue;
 
                     if (HasFactoryPreset (preset.location) && ! preset.bIsDeletedFactoryPreset)
-                        juce::File (preset.location).deleteFile();
+                        DeleteUserPresetFile (preset.location);
 
                     node.setProperty ("isfactorypreset", false, nullptr);
                     node.removeProperty ("bFakeDeleted", nullptr);

@@ -153,7 +153,8 @@ void PresetManager::restoreFactoryPreset (TPresetStruct& entry)
             entry.bIsEditedFactoryPreset = false;
             entry.bIsDeletedFactoryPreset = false;
 
-            if (! userFile.deleteFile())
+            // The entry's location is outside input: only a user file of a preset root goes.
+            if (presetDB == nullptr || ! presetDB->DeleteUserPresetFile (userFile.getFullPathName()))
                 juce::Logger::writeToLog ("Failed to restore factory preset by deleting file " + userFile.getFullPathName());
         }
 
@@ -250,11 +251,11 @@ void PresetManager::deleteCategory (const juce::String& name)
             else if (PresetDB::HasFactoryPreset (path))
             {
                 target = juce::File (PresetDB::GetFactoryPresetPath (path));
-                file.deleteFile();
+                db->DeleteUserPresetFile (path);
             }
             else
             {
-                file.deleteFile();
+                db->DeleteUserPresetFile (path);
             }
 
             if (target != juce::File() && target.existsAsFile())

@@ -13,6 +13,8 @@ const juce::String saveDialogTitle ("Save Preset");
 const juce::String overwriteId ("saveOverExisting");
 const juce::String overwriteTitle ("Overwrite existing preset?");
 const juce::String overwriteMessage ("Would you like to overwrite this preset?");
+const juce::String folderRefusedTitle ("Unable To Set Folder!");
+const juce::String folderRefusedMessage ("Selected folder was not allowed. Reverting to previous folder.");
 
 juce::Component* mainComponent (ZephrinObjects* context)
 {
@@ -79,12 +81,6 @@ SavePresetWindow::~SavePresetWindow()
     retireFrame();
 }
 
-bool SavePresetWindow::IsUsableFolderName (const juce::String& typed)
-{
-    const auto legal = juce::File::createLegalFileName (typed);
-    return legal.isNotEmpty() && legal != "." && legal != "..";
-}
-
 void SavePresetWindow::DoSaveWindow (juce::Component*)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -140,6 +136,8 @@ void SavePresetWindow::DoSaveWindow (juce::Component*)
 
     collectionDrop.setText (sourcePreset.collection, juce::dontSendNotification);
     OnNewCollectionChosen (sourcePreset.collection);
+    openedCollection = collectionDrop.getText();
+    openedCategory = categoryDrop.getText();
 
     showInFrame (mainComponent (objects), juce::translate (saveDialogTitle), { 115, 40 });
 }
@@ -244,10 +242,16 @@ void SavePresetWindow::OnSave()
     const auto keywords = keywordsEditor.getText();
     const auto collection = collectionDrop.getText();
 
-    // A collection or category that is no folder name of its own would put the file beside its
-    // collection or outside the preset root.
-    if (! IsUsableFolderName (collection) || ! IsUsableFolderName (category))
+    const auto collectionFolder = PresetDB::UsableFolderName (collection);
+    const auto categoryFolder = PresetDB::UsableFolderName (category);
+
+    // A collection or category that is no folder of its own would put the file beside its
+    // collection, outside the preset root, or where the scanner never looks.
+    if (collectionFolder.isEmpty() || categoryFolder.isEmpty())
+    {
+        refuseFolders (collectionFolder.isEmpty(), categoryFolder.isEmpty());
         return;
+    }
 
     auto fileName = juce::File::createLegalFileName (name);
 
@@ -275,8 +279,7 @@ void SavePresetWindow::OnSave()
         root << "/";
 
     const auto extension = db != nullptr ? db->presetExtension : juce::String (".zephrinpreset");
-    record.location = root + juce::File::createLegalFileName (collection) + "/" + juce::File::createLegalFileName (category)
-                    + "/" + fileName + extension;
+    record.location = root + collectionFolder + "/" + categoryFolder + "/" + fileName + extension;
 
     const auto& loaded = manager->loadedPreset;
 
@@ -312,6 +315,18 @@ void SavePresetWindow::OnSave()
 
     if (saveRecord())
         closeDialog();
+}
+
+void SavePresetWindow::refuseFolders (bool collection, bool category)
+{
+    if (collection)
+        collectionDrop.setText (openedCollection, juce::dontSendNotification);
+
+    if (category)
+        categoryDrop.setText (openedCategory, juce::dontSendNotification);
+
+    questionBox.showMessageBox (INVALID_FOLDER_DIALOG_ID, SafeMsgDialog::WarningIcon, juce::translate (folderRefusedTitle),
+                                juce::translate (folderRefusedMessage), {}, {});
 }
 
 bool SavePresetWindow::saveRecord()

@@ -42,12 +42,13 @@ public:
     /** Builds the record from the controls and saves it, or asks before overwriting. */
     void OnSave();
 
-    /** A typed collection or category that cannot be a folder of its own ("", ".", ".."). */
-    static bool IsUsableFolderName (const juce::String& typed);
-
     /** The record to save, kept between uses, and the preset the dialog was opened for. */
     TPresetStruct presetToSave;
     TPresetStruct sourcePreset;
+
+    /** The collection and category the dialog showed when it opened: what a refused text goes
+        back to. */
+    juce::String openedCollection, openedCategory;
 
     juce::Label collectionLabel;
     ComboBox_IgnoreKeys collectionDrop;
@@ -61,6 +62,10 @@ public:
     static constexpr int kHeight = 310;
 
 private:
+    /** Puts back the collection or category the dialog opened with, where the typed one makes no
+        usable folder, and says so; nothing is written. */
+    void refuseFolders (bool collection, bool category);
+
     /** Saves the record; true when written. The dialog closes only then. */
     bool saveRecord();
 

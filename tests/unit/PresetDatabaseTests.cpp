@@ -75,7 +75,7 @@ TEST_F (PresetDatabase, LookupsFindByExactNameAndMakeWhatTheyMustOnly)
     EXPECT_TRUE (db.collections[illegal].changed);
     EXPECT_EQ (db.collections[illegal].presetTree.getNumChildren(), 0);
 
-    for (auto bad : { "", ".", ".." })
+    for (auto bad : { "", ".", "..", "__Module_Presets__", "/?*" })
         EXPECT_EQ (db.GetCollectionFolderIndex (bad), -1) << "'" << bad << "' is no collection folder";
 
     EXPECT_EQ (db.collections.size(), 2);

@@ -219,13 +219,10 @@ TEST_F (SavePreset, ChoosingACollectionSwitchesTheBrowserAndListsItsCategoriesWi
     EXPECT_EQ (window->categoryDrop.getNumItems(), 1);
 }
 
-TEST_F (SavePreset, TextsThatCannotBeFoldersSaveNothingAndKeepTheDialogOpen)
+TEST_F (SavePreset, AnEmptyCategoryOrNameSavesNothingWithoutAWord)
 {
     struct Case { const char* collection; const char* category; const char* name; };
-    const Case cases[] = {
-        { "Mine", "", "A" }, { "Mine", ".", "A" }, { "Mine", "..", "A" },
-        { "", "Bass", "A" }, { ".", "Bass", "A" }, { "..", "Bass", "A" }, { "Mine", "Bass", "" }
-    };
+    const Case cases[] = { { "Mine", "", "A" }, { "Mine", "Bass", "" } };
 
     for (const auto& c : cases)
     {
@@ -240,6 +237,79 @@ TEST_F (SavePreset, TextsThatCannotBeFoldersSaveNothingAndKeepTheDialogOpen)
     juce::Array<juce::File> written;
     home().findChildFiles (written, juce::File::findFiles, true, "A.zephrinpreset");
     EXPECT_TRUE (written.isEmpty());
+}
+
+TEST_F (SavePreset, ACollectionOrCategoryTheScannerWouldPassOverIsRefusedWithAWarningAndNothingIsWritten)
+{
+    // Each makes no folder of its own below the root, or one the scanner never takes for a
+    // collection: a preset saved there would vanish at the next scan and stay on disk unlisted.
+    const auto tooLong = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 200);
+
+    struct Case
+    {
+        const char* what;
+        juce::String collection, category;
+        bool collectionRefused, categoryRefused;
+    };
+
+    const Case cases[] = {
+        { "the module presets' folder as collection", PD_MODULE_PRESET_FOLDER_NAME, "Bass", true, false },
+        { "the module presets' folder as category", "Mine", PD_MODULE_PRESET_FOLDER_NAME, false, true },
+        { "no collection", "", "Bass", true, false },
+        { "the root itself", ".", "Bass", true, false },
+        { "the root's parent", "..", "Bass", true, false },
+        { "the collection itself", "Mine", ".", false, true },
+        { "the collection's parent", "Mine", "..", false, true },
+        { "only characters a file name cannot hold", "/\\?*", "Bass", true, false },
+        { "a category of only such characters", "Mine", "<>|", false, true },
+        { "longer than a folder name may be", tooLong, "Bass", true, false },
+        { "both at once", PD_MODULE_PRESET_FOLDER_NAME, "..", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        open();
+        const auto openedCollection = window->collectionDrop.getText();
+        const auto openedCategory = window->categoryDrop.getText();
+        type (c.collection, c.category, "A");
+        pressSave();
+
+        ASSERT_TRUE (asked()) << "the refusal is said";
+        EXPECT_EQ (window->questionBox.getFrame()->getTitle(), "Unable To Set Folder!");
+        EXPECT_EQ (window->questionBox.getMessage(), "Selected folder was not allowed. Reverting to previous folder.");
+        EXPECT_EQ (window->questionBox.getIconType(), SafeMsgDialog::WarningIcon);
+        EXPECT_TRUE (window->IsShowing()) << "the dialog stays to choose again";
+        EXPECT_EQ (window->collectionDrop.getText(), c.collectionRefused ? openedCollection : c.collection);
+        EXPECT_EQ (window->categoryDrop.getText(), c.categoryRefused ? openedCategory : c.category);
+        answer (SafeMsgDialog::OKButton);
+        EXPECT_FALSE (asked());
+        EXPECT_TRUE (window->IsShowing());
+    }
+
+    juce::Array<juce::File> written;
+    home().findChildFiles (written, juce::File::findFiles, true, "A.zephrinpreset");
+    EXPECT_TRUE (written.isEmpty()) << written[0].getFullPathName();
+    EXPECT_FALSE (userRoot().getChildFile (PD_MODULE_PRESET_FOLDER_NAME).getChildFile ("Bass").exists());
+    EXPECT_FALSE (userRoot().getChildFile ("Mine").getChildFile (PD_MODULE_PRESET_FOLDER_NAME).exists());
+    EXPECT_EQ (db->GetCollectionByName (PD_MODULE_PRESET_FOLDER_NAME), -1) << "no collection the next scan would drop";
+}
+
+TEST_F (SavePreset, AfterARefusalTheRestoredCollectionSaves)
+{
+    open();
+    type (PD_MODULE_PRESET_FOLDER_NAME, "Bass", "Kept");
+    pressSave();
+    ASSERT_TRUE (asked());
+    answer (SafeMsgDialog::OKButton);
+    EXPECT_EQ (window->collectionDrop.getText(), PD_USER_PRESET_FOLDER);
+
+    pressSave();
+    EXPECT_FALSE (window->IsShowing());
+    const auto file = userFile (PD_USER_PRESET_FOLDER, "Bass", "Kept");
+    ASSERT_TRUE (file.existsAsFile());
+    ASSERT_NO_FATAL_FAILURE (scan (*db));
+    EXPECT_FALSE (idInDatabase (file).isEmpty()) << "a scan keeps it listed";
 }
 
 TEST_F (SavePreset, LongAndIllegalNamesStillSave)
