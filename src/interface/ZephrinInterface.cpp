@@ -30,6 +30,7 @@
 #include "store/NotificationDialog.h"
 #include "store/TCatItem.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/AtomicFileWriter.h"
 #include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/MenuPresenter.h"
 #include "ui/foundation/StateImage.h"
@@ -53,6 +54,20 @@ juce::Component* findRackView (juce::Component& root)
     }
 
     return nullptr;
+}
+
+/** The temporaries of preset files saved into the categories that the loaded index lists. */
+void removeStalePresetTemporaries (PresetDB& db)
+{
+    const juce::ScopedLock sl (db.getLock());
+
+    for (int collection = 0; collection < db.collections.size(); ++collection)
+    {
+        const auto tree = db.collections.getReference (collection).presetTree;
+
+        for (int category = 0; category < tree.getNumChildren(); ++category)
+            AtomicFileWriter::removeStaleTemporaries (juce::File (db.GetCategoryFolder (collection, category)));
+    }
 }
 
 std::optional<StateImage::RackZoom> rackZoomOf (ZephrinObjects& context)
@@ -248,7 +263,11 @@ void ZephrinInterface::StartPresetDatabase()
                 db->SetUserPresetPath (folder, false, false);
     });
 
+    // Saves that a crash cut short leave their temporaries beside the files they were to replace:
+    // index files and favourites in the root, preset files in the category folders.
+    AtomicFileWriter::removeStaleTemporaries (juce::File (db->GetRootFolder()));
     db->Load();
+    removeStalePresetTemporaries (*db);
     db->StartScanner();
 }
 

@@ -8,6 +8,7 @@
 #include "presets/PresetManager.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
+#include "ui/foundation/AtomicFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -807,7 +808,7 @@ void PresetDB::Save()
         juce::MemoryOutputStream bytes;
         root.writeToStream (bytes);
 
-        if (Catalog::writeFileAtomically (juce::File (collection.indexFile), bytes.getData(), bytes.getDataSize()))
+        if (AtomicFileWriter::write (juce::File (collection.indexFile), bytes.getData(), bytes.getDataSize()))
             collection.changed = false;
         else
             juce::Logger::writeToLog ("Could not write the preset index file " + collection.indexFile);
@@ -868,7 +869,7 @@ void PresetDB::Save()
 
     const auto text = stuff.toXmlString();
 
-    if (! Catalog::writeFileAtomically (favoritesFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (! AtomicFileWriter::write (favoritesFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()))
         juce::Logger::writeToLog ("Could not write " + favoritesFile().getFullPathName());
 }
 

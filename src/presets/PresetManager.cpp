@@ -21,6 +21,7 @@
 #include "routing/PerformPanel.h"
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/AtomicFileWriter.h"
 
 #include <iostream>
 
@@ -463,7 +464,7 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
         juce::MemoryOutputStream bytes;
         tree.writeToStream (bytes);
         written = file.getParentDirectory().createDirectory()
-               && Catalog::writeFileAtomically (file, bytes.getData(), bytes.getDataSize());
+               && AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize());
     }
 
     if (written && addToDatabase && presetDB != nullptr)

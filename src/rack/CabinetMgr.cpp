@@ -40,6 +40,7 @@
 #include "widgets/ZephrinMultiJack.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
+#include "ui/foundation/AtomicFileWriter.h"
 #include "ui/foundation/UtilityFunctions.h"
 #include "ui/foundation/KeyPredicates.h"
 #include "ui/foundation/StateImage.h"
@@ -2481,7 +2482,7 @@ bool CabinetMgr::SaveCabinetToCatalog (Cabinet* cabinet, juce::String name, juce
 
     // The old file and its catalog item stay until the new file is whole.
     if (data.getDataSize() == 0 || ! file.getParentDirectory().createDirectory()
-        || ! Catalog::writeFileAtomically (file, bytes.getData(), bytes.getDataSize()))
+        || ! AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize()))
     {
         catalog.WriteCatalog();
         saveFailed (SAVE_CABINET_FAILED_DIALOG_ID, SAVE_CABINET_FAILED_TITLE, SAVE_CABINET_WRITE_FAILED);
@@ -2511,7 +2512,7 @@ bool CabinetMgr::SaveCabinetToCatalog (Cabinet* cabinet, juce::String name, juce
         const auto folder = catalog.GetImageFolder();
 
         if (! folder.createDirectory()
-            || ! Catalog::writeFileAtomically (folder.getChildFile (item.imageID + ".png"), png.getData(), png.getDataSize()))
+            || ! AtomicFileWriter::write (folder.getChildFile (item.imageID + ".png"), png.getData(), png.getDataSize()))
             item.imageID = {};
     }
 

@@ -24,8 +24,6 @@
 #include "ui/foundation/PictureBytes.h"
 #include "ui/foundation/UtilityFunctions.h"
 
-#include <cstdio>
-
 namespace
 {
 // Product pictures are small; a larger file is not read into memory at all.
@@ -411,35 +409,6 @@ void Catalog::ClearProductsOfType (const juce::String& productType)
     juce::Logger::writeToLog ("Catalog::ClearProductsOfType( " + productType + " )");
     const juce::ScopedLock sl (lock);
     items.removeIf ([&productType] (const TCatItem& item) { return item.productType == productType; });
-}
-
-bool Catalog::writeFileAtomically (const juce::File& file, const void* data, size_t size)
-{
-    return writeFileAtomically (file, [data, size] (juce::OutputStream& out) { return out.write (data, size); });
-}
-
-bool Catalog::writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
-{
-    // A short hidden sibling, so that a name near the file system's limit still has room; it is
-    // renamed over the file once whole, so a failure at any step leaves the old file as it was.
-    const auto temporary = file.getSiblingFile (".zt" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    bool written = false;
-
-    {
-        juce::FileOutputStream out (temporary);
-
-        if (out.openedOk() && write (out))
-        {
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-
-    if (written && std::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    temporary.deleteFile();
-    return false;
 }
 
 //==============================================================================

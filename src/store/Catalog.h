@@ -366,13 +366,6 @@ public:
     /** The folder name under the application-data areas for everything of the catalog. */
     juce::String productBaseFolderName { "Zephrin" };
 
-    /** Writes the bytes to a temporary sibling of the file and renames it over the file; on
-        failure the old file stays as it was. */
-    static bool writeFileAtomically (const juce::File& file, const void* data, size_t size);
-
-    /** As above, with the bytes given by write, which returns false to keep the old file. */
-    static bool writeFileAtomically (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write);
-
 private:
     juce::File favoritesFile();
     juce::File customTagsFile();
@@ -397,6 +390,10 @@ private:
 
     /** Copies the machine-level catalog to the user's missing one; the shared install starts from it. */
     void seedFromMachineCatalog (const juce::File& userFile);
+
+    /** Deletes what saves cut short by a crash left in the catalog's own folders: the catalog
+        file's, the caches', the modules' and the user's settings'. */
+    void removeStaleTemporaries (const juce::File& catalogFile);
 
     /** The index of the first item whose numeric id is not below the value. */
     int firstIndexOfNumericId (juce::int64 value) const;

@@ -3,6 +3,7 @@
 #include "core/CheckedTreeReader.h"
 #include "core/ZephrinConstants.h"
 #include "settings/ZephrinPrefs.h"
+#include "ui/foundation/AtomicFileWriter.h"
 
 #include <charconv>
 #include <cstdio>
@@ -535,7 +536,7 @@ bool Catalog::WriteCatalog()
         return false;
 
     bool tooLarge = false;
-    const auto written = writeFileAtomically (file, [this, &tooLarge] (juce::OutputStream& out)
+    const auto written = AtomicFileWriter::write (file, [this, &tooLarge] (juce::OutputStream& out)
     {
         return writeCatalogBytes (out, tooLarge);
     });
@@ -557,6 +558,7 @@ void Catalog::ReadCatalog()
 
     const juce::File userFile (GetProductCatalogCacheFile (modes.writeSharedLogin));
     bool mergeMachineModules = modes.sharedInstall;
+    removeStaleTemporaries (userFile);
 
     if (mergeMachineModules && ! userFile.existsAsFile())
     {
@@ -577,6 +579,14 @@ void Catalog::ReadCatalog()
 
     categories.sortNatural();
     juce::Logger::writeToLog ("Catalog::ReadCatalog() - Exit ");
+}
+
+void Catalog::removeStaleTemporaries (const juce::File& catalogFile)
+{
+    for (const auto& folder : { catalogFile.getParentDirectory(), juce::File (GetProductCacheFolder ({})), imageCacheFolder,
+                                soundsFolder, juce::File (GetProductCacheFolder ("Modules")), moduleFolder,
+                                favoritesFile().getParentDirectory() })
+        AtomicFileWriter::removeStaleTemporaries (folder);
 }
 
 void Catalog::seedFromMachineCatalog (const juce::File& userFile)

@@ -3,6 +3,7 @@
 #include "core/CheckedTreeReader.h"
 #include "core/ZephrinConstants.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/AtomicFileWriter.h"
 #include "ui/foundation/PictureBytes.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -200,7 +201,7 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
         const auto entryName = SafeFileName (entry->filename.fromLastOccurrenceOf ("/", false, false), fallback);
 
         if (! readEntry (zip, 0, budget, bytes) || ! unpackFolder.createDirectory()
-            || ! writeFileAtomically (unpackFolder.getChildFile (entryName), bytes.getData(), bytes.getSize()))
+            || ! AtomicFileWriter::write (unpackFolder.getChildFile (entryName), bytes.getData(), bytes.getSize()))
         {
             juce::Logger::writeToLog ("Failed to unzip module to : " + moduleFile.getFullPathName());
             return false;
@@ -212,7 +213,7 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
     }
 
     // Written beside and renamed over the old file: a failed write keeps the installed build.
-    if (! writeFileAtomically (moduleFile, bytes.getData(), bytes.getSize()))
+    if (! AtomicFileWriter::write (moduleFile, bytes.getData(), bytes.getSize()))
     {
         juce::Logger::writeToLog ("Failed to write module to : " + moduleFile.getFullPathName());
         return false;
@@ -305,7 +306,7 @@ bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data
 
             juce::MemoryBlock bytes;
             ok = readEntry (zip, i, budget, bytes) && target.getParentDirectory().createDirectory().wasOk()
-                 && writeFileAtomically (target, bytes.getData(), bytes.getSize());
+                 && AtomicFileWriter::write (target, bytes.getData(), bytes.getSize());
         }
 
         if (! ok)
@@ -321,7 +322,7 @@ bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data
     {
         const auto name = SafeFileName (fileName, item.productID);
 
-        if (! writeFileAtomically (staging.getChildFile (name), data.getData(), data.getSize()))
+        if (! AtomicFileWriter::write (staging.getChildFile (name), data.getData(), data.getSize()))
         {
             juce::Logger::writeToLog ("Failed to write product to : " + folder.getChildFile (name).getFullPathName());
             staging.deleteRecursively();
@@ -376,7 +377,7 @@ bool Catalog::SaveImage (juce::String imageId, juce::InputStream& stream)
             return false;
         }
 
-        return writeFileAtomically (file, bytes.getData(), bytes.getSize());
+        return AtomicFileWriter::write (file, bytes.getData(), bytes.getSize());
     }
 
     if (! isJpeg (bytes) && ! isGif (bytes))
@@ -395,7 +396,7 @@ bool Catalog::SaveImage (juce::String imageId, juce::InputStream& stream)
     if (! juce::JPEGImageFormat().writeImageToStream (image, jpeg))
         return false;
 
-    return writeFileAtomically (file, jpeg.getData(), jpeg.getDataSize());
+    return AtomicFileWriter::write (file, jpeg.getData(), jpeg.getDataSize());
 }
 
 bool Catalog::SaveSound (juce::String soundId, const juce::MemoryBlock& data)
@@ -404,7 +405,7 @@ bool Catalog::SaveSound (juce::String soundId, const juce::MemoryBlock& data)
         return false;
 
     soundsFolder.createDirectory();
-    return writeFileAtomically (soundsFolder.getChildFile (soundId + ".mp3"), data.getData(), data.getSize());
+    return AtomicFileWriter::write (soundsFolder.getChildFile (soundId + ".mp3"), data.getData(), data.getSize());
 }
 
 bool Catalog::GetSound (juce::String soundId, juce::File& file, bool downloadIfMissing)
@@ -449,5 +450,5 @@ void Catalog::AddMissingImage (TCatItem& item, juce::String imageId, bool isPlac
 
     const juce::File folder (GetProductCacheFolder ({}));
     folder.createDirectory();
-    writeFileAtomically (folder.getChildFile ("missing-images.txt"), text.getData(), text.getDataSize());
+    AtomicFileWriter::write (folder.getChildFile ("missing-images.txt"), text.getData(), text.getDataSize());
 }

@@ -2,6 +2,7 @@
 
 #include "core/CheckedTreeReader.h"
 #include "core/ZephrinConstants.h"
+#include "ui/foundation/AtomicFileWriter.h"
 
 #include <cstring>
 #include <string>
@@ -197,7 +198,7 @@ void Catalog::SaveFavorites()
 
     const auto file = favoritesFile();
 
-    if (! file.getParentDirectory().createDirectory() || ! writeFileAtomically (file, text.getData(), text.getDataSize()))
+    if (! file.getParentDirectory().createDirectory() || ! AtomicFileWriter::write (file, text.getData(), text.getDataSize()))
         juce::Logger::writeToLog ("Catalog::SaveFavorites() - '" + file.getFullPathName() + "' could not be written; the old file stays");
 }
 
@@ -311,7 +312,7 @@ bool Catalog::SaveCustomTagsCategories()
     text.writeString (xml->toString());
 
     return file.getParentDirectory().createDirectory()
-        && writeFileAtomically (file, text.getData(), text.getDataSize());
+        && AtomicFileWriter::write (file, text.getData(), text.getDataSize());
 }
 
 //==============================================================================
@@ -324,8 +325,13 @@ void Catalog::ScanFolderForLocalProducts (juce::String folderName)
         // No link is followed: a link to a parent would list the folder again and again, each
         // time as new products, and a link elsewhere is nothing the user saved here.
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-            if (! file.isSymbolicLink())
+        {
+            // A save cut short leaves its temporary here: no product, and gone once no writer holds it.
+            if (AtomicFileWriter::isTemporary (file))
+                AtomicFileWriter::removeIfStale (file);
+            else if (! file.isSymbolicLink())
                 scanLocalProductFile (file);
+        }
     }
 
     const juce::ScopedLock sl (lock);
