@@ -7,6 +7,7 @@
 #include "interface/ZephrinInterface.h"
 #include "performance/ControlMappingManager.h"
 #include "routing/IOModule.h"
+#include "routing/PerformPanel.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 #include "widgets/ZephrinComponent.h"
@@ -29,6 +30,7 @@ constexpr int blockLength = 512;
     interface's coordinates. */
 const char* const knobFileName = "knob.txt";
 const char* const undoFileName = "undo.txt";
+const char* const performKnobFileName = "perform-knob.txt";
 
 /** The note the second writer learns on the Gain knob. */
 constexpr int learnedNote = 60;
@@ -75,6 +77,10 @@ protected:
         auto* undo = ui->undoButton.getComponent();
         ASSERT_NE (undo, nullptr);
         ASSERT_TRUE (folder.getChildFile (undoFileName).replaceWithText (ui->getLocalArea (undo, undo->getLocalBounds()).toString()));
+        auto* performKnob = rack->performModule->GetZephrinComponentByName ("Knob 1");
+        ASSERT_TRUE (performKnob != nullptr && performKnob->wrappedComponent != nullptr);
+        const auto performArea = ui->getLocalArea (performKnob->wrappedComponent, performKnob->wrappedComponent->getLocalBounds());
+        ASSERT_TRUE (folder.getChildFile (performKnobFileName).replaceWithText (performArea.toString()));
 
         juce::MemoryOutputStream out;
         ASSERT_TRUE (ui->SavePluginState (&out, "CurrentState"));
@@ -115,6 +121,8 @@ protected:
         ASSERT_FALSE (knobInEditor.isEmpty());
         undoInEditor = juce::Rectangle<int>::fromString (folder.getChildFile (undoFileName).loadFileAsString());
         ASSERT_FALSE (undoInEditor.isEmpty());
+        performKnobInEditor = juce::Rectangle<int>::fromString (folder.getChildFile (performKnobFileName).loadFileAsString());
+        ASSERT_FALSE (performKnobInEditor.isEmpty());
 
         ASSERT_NO_FATAL_FAILURE (load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, blockLength));
         const auto block = hosted_editor::vst3Block (written.state);
@@ -205,34 +213,89 @@ protected:
         return undoInEditor.translated (window.getScreenX(), window.getScreenY());
     }
 
-    /** Right-clicks the knob and chooses "MIDI Learn" in its menu, from the keyboard. */
-    void chooseMidiLearn()
+    juce::Rectangle<int> performKnob() const
+    {
+        return performKnobInEditor.translated (window.getScreenX(), window.getScreenY());
+    }
+
+    /** Right-clicks the knob and chooses "MIDI Learn" in its menu, from the keyboard. Upwards from
+        the bottom: "Unlearn All", "Automation Assign", "Perform Assign", "Unlearn", then "MIDI Learn". */
+    void chooseMidiLearn() { chooseFromMenuOf (knob(), 5); }
+
+    /** The perform knob's menu has no "Perform Assign" but "Unlearn Performance Assignments". While
+        learning the unlearn rows are greyed and the keys pass over them: "Automation Assign", then
+        "Stop Learning". */
+    void chooseMidiLearnOnThePerformKnob()    { chooseFromMenuOf (performKnob(), 5); }
+    void chooseStopLearningOnThePerformKnob() { chooseFromMenuOf (performKnob(), 2); }
+
+    void chooseFromMenuOf (juce::Rectangle<int> control, int upsFromTheBottom)
     {
         bool menuShown = false;
 
         const bool done = hosted_editor::perform (pointer, [&]
         {
-            menuShown = hosted_editor::rightClickOpensMenu (pointer, knob().getCentre());
+            menuShown = hosted_editor::rightClickOpensMenu (pointer, control.getCentre());
 
             if (! menuShown)
                 return;
 
-            // Upwards from the bottom: "Unlearn All", "Automation Assign", "Perform Assign",
-            // "Unlearn", then "MIDI Learn".
-            for (int i = 0; i < 5; ++i)
+            const auto area = control.expanded (300);
+            const auto opened = pointer.grab (area);
+
+            for (int i = 0; i < upsFromTheBottom; ++i)
                 pointer.tap ("Up");
 
+            // Return is pressed once the highlight has settled, with the pointer away from the
+            // control, and the steps end once the screen has settled after the menu: ended at
+            // once, a knob whose menu chose "Stop Learning" opened its value editor.
+            auto last = opened;
+            hosted_editor::waitFor ([&]
+            {
+                auto now = pointer.grab (area);
+                const bool settled = ! hosted_editor::samePixels (now, opened) && hosted_editor::samePixels (now, last);
+                last = now;
+                return settled;
+            });
+
+            pointer.moveTo (window.getScreenPosition());
             pointer.tap ("Return");
+            hosted_editor::waitFor ([&] { return ! hosted_editor::samePixels (pointer.grab (area), last); });
+            int same = 0;
+            hosted_editor::waitFor ([&]
+            {
+                auto now = pointer.grab (area);
+                same = hosted_editor::samePixels (now, last) ? same + 1 : 0;
+                last = now;
+                return same >= 10;
+            });
         });
 
         ASSERT_TRUE (done);
-        ASSERT_TRUE (menuShown) << "no menu on a right click on the knob";
+        ASSERT_TRUE (menuShown) << "no menu on a right click on " << control.toString();
+    }
+
+    /** The knob and its surroundings once they have stopped changing, the pointer away from them. */
+    juce::Image settledKnob()
+    {
+        pointer.moveTo (window.getScreenPosition());
+        auto last = pointer.grab (knob().expanded (24));
+        int same = 0;
+
+        pumpMessagesUntil ([&]
+        {
+            auto now = pointer.grab (knob().expanded (24));
+            same = hosted_editor::samePixels (now, last) ? same + 1 : 0;
+            last = now;
+            return same >= 5;
+        }, 20000);
+
+        return last;
     }
 
     ScreenPointer pointer;
     juce::Component window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::Rectangle<int> knobInEditor, undoInEditor;
+    juce::Rectangle<int> knobInEditor, undoInEditor, performKnobInEditor;
     std::vector<float> output;
 };
 
@@ -312,5 +375,39 @@ TEST_F (HostedMidiLearn, TheToolbarsUndoRemovesALearnedController)
     pointer.moveTo (window.getScreenPosition());
     EXPECT_TRUE (pumpMessagesUntil ([&] { return hosted_editor::samePixels (pointer.grab (undoButton()), disabledUndo); }, 20000))
         << "with its one step undone, Undo is disabled again";
+}
+
+TEST_F (HostedMidiLearn, LearnModeMarksTheMappedKnobWithoutHoveringAndStopLearningClearsIt)
+{
+    // The test module draws no knob, so its place looks the same at any value once the value
+    // bubble that a controller's move shows has gone.
+    const auto plain = settledKnob();
+    const auto showsPlain = [&] { return pumpMessagesUntil ([&] { return hosted_editor::samePixels (pointer.grab (knob().expanded (24)), plain); }, 30000); };
+
+    // Learned once from the knob's menu: learn mode ends with the controller that came.
+    ASSERT_NO_FATAL_FAILURE (chooseMidiLearn());
+    juce::MidiBuffer controller;
+    controller.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
+    play (controller);
+    ASSERT_TRUE (playsUntil ([this] { return storedMappings().getNumChildren() == 1; })) << "nothing was learned";
+    pointer.moveTo (window.getScreenPosition());
+    ASSERT_TRUE (showsPlain()) << "the knob's place never looked as before";
+
+    // Learning from the perform panel's knob, far from the Gain knob, whose menu then covers
+    // nothing of it: the mapped Gain knob is marked with the pointer nowhere near it.
+    ASSERT_NO_FATAL_FAILURE (chooseMidiLearnOnThePerformKnob());
+    const bool marked = pumpMessagesUntil ([&] { return hosted_editor::differingPixels (pointer.grab (knob().expanded (24)), plain) > 20; },
+                                           20000);
+    const auto learning = settledKnob();
+    hosted_editor::keepPicture (plain, "hosted-learn-knob-before.png");
+    hosted_editor::keepPicture (learning, "hosted-learn-knob-learning.png");
+    ASSERT_TRUE (marked) << "learn mode shows no mark on the mapped knob until it is hovered";
+
+    ASSERT_NO_FATAL_FAILURE (chooseStopLearningOnThePerformKnob());
+    pointer.moveTo (window.getScreenPosition());
+    const bool cleared = showsPlain();
+    hosted_editor::keepPicture (pointer.grab (knob().expanded (24)), "hosted-learn-knob-after.png");
+    EXPECT_TRUE (cleared) << "the marks stay after Stop Learning";
+    EXPECT_EQ (storedMappings().getNumChildren(), 1);
 }
 } // namespace

@@ -373,6 +373,7 @@ protected:
         presets.appendChild (juce::ValueTree ("Bass"), nullptr);
         index.appendChild (presets, nullptr);
         writeFile (userRoot().getChildFile ("Mine.presetdb"), treeBytes (index));
+        writeFile (userRoot().getChildFile ("Favorites-And-Recents.xml"), textBytes ("<Stuff><RecentPresets/></Stuff>"));
 
         Places places;
 

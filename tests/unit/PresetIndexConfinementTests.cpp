@@ -118,9 +118,13 @@ public:
         manager->ShowCategoryContextMenu ({ 10, 10 }, category);
     }
 
+    /** Answers Yes to the question the last menu choice asked. Without an interface the box has
+        no window to show in, but it is made and holds the question. */
     void yes (const juce::String& dialogId)
     {
-        ASSERT_TRUE (manager->msgBox.isOpen()) << dialogId << " was not asked";
+        const auto word = dialogId == "del_preset" ? "deleted" : dialogId == "del_category" ? "delete" : "restored";
+        ASSERT_NE (manager->msgBox.getFrame(), nullptr) << dialogId << " was not asked";
+        ASSERT_TRUE (manager->msgBox.getMessage().contains (word)) << dialogId << " was not asked: " << manager->msgBox.getMessage();
         manager->OnSafeMsgButtonClicked (dialogId, SafeMsgDialog::YesButton);
     }
 
@@ -177,7 +181,7 @@ TEST_F (ForgedIndex, NoMenuActionTouchesAFileOutsideTheRoots)
           {
               t.categoryMenu (t.climbing, 1);
 
-              if (t.manager->msgBox.isOpen())
+              if (t.manager->msgBox.getFrame() != nullptr)
                   t.yes ("del_category");
           } },
     };

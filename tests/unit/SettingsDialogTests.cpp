@@ -1074,8 +1074,9 @@ TEST_F (PresetMoveTarget, MovingIntoAFolderWithPresetsOfItsOwnKeepsBothAndBothSi
     EXPECT_EQ (bytesOf (ours), ourBytes) << "the old folder keeps its presets";
     EXPECT_EQ (bytesOf (target().getChildFile ("Alpha/Keys/Piano.zephrinpreset")), bytesOf (keys));
 
-    const juce::StringArray both { theirs.getFullPathName(), renamed.getFullPathName() };
-    EXPECT_EQ (favoriteLocations(), both);
+    auto both = juce::StringArray { theirs.getFullPathName(), renamed.getFullPathName() };
+    both.sort (false);
+    EXPECT_EQ (favoriteLocations().joinIntoString ("\n"), both.joinIntoString ("\n"));
     EXPECT_TRUE (db().IsFavorite (ourId, {})) << "our favourite keeps its preset's identity";
 
     // The favourites file the run wrote into the folder lists both sides.
@@ -1086,7 +1087,7 @@ TEST_F (PresetMoveTarget, MovingIntoAFolderWithPresetsOfItsOwnKeepsBothAndBothSi
         writtenLocations.add (item["location"].toString());
 
     writtenLocations.sort (false);
-    EXPECT_EQ (writtenLocations, both);
+    EXPECT_EQ (writtenLocations.joinIntoString ("\n"), both.joinIntoString ("\n"));
 }
 
 TEST_F (PresetMoveTarget, ACopyThatFailsHalfWayKeepsTheOldFolderAndTellsTheUser)
