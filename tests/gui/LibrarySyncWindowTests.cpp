@@ -6,6 +6,7 @@
 #include "performance/TabbedPanel.h"
 
 #include <atomic>
+#include <ctime>
 #include <iostream>
 #include <thread>
 
@@ -18,19 +19,35 @@ namespace
 // A loaded machine (the whole suite on a few cores) can take many seconds for what is quick alone.
 constexpr int kGenerousMs = 120000;
 
-// The longest a probe may wait for the message thread, and how often one is posted. The window
-// shows its own drawing through the screen's server, which a machine busy with the whole suite
-// slows down as well: the limit leaves room for that, far below the freezes of seconds and
+// How often a probe is posted to the message thread, the most of its own work the thread may do
+// between two probes, and the longest a probe may wait. The wait also counts the time a machine
+// busy with the whole suite keeps the thread (and the screen's server that shows its drawing)
+// from running: its limit leaves room for that, far below the freezes of many seconds and
 // minutes that a rebuild for every page and a slow repair of a page made.
-constexpr double kLongestWaitMs = 1000.0;
 constexpr int kProbeEveryMs = 50;
+constexpr double kLongestWorkMs = 250.0;
+constexpr double kLongestWaitMs = 5000.0;
+
+/** The processor time the calling thread has used, in milliseconds. */
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
 
 /** Posts a probe to the message thread every 50 ms from a thread of its own and keeps the
-    longest time one waited to run. */
+    longest time one waited to run, and the most processor time the message thread used between
+    two probes running. */
 class MessageThreadProbe : private juce::Thread
 {
 public:
-    MessageThreadProbe() : juce::Thread ("message thread probe")  { startThread(); }
+    MessageThreadProbe() : juce::Thread ("message thread probe")
+    {
+        state->lastCpuMs = threadCpuMs();
+        startThread();
+    }
+
     ~MessageThreadProbe() override  { stopThread (10000); }
 
     /** Stops posting and runs the message loop until every posted probe has run. */
@@ -41,6 +58,7 @@ public:
     }
 
     double longestWaitMs() const  { return state->longest.load(); }
+    double longestWorkMs() const  { return state->longestWork; }
     int answered() const          { return state->answered.load(); }
 
 private:
@@ -48,6 +66,8 @@ private:
     {
         std::atomic<double> longest { 0.0 };
         std::atomic<int> posted { 0 }, answered { 0 };
+        // Read and written on the message thread only.
+        double lastCpuMs = 0.0, longestWork = 0.0;
     };
 
     void run() override
@@ -64,6 +84,9 @@ private:
 
                 while (waited > longest && ! s->longest.compare_exchange_weak (longest, waited)) {}
 
+                const auto cpu = threadCpuMs();
+                s->longestWork = juce::jmax (s->longestWork, cpu - s->lastCpuMs);
+                s->lastCpuMs = cpu;
                 ++s->answered;
             });
 
@@ -162,7 +185,8 @@ protected:
 
     void report (const char* what, const MessageThreadProbe& probe)
     {
-        std::cout << what << ": longest message-thread wait " << juce::roundToInt (probe.longestWaitMs()) << " ms over "
+        std::cout << what << ": longest message-thread wait " << juce::roundToInt (probe.longestWaitMs()) << " ms, most work between probes "
+                  << juce::roundToInt (probe.longestWorkMs()) << " ms, over "
                   << probe.answered() << " probes; panel builds: Store " << ui->GetLibraryTab (ZEPH_LIB_STORE)->panelBuilds
                   << ", Modules " << ui->GetLibraryTab (ZEPH_LIB_MODULES)->panelBuilds << ", Cabinets "
                   << ui->GetLibraryTab (ZEPH_LIB_CABINETS)->panelBuilds << std::endl;
@@ -220,6 +244,7 @@ TEST_F (LibrarySyncWindow, TenThousandProductsPageByPageKeepTheWindowAnswering)
 
     ASSERT_TRUE (probe.finish());
     report ("paged sync", probe);
+    EXPECT_LE (probe.longestWorkMs(), kLongestWorkMs);
     EXPECT_LE (probe.longestWaitMs(), kLongestWaitMs);
 
     // The coalesced builds caught up: the tab lists what a tab made now lists.
@@ -275,5 +300,6 @@ TEST_F (LibrarySyncWindow, OneEmojiInAWholeCatalogPageKeepsTheWindowAnswering)
 
     ASSERT_TRUE (probe.finish());
     report ("one-page sync", probe);
+    EXPECT_LE (probe.longestWorkMs(), kLongestWorkMs);
     EXPECT_LE (probe.longestWaitMs(), kLongestWaitMs);
 }
