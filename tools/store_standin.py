@@ -46,7 +46,8 @@ Test controls:
                     "disposition": "attachment; ...",
                     "page": n, "delay": ms}          a fault for the next count requests of path
                                                      (with "page": only of that page; a fault of
-                                                     only "delay" serves normally after the wait)
+                                                     only "delay" (and "page") serves normally
+                                                     after the wait)
                    {"reset": true}                   drops every fault and the request log
                    {"user": "e-mail", "set": {...}}  changes fields of a user
                    {"data": {...}}                   replaces top-level entries of the data
@@ -172,7 +173,7 @@ class Handler(BaseHTTPRequestHandler):
                 if fault["count"] <= 0:
                     del STATE["faults"][path]
 
-        if fault is not None and set(fault) <= {"path", "count", "delay"}:
+        if fault is not None and set(fault) <= {"path", "count", "delay", "page"}:
             STOP.wait(fault.get("delay", 0) / 1000.0)
             fault = None
         if fault is not None:

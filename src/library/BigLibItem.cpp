@@ -326,7 +326,11 @@ void BigLibItem::timerCallback()
 
     auto* web = ZephrinWeb::getInstance();
 
-    if (! web->IsCurrentlyDownloading (item.productID))
+    // The client's worker holds its lock for whole steps of a pass: a tile shows its last figure
+    // for another tick rather than keep the message thread waiting for it.
+    const juce::ScopedTryLock tryLock (*web);
+
+    if (! tryLock.isLocked() || ! web->IsCurrentlyDownloading (item.productID))
         return;
 
     const auto percent = web->PercentDownloaded (item.productID);

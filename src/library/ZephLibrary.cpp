@@ -222,13 +222,17 @@ void ZephLibrary::rememberSettings() const
 //==============================================================================
 void ZephLibrary::actionListenerCallback (const juce::String& message)
 {
-    if (message == PARTIAL_CATALOG_READY || message == "onSearch")
+    if (message == PARTIAL_CATALOG_READY)
+    {
+        scheduleCatalogRebuild (false);
+    }
+    else if (message == "onSearch")
     {
         UpdatePanels();
     }
     else if (message == CATALOG_READY)
     {
-        UpdatePanels();
+        scheduleCatalogRebuild (true);
 
         if (libType == ZEPH_LIB_MODULES && ! bUpdateFound)
             updateCheck();
@@ -323,8 +327,8 @@ void ZephLibrary::handleAsyncUpdate()
 {
     if (bRebuildWaiting && rebuildHolds == 0)
     {
-        bRebuildWaiting = false;
         UpdatePanels();
+        lastCatalogBuildMs = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
     }
 
     if (auto* panel = pendingPanel.getComponent(); panel != nullptr && concertina.getIndexOfChildComponent (panel->getParentComponent()) >= 0)
@@ -355,6 +359,10 @@ void ZephLibrary::timerCallback()
 
 void ZephLibrary::visibilityChanged()
 {
+    // Brought to the front: the catalog that changed while it was out of sight shows at once.
+    if (bRebuildWaiting && rebuildHolds == 0 && isVisible())
+        UpdatePanels();
+
     // Shown again: the dots move at once, not at the hidden tab's next look.
     if (isTimerRunning() && isShowing() && getTimerInterval() != loadingDotsPeriodMs)
         timerCallback();

@@ -227,5 +227,25 @@ private:
     int rebuildHolds = 0;
     bool bRebuildWaiting = false;
 
+    /** A catalog message's rebuild, asked of the message loop: a sync sends one for each page,
+        so a tab builds on the loop's next pass when its last build is long past, and otherwise
+        once after a gap that grows with what a build costs; the last page of a sync builds on
+        the next pass. A tab out of sight waits until it shows. */
+    void scheduleCatalogRebuild (bool lastPage);
+
+    /** Whether a tabbed panel keeps the tab hidden. */
+    bool outOfSight() const  { return ! isVisible(); }
+
+    struct RebuildTimer : public juce::Timer
+    {
+        explicit RebuildTimer (ZephLibrary& tab) : owner (tab) {}
+        void timerCallback() override;
+        ZephLibrary& owner;
+    };
+
+    RebuildTimer rebuildTimer { *this };
+    /** When the last rebuild for a catalog message ended (0: none yet) and what the last build took. */
+    juce::uint32 lastCatalogBuildMs = 0, lastBuildCostMs = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephLibrary)
 };

@@ -12,6 +12,9 @@ namespace
 {
 constexpr juce::int64 kNewForMs = 604800000;
 
+// The least time between two rebuilds for the pages of one sync.
+constexpr int kMinCatalogRebuildGapMs = 250;
+
 bool isHiddenId (const TCatItem& item)
 {
     return item.productID == "154" || item.productID == "157";
@@ -380,6 +383,33 @@ void ZephLibrary::AddPanelType (juce::String name, TCatItemFilter& filter, juce:
 }
 
 //==============================================================================
+void ZephLibrary::scheduleCatalogRebuild (bool lastPage)
+{
+    bRebuildWaiting = true;
+
+    // A hold's end or the tab's showing builds it.
+    if (rebuildHolds > 0 || outOfSight())
+        return;
+
+    const auto sinceLast = juce::Time::getMillisecondCounter() - lastCatalogBuildMs;
+    const auto gap = juce::jmax ((juce::uint32) kMinCatalogRebuildGapMs, 3 * lastBuildCostMs);
+
+    // Built from the message loop, after what waits there already: two builds for two messages
+    // in a row would keep the loop twice as long.
+    if (lastPage || lastCatalogBuildMs == 0 || sinceLast >= gap)
+        triggerAsyncUpdate();
+    else if (! rebuildTimer.isTimerRunning())
+        rebuildTimer.startTimer ((int) (gap - sinceLast));
+}
+
+void ZephLibrary::RebuildTimer::timerCallback()
+{
+    stopTimer();
+
+    if (owner.bRebuildWaiting)
+        owner.scheduleCatalogRebuild (false);
+}
+
 void ZephLibrary::UpdatePanels()
 {
     if (rebuildHolds > 0)
@@ -389,7 +419,9 @@ void ZephLibrary::UpdatePanels()
     }
 
     bRebuildWaiting = false;
+    rebuildTimer.stopTimer();
     ++panelBuilds;
+    const auto buildStartMs = juce::Time::getMillisecondCounter();
     const auto search = searchHeader.searchText;
 
     // What was selected and which panel was open, found again by product id and name.
@@ -520,6 +552,8 @@ void ZephLibrary::UpdatePanels()
 
     if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ownedReceived)
         stopTimer();
+
+    lastBuildCostMs = juce::Time::getMillisecondCounter() - buildStartMs;
 }
 
 void ZephLibrary::restoreSelection (const juce::Array<std::pair<TCatItem, juce::String>>& kept)

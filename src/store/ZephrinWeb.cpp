@@ -5,6 +5,8 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/LoginWindow.h"
 
+#include <cstring>
+
 ZephrinWeb* ZephrinWeb::mInstance = nullptr;
 int ZephrinWeb::refCount = 0;
 
@@ -401,11 +403,14 @@ bool ZephrinWeb::ReadJsonReply (TURLRequest& record, juce::var& reply)
 
     if (stream != nullptr)
     {
-        // A slow body must not hold up the message thread's calls: read it without the lock. The
-        // record is connected (state 2), so nobody queues anew on it meanwhile.
+        // A slow body or a long parse must not hold up the message thread's calls: both run
+        // without the lock. The record is connected (state 2), so nobody queues anew on it meanwhile.
         const juce::ScopedUnlock su (*this);
         whole = ReadWholeBody (*stream, text, error);
         stream.reset();
+
+        if (whole)
+            reply = ParseJson (text);
     }
 
     if (! whole)
@@ -414,8 +419,6 @@ bool ZephrinWeb::ReadJsonReply (TURLRequest& record, juce::var& reply)
         reply = juce::var();
         return false;
     }
-
-    reply = ParseJson (text);
 
     if (! reply.isObject() && ! reply.isArray())
     {
@@ -430,30 +433,38 @@ namespace
 {
     /** Copies JSON text, handing each escape (the character after a backslash, with the text
         after it) to rewrite, which appends a replacement and returns true, or returns false to
-        keep the escape. Escapes are read in pairs, so an escaped backslash never starts one. */
+        keep the escape. Escapes are read in pairs, so an escaped backslash never starts one.
+        The text between escapes is copied in runs (a backslash byte is never part of a longer
+        UTF-8 sequence): a String appended one character at a time is measured anew each time,
+        which grows with the square of a page's length. */
     template <typename Rewrite>
     juce::String rewriteJsonEscapes (const juce::String& json, Rewrite&& rewrite)
     {
-        juce::String out;
-        out.preallocateBytes (json.getNumBytesAsUTF8() + 8);
+        const auto* start = json.toRawUTF8();
+        const auto* const end = start + json.getNumBytesAsUTF8();
+        juce::MemoryOutputStream out ((size_t) (end - start) + 8);
 
-        for (auto p = json.getCharPointer(); ! p.isEmpty();)
+        for (const char* p = start; p < end;)
         {
-            const auto c = p.getAndAdvance();
+            const auto* slash = static_cast<const char*> (std::memchr (p, '\\', (size_t) (end - p)));
 
-            if (c != '\\' || p.isEmpty())
+            if (slash == nullptr || slash + 1 >= end)
             {
-                out << juce::String::charToString (c);
-                continue;
+                out.write (p, (size_t) (end - p));
+                break;
             }
 
-            const auto next = p.getAndAdvance();
+            out.write (p, (size_t) (slash - p));
+            juce::CharPointer_UTF8 after (slash + 1);
+            const auto next = after.getAndAdvance();
 
-            if (! rewrite (next, p, out))
+            if (! rewrite (next, after, out))
                 out << "\\" << juce::String::charToString (next);
+
+            p = after.getAddress();
         }
 
-        return out;
+        return out.toUTF8();
     }
 
     int fourHexDigits (juce::CharPointer_UTF8 p)
@@ -481,7 +492,7 @@ juce::var ZephrinWeb::ParseJson (const juce::String& text)
     if (! text.containsIgnoreCase ("\\ud"))
         return juce::JSON::parse (text);
 
-    return juce::JSON::parse (rewriteJsonEscapes (text, [] (juce::juce_wchar next, juce::CharPointer_UTF8& p, juce::String& out)
+    return juce::JSON::parse (rewriteJsonEscapes (text, [] (juce::juce_wchar next, juce::CharPointer_UTF8& p, juce::MemoryOutputStream& out)
     {
         const auto high = next == 'u' ? fourHexDigits (p) : -1;
 
@@ -515,7 +526,7 @@ juce::String ZephrinWeb::ReviewBody (const juce::String& productID, int rating, 
     body->setProperty ("comment", comment);
 
     // JUCE writes U+0007 as "\a", which JSON lacks.
-    return rewriteJsonEscapes (juce::JSON::toString (juce::var (body), true), [] (juce::juce_wchar next, juce::CharPointer_UTF8&, juce::String& out)
+    return rewriteJsonEscapes (juce::JSON::toString (juce::var (body), true), [] (juce::juce_wchar next, juce::CharPointer_UTF8&, juce::MemoryOutputStream& out)
     {
         if (next != 'a')
             return false;

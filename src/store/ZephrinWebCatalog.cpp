@@ -256,6 +256,13 @@ void ZephrinWeb::Thread_Handle_Paged (TPagedRequest& record, int mode)
                                           + juce::String (record.requestedPage) + ", got " + juce::String (current));
                 passMessages.addIfNotAlreadyThere (*kind.fail);
             }
+            else if (const auto* data = reply["data"].getArray(); data != nullptr && data->size() > Catalog::kMaxPageElements)
+            {
+                // The catalog leaves such a page out: the sync failed, and the user is told so.
+                juce::Logger::writeToLog (juce::String ("Refused ") + kind.badRequest + " page " + juce::String (current)
+                                          + ": " + juce::String (data->size()) + " elements");
+                passMessages.addIfNotAlreadyThere (*kind.fail);
+            }
             else
             {
                 record.parsedReply = reply;

@@ -8,13 +8,13 @@
 #include "library/TableActionButtonComponent.h"
 #include "library/TagEditor.h"
 #include "library/ZephLibrary.h"
+#include "LibraryWindowFixture.h"
 #include "performance/TabbedPanel.h"
 #include "rack/CabinetMgr.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateScreen.h"
-#include "support/StoreStandIn.h"
 #include "ui/foundation/WaitingWindowEvents.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 #include "widgets/ZephrinToggle.h"
@@ -28,12 +28,6 @@ namespace
 {
 // A loaded machine (the whole suite on a few cores) can take many seconds for what is quick alone.
 constexpr int kGenerousMs = 60000;
-
-struct CatalogMessages : public juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override  { received.add (message); }
-    juce::StringArray received;
-};
 
 /** Picks a menu entry with the screen's pointer once a menu shows it. It works from a timer, so
     it also reaches a menu whose own loop holds the message thread. */
@@ -143,16 +137,13 @@ juce::var ratedLibrary()
     return data;
 }
 
-class LibraryTableWindow : public StoreStandInTest
+class LibraryTableWindow : public LibraryWindowTest
 {
 protected:
     static bool waitFor (std::function<bool()> condition, int timeoutMs = 20000)
     {
         return pumpMessagesUntil (std::move (condition), timeoutMs);
     }
-
-    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
-    static void TearDownTestSuite()  { PrivateScreen::stop(); }
 
     void SetUp() override
     {
@@ -164,21 +155,8 @@ protected:
         store = std::make_unique<StoreStandIn> (home().getChildFile ("library-store"), ratedLibrary());
         ASSERT_TRUE (store->isRunning());
         pointClientAt (store->baseURL());
+        ASSERT_NO_FATAL_FAILURE (openWindow (kGenerousMs));
 
-        // As the plug-in's editor does around the same interface.
-        WaitingWindowEvents::WatchTheQueue();
-
-        window.setLookAndFeel (ZephrinLookAndFeel::Init());
-        window.setOpaque (true);
-        window.setBounds (0, 0, 1265, 900);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.toFront (true);
-        pointer.quietErrors();
-        ASSERT_TRUE (waitFor ([this] { return window.isShowing() && window.getPeer() != nullptr; }, kGenerousMs));
-        ASSERT_NO_FATAL_FAILURE (openInterface());
-
-        web().catalog->addActionListener (&catalogMessages);
         web().SetZephWebVars (anaSession());
         web().Start (ui.get(), true, true, true);
         const auto ownedArrived = [this]
@@ -189,41 +167,6 @@ protected:
 
         ASSERT_TRUE (waitFor ([&] { return catalogMessages.received.contains (CATALOG_READY) && ownedArrived(); }, kGenerousMs))
             << catalogMessages.received.joinIntoString (",");
-    }
-
-    void TearDown() override
-    {
-        pointer.button (1, false);
-        closeInterface();
-
-        if (ZephrinWeb::mInstance != nullptr)
-            web().catalog->removeActionListener (&catalogMessages);
-
-        window.removeFromDesktop();
-        StoreStandInTest::TearDown();
-        window.setLookAndFeel (nullptr);
-        ZephrinLookAndFeel::deleteInstance();
-    }
-
-    /** A main interface over a rack of its own, as each new instance makes them. */
-    void openInterface()
-    {
-        objects = {};
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        objects.cabinetMgr = rack.get();
-        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
-        ui->setBounds (window.getLocalBounds());
-        window.addAndMakeVisible (*ui);
-    }
-
-    void closeInterface()
-    {
-        if (ui != nullptr)
-            window.removeChildComponent (ui.get());
-
-        ui.reset();
-        objects.cabinetMgr = nullptr;
-        rack.reset();
     }
 
     /** Brings the tab to the front and waits until it shows. */
@@ -369,12 +312,6 @@ protected:
         return ids;
     }
 
-    ScreenPointer pointer;
-    CatalogMessages catalogMessages;
-    juce::Component window;
-    ZephrinObjects objects;
-    std::unique_ptr<CabinetMgr> rack;
-    std::unique_ptr<ZephrinInterface> ui;
 };
 } // namespace
 

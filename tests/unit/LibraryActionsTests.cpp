@@ -99,11 +99,15 @@ protected:
                 list->selectRow (row, false, false);
     }
 
-    /** A catalog message as its broadcaster hands it to each tab, at once. */
+    /** A catalog message as its broadcaster hands it to each tab, at once, and the rebuild that
+        the tab asks of the message loop. */
     void broadcast (const juce::String& message)
     {
         for (int type = 0; type < 3; ++type)
             ui->GetLibraryTab (type)->actionListenerCallback (message);
+
+        for (int type = 0; type < 3; ++type)
+            ui->GetLibraryTab (type)->handleUpdateNowIfNeeded();
     }
 
     ScriptedMenu& scripted (int choice)

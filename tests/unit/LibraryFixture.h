@@ -52,11 +52,12 @@ protected:
         return item;
     }
 
-    /** A tab of the type, 300 x 600, built once. */
+    /** A tab of the type, 300 x 600, built once; visible, as the tab a tabbed panel shows. */
     ZephLibrary& tab (TZephLibType type, int width = 300, int height = 600)
     {
         auto* made = tabs.add (std::make_unique<ZephLibrary> (&objects, type).release());
         made->setSize (width, height);
+        made->setVisible (true);
         return *made;
     }
 
@@ -107,11 +108,15 @@ protected:
             ASSERT_TRUE (pumpMessagesUntil ([&] { return library.panelBuilds > builds; }));
     }
 
-    /** A catalog message as its broadcaster hands it to each tab, at once. */
+    /** A catalog message as its broadcaster hands it to each tab, at once, and the rebuild that
+        the tab asks of the message loop. */
     void broadcast (const juce::String& message)
     {
         for (auto* t : tabs)
             t->actionListenerCallback (message);
+
+        for (auto* t : tabs)
+            t->handleUpdateNowIfNeeded();
     }
 
     juce::OwnedArray<ZephLibrary> tabs;

@@ -67,6 +67,12 @@ protected:
         for (auto& p : lists.getDynamicObject()->getProperties())
             data.getDynamicObject()->setProperty (p.name, p.value);
 
+        serveData (data);
+    }
+
+    /** Replaces the stand-in's data. */
+    void serveData (const juce::var& data)
+    {
         catalog().removeActionListener (&catalogMessages);
         store = std::make_unique<StoreStandIn> (home().getChildFile ("store2"), data);
         ASSERT_TRUE (store->isRunning());
@@ -522,6 +528,24 @@ TEST_F (StoreCatalogSync, HostilePagesFailClearlyAndLeaveTheCatalogWhole)
     catalog().UpdateCatalog (json ("{\"data\": [{\"id\": 3, \"name\": \"a\"}, {\"id\": 3, \"name\": \"b\"}]}"), Catalog::updateFullCatalog, false);
     catalog().GetItemByID ("3", three);
     EXPECT_EQ (three.name, "b") << "the later element of a repeated id wins";
+}
+
+TEST_F (StoreCatalogSync, APageOfMoreElementsThanTheCatalogTakesIsToldAsAFailure)
+{
+    // 10,002 products in one page: more than a page may hold, so the catalog would leave it out.
+    auto data = StoreStandIn::libraryData (10000, 3, 3);
+    data.getDynamicObject()->setProperty ("page_size", 20000);
+    ASSERT_NO_FATAL_FAILURE (serveData (data));
+
+    run ({ "getCatalog" });
+    ASSERT_TRUE (waitFor ([&] { return messages.contains (ZW_CATALOG_FAIL) || messages.contains (ZW_CATALOG_SUCCESS); }, 60000))
+        << messages.joinIntoString (",");
+    pumpMessages (200);
+
+    EXPECT_TRUE (messages.contains (ZW_CATALOG_FAIL)) << messages.joinIntoString (",");
+    EXPECT_FALSE (messages.contains (ZW_CATALOG_SUCCESS)) << "the status strip would say the catalog arrived";
+    EXPECT_TRUE (catalog().items.isEmpty());
+    EXPECT_FALSE (catalog().bCatalogReceived);
 }
 
 //==============================================================================

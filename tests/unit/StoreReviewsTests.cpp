@@ -361,3 +361,38 @@ TEST (StoreReplyJson, EscapedCharactersBeyondTheBasicPlaneAreReadWhole)
         EXPECT_EQ (ZephrinWeb::ParseJson (c.json)["t"].toString(), c.expected);
     }
 }
+
+TEST (StoreReplyJson, APageOfSeveralMegabytesWithEmojiInEveryNameIsReadWhole)
+{
+    // Forty thousand products, each name with an escaped pair, a plain escape and a two-byte
+    // character: over 4 MB, which a repair that grows with the square of the length never ends.
+    constexpr int count = 40000;
+    juce::MemoryOutputStream page;
+    page << "{\"data\": [";
+
+    for (int i = 0; i < count; ++i)
+        page << (i == 0 ? "" : ", ") << "{\"id\": " << i << ", \"name\": \"Keys \\ud83c\\udfb9 \\\"" << i
+             << "\\\" \xc3\xa9\", \"maker\": \"Maker \\\\ud83c\", \"about\": \"A warm voice from a small box.\"}";
+
+    page << "]}";
+    ASSERT_GT (page.getDataSize(), (size_t) 4000000);
+
+    const auto reply = ZephrinWeb::ParseJson (page.toUTF8());
+    const auto* data = reply["data"].getArray();
+    ASSERT_NE (data, nullptr);
+    ASSERT_EQ (data->size(), count);
+
+    const auto keys = juce::String::charToString (0x1f3b9);
+    const auto accent = juce::String::charToString (0xe9);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& product = data->getReference (i);
+
+        if ((int) product["id"] != i || product["name"].toString() != "Keys " + keys + " \"" + juce::String (i) + "\" " + accent
+            || product["maker"].toString() != "Maker \\ud83c")
+        {
+            FAIL() << "product " << i << " reads " << juce::JSON::toString (product, true);
+        }
+    }
+}
