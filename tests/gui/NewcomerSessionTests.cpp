@@ -150,7 +150,7 @@ class JackProbe
 public:
     static constexpr int numTones = 4;
     static constexpr int numEars = 8;
-    static constexpr int midiCapacity = 64;
+    static constexpr int midiCapacity = 256;
 
     ~JackProbe()
     {
@@ -955,6 +955,7 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
 
     ASSERT_NO_FATAL_FAILURE (openAudioPage());
     ASSERT_NO_FATAL_FAILURE (keep ("audio-3-audio-page"));
+    const auto onAlsa = shot;
 
     // A list's entries show below it, one a row; the first is chosen by a click on it.
     const auto chooseFromList = [&] (juce::Point<int> list, int entry, const juce::String& name)
@@ -965,8 +966,10 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
         ASSERT_TRUE (waitFor ([&] { return differingPixels (before, grab(), entries) > 500; })) << "the list does not open";
         ASSERT_NO_FATAL_FAILURE (keep ("audio-4-" + name));
         const auto open = shot;
+        const auto shown = juce::Rectangle<int> (list, list).expanded (140, 8);
         click (list + juce::Point<int> (0, listFirstEntryBelow + entry * listEntryHeight), 1);
-        ASSERT_TRUE (waitFor ([&] { return differingPixels (open, grab(), entries) > 500; })) << "the list stays open";
+        ASSERT_TRUE (waitFor ([&] { const auto now = grab(); return differingPixels (open, now, entries) > 500 && differingPixels (open, now, shown) > 50; }))
+            << "the list stays open, or shows what it showed";
     };
 
     // The device type's list holds ALSA, then JACK; JACK's output list the sound card first.
@@ -977,32 +980,47 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
     ASSERT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8
                                        && probe.ports ((jackClient + ":midi_in").toRawUTF8()).size() == 1; }))
         << "JACK was not chosen; the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
+    // The page, once it shows the device's channels and stays as it is.
+    juce::Image lastLook;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        const auto now = grab();
+        const bool settled = lastLook.isValid() && differingPixels (lastLook, now, page) == 0 && differingPixels (onAlsa, now, page) > 3000;
+        lastLook = now;
+        return settled;
+    })) << "the page does not show JACK's channels";
     ASSERT_NO_FATAL_FAILURE (keep ("audio-5-jack-chosen"));
     const auto onJack = shot;
 
     // Notes and a program change from a MIDI port of the test's own come out of the patch,
-    // whose MIDI In is cabled to its MIDI Out.
+    // whose MIDI In is cabled to its MIDI Out. What comes before the program's client runs, or
+    // its patch is loaded, is lost: they are sent again until they come out.
     const auto playThrough = [this] (int note)
     {
         ASSERT_TRUE (probe.sendMidiTo (jackClient + ":midi_in"));
         ASSERT_TRUE (probe.takeMidiFrom (jackClient + ":midi_out"));
         const auto heardBefore = probe.midiHeard().size();
-        probe.send (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
-        probe.send (juce::MidiMessage::noteOff (1, note));
-        probe.send (juce::MidiMessage::programChange (1, 3));
 
-        const auto heardNow = [&] (auto&& matches)
+        const auto heardAll = [&]
         {
             const auto heard = probe.midiHeard();
-            return std::any_of (heard.begin() + (long) heardBefore, heard.end(), matches);
+            const auto any = [&] (auto&& matches) { return std::any_of (heard.begin() + (long) heardBefore, heard.end(), matches); };
+            return any ([note] (const juce::MidiMessage& m) { return m.isNoteOn() && m.getNoteNumber() == note; })
+                && any ([note] (const juce::MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == note; })
+                && any ([] (const juce::MidiMessage& m) { return m.isProgramChange() && m.getProgramChangeNumber() == 3; });
         };
 
-        EXPECT_TRUE (waitFor ([&] { return heardNow ([note] (const juce::MidiMessage& m) { return m.isNoteOn() && m.getNoteNumber() == note; }); }))
-            << "the note never came out of the patch";
-        EXPECT_TRUE (waitFor ([&] { return heardNow ([note] (const juce::MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == note; }); }))
-            << "the note's end never came out of the patch";
-        EXPECT_TRUE (waitFor ([&] { return heardNow ([] (const juce::MidiMessage& m) { return m.isProgramChange() && m.getProgramChangeNumber() == 3; }); }))
-            << "the program change never came out of the patch";
+        bool heard = false;
+
+        for (int round = 0; round < 30 && ! heard; ++round)
+        {
+            probe.send (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+            probe.send (juce::MidiMessage::noteOff (1, note));
+            probe.send (juce::MidiMessage::programChange (1, 3));
+            heard = waitFor (heardAll, 2000);
+        }
+
+        EXPECT_TRUE (heard) << "the note, its end and the program change did not all come out of the patch";
     };
 
     playThrough (60);
