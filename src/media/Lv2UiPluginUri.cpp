@@ -34,8 +34,11 @@ constexpr size_t maxLibraries = 64;
 
 std::mutex lock;
 std::array<DescriptorFunction, maxLibraries> originals {};
-std::map<const UiDescriptor*, std::unique_ptr<Replaced>> replaced;
+// Kept to the process's very end: the toolkit calls an editor's functions through these copies
+// until it unloads the editor's library, which may come after our statics go.
+auto& replaced = *new std::map<const UiDescriptor*, std::unique_ptr<Replaced>>();
 juce::String pluginBeingShown;
+std::map<juce::String, juce::String> lastShown;  // by the URI without its fragment
 
 void* instantiateWithWholeUri (const UiDescriptor* descriptor, const char* pluginUri, const char* bundlePath, void* write,
                                void* controller, void** widget, const void* const* features)
@@ -80,6 +83,9 @@ Lv2UiPluginUri::ScopedPlugin::ScopedPlugin (const juce::String& uri)
 {
     const std::lock_guard<std::mutex> held (lock);
     previous = std::exchange (pluginBeingShown, uri);
+
+    if (uri.containsChar ('#'))
+        lastShown[uri.upToFirstOccurrenceOf ("#", false, false)] = uri;
 }
 
 Lv2UiPluginUri::ScopedPlugin::~ScopedPlugin()
@@ -115,7 +121,9 @@ juce::String Lv2UiPluginUri::wholeUri (const char* handed)
     if (pluginBeingShown.startsWith (uri + "#"))
         return pluginBeingShown;
 
-    return uri;
+    // The toolkit may make the editor's view again later (when the sample rate changes).
+    const auto last = lastShown.find (uri);
+    return last != lastShown.end() ? last->second : uri;
 }
 
 // Every program built on the library routes dlsym through here (a linker option): the toolkit

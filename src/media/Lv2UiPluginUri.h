@@ -11,7 +11,7 @@ class Lv2UiPluginUri
 {
 public:
     /** While one lives, an editor made for a plug-in whose URI is this one without the fragment
-        gets this one. Message thread. */
+        gets this one; afterwards, the last one shown of that plug-in does. Message thread. */
     class ScopedPlugin
     {
     public:
