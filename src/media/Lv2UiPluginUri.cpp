@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <dlfcn.h>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -135,7 +136,17 @@ extern "C" void* __wrap_dlsym (void* handle, const char* name)
     auto* found = __real_dlsym (handle, name);
 
     if (found != nullptr && name != nullptr && std::strcmp (name, "lv2ui_descriptor") == 0)
+    {
+        // Editor libraries stay loaded once loaded: the drawing libraries they bring register
+        // their types with a library that stays, naming them by strings of their own, and loaded
+        // again they would find those strings gone (the second x42 editor of a session crashed).
+        Dl_info library {};
+
+        if (dladdr (found, &library) != 0 && library.dli_fname != nullptr)
+            dlopen (library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+
         return Lv2UiPluginUri::descriptorFunctionFor (found);
+    }
 
     return found;
 }

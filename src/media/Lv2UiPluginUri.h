@@ -6,7 +6,7 @@
     ("…/dpl" for "…/dpl#stereo"); editors that check the URI then refuse to start, and the
     toolkit asks the screen about a window that was never made. The editor libraries' descriptor
     functions, which the toolkit looks up by name, are replaced by ones whose editors get the
-    whole URI of the plug-in being shown. */
+    whole URI of the plug-in being shown. Editor libraries are kept loaded once loaded. */
 class Lv2UiPluginUri
 {
 public:

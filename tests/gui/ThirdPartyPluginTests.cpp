@@ -195,13 +195,14 @@ TEST_P (ThirdPartyPlugin, LoadsPlaysMovesAParameterHandsOnItsStateShowsItsEditor
 
         XDesktop desktop;
         ASSERT_TRUE (desktop.isOpen());
-        const auto window = (Window) (juce::pointer_sized_uint) host->getWindowHandle();
         juce::Image picture;
 
-        // The plug-in draws its editor in a window of its own inside ours, in its own time.
+        // The plug-in draws its editor in a window of its own inside ours, in its own time. Ours
+        // is made anew whenever it stops or starts being on top, as the instance's window turns
+        // active or not: its handle is read each time.
         const auto drawn = pumpMessagesUntil ([&]
         {
-            picture = desktop.capture (window);
+            picture = desktop.capture ((Window) (juce::pointer_sized_uint) host->getWindowHandle());
             return picture.isValid() && editorColours (picture) >= 16;
         }, 30000);
 
@@ -223,4 +224,31 @@ TEST_P (ThirdPartyPlugin, LoadsPlaysMovesAParameterHandsOnItsStateShowsItsEditor
 
 INSTANTIATE_TEST_SUITE_P (DebianPackages, ThirdPartyPlugin, ::testing::ValuesIn (thirdPartyCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The x42 editors draw with a library that registers its types, by strings of its own, with one
+// that stays loaded: an editor library unloaded with its plug-in and loaded again for the next
+// editor found those strings gone, and the process ended on the second editor of a session.
+TEST_F (HostedPlugin, EditorsOfOneMakerShownOneAfterAnotherInOneSessionLeaveTheProcessRunning)
+{
+    const juce::String bundles[] = { "/usr/lib/lv2/dpl.lv2", "/usr/lib/lv2/fil4.lv2", "/usr/lib/lv2/dpl.lv2" };
+
+    for (const auto& bundle : bundles)
+        if (! juce::File (bundle).isDirectory())
+            GTEST_SKIP() << bundle << " is not there: Debian's x42-plugins is not installed";
+
+    CapturingLogger log;
+
+    for (const auto& bundle : bundles)
+    {
+        SCOPED_TRACE (bundle);
+        ASSERT_TRUE (host->Load (bundle, 0));
+        host->ShowEditor (true);
+        EXPECT_TRUE (host->ShowingEditor());
+        pumpMessagesUntil ([this] { return host->isShowing(); });
+        host->UnloadPlugin();
+        pumpMessages (100);
+    }
+
+    EXPECT_FALSE (log.lines().joinIntoString ("\n").contains ("no editor")) << log.lines().joinIntoString ("\n");
+}
 }
