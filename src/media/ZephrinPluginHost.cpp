@@ -1,6 +1,8 @@
 #include "media/ZephrinPluginHost.h"
 
 #include "core/ZephrinConstants.h"
+#include "media/HostedEditorErrorTrap.h"
+#include "media/Lv2UiPluginUri.h"
 #include "media/MediaCallGate.h"
 #include "media/PluginRack.h"
 #include "ui/foundation/WaitingWindowEvents.h"
@@ -133,6 +135,7 @@ void ZephrinPluginHost::listenToMessages (bool listen)
 
 void ZephrinPluginHost::HideEditor()
 {
+    HostedEditorErrorTrap trap;
     stopTimer();
     listenToMessages (false);
     hiddenForMinimise = false;
@@ -147,6 +150,36 @@ void ZephrinPluginHost::HideEditor()
     }
 
     setVisible (false);
+    endEditorAfterError (trap);
+}
+
+bool ZephrinPluginHost::endEditorAfterError (HostedEditorErrorTrap& trap)
+{
+    const auto error = trap.firstError();
+
+    if (error.isEmpty())
+        return false;
+
+    juce::Logger::writeToLog ("Error: Hosted Plug-in editor failed with an X error (" + error + "): no editor");
+    deleteEditor();
+    return true;
+}
+
+void ZephrinPluginHost::deleteEditor()
+{
+    // Whatever else its going raises is part of the failure already logged.
+    HostedEditorErrorTrap trap;
+    stopTimer();
+    listenToMessages (false);
+
+    if (auto* host = rack(); host != nullptr && host->currentPluginEditor() == this)
+        host->setCurrentPluginEditor (nullptr);
+
+    setVisible (false);
+    clearContentComponent();
+
+    if (plugin != nullptr)
+        delete plugin->getActiveEditor();
 }
 
 bool ZephrinPluginHost::ShowingEditor() const
@@ -171,9 +204,17 @@ void ZephrinPluginHost::ShowEditor (bool show)
 
     const bool hadEditor = plugin->getActiveEditor() != nullptr;
     noteOwnEventLoop();
-    auto* editor = plugin->createEditorIfNeeded();
 
-    if (editor == nullptr)
+    // An editor's X error while it is made, placed or shown ends the process unless trapped.
+    HostedEditorErrorTrap trap;
+    juce::AudioProcessorEditor* editor = nullptr;
+
+    {
+        const Lv2UiPluginUri::ScopedPlugin shown (plugin->getPluginDescription().fileOrIdentifier);
+        editor = plugin->createEditorIfNeeded();
+    }
+
+    if (editor == nullptr || endEditorAfterError (trap))
         return;
 
     auto* host = rack();
@@ -204,14 +245,48 @@ void ZephrinPluginHost::ShowEditor (bool show)
         }
     }
 
-    setAlwaysOnTop (true);
+    keepOnTop (true);
     setVisible (true);
-    setAlwaysOnTop (true);
+
+    // Some editors (the toolkit's LV2 ones) embed their view only once their parent shows.
+    reseatEditor();
+    keepOnTop (true);
     toFront (false);
+
+    if (endEditorAfterError (trap))
+        return;
+
     startTimer (100);
 
     if (host != nullptr)
         host->setCurrentPluginEditor (this);
+}
+
+void ZephrinPluginHost::keepOnTop (bool onTop)
+{
+    if (isAlwaysOnTop() == onTop)
+        return;
+
+    // On this system the toolkit changes it by making a new native window, and the old one would
+    // take the editor's embedded windows with it: the editor steps out meanwhile.
+    auto* editor = getContentComponent();
+
+    if (editor != nullptr)
+        clearContentComponent();
+
+    setAlwaysOnTop (onTop);
+
+    if (editor != nullptr)
+        setContentNonOwned (editor, false);
+}
+
+void ZephrinPluginHost::reseatEditor()
+{
+    if (auto* editor = getContentComponent())
+    {
+        clearContentComponent();
+        setContentNonOwned (editor, false);
+    }
 }
 
 void ZephrinPluginHost::visibilityChanged()
@@ -227,6 +302,13 @@ void ZephrinPluginHost::timerCallback()
     if (hiddenForDialog)
         return;
 
+    HostedEditorErrorTrap trap;
+    watchTopLevel();
+    endEditorAfterError (trap);
+}
+
+void ZephrinPluginHost::watchTopLevel()
+{
     auto* top = topLevelComponent.getComponent();
 
     if (top == nullptr)
@@ -255,7 +337,7 @@ void ZephrinPluginHost::timerCallback()
         }
         else if (isVisible())
         {
-            setAlwaysOnTop (window->isActiveWindow());
+            keepOnTop (window->isActiveWindow());
         }
 
         return;
@@ -265,7 +347,7 @@ void ZephrinPluginHost::timerCallback()
         return;
 
     if (isShowing())
-        setAlwaysOnTop (juce::Process::isForegroundProcess());
+        keepOnTop (juce::Process::isForegroundProcess());
     else
         HideEditor();
 }

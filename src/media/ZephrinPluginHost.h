@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+class HostedEditorErrorTrap;
 class ModulePanel;
 class PluginRack;
 
@@ -187,6 +188,20 @@ private:
     PluginRack* rack() const;
     juce::Component* findTopLevel() const;
     void listenToMessages (bool listen);
+
+    /** The timer's watch of the rack's top-level component. */
+    void watchTopLevel();
+
+    /** When the trap caught an X error, logs it as the editor's failure and deletes the editor
+        (the window hidden, the plug-in kept); whether it did. */
+    bool endEditorAfterError (HostedEditorErrorTrap& trap);
+    void deleteEditor();
+
+    /** Sets the window always on top or not without losing the editor's embedded windows. */
+    void keepOnTop (bool onTop);
+
+    /** Takes the editor out of the window and puts it back, so it sees where it now is. */
+    void reseatEditor();
 
     /** A VST3 editor runs its own message loop through the run loop that our hosting hands it,
         so on our message thread. A host that takes the instance down on a thread of its own holds

@@ -1,6 +1,7 @@
 #include "media/ZephrinPluginHost.h"
 
 #include "media/DeferredPluginRelease.h"
+#include "media/HostedEditorErrorTrap.h"
 #include "media/Lv2Manifest.h"
 #include "media/Lv2SingleBundle.h"
 #include "media/PluginRack.h"
@@ -263,10 +264,16 @@ void ZephrinPluginHost::UnloadPlugin()
 
     if (auto* editor = plugin->getActiveEditor())
     {
+        HostedEditorErrorTrap trap;
+
         if (getContentComponent() == editor)
             clearContentComponent();
 
         delete editor;
+        const auto error = trap.firstError();
+
+        if (error.isNotEmpty())
+            juce::Logger::writeToLog ("Error: Hosted Plug-in editor failed with an X error (" + error + ") as it closed");
     }
 
     const bool released = runGuarded ([this]

@@ -12,6 +12,9 @@
 #include <optional>
 #include <vector>
 
+// After JUCE and our headers: the X headers define macros that clash with their names.
+#include <X11/Xlib.h>
+
 // Plug-ins of another maker hosted by a module's plug-in host, loaded through the rack's formats:
 // our own test plug-ins as VST3 and LV2 bundles, and, when installed, the system's LV2 plug-ins.
 
@@ -501,6 +504,40 @@ TEST_P (HostedFaultyPlugin, APlugInThrowingInItsBlockIsLoggedAndTheBlockGoesOn)
     block (*host);
     EXPECT_TRUE (log.lines().joinIntoString ("\n").contains ("Warning: Hosted Plug-in threw an exception: the test plug-in fails in its block")) << log.lines().joinIntoString ("\n");
     EXPECT_NE (host->plugin, nullptr);
+}
+
+/** The process's X error handler, left as it was. */
+XErrorHandler currentXErrorHandler()
+{
+    const auto handler = XSetErrorHandler (nullptr);
+    XSetErrorHandler (handler);
+    return handler;
+}
+
+// This program installs no X error handler of its own, as a host might not: Xlib's default ends
+// the process on any error.
+TEST_P (HostedFaultyPlugin, AnEditorsXErrorIsLoggedAsNoEditorAndTheProcesssHandlerStays)
+{
+    ASSERT_TRUE (host->Load (GetParam().path, 0));
+    setenv ("ZEPHRIN_TEST_PLUGIN_FAULT", "editor", 1);
+    CapturingLogger log;
+    const auto before = currentXErrorHandler();
+
+    host->ShowEditor (true);
+    pumpMessages (200);
+
+    EXPECT_TRUE (log.lines().joinIntoString ("\n").contains ("X error")) << log.lines().joinIntoString ("\n");
+    EXPECT_TRUE (log.lines().joinIntoString ("\n").contains ("no editor")) << log.lines().joinIntoString ("\n");
+    EXPECT_FALSE (host->ShowingEditor());
+    EXPECT_EQ (host->plugin->getActiveEditor(), nullptr) << "the failed editor is gone";
+    EXPECT_EQ (currentXErrorHandler(), before) << "the process's handler is back";
+    EXPECT_TRUE (isRampTimes (block (*host), 0.5f)) << "the plug-in plays on";
+
+    unsetenv ("ZEPHRIN_TEST_PLUGIN_FAULT");
+    host->ShowEditor (true);
+    EXPECT_TRUE (host->ShowingEditor()) << "a later editor that works shows";
+    host->UnloadPlugin();
+    EXPECT_EQ (currentXErrorHandler(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedFaultyPlugin,

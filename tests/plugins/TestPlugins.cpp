@@ -1,6 +1,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <limits>
 #include <stdexcept>
 
@@ -8,7 +9,8 @@
 // parameter, offers three programs, an editor and a state (which also records the last tempo,
 // position and play state it saw), and sends its MIDI input back out. Built with
 // ZEPHRIN_TEST_FAULTS, it fails as the environment variable ZEPHRIN_TEST_PLUGIN_FAULT says: "nan"
-// (every other output sample), "prepare" or "process" (throws there).
+// (every other output sample), "prepare" or "process" (throws there), "editor" (its editor raises
+// an X error as it is made).
 
 namespace
 {
@@ -29,12 +31,41 @@ juce::String fault()
    #endif
 }
 
+/** Asks the screen, on a connection of its own, about a window that does not exist: the error
+    goes to the process's X error handler, as an editor's broken request would. */
+void raiseXError()
+{
+    using OpenDisplay = void* (*) (const char*);
+    using GetGeometry = int (*) (void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+    using CloseDisplay = int (*) (void*);
+
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW);
+    auto openDisplay = x11 != nullptr ? (OpenDisplay) dlsym (x11, "XOpenDisplay") : nullptr;
+    auto getGeometry = x11 != nullptr ? (GetGeometry) dlsym (x11, "XGetGeometry") : nullptr;
+    auto closeDisplay = x11 != nullptr ? (CloseDisplay) dlsym (x11, "XCloseDisplay") : nullptr;
+
+    if (openDisplay != nullptr && getGeometry != nullptr && closeDisplay != nullptr)
+    {
+        if (auto* display = openDisplay (nullptr))
+        {
+            unsigned long root = 0;
+            int x = 0, y = 0;
+            unsigned width = 0, height = 0, border = 0, depth = 0;
+            getGeometry (display, 0, &root, &x, &y, &width, &height, &border, &depth);
+            closeDisplay (display);
+        }
+    }
+}
+
 class TestEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit TestEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
     {
         setSize (320, 160);
+
+        if (fault() == "editor")
+            raiseXError();
     }
 
     void paint (juce::Graphics& g) override
