@@ -15,6 +15,7 @@
 #include "support/MessageLoop.h"
 #include "support/PrivateScreen.h"
 #include "support/StoreStandIn.h"
+#include "StoreInterfaceWindow.h"
 #include "ui/foundation/WaitingWindowEvents.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 #include "widgets/ZephrinToggle.h"
@@ -26,14 +27,6 @@
 
 namespace
 {
-// A loaded machine (the whole suite on a few cores) can take many seconds for what is quick alone.
-constexpr int kGenerousMs = 60000;
-
-struct CatalogMessages : public juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override  { received.add (message); }
-    juce::StringArray received;
-};
 
 /** Picks a menu entry with the screen's pointer once a menu shows it. It works from a timer, so
     it also reaches a menu whose own loop holds the message thread. */
@@ -143,42 +136,21 @@ juce::var ratedLibrary()
     return data;
 }
 
-class LibraryTableWindow : public StoreStandInTest
+class LibraryTableWindow : public StoreInterfaceWindow
 {
 protected:
-    static bool waitFor (std::function<bool()> condition, int timeoutMs = 20000)
-    {
-        return pumpMessagesUntil (std::move (condition), timeoutMs);
-    }
-
-    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
-    static void TearDownTestSuite()  { PrivateScreen::stop(); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE (StoreStandInTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE (StoreInterfaceWindow::SetUp());
 
-        if (! pointer.usable())
-            GTEST_SKIP() << "no screen that takes faked input";
+        if (IsSkipped())
+            return;
 
         store = std::make_unique<StoreStandIn> (home().getChildFile ("library-store"), ratedLibrary());
         ASSERT_TRUE (store->isRunning());
         pointClientAt (store->baseURL());
-
-        // As the plug-in's editor does around the same interface.
-        WaitingWindowEvents::WatchTheQueue();
-
-        window.setLookAndFeel (ZephrinLookAndFeel::Init());
-        window.setOpaque (true);
-        window.setBounds (0, 0, 1265, 900);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.toFront (true);
-        pointer.quietErrors();
-        ASSERT_TRUE (waitFor ([this] { return window.isShowing() && window.getPeer() != nullptr; }, kGenerousMs));
         ASSERT_NO_FATAL_FAILURE (openInterface());
 
-        web().catalog->addActionListener (&catalogMessages);
         web().SetZephWebVars (anaSession());
         web().Start (ui.get(), true, true, true);
         const auto ownedArrived = [this]
@@ -189,50 +161,6 @@ protected:
 
         ASSERT_TRUE (waitFor ([&] { return catalogMessages.received.contains (CATALOG_READY) && ownedArrived(); }, kGenerousMs))
             << catalogMessages.received.joinIntoString (",");
-    }
-
-    void TearDown() override
-    {
-        pointer.button (1, false);
-        closeInterface();
-
-        if (ZephrinWeb::mInstance != nullptr)
-            web().catalog->removeActionListener (&catalogMessages);
-
-        window.removeFromDesktop();
-        StoreStandInTest::TearDown();
-        window.setLookAndFeel (nullptr);
-        ZephrinLookAndFeel::deleteInstance();
-    }
-
-    /** A main interface over a rack of its own, as each new instance makes them. */
-    void openInterface()
-    {
-        objects = {};
-        rack = std::make_unique<CabinetMgr> (&objects, false);
-        objects.cabinetMgr = rack.get();
-        ui = std::make_unique<ZephrinInterface> (&objects, "test", nullptr, juce::StringArray());
-        ui->setBounds (window.getLocalBounds());
-        window.addAndMakeVisible (*ui);
-    }
-
-    void closeInterface()
-    {
-        if (ui != nullptr)
-            window.removeChildComponent (ui.get());
-
-        ui.reset();
-        objects.cabinetMgr = nullptr;
-        rack.reset();
-    }
-
-    /** Brings the tab to the front and waits until it shows. */
-    ZephLibrary& showTab (int type)
-    {
-        ui->tabbedPanel->setCurrentTabIndex (TabbedPanel::libraryTabPosition (type));
-        auto* library = ui->GetLibraryTab (type);
-        EXPECT_TRUE (waitFor ([library] { return library->isShowing(); }, kGenerousMs));
-        return *library;
     }
 
     static LibraryTable* tableOf (ZephLibrary& library, const juce::String& panel)
@@ -248,11 +176,6 @@ protected:
         return *tableOf (library, panel);
     }
 
-    static juce::Point<int> centreOf (juce::Component& c)
-    {
-        return c.localPointToGlobal (c.getLocalBounds().getCentre());
-    }
-
     static juce::Point<int> onHeader (LibraryTable& table, int columnId)
     {
         auto& header = table.getHeader();
@@ -265,36 +188,6 @@ protected:
         const auto column = header.getColumnPosition (header.getIndexOfColumnId (columnId, true));
         const auto rowArea = table.getRowPosition (row, true);
         return table.localPointToGlobal (juce::Point<int> (column.getX() + 12, rowArea.getCentreY()));
-    }
-
-    bool pointAt (juce::Point<int> screenPoint)  { return pointer.moveUntilHeard (window, screenPoint, kGenerousMs); }
-
-    void clickAt (juce::Point<int> screenPoint, int button = 1)
-    {
-        ASSERT_TRUE (pointAt (screenPoint));
-        pumpMessages (30);
-        pointer.click (button, 1);
-        pumpMessages (30);
-    }
-
-    /** Types lower-case text and blanks; a capital goes with Shift. */
-    void type (const juce::String& text)
-    {
-        for (auto c : text)
-        {
-            const auto shifted = juce::CharacterFunctions::isUpperCase (c);
-            const auto name = c == ' ' ? juce::String ("space") : juce::String::charToString (juce::CharacterFunctions::toLowerCase (c));
-
-            if (shifted)
-                pointer.key ("Shift_L", true);
-
-            pointer.tap (name.toRawUTF8());
-
-            if (shifted)
-                pointer.key ("Shift_L", false);
-
-            pumpMessages (10);
-        }
     }
 
     /** Clicks a text field and waits for its focus. */
@@ -368,13 +261,6 @@ protected:
 
         return ids;
     }
-
-    ScreenPointer pointer;
-    CatalogMessages catalogMessages;
-    juce::Component window;
-    ZephrinObjects objects;
-    std::unique_ptr<CabinetMgr> rack;
-    std::unique_ptr<ZephrinInterface> ui;
 };
 } // namespace
 
@@ -565,13 +451,11 @@ TEST_F (LibraryTableWindow, SortArrangeStarTagAndFindSurviveASyncAndAFreshStart)
 
     // A fresh start: the settings saved and read again, the catalog read from its files.
     closeInterface();
-    web().catalog->removeActionListener (&catalogMessages);
     ZephrinPrefs::releaseInstanceReference();
     ASSERT_EQ (ZephrinPrefs::mInstance.load(), nullptr) << "the settings were saved by their last holder";
     ZephrinPrefs::addInstanceReference();
     restartClient();
     pointClientAt (store->baseURL());
-    web().catalog->addActionListener (&catalogMessages);
     ASSERT_NO_FATAL_FAILURE (openInterface());
 
     marksKept ("read from the files");
