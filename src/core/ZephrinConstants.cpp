@@ -44,11 +44,13 @@ const juce::String ZM_BUYING_PRODUCT ("buying_Product_");
 const juce::String ZM_BOUGHT_PRODUCT ("bought_Product_");
 const juce::String ZM_PURCHASE_PRODUCT_FAILED ("failed_To_Buy_Product_");
 const juce::String ZM_PRODUCT_REVIEW ("review_Product_");
+const juce::String ZM_PRODUCT_DOWNLOAD_FAILED ("failed_download_");
 
 const juce::String ZM_PREPARING_MODULES ("preparing_Modules_");
 const juce::String ZM_CART_PRICE ("cart_price_updated");
 const juce::String ZM_CART_CONTENTS ("cart_contents");
 const juce::String ZM_NOTIFICATION_RECEIVED ("notifications_received");
+const juce::String ZW_USER_INFO_FAIL ("user_getInfo_fail");
 
 
 const juce::String PD_USER_PRESET_FOLDER ("User Presets");

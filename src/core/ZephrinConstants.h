@@ -51,12 +51,14 @@ extern const juce::String ZM_BUYING_PRODUCT;
 extern const juce::String ZM_BOUGHT_PRODUCT;
 extern const juce::String ZM_PURCHASE_PRODUCT_FAILED;
 extern const juce::String ZM_PRODUCT_REVIEW;
+extern const juce::String ZM_PRODUCT_DOWNLOAD_FAILED;
 
 // Other messages of the web-service client
 extern const juce::String ZM_PREPARING_MODULES;
 extern const juce::String ZM_CART_PRICE;
 extern const juce::String ZM_CART_CONTENTS;
 extern const juce::String ZM_NOTIFICATION_RECEIVED;
+extern const juce::String ZW_USER_INFO_FAIL;
 
 // Query fragments of the web-service client
 

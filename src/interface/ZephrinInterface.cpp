@@ -421,9 +421,18 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
     }
     else if (message == ZW_RESULT_NO_INTERNET)
     {
-        // Only after a refused log-in; the flag is the client's and every interface hears this.
-        if (auto* web = ZephrinWeb::mInstance; web != nullptr && web->bConnectionFailure.exchange (false))
-            openLoginWindowIfNone();
+        // After Refresh or the worker's own report, or a refused log-in; the flags are the client's
+        // and every interface hears this.
+        if (auto* web = ZephrinWeb::mInstance)
+        {
+            const auto reported = web->reportNoInternet.exchange (false);
+            const auto refused = web->bConnectionFailure.exchange (false);
+
+            if (reported)
+                web->DoLoginWindow (this, false);
+            else if (refused)
+                openLoginWindowIfNone();
+        }
     }
     else if (message == ZM_NOTIFICATION_RECEIVED)
     {

@@ -65,23 +65,12 @@ BigLibItem::BigLibItem (BigLibModel* owner, int rowNumber)
 
     image.addMouseListener (this, false);
 
-    if (type != ZEPH_LIB_STORE && item.bOwnedByUser && ZephLibrary::GetCatalog().NeedsToDownload (item, false, false)
-        && ZephrinWeb::getInstance()->IsLoggedIn())
+    if (type != ZEPH_LIB_STORE && item.bOwnedByUser && ZephLibrary::GetCatalog().NeedsToDownload (item, false, false))
     {
-        auto* web = ZephrinWeb::getInstance();
-        downloadPercent = web->IsCurrentlyDownloading (item.productID) ? web->PercentDownloaded (item.productID) : 0;
-        downloadProgress = downloadPercent / 100.0;
-        progressBar = std::make_unique<juce::ProgressBar> (downloadProgress);
-        progressBar->setTextToDisplay (item.filePath.isNotEmpty() ? "Updating" : "Downloading");
-        progressBar->setBounds (60, 41, 110, 13);
-        progressBar->setInterceptsMouseClicks (false, false);
-        progressBar->setAlpha (85.0f / 255.0f);
-
-        if (downloadPercent > 0)
-            progressBar->setPercentageDisplay (true);
-
-        addAndMakeVisible (*progressBar);
-        startTimer (250);
+        if (const auto failure = ZephLibrary::GetCatalog().GetDownloadFailure (item); failure.isNotEmpty())
+            showDownloadFailure (failure);
+        else if (ZephrinWeb::getInstance()->IsLoggedIn())
+            addProgressBar();
     }
 
     if (type == ZEPH_LIB_MODULES)
@@ -107,6 +96,52 @@ BigLibItem::~BigLibItem()
 
     stopListeningToWebClient();
     progressBar.reset();
+}
+
+void BigLibItem::addProgressBar()
+{
+    auto* web = ZephrinWeb::getInstance();
+    downloadPercent = web->IsCurrentlyDownloading (item.productID) ? web->PercentDownloaded (item.productID) : 0;
+    downloadProgress = downloadPercent / 100.0;
+    progressBar = std::make_unique<juce::ProgressBar> (downloadProgress);
+    progressBar->setTextToDisplay (item.filePath.isNotEmpty() ? "Updating" : "Downloading");
+    progressBar->setBounds (60, 41, 110, 13);
+    progressBar->setInterceptsMouseClicks (false, false);
+    progressBar->setAlpha (85.0f / 255.0f);
+
+    if (downloadPercent > 0)
+        progressBar->setPercentageDisplay (true);
+
+    addAndMakeVisible (*progressBar);
+    startTimer (250);
+}
+
+juce::String BigLibItem::FailureLine (const juce::String& why)
+{
+    return juce::translate ("Download failed") + ": " + why;
+}
+
+void BigLibItem::showDownloadFailure (const juce::String& why)
+{
+    downloadFailure = why;
+    stopTimer();
+    progressBar.reset();
+    actionButton.setButtonText (juce::translate ("Retry"));
+    actionButton.setTooltip (FailureLine (why));
+    actionButton.setEnabled (true);
+    listenToWebClient();
+    repaint();
+}
+
+void BigLibItem::retryDownload()
+{
+    downloadFailure.clear();
+    actionButton.setTooltip ({});
+    actionButton.setButtonText (ActionTextFor (item, tabType(), false));
+    actionButton.setEnabled (ZephLibrary::ItemFileExists (item));
+    ZephLibrary::GetCatalog().RetryDownload (item.productID);
+    addProgressBar();
+    repaint();
 }
 
 int BigLibItem::tabType() const
@@ -224,7 +259,13 @@ void BigLibItem::paint (juce::Graphics& g)
         g.drawText (kind + "  |  " + item.manufacturer, juce::Rectangle<int> (60, 26, textWidth, 25), juce::Justification::topLeft, true);
     }
 
-    if (item.metaTags.isNotEmpty() && (progressBar == nullptr || ! progressBar->isVisible()))
+    if (downloadFailure.isNotEmpty())
+    {
+        g.setColour (juce::Colour (0xffff6060));
+        g.setFont (detailFont);
+        g.drawText (FailureLine (downloadFailure), juce::Rectangle<int> (60, 42, textWidth, 13), juce::Justification::topLeft, true);
+    }
+    else if (item.metaTags.isNotEmpty() && (progressBar == nullptr || ! progressBar->isVisible()))
     {
         g.setColour (juce::Colours::lightgrey);
         g.setFont (detailFont.italicised());
@@ -246,6 +287,10 @@ void BigLibItem::buttonClicked (juce::Button* button)
         copy.bIsFavorite = ! copy.bIsFavorite;
         tab->UpdateItem (copy, true);
         ZephLibrary::GetCatalog().SaveFavorites();
+    }
+    else if (button == &actionButton && downloadFailure.isNotEmpty())
+    {
+        retryDownload();
     }
     else if (button == &actionButton)
     {
@@ -302,12 +347,27 @@ void BigLibItem::actionListenerCallback (const juce::String& message)
         if (tabType() == ZEPH_LIB_MODULES && item.bOwnedByUser)
             actionButton.setEnabled (ZephLibrary::ItemFileExists (item));
     }
+    else if (message.startsWith (ZM_PRODUCT_DOWNLOAD_FAILED))
+    {
+        if (message.substring (ZM_PRODUCT_DOWNLOAD_FAILED.length()) != item.productID)
+            return;
+
+        if (const auto failure = catalog.GetDownloadFailure (item); failure.isNotEmpty())
+            showDownloadFailure (failure);
+    }
     else if (message.contains (ZM_PRODUCT_DOWNLOADED))
     {
         const auto id = message.replace (ZM_PRODUCT_DOWNLOADED, {}).trim();
 
         if (id != item.productID)
             return;
+
+        if (std::exchange (downloadFailure, {}).isNotEmpty())
+        {
+            actionButton.setTooltip ({});
+            actionButton.setButtonText (ActionTextFor (item, tabType(), false));
+            repaint();
+        }
 
         juce::Image picture;
 

@@ -11,7 +11,7 @@ class ZephLibrary;
 
 /** One tile of a panel's tile list: picture, name, details, tags, an action button ("Add",
     "Info", a price, "Free" or "In Cart"), a favourite star on the Modules tab and a bar while the
-    product downloads. It asks for its picture on its first paint and listens to the web client
+    product downloads, or why its download failed with a "Retry" button. It asks for its picture on its first paint and listens to the web client
     while a picture or (Modules tab) the owned product's file is awaited. */
 class BigLibItem : public juce::Component,
                    public juce::Button::Listener,
@@ -45,12 +45,23 @@ public:
     std::unique_ptr<juce::ProgressBar> progressBar;
     double downloadProgress = 0.0;
     int downloadPercent = 0;
+    /** Why the owned product's current build failed to download or install; empty when it did
+        not. The action button then reads "Retry". */
+    juce::String downloadFailure;
+
+    /** The line the tile shows for a failed download. */
+    static juce::String FailureLine (const juce::String& why);
 
 private:
     void listenToWebClient();
     void stopListeningToWebClient();
     int tabType() const;
     bool isSelected() const;
+    /** Shows the failure in place of the bar (empty: the download goes on) and offers a retry. */
+    void showDownloadFailure (const juce::String& why);
+    /** Asks the catalog to fetch the failed build again and shows the bar. */
+    void retryDownload();
+    void addProgressBar();
 
     bool listening = false;
 

@@ -204,6 +204,12 @@ void LibrarySearchHeader::refreshLibrary()
     auto* web = ZephrinWeb::getInstance();
     auto* parent = mainInterfaceOf (objects);
 
+    // A store that cannot be reached now is told through the log-in window.
+    web->reportNoInternet = true;
+
+    if (owner != nullptr)
+        owner->ShowLoading();
+
     if (! web->GetUserInfo().bLoaded)
     {
         // Logged out: the stored token is checked first, which leads to the log-in window.

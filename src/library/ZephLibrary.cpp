@@ -61,21 +61,7 @@ ZephLibrary::ZephLibrary (ZephrinObjects* context, TZephLibType type)
     }
 
     UpdatePanels();
-
-    bool ownedReceived = false;
-
-    {
-        auto& catalog = GetCatalog();
-        const juce::ScopedLock sl (catalog.lock);
-        ownedReceived = catalog.bOwnedReceived;
-    }
-
-    // A tab made after the owned products arrived has nothing left to wait for.
-    if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ! ownedReceived)
-    {
-        noItemsLabel->setText ("Loading", juce::dontSendNotification);
-        startTimer (loadingDotsPeriodMs);
-    }
+    ShowLoading();
 }
 
 ZephLibrary::~ZephLibrary()
@@ -254,6 +240,38 @@ void ZephLibrary::actionListenerCallback (const juce::String& message)
     {
         if (libType == ZEPH_LIB_MODULES)
             refreshDownloadedItem (message);
+    }
+    else if (message == ZW_USER_INFO_FAIL)
+    {
+        showSessionProblem();
+    }
+}
+
+void ZephLibrary::showSessionProblem()
+{
+    if (! isTimerRunning())
+        return;
+
+    stopTimer();
+    noItemsLabel->setText (ZephrinWeb::getInstance()->GetSessionProblem() + " " + juce::translate ("Press Refresh to try again."),
+                           juce::dontSendNotification);
+}
+
+void ZephLibrary::ShowLoading()
+{
+    bool ownedReceived = false;
+
+    {
+        auto& catalog = GetCatalog();
+        const juce::ScopedLock sl (catalog.lock);
+        ownedReceived = catalog.bOwnedReceived;
+    }
+
+    // A tab made after the owned products arrived has nothing left to wait for.
+    if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ! ownedReceived && ! isTimerRunning())
+    {
+        noItemsLabel->setText ("Loading", juce::dontSendNotification);
+        startTimer (loadingDotsPeriodMs);
     }
 }
 

@@ -99,6 +99,9 @@ public:
 
     TZephLibType GetType() const noexcept  { return libType; }
 
+    /** Shows "Loading" again while the store and owned products are awaited (after Refresh). */
+    void ShowLoading();
+
     //==============================================================================
     /** Deferred: applied on the next pass of the message loop, the last request winning. */
     void SetSortType (TCatSortType sort, bool deferred);
@@ -211,6 +214,8 @@ private:
     void showPanels (const juce::String& openPanel);
     void updateCheck();
     void refreshDownloadedItem (const juce::String& message);
+    /** The session stopped before the store's lists came: says why instead of "Loading". */
+    void showSessionProblem();
     juce::ListBox* listOf (const TPanelView& record) const;
     void forEachSelectedRow (const std::function<bool (const juce::String& panelName, int row, int indexInPanel)>& visit);
     void showUpdateMessage();

@@ -250,6 +250,9 @@ bool Catalog::GetImage (TCatItem& item, juce::String imageId, juce::Image& out, 
 
             out = image;
             found = image.isValid();
+
+            if (! found)
+                ZephrinWeb::getInstance()->NoteUndecodablePicture (imageId);
         }
     }
 
@@ -273,8 +276,9 @@ void Catalog::BumpProduct (juce::String productId)
         if (IsPlainImageId (imageId) && ! folder.getChildFile (imageId + ".png").existsAsFile())
             web->DownloadImage (imageId, item);
 
-    // Only an owned product's file is fetched; a download already waiting goes first.
-    if (item.bOwnedByUser && NeedsToDownload (item, false, false))
+    // Only an owned product's file is fetched; a download already waiting goes first. A build
+    // that failed comes again only when the user asks for it.
+    if (item.bOwnedByUser && NeedsToDownload (item, false, false) && GetDownloadFailure (item).isEmpty())
         web->DownloadProduct (item);
 }
 

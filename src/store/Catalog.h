@@ -186,7 +186,8 @@ public:
     void UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool isLastPage);
 
     /** The web client's results: takes the waiting pages and merges them; starts the purchased
-        products once the catalog and the library are in; relays "downloaded_file_" messages. */
+        products once the catalog and the library are in; relays "downloaded_file_", a failed download
+        and a session halted on the user record. */
     void actionListenerCallback (const juce::String& message) override;
 
     /** Applies a ratings reply to the items and sends "catalog_ready"; nothing for a reply whose
@@ -228,6 +229,18 @@ public:
     /** The same from a stream, read whole within the product cap. */
     bool SaveProduct (juce::String productID, juce::InputStream& stream, bool zipped, juce::String fileName,
                       bool secureTransfer = false);
+
+    /** Remembers that the item's current build (its compatible build and checksum) failed to
+        arrive or install, and why in a few words for the user; kept in the cache folder, so the
+        same build is not fetched again at the next start. */
+    void RecordDownloadFailure (const TCatItem& item, const juce::String& reason);
+
+    /** Why the item's current build failed, when it did; empty when it did not or the store has
+        another build now. */
+    juce::String GetDownloadFailure (const TCatItem& item);
+
+    /** The user asks again: forgets the product's failure and queues its download first. */
+    void RetryDownload (juce::String productID);
 
     /** Stores a downloaded picture as imageId + ".png": PNG bytes as they are, a JPEG or GIF as
         JPEG; nothing for other bytes, a picture that cannot be decoded or states a size beyond
@@ -422,10 +435,28 @@ private:
     /** Takes the pages the web client holds for the mode and merges them. */
     void takePages (TCatalogUpdateMode mode);
 
-    /** The installation of each kind; the lock is held. Whether the product was stored. */
-    bool installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped);
-    bool installPresetPack (TCatItem& item, const juce::MemoryBlock& data);
-    bool installOtherProduct (TCatItem& item, const juce::MemoryBlock& data, bool zipped, const juce::String& fileName);
+    /** The installation of each kind; the lock is held. Whether the product was stored; why not
+        in a few words for the user. */
+    bool installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped, juce::String& why);
+    bool installPresetPack (TCatItem& item, const juce::MemoryBlock& data, juce::String& why);
+    bool installOtherProduct (TCatItem& item, const juce::MemoryBlock& data, bool zipped, const juce::String& fileName,
+                              juce::String& why);
+
+    /** A build that failed: the product, its compatible build and checksum, and why. */
+    struct TDownloadFailure
+    {
+        juce::String productID;
+        int build = 0;
+        juce::String sha256, reason;
+    };
+
+    /** Failed builds, read from "failed-downloads.xml" of the cache folder on first use; under the lock. */
+    juce::Array<TDownloadFailure> downloadFailures;
+    bool downloadFailuresRead = false;
+    void readDownloadFailures();
+    void writeDownloadFailures();
+    /** Drops the product's failure; whether it had one. The caller holds the lock. */
+    bool forgetDownloadFailure (const juce::String& productID);
 
     /** Counts the owned updates and asks, or starts the downloads; then "initiated_user_downloads". */
     void startPurchasedProducts();

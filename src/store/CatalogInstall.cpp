@@ -118,8 +118,12 @@ bool Catalog::SaveProduct (juce::String productID, juce::MemoryBlock* data, bool
         juce::MessageManager::callAsync ([productID, copy, zipped, fileName, secureTransfer]
         {
             if (auto* web = ZephrinWeb::mInstance)
+            {
                 if (web->catalog->SaveProduct (productID, copy.get(), zipped, fileName, secureTransfer))
                     web->sendActionMessage (ZM_PRODUCT_DOWNLOADED + productID);
+                else
+                    web->sendActionMessage (ZM_PRODUCT_DOWNLOAD_FAILED + productID);
+            }
         });
         return false;
     }
@@ -133,6 +137,7 @@ bool Catalog::SaveProduct (juce::String productID, juce::MemoryBlock* data, bool
         if (sum != item.buildSha256)
         {
             juce::Logger::writeToLog ("Refused product " + item.name + " (" + productID + "): its bytes differ from the store's checksum");
+            RecordDownloadFailure (item, "the file does not match the store's checksum");
             WriteCatalog();
             return false;
         }
@@ -140,24 +145,27 @@ bool Catalog::SaveProduct (juce::String productID, juce::MemoryBlock* data, bool
     else if (! secureTransfer)
     {
         juce::Logger::writeToLog ("Refused product " + item.name + " (" + productID + "): no checksum and not sent over https");
+        RecordDownloadFailure (item, "the file came without a checksum over an insecure connection");
         WriteCatalog();
         return false;
     }
 
     bool stored = false;
+    juce::String why;
+    const auto asSent = item;
 
     if (item.productType == "presets")
     {
-        stored = installPresetPack (item, *data);
+        stored = installPresetPack (item, *data, why);
     }
     else
     {
         const juce::ScopedLock sl (lock);
 
         if (item.productType == "modules")
-            stored = installModule (item, *data, zipped);
+            stored = installModule (item, *data, zipped, why);
         else
-            stored = installOtherProduct (item, *data, zipped, fileName);
+            stored = installOtherProduct (item, *data, zipped, fileName, why);
     }
 
     const juce::ScopedLock sl (lock);
@@ -168,13 +176,20 @@ bool Catalog::SaveProduct (juce::String productID, juce::MemoryBlock* data, bool
         TCatItem current;
         const auto now = GetItemByID (productID, current);
         storeItem (item, now);
+
+        if (forgetDownloadFailure (productID))
+            writeDownloadFailures();
+    }
+    else
+    {
+        RecordDownloadFailure (asSent, why.isNotEmpty() ? why : juce::String ("the product could not be installed"));
     }
 
     WriteCatalog();
     return stored;
 }
 
-bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped)
+bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped, juce::String& why)
 {
     const auto fallback = item.productID;
     const auto name = SafeFileName (item.fullyQualifiedPackage.replaceCharacters ("/\\", "..") + ".module", fallback + ".module");
@@ -193,6 +208,7 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
         if (zip.getNumEntries() != 1 || entry == nullptr || entry->isSymbolicLink)
         {
             juce::Logger::writeToLog ("Bad zip file for product " + item.name);
+            why = "the archive is not a module build";
             return false;
         }
 
@@ -204,6 +220,7 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
             || ! AtomicFileWriter::write (unpackFolder.getChildFile (entryName), bytes.getData(), bytes.getSize()))
         {
             juce::Logger::writeToLog ("Failed to unzip module to : " + moduleFile.getFullPathName());
+            why = "the archive could not be unpacked";
             return false;
         }
     }
@@ -216,6 +233,7 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
     if (! AtomicFileWriter::write (moduleFile, bytes.getData(), bytes.getSize()))
     {
         juce::Logger::writeToLog ("Failed to write module to : " + moduleFile.getFullPathName());
+        why = "the module file could not be written";
         return false;
     }
 
@@ -238,13 +256,14 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
     return true;
 }
 
-bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data)
+bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data, juce::String& why)
 {
     auto* installer = presetInstaller.load();
 
     if (installer == nullptr)
     {
         juce::Logger::writeToLog ("No preset database to import " + item.name);
+        why = "no preset database to import it into";
         return false;
     }
 
@@ -255,6 +274,7 @@ bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data)
     if (folder.isEmpty())
     {
         juce::Logger::writeToLog ("Failed to import presets of " + item.name);
+        why = "the presets could not be imported";
         return false;
     }
 
@@ -263,8 +283,11 @@ bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data)
     return true;
 }
 
-bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data, bool zipped, const juce::String& fileName)
+bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data, bool zipped, const juce::String& fileName,
+                                   juce::String& why)
 {
+    why = "the product could not be written";
+
     const juce::File downloads (GetProductCacheFolder ("Downloads"));
     const auto folder = downloads.getChildFile (item.productID);
     // Unpacked beside the old product and swapped in once whole.
@@ -313,6 +336,7 @@ bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data
         {
             juce::Logger::writeToLog ("Failed to unzip product to : " + folder.getFullPathName());
             staging.deleteRecursively();
+            why = "the archive could not be unpacked";
             return false;
         }
 
@@ -451,4 +475,111 @@ void Catalog::AddMissingImage (TCatItem& item, juce::String imageId, bool isPlac
     const juce::File folder (GetProductCacheFolder ({}));
     folder.createDirectory();
     AtomicFileWriter::write (folder.getChildFile ("missing-images.txt"), text.getData(), text.getDataSize());
+}
+
+//==============================================================================
+void Catalog::readDownloadFailures()
+{
+    if (std::exchange (downloadFailuresRead, true))
+        return;
+
+    const auto file = juce::File (GetProductCacheFolder ({})).getChildFile ("failed-downloads.xml");
+
+    // A file of this size holds every product of any store; a larger one is not ours.
+    if (! file.existsAsFile() || file.getSize() > 4 * 1024 * 1024)
+        return;
+
+    const auto xml = juce::XmlDocument::parse (file);
+
+    if (xml == nullptr || ! xml->hasTagName ("failedDownloads"))
+        return;
+
+    for (auto* e : xml->getChildWithTagNameIterator ("build"))
+    {
+        TDownloadFailure failure { e->getStringAttribute ("productID"), e->getIntAttribute ("build"),
+                                   e->getStringAttribute ("sha256"), e->getStringAttribute ("reason") };
+
+        if (IsStoreProductId (failure.productID) && downloadFailures.size() < kMaxCatalogItems)
+            downloadFailures.add (failure);
+    }
+}
+
+void Catalog::writeDownloadFailures()
+{
+    const juce::File folder (GetProductCacheFolder ({}));
+    const auto file = folder.getChildFile ("failed-downloads.xml");
+
+    if (downloadFailures.isEmpty())
+    {
+        file.deleteFile();
+        return;
+    }
+
+    juce::XmlElement xml ("failedDownloads");
+
+    for (const auto& f : downloadFailures)
+    {
+        auto* e = xml.createNewChildElement ("build");
+        e->setAttribute ("productID", f.productID);
+        e->setAttribute ("build", f.build);
+        e->setAttribute ("sha256", f.sha256);
+        e->setAttribute ("reason", f.reason);
+    }
+
+    folder.createDirectory();
+    const auto text = xml.toString();
+    writeFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool Catalog::forgetDownloadFailure (const juce::String& productID)
+{
+    readDownloadFailures();
+
+    for (int i = downloadFailures.size(); --i >= 0;)
+    {
+        if (downloadFailures.getReference (i).productID == productID)
+        {
+            downloadFailures.remove (i);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void Catalog::RecordDownloadFailure (const TCatItem& item, const juce::String& reason)
+{
+    if (! IsStoreProductId (item.productID))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    forgetDownloadFailure (item.productID);
+    downloadFailures.add ({ item.productID, item.compatibleBuild, item.buildSha256, reason });
+    juce::Logger::writeToLog ("Download of " + item.name + " (" + item.productID + ") build " + juce::String (item.compatibleBuild)
+                              + " failed: " + reason + ". It is fetched again for a new build or when the user asks.");
+    writeDownloadFailures();
+}
+
+juce::String Catalog::GetDownloadFailure (const TCatItem& item)
+{
+    const juce::ScopedLock sl (lock);
+    readDownloadFailures();
+
+    for (const auto& f : downloadFailures)
+        if (f.productID == item.productID)
+            return f.build == item.compatibleBuild && f.sha256 == item.buildSha256 ? f.reason : juce::String();
+
+    return {};
+}
+
+void Catalog::RetryDownload (juce::String productID)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (forgetDownloadFailure (productID))
+            writeDownloadFailures();
+    }
+
+    BumpProduct (productID);
 }

@@ -660,7 +660,8 @@ void Catalog::actionListenerCallback (const juce::String& message)
         takePages (updateUserPrices);
     else if (message == ZW_USER_PRODUCTS_SUCCESS)
         takePages (updateOwnedProducts);
-    else if (message.contains (ZM_PRODUCT_DOWNLOADED))
+    else if (message.contains (ZM_PRODUCT_DOWNLOADED) || message.startsWith (ZM_PRODUCT_DOWNLOAD_FAILED)
+             || message == ZW_USER_INFO_FAIL)
         sendActionMessage (message);
 
     if (message == ZW_CATALOG_SUCCESS || message == ZW_USER_PRODUCTS_SUCCESS)
@@ -801,7 +802,14 @@ void Catalog::DownloadAllPurchasedProducts (bool skipUpdates)
     for (auto& item : list)
     {
         if (NeedsToDownload (item, skipUpdates, true))
-            (item.productType == "modules" ? modules : others).add (item);
+        {
+            // The same build would fail the same way: it waits for a new one or the user.
+            if (const auto failure = GetDownloadFailure (item); failure.isNotEmpty())
+                juce::Logger::writeToLog ("Not fetching " + item.name + " build " + juce::String (item.compatibleBuild)
+                                          + " again: " + failure);
+            else
+                (item.productType == "modules" ? modules : others).add (item);
+        }
 
         juce::Image unused;
         GetImage (item, item.placeholder_id, unused, true, true);

@@ -92,7 +92,6 @@ LoginWindow::LoginWindow()
     createAccountButton.setBounds (16, 304, 150, 24);
     loginButton.setName ("Login");
     loginButton.setBounds (312, 304, 70, 24);
-    loginButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
 
     for (auto* button : { &createAccountButton, &loginButton })
     {
@@ -223,6 +222,22 @@ void LoginWindow::textEditorReturnKeyPressed (juce::TextEditor&)
         loginButton.triggerClick();
 }
 
+bool LoginWindow::keyPressed (const juce::KeyPress& key)
+{
+    // Return presses "Login" only when it reaches the window from its own focus: a button
+    // shortcut would hear every Return of the plug-in window, the failure box's included.
+    if (! key.isKeyCode (juce::KeyPress::returnKey))
+        return false;
+
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    // The editors press it themselves when they pass Return on.
+    if (focused != &emailEditor && focused != &passwordEditor && loginButton.isEnabled())
+        loginButton.triggerClick();
+
+    return true;
+}
+
 void LoginWindow::buttonClicked (juce::Button* button)
 {
     auto* web = client();
@@ -234,7 +249,7 @@ void LoginWindow::buttonClicked (juce::Button* button)
     {
         UrlOpener::OpenUrl (web->GetBaseURL() + "/register");
     }
-    else if (button == &loginButton && loginButton.isEnabled())
+    else if (button == &loginButton && loginButton.isEnabled() && ! msgDialog.isOpen())
     {
         const auto email = emailEditor.getText().toLowerCase().trim();
         const auto password = passwordEditor.getText();

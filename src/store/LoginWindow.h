@@ -37,6 +37,7 @@ public:
     bool OnSafeMsgButtonClicked (juce::String id, int button) override;
     void textEditorTextChanged (juce::TextEditor& editor) override;
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void actionListenerCallback (const juce::String& message) override;
     void buttonClicked (juce::Button* button) override;
 

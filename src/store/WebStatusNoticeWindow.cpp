@@ -83,6 +83,7 @@ WebStatusNoticeWindow::Kind WebStatusNoticeWindow::textFor (const juce::String& 
         { &ZW_USER_PRODUCTS_FAIL,  "Failed To Get Your Stuff",                            Kind::outcome },
         { &ZW_RETRIEVING_CATALOG,  "Updating Catalog",                                    Kind::work },
         { &ZW_CATALOG_FAIL,        "Failed To Get The Catalog",                           Kind::outcome },
+        { &ZW_USER_INFO_FAIL,      "Failed To Reach The Store",                           Kind::outcome },
         { &ZM_PREPARING_MODULES,   "Preparing Modules For Download",                      Kind::work },
         { &ZW_DOWNLOADING_IMAGE,   "Downloading Images",                                  Kind::work },
         { &ZW_DOWNLOADING_SOUND,   "Downloading Sound",                                   Kind::work },

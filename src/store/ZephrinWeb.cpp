@@ -639,6 +639,9 @@ void ZephrinWeb::run()
 
 void ZephrinWeb::EndPass()
 {
+    if (passMessages.contains (ZW_RESULT_NO_INTERNET))
+        reportNoInternet = true;
+
     for (const auto& message : passMessages)
         sendActionMessage (message);
 

@@ -274,6 +274,14 @@ public:
     /** A copy of the user record. */
     TUserInfo GetUserInfo();
 
+    /** Why the session stopped at the user record (a sentence for the user), after
+        "user_getInfo_fail"; empty once a user record arrived. */
+    juce::String GetSessionProblem();
+
+    /** Set by the library's Refresh and whenever the worker reports "no_internet"; the main
+        interface reads and clears it when it hears "no_internet", showing the log-in window. */
+    std::atomic<bool> reportNoInternet { false };
+
     /** Records the user's notification choice and sends it to the store. */
     void UpdateShowNotifications (bool show);
 
@@ -475,6 +483,10 @@ public:
 
     TWorkState GetWorkState();
 
+    /** A cached picture did not decode: when it came in this session it is not asked for again
+        in it, as the store would send the same bytes. */
+    void NoteUndecodablePicture (const juce::String& imageId);
+
     /** Queues a sound preview; one already waiting moves right behind the one being fetched. */
     void DownloadSound (juce::String soundId);
 
@@ -506,6 +518,9 @@ public:
     TPrepareRequest prepareRequest;
     /** Finished transfers waiting for the hand-off, under the client lock. */
     juce::Array<TZephrinDownload> finishedDownloads;
+    /** Product transfers that failed, with why in a few words for the user, waiting for the
+        hand-off to tell the catalog; under the client lock. */
+    juce::Array<std::pair<TCatItem, juce::String>> failedDownloads;
     /** Items put into the pool and products finished since the pool was last idle. */
     int numDownloadsQueued = 0, numDownloadsFinished = 0;
 
@@ -704,8 +719,12 @@ private:
     bool ServeDownloadSlot (int index);
     /** Reads one chunk of the slot's reply; the lock is held and released around the read. */
     bool ReadDownloadChunk (int index);
-    /** Ends the slot's transfer and gives it the next waiting item; true when it took one. */
-    bool FinishDownloadSlot (int index);
+    /** Ends the slot's transfer and gives it the next waiting item; true when it took one. A
+        failure (why, for the user) is handed to the catalog to be remembered. */
+    bool FinishDownloadSlot (int index, const juce::String& failure = {});
+    /** Puts "done" on the pass message list, behind any work reported earlier in the pass, so
+        the pass ends on it. */
+    void AddDoneMessage();
     void TakeFrontItem (TDownloadFileRequestObj& slot, bool fromProducer);
     /** Installs the finished transfers and says what arrived; true when a zip was installed. */
     bool Thread_Handle_FinishedDownloads();
@@ -715,6 +734,8 @@ private:
     /** The path and query of a page of the catalog (0), the library (1) or the user's prices (2). */
     juce::String PagedURL (int mode, int page);
     void ApplyUserInfo (const juce::var& reply);
+    /** The user record did not come: the queue stays halted and "user_getInfo_fail" is sent. */
+    void haltSession (const juce::String& problem);
     void ApplyNotifications (const juce::var& reply);
     void LogFailure (const juce::String& what, TURLRequest& record);
     void EndPass();
@@ -726,6 +747,7 @@ private:
     bool bCommandLineLogin = false;
 
     TUserInfo userInfo;
+    juce::String sessionProblem;
     juce::StringArray passMessages;
 
     TLoginRequest loginRequest;
@@ -737,6 +759,9 @@ private:
     juce::StringArray pendingSeenIds;
 
     juce::Array<TNotification> notifications;
+    /** Pictures that failed in this session, never asked for again in it, and pictures stored
+        in it; under the client lock. */
+    std::unordered_set<juce::String> failedPictureIds, arrivedPictureIds;
     /** Ids shown or dropped in this session, kept out of later lists. */
     juce::StringArray settledNotificationIds;
     /** Mirror of buyRequest.productsToBuy, so that many ids stay quick to add. */

@@ -399,7 +399,7 @@ bool ZephrinWeb::ServeDownloadSlot (int index)
             slot->errorText = "Download product failed. ID " + slot->download.id + " . Still preparing after "
                             + juce::String (maxPreparingMs.load() / 1000) + " s. ";
             juce::Logger::writeToLog (slot->errorText);
-            return FinishDownloadSlot (index);
+            return FinishDownloadSlot (index, "the store did not get the build ready");
         }
 
         juce::Logger::writeToLog ("Product " + slot->download.item.name + " still preparing - delaying download for a bit.");
@@ -420,12 +420,12 @@ bool ZephrinWeb::ServeDownloadSlot (int index)
         juce::Logger::writeToLog ("Download product ID Status Code = " + juce::String (status));
         juce::Logger::writeToLog ("Download product failed. ID " + slot->download.id + " . Type wrong. Type = " + type);
         slot->errorText = "Error code: " + juce::String (status) + ". ";
-        return FinishDownloadSlot (index);
+        return FinishDownloadSlot (index, "the store sent no product file");
     }
 
     slot->errorText = "Download product failed. ID " + slot->download.id + " . Error code: " + juce::String (status) + ". ";
     juce::Logger::writeToLog (slot->errorText);
-    return FinishDownloadSlot (index);
+    return FinishDownloadSlot (index, "the store answered " + juce::String (status));
 }
 
 bool ZephrinWeb::ReadDownloadChunk (int index)
@@ -436,20 +436,29 @@ bool ZephrinWeb::ReadDownloadChunk (int index)
 
     // The reply says how long it is, within the cap, or nothing is read: a missing, empty or
     // absurd length would otherwise size the block or end the read on a guess.
-    juce::String refusal;
+    juce::String refusal, why;
 
     if (total < 0)
+    {
         refusal = "no length announced";
+        why = "the store did not say how long the file is";
+    }
     else if (total == 0)
+    {
         refusal = "empty reply";
+        why = "the store sent an empty file";
+    }
     else if (total > kMaxProductBytes)
+    {
         refusal = "announced " + juce::String (total) + " bytes, more than " + juce::String (kMaxProductBytes);
+        why = "the file is larger than any product";
+    }
 
     if (refusal.isNotEmpty())
     {
         slot->errorText = "Download product failed. ID " + id + " . " + refusal + ". ";
         juce::Logger::writeToLog (slot->errorText);
-        return FinishDownloadSlot (index);
+        return FinishDownloadSlot (index, why);
     }
 
     const auto serial = slot->serial;
@@ -473,7 +482,7 @@ bool ZephrinWeb::ReadDownloadChunk (int index)
         slot->errorText = "Download product failed. ID " + id + " . The reply ended at " + juce::String (received)
                         + " of " + juce::String (total) + " bytes. ";
         juce::Logger::writeToLog (slot->errorText);
-        return FinishDownloadSlot (index);
+        return FinishDownloadSlot (index, "the transfer was cut short");
     }
 
     if (received < total)
@@ -498,17 +507,20 @@ bool ZephrinWeb::ReadDownloadChunk (int index)
     return FinishDownloadSlot (index);
 }
 
-bool ZephrinWeb::FinishDownloadSlot (int index)
+bool ZephrinWeb::FinishDownloadSlot (int index, const juce::String& failure)
 {
     auto* slot = downloadPool.slots[index];
 
     if (slot->statusCode == 401)
     {
         OnBadAccessToken (slot->askingComponent.getComponent());
-        passMessages.addIfNotAlreadyThere (ZW_DONE_DOING_SOMETHING);
+        AddDoneMessage();
         CancelDownloads (false);
         return false;
     }
+
+    if (failure.isNotEmpty())
+        failedDownloads.add ({ slot->download.item, failure });
 
     slot->state = 0;
     slot->inputStream.reset();
@@ -523,22 +535,38 @@ bool ZephrinWeb::FinishDownloadSlot (int index)
     slot->download.bytesReceived = 0;
     slot->download.percentDone = 0;
     slot->download.id.clear();
-    passMessages.addIfNotAlreadyThere (ZW_DONE_DOING_SOMETHING);
+    AddDoneMessage();
     return false;
+}
+
+void ZephrinWeb::AddDoneMessage()
+{
+    // A transfer read after another ended reported work later in the list: the pass must not
+    // end on it when the work is over.
+    passMessages.removeString (ZW_DONE_DOING_SOMETHING);
+    passMessages.add (ZW_DONE_DOING_SOMETHING);
 }
 
 //==============================================================================
 bool ZephrinWeb::Thread_Handle_FinishedDownloads()
 {
     juce::Array<TZephrinDownload> finished;
+    juce::Array<std::pair<TCatItem, juce::String>> failed;
 
     {
         const juce::ScopedLock sl (*this);
         finished.swapWith (finishedDownloads);
+        failed.swapWith (failedDownloads);
     }
 
     juce::StringArray arrived;
     bool installedZip = false;
+
+    for (auto& [item, why] : failed)
+    {
+        catalog->RecordDownloadFailure (item, why);
+        arrived.add (ZM_PRODUCT_DOWNLOAD_FAILED + item.productID);
+    }
 
     for (auto& download : finished)
     {
@@ -547,7 +575,14 @@ bool ZephrinWeb::Thread_Handle_FinishedDownloads()
             juce::MemoryInputStream stream (download.data, false);
 
             // A picture that cannot be kept will not come right by waiting: its users hear so.
-            if (catalog->SaveImage (download.id, stream))
+            const auto saved = catalog->SaveImage (download.id, stream);
+
+            {
+                const juce::ScopedLock sl (*this);
+                (saved ? arrivedPictureIds : failedPictureIds).insert (download.id);
+            }
+
+            if (saved)
                 arrived.add (ZM_IMAGE_DOWNLOADED + download.id);
             else
                 arrived.add (kImageUnusable + download.id);
@@ -561,9 +596,12 @@ bool ZephrinWeb::Thread_Handle_FinishedDownloads()
         {
             const auto zipped = download.type == "zippedFile";
 
-            // Only what was stored is announced: a failed install leaves the product missing.
+            // Only what was stored is announced: a failed install leaves the product missing,
+            // and its tile hears why.
             if (catalog->SaveProduct (download.id, &download.data, zipped, download.fileName, download.bSecureTransfer))
                 arrived.add (ZM_PRODUCT_DOWNLOADED + download.id);
+            else if (catalog->GetDownloadFailure (download.item).isNotEmpty())
+                arrived.add (ZM_PRODUCT_DOWNLOAD_FAILED + download.id);
 
             installedZip = installedZip || zipped;
         }
@@ -747,7 +785,8 @@ void ZephrinWeb::DownloadImage (juce::String imageId, TCatItem& item)
 
     const juce::ScopedLock sl (*this);
 
-    if (zephWebVars.accessToken.isEmpty())
+    // A picture that failed comes no better by asking again: each rebuild of the library would.
+    if (zephWebVars.accessToken.isEmpty() || failedPictureIds.count (imageId) > 0)
         return;
 
     auto& record = imageRequest;
@@ -777,6 +816,14 @@ void ZephrinWeb::DownloadImage (juce::String imageId, TCatItem& item)
     record.waitingItems.remove (0);
     StartMediaRecord (record, record.download, "image", record.waitingIDs[0]);
     record.waitingIDs.remove (0);
+}
+
+void ZephrinWeb::NoteUndecodablePicture (const juce::String& imageId)
+{
+    const juce::ScopedLock sl (*this);
+
+    if (arrivedPictureIds.count (imageId) > 0)
+        failedPictureIds.insert (imageId);
 }
 
 void ZephrinWeb::DownloadSound (juce::String soundId)
@@ -852,8 +899,11 @@ bool ZephrinWeb::ServeMediaCycle (bool image)
 
     const auto recordMissing = [&] (int imageSize, int amount)
     {
-        if (image)
-            catalog->AddMissingImage (download.item, id, id == download.item.placeholder_id, imageSize, amount);
+        if (! image)
+            return;
+
+        failedPictureIds.insert (id);
+        catalog->AddMissingImage (download.item, id, id == download.item.placeholder_id, imageSize, amount);
     };
 
     if (record.state == 1)
@@ -999,7 +1049,7 @@ bool ZephrinWeb::EndMediaTransfer (bool image)
         }
     }
 
-    passMessages.addIfNotAlreadyThere (ZW_DONE_DOING_SOMETHING);
+    AddDoneMessage();
     record.state = 0;
     return false;
 }

@@ -118,6 +118,7 @@ void ZephrinWeb::Thread_Handle_UserInfo()
         if (! OpenRecord (record))
         {
             juce::Logger::writeToLog ("Bad request for Get User Info -> Possibly bad access token or no internet");
+            haltSession ("The store could not be reached.");
             return;
         }
     }
@@ -132,6 +133,7 @@ void ZephrinWeb::Thread_Handle_UserInfo()
     if (record.statusCode == 200 && readable && reply.getProperty ("data", {}).isObject())
     {
         record.parsedReply = reply;
+        sessionProblem.clear();
         ApplyUserInfo (reply);
         passMessages.add (ZW_GOT_USER_INFO);
         ReleaseRecord (record);
@@ -149,8 +151,25 @@ void ZephrinWeb::Thread_Handle_UserInfo()
 
     if (record.statusCode == 401)
         OnBadAccessToken (record.askingComponent.getComponent());
+    else
+        haltSession (record.statusCode == 200 ? juce::String ("The store's answer about the account could not be read.")
+                                              : "The store did not answer (error " + juce::String (record.statusCode) + ").");
 
     ReleaseRecord (record);
+}
+
+void ZephrinWeb::haltSession (const juce::String& problem)
+{
+    // The rest of the session's requests wait, as without the user record they would be the
+    // account's of nobody; the user hears why, and Refresh or the next start asks again.
+    sessionProblem = problem;
+    passMessages.add (ZW_USER_INFO_FAIL);
+}
+
+juce::String ZephrinWeb::GetSessionProblem()
+{
+    const juce::ScopedLock sl (*this);
+    return sessionProblem;
 }
 
 void ZephrinWeb::ApplyUserInfo (const juce::var& reply)

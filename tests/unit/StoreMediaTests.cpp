@@ -193,8 +193,7 @@ TEST_F (StoreMedia, FailedPicturesAreListedInMissingImagesByteForByte)
     ASSERT_TRUE (waitFor ([&] { return idle() && messages.contains (ZW_DONE_DOING_SOMETHING) && store->requestsTo ("/api/images/ph8").size() == 1; }));
 
     // The same failure again adds no line.
-    web().DownloadImage ("gone", item);
-    ASSERT_TRUE (waitFor ([&] { return store->requestsTo ("/api/images/gone").size() == 2 && idle(); }));
+    catalog().AddMissingImage (item, "gone", false, 0, 0);
 
     const auto file = juce::File (catalog().GetProductCacheFolder ({})).getChildFile ("missing-images.txt");
     juce::MemoryBlock bytes;
@@ -206,6 +205,35 @@ TEST_F (StoreMedia, FailedPicturesAreListedInMissingImagesByteForByte)
         << "the preset pack's placeholder is not listed; a repeated failure once";
     EXPECT_FALSE (messages.contains (ZM_IMAGE_DOWNLOADED + "img7"));
     EXPECT_FALSE (Catalog::GetImageCacheFolder().getChildFile ("img7.png").exists()) << "a short picture is no file";
+}
+
+TEST_F (StoreMedia, APictureThatFailedIsAskedForOnceASessionHoweverOftenTheLibraryRebuilds)
+{
+    // "0" is what the store sends for no picture; "bad" arrives but cannot be decoded.
+    serve (object ({ { "bad", object ({ { "file", served ("bad", pngHeaderStating (8, 8)) } }) },
+                     { "good", object ({ { "file", served ("good", pngOf (4, 4, juce::Colours::red)) } }) } }),
+           object ({}));
+    auto item = module ("7");
+
+    for (const juce::String id : { "0", "bad" })
+    {
+        SCOPED_TRACE (id);
+
+        // Every rebuild of the library paints its tiles, and each asks for its picture.
+        for (int rebuild = 0; rebuild < 4; ++rebuild)
+        {
+            juce::Image shown;
+            EXPECT_FALSE (catalog().GetImage (item, id, shown, true, false));
+            ASSERT_TRUE (waitFor ([&] { return idle(); }));
+        }
+
+        // A picture asked for afterwards is fetched: the queue went on and had every chance.
+        web().DownloadImage ("good", item);
+        ASSERT_TRUE (waitFor ([&] { return idle() && messages.contains (ZM_IMAGE_DOWNLOADED + "good"); }));
+        EXPECT_EQ (store->requestsTo ("/api/images/" + id).size(), 1);
+        ASSERT_TRUE (Catalog::GetImageCacheFolder().getChildFile ("good.png").deleteFile());
+        messages.clear();
+    }
 }
 
 //==============================================================================
