@@ -67,9 +67,14 @@ BigLibItem::BigLibItem (BigLibModel* owner, int rowNumber)
 
     if (type != ZEPH_LIB_STORE && item.bOwnedByUser && ZephLibrary::GetCatalog().NeedsToDownload (item, false, false))
     {
-        if (const auto failure = ZephLibrary::GetCatalog().GetDownloadFailure (item); failure.isNotEmpty())
+        auto* web = ZephrinWeb::getInstance();
+
+        // A transfer under way is newer than a failure kept from an earlier one.
+        if (web->IsLoggedIn() && web->IsCurrentlyDownloading (item.productID))
+            addProgressBar();
+        else if (const auto failure = ZephLibrary::GetCatalog().GetDownloadFailure (item); failure.isNotEmpty())
             showDownloadFailure (failure);
-        else if (ZephrinWeb::getInstance()->IsLoggedIn())
+        else if (web->IsLoggedIn())
             addProgressBar();
     }
 

@@ -528,7 +528,9 @@ void Catalog::writeDownloadFailures()
 
     folder.createDirectory();
     const auto text = xml.toString();
-    writeFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    if (! AtomicFileWriter::write (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        juce::Logger::writeToLog ("Could not write " + file.getFullPathName());
 }
 
 bool Catalog::forgetDownloadFailure (const juce::String& productID)

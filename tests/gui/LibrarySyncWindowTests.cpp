@@ -17,7 +17,7 @@
 namespace
 {
 // A loaded machine (the whole suite on a few cores) can take many seconds for what is quick alone.
-constexpr int kGenerousMs = 120000;
+constexpr int kSyncMs = 120000;
 
 // How often a probe is posted to the message thread, the most of its own work the thread may do
 // between two probes, and the longest a probe may wait. The wait also counts the time a machine
@@ -54,7 +54,7 @@ public:
     bool finish()
     {
         stopThread (10000);
-        return pumpMessagesUntil ([this] { return state->answered.load() == state->posted.load(); }, kGenerousMs);
+        return pumpMessagesUntil ([this] { return state->answered.load() == state->posted.load(); }, kSyncMs);
     }
 
     double longestWaitMs() const  { return state->longest.load(); }
@@ -100,7 +100,7 @@ private:
 class LibrarySyncWindow : public LibraryWindowTest
 {
 protected:
-    static bool waitFor (std::function<bool()> condition, int timeoutMs = kGenerousMs)
+    static bool waitFor (std::function<bool()> condition, int timeoutMs = kSyncMs)
     {
         return pumpMessagesUntil (std::move (condition), timeoutMs);
     }
@@ -112,7 +112,7 @@ protected:
         if (! pointer.usable())
             GTEST_SKIP() << "no screen that takes faked input";
 
-        ASSERT_NO_FATAL_FAILURE (openWindow (kGenerousMs));
+        ASSERT_NO_FATAL_FAILURE (openWindow (kSyncMs));
 
         // The sync runs into the Modules tab; the Store tab waits out of sight for the click.
         ui->tabbedPanel->setCurrentTabIndex (TabbedPanel::libraryTabPosition (ZEPH_LIB_MODULES));
@@ -162,7 +162,7 @@ protected:
         if (button == nullptr)
             return ::testing::AssertionFailure() << "no Store tab button";
 
-        if (! pointer.moveUntilHeard (window, button->getScreenBounds().getCentre(), kGenerousMs))
+        if (! pointer.moveUntilHeard (window, button->getScreenBounds().getCentre(), kSyncMs))
             return ::testing::AssertionFailure() << "the window never heard the pointer over the tab";
 
         pointer.click (1, 1);
@@ -279,7 +279,7 @@ TEST_F (LibrarySyncWindow, OneEmojiInAWholeCatalogPageKeepsTheWindowAnswering)
     std::atomic<bool> pageAsked { false };
     std::thread watcher ([&]
     {
-        for (int i = 0; i < kGenerousMs / 20 && ! pageAsked; ++i)
+        for (int i = 0; i < kSyncMs / 20 && ! pageAsked; ++i)
             if (store->requestsTo ("/api/products").size() >= 1)
                 pageAsked = true;
             else

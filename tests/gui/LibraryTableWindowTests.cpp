@@ -26,8 +26,6 @@
 
 namespace
 {
-// A loaded machine (the whole suite on a few cores) can take many seconds for what is quick alone.
-constexpr int kGenerousMs = 60000;
 
 /** Picks a menu entry with the screen's pointer once a menu shows it. It works from a timer, so
     it also reaches a menu whose own loop holds the message thread. */
@@ -140,11 +138,6 @@ juce::var ratedLibrary()
 class LibraryTableWindow : public LibraryWindowTest
 {
 protected:
-    static bool waitFor (std::function<bool()> condition, int timeoutMs = 20000)
-    {
-        return pumpMessagesUntil (std::move (condition), timeoutMs);
-    }
-
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE (StoreStandInTest::SetUp());
@@ -169,15 +162,6 @@ protected:
             << catalogMessages.received.joinIntoString (",");
     }
 
-    /** Brings the tab to the front and waits until it shows. */
-    ZephLibrary& showTab (int type)
-    {
-        ui->tabbedPanel->setCurrentTabIndex (TabbedPanel::libraryTabPosition (type));
-        auto* library = ui->GetLibraryTab (type);
-        EXPECT_TRUE (waitFor ([library] { return library->isShowing(); }, kGenerousMs));
-        return *library;
-    }
-
     static LibraryTable* tableOf (ZephLibrary& library, const juce::String& panel)
     {
         return library.panels.contains (panel) ? library.panels[panel].table.getComponent() : nullptr;
@@ -189,11 +173,6 @@ protected:
         EXPECT_TRUE (waitFor ([&] { auto* t = tableOf (library, panel); return t != nullptr && t->isShowing() && t->getHeight() > 60; }, kGenerousMs))
             << panel << " never showed as a table";
         return *tableOf (library, panel);
-    }
-
-    static juce::Point<int> centreOf (juce::Component& c)
-    {
-        return c.localPointToGlobal (c.getLocalBounds().getCentre());
     }
 
     static juce::Point<int> onHeader (LibraryTable& table, int columnId)
@@ -208,36 +187,6 @@ protected:
         const auto column = header.getColumnPosition (header.getIndexOfColumnId (columnId, true));
         const auto rowArea = table.getRowPosition (row, true);
         return table.localPointToGlobal (juce::Point<int> (column.getX() + 12, rowArea.getCentreY()));
-    }
-
-    bool pointAt (juce::Point<int> screenPoint)  { return pointer.moveUntilHeard (window, screenPoint, kGenerousMs); }
-
-    void clickAt (juce::Point<int> screenPoint, int button = 1)
-    {
-        ASSERT_TRUE (pointAt (screenPoint));
-        pumpMessages (30);
-        pointer.click (button, 1);
-        pumpMessages (30);
-    }
-
-    /** Types lower-case text and blanks; a capital goes with Shift. */
-    void type (const juce::String& text)
-    {
-        for (auto c : text)
-        {
-            const auto shifted = juce::CharacterFunctions::isUpperCase (c);
-            const auto name = c == ' ' ? juce::String ("space") : juce::String::charToString (juce::CharacterFunctions::toLowerCase (c));
-
-            if (shifted)
-                pointer.key ("Shift_L", true);
-
-            pointer.tap (name.toRawUTF8());
-
-            if (shifted)
-                pointer.key ("Shift_L", false);
-
-            pumpMessages (10);
-        }
     }
 
     /** Clicks a text field and waits for its focus. */
