@@ -3,9 +3,8 @@
 #include "media/JackAudioDevice.h"
 #include "media/JackLibrary.h"
 
-JackAudioDeviceType::JackAudioDeviceType (JackDevicePorts portsToMake)
-    : juce::AudioIODeviceType ("JACK"),
-      ports (portsToMake)
+JackAudioDeviceType::JackAudioDeviceType()
+    : juce::AudioIODeviceType ("JACK")
 {
 }
 
@@ -62,11 +61,10 @@ juce::AudioIODevice* JackAudioDeviceType::createDevice (const juce::String& outp
         return nullptr;
 
     return new JackAudioDevice (*jack, inputNames.contains (inputDeviceName) ? inputDeviceName : juce::String(),
-                                outputNames.contains (outputDeviceName) ? outputDeviceName : juce::String(),
-                                ports.minInputs, ports.minOutputs, ports.midi);
+                                outputNames.contains (outputDeviceName) ? outputDeviceName : juce::String());
 }
 
-void JackAudioDeviceType::AddTo (juce::AudioDeviceManager& manager, JackDevicePorts ports)
+void JackAudioDeviceType::AddTo (juce::AudioDeviceManager& manager)
 {
     // Asking for the types first makes the manager's own; it adds none once it holds one.
     for (auto* type : manager.getAvailableDeviceTypes())
@@ -74,7 +72,7 @@ void JackAudioDeviceType::AddTo (juce::AudioDeviceManager& manager, JackDevicePo
             return;
 
     // The manager scans its types once, before this one came.
-    auto jack = std::make_unique<JackAudioDeviceType> (ports);
+    auto jack = std::make_unique<JackAudioDeviceType>();
     jack->scanForDevices();
     manager.addAudioDeviceType (std::move (jack));
 }

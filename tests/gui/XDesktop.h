@@ -80,13 +80,11 @@ public:
         return image;
     }
 
-    /** Starts noting the windows that programs show on the screen's top level, anew: those of
-        an earlier watch are forgotten. */
+    /** Starts noting the windows that programs show on the screen's top level. */
     void watchShownWindows()
     {
         XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
-        shownWindows();
-        shown.clear();
+        XSync (display, False);
     }
 
     /** The top-level windows shown since watchShownWindows(), in order; one shown again after

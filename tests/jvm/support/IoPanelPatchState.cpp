@@ -2,7 +2,9 @@
 
 #include "routing/IOModule.h"
 
-juce::ValueTree ioPanelCables (std::initializer_list<std::pair<const char*, const char*>> pairs)
+#include <juce_data_structures/juce_data_structures.h>
+
+juce::MemoryBlock ioPanelPatchState (std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
     const juce::String io (IOModule::fixedUuid);
     juce::ValueTree cables ("cables");
@@ -19,15 +21,10 @@ juce::ValueTree ioPanelCables (std::initializer_list<std::pair<const char*, cons
         cables.appendChild (cable, nullptr);
     }
 
-    return cables;
-}
-
-juce::MemoryBlock ioPanelPatchState (std::initializer_list<std::pair<const char*, const char*>> pairs)
-{
     // The I/O panel's cabinet is always in the rack: an empty cabinet list keeps it alone.
     juce::ValueTree presetInfo ("presetInfo");
     presetInfo.appendChild (juce::ValueTree ("cabinets"), nullptr);
-    presetInfo.appendChild (ioPanelCables (pairs), nullptr);
+    presetInfo.appendChild (cables, nullptr);
     juce::ValueTree root ("ZephrinState");
     root.appendChild (presetInfo, nullptr);
 
