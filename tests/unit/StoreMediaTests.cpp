@@ -224,7 +224,10 @@ TEST_F (StoreMedia, APictureThatFailedIsAskedForOnceASessionHoweverOftenTheLibra
         {
             juce::Image shown;
             EXPECT_FALSE (catalog().GetImage (item, id, shown, true, false));
-            ASSERT_TRUE (waitFor ([&] { return idle(); }));
+
+            // The worker takes a transfer off its queue before it stores it and tells of it:
+            // "bad" is settled once its arrival has been told.
+            ASSERT_TRUE (waitFor ([&] { return idle() && (id == "0" || messages.contains (ZM_IMAGE_DOWNLOADED + id)); }));
         }
 
         // A picture asked for afterwards is fetched: the queue went on and had every chance.
