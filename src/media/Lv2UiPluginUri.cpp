@@ -11,7 +11,7 @@
 
 namespace
 {
-// The LV2 editor interface, laid out as its specification fixes it.
+// The LV2 editor interface, laid out as every LV2 host and editor share it.
 struct UiDescriptor
 {
     const char* uri;
