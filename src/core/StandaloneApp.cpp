@@ -2,14 +2,13 @@
 #include "core/StandaloneApp.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "core/PluginProcessor.h"
 #include "core/StandaloneSeam.h"
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
+#include "media/JackAudioDevice.h"
 #include "media/JackAudioDeviceType.h"
 #include "presets/PresetManager.h"
 #include "settings/ZephrinApplicationProperties.h"
@@ -19,30 +18,138 @@
 
 namespace
 {
-/** JUCE's holder, keeping nothing of its own: the device state lives in the program's settings. */
-class Holder : public juce::StandalonePluginHolder
+/** The program's audio: its device manager, made before the instance so that the instance's
+    interface gets it whatever order things are built in, and the instance played with all its
+    buses, two stereo inputs and four stereo outputs, with the MIDI of the enabled MIDI inputs and
+    of the JACK device's MIDI port, the patch's MIDI going out of the JACK device's. */
+class Holder : public juce::AudioIODeviceCallback,
+               public juce::MidiInputCallback,
+               public JackMidiReceiver
 {
 public:
-    Holder() : juce::StandalonePluginHolder (nullptr, false)
+    static constexpr int numInputs = 4;
+    static constexpr int numOutputs = 8;
+
+    Holder()
     {
-        // JUCE's holder mutes the input until its own settings window unmutes it; this program
-        // has no such window, and the host inputs reach the rack only where a cable takes them.
-        shouldMuteInput.setValue (false);
-        muteInput = false;
-
-        // JACK joins after JUCE's holder opened its first device, which can then only be ALSA's:
-        // with none, JACK's default is tried too.
-        JackAudioDeviceType::AddTo (deviceManager);
-
-        if (deviceManager.getCurrentAudioDevice() == nullptr)
-            reloadAudioDeviceState (getNumInputChannels() > 0, {}, nullptr);
-    }
-
-    void createPlugin() override
-    {
+        JackAudioDeviceType::AddTo (deviceManager, { numInputs, numOutputs, true });
         StandaloneSeam::deviceManager = &deviceManager;
-        juce::StandalonePluginHolder::createPlugin();
+        processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_Standalone);
+        processor->setRateAndBufferSizeDetails (44100, 512);
     }
+
+    ~Holder() override
+    {
+        deviceManager.removeMidiInputDeviceCallback ({}, this);
+        deviceManager.removeAudioCallback (this);
+        processor.reset();
+        deviceManager.closeAudioDevice();
+    }
+
+    /** Opens the devices the settings name, or the first that opens; then plays. */
+    void start (const juce::XmlElement* savedState)
+    {
+        // With none kept, the first type that lists devices: JACK's where ALSA has none.
+        deviceManager.initialise (numInputs, numOutputs, savedState, true);
+        deviceManager.addMidiInputDeviceCallback ({}, this);
+        deviceManager.addAudioCallback (this);
+    }
+
+    juce::AudioDeviceManager deviceManager;
+    std::unique_ptr<juce::AudioProcessor> processor;
+
+private:
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
+    {
+        const auto rate = device->getCurrentSampleRate();
+        blockSize = juce::jmax (1, device->getCurrentBufferSizeSamples());
+        buffer.setSize (numOutputs, blockSize);
+        midi.ensureSize (8192);
+        jackMidi.ensureSize (8192);
+        sentMidi.ensureSize (8192);
+        collector.reset (rate);
+        processor->setRateAndBufferSizeDetails (rate, blockSize);
+        processor->prepareToPlay (rate, blockSize);
+
+        // The device manager stands between the device and this callback: JACK's MIDI is asked for.
+        jackDevice = dynamic_cast<JackAudioDevice*> (device);
+
+        if (jackDevice != nullptr)
+            jackDevice->setMidiReceiver (this);
+    }
+
+    void audioDeviceStopped() override
+    {
+        if (jackDevice != nullptr)
+            jackDevice->setMidiReceiver (nullptr);
+
+        jackDevice = nullptr;
+        processor->releaseResources();
+    }
+
+    // Audio thread.
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numIns, float* const* outputs, int numOuts,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        sentMidi.clear();
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int length = juce::jmin (blockSize, numSamples - start);
+
+            for (int channel = 0; channel < numOutputs; ++channel)
+            {
+                if (channel < numInputs && channel < numIns && inputs[channel] != nullptr)
+                    buffer.copyFrom (channel, 0, inputs[channel] + start, length);
+                else
+                    buffer.clear (channel, 0, length);
+            }
+
+            midi.clear();
+            collector.removeNextBlockOfMessages (midi, length);
+            midi.addEvents (jackMidi, start, length, -start);
+
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numOutputs, length);
+            processor->processBlock (block, midi);
+            sentMidi.addEvents (midi, 0, length, start);
+
+            for (int channel = 0; channel < numOuts; ++channel)
+            {
+                if (outputs[channel] == nullptr)
+                    continue;
+
+                if (channel < numOutputs)
+                    juce::FloatVectorOperations::copy (outputs[channel] + start, buffer.getReadPointer (channel), length);
+                else
+                    juce::FloatVectorOperations::clear (outputs[channel] + start, length);
+            }
+        }
+
+        jackMidi.clear();
+    }
+
+    // The MIDI input devices' threads.
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        collector.addMessageToQueue (message);
+    }
+
+    // JACK's process thread, just before the block the events belong to.
+    void receiveMidi (const juce::uint8* data, int size, int samplePosition) override
+    {
+        jackMidi.addEvent (data, size, samplePosition);
+    }
+
+    const juce::MidiBuffer& midiOut() const override
+    {
+        return sentMidi;
+    }
+
+    juce::MidiMessageCollector collector;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi, jackMidi, sentMidi;
+    int blockSize = 512;
+    JackAudioDevice* jackDevice = nullptr;
 };
 
 class MainWindow : public juce::DocumentWindow
@@ -71,7 +178,7 @@ juce::PropertiesFile* userSettings()
     return prefs != nullptr && prefs->appProperties != nullptr ? prefs->appProperties->getUserSettings() : nullptr;
 }
 
-PresetManager* presetManagerOf (juce::StandalonePluginHolder& holder)
+PresetManager* presetManagerOf (Holder& holder)
 {
     auto* processor = dynamic_cast<ZephrinPluginAudioProcessor*> (holder.processor.get());
     auto* context = processor != nullptr ? processor->getZephrinObjects() : nullptr;
@@ -96,7 +203,7 @@ bool namesAFile (const juce::StringArray& arguments)
 }
 
 /** The last session's patch comes back when the settings ask for it and no file is named. */
-void restoreLastSession (juce::StandalonePluginHolder& holder)
+void restoreLastSession (Holder& holder)
 {
     bool wanted = false;
     ZephrinPrefs::callIfAlive ([&wanted] (ZephrinPrefs& prefs) { wanted = prefs.settings.LoadLastPresetStandalone; });
@@ -111,7 +218,7 @@ void restoreLastSession (juce::StandalonePluginHolder& holder)
 }
 
 /** Keeps the patch for the next start; a session whose Java side never ran has none to keep. */
-void keepLastSession (juce::StandalonePluginHolder& holder)
+void keepLastSession (Holder& holder)
 {
     auto* presets = presetManagerOf (holder);
     const auto file = lastSessionFile();
@@ -152,9 +259,12 @@ void StandaloneApp::initialise (const juce::String&)
     parts->holder = std::make_unique<Holder>();
 
     // The devices the last session used, kept under the interface's key.
+    std::unique_ptr<juce::XmlElement> state;
+
     if (auto* settings = userSettings())
-        if (auto state = settings->getXmlValue ("audioDeviceSettings"))
-            parts->holder->deviceManager.initialise (4, 8, state.get(), true);
+        state = settings->getXmlValue ("audioDeviceSettings");
+
+    parts->holder->start (state.get());
 
     restoreLastSession (*parts->holder);
     parts->window = std::make_unique<MainWindow> (getApplicationName());

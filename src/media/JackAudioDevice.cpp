@@ -63,11 +63,14 @@ int fillActive (const juce::Array<jack_port_t*>& ports, const juce::BigInteger& 
 }
 
 //==============================================================================
-JackAudioDevice::JackAudioDevice (const JackLibrary& library, const juce::String& inName, const juce::String& outName)
+JackAudioDevice::JackAudioDevice (const JackLibrary& library, const juce::String& inName, const juce::String& outName,
+                                  int fewestInputs, int fewestOutputs, bool midi)
     : juce::AudioIODevice (outName.isEmpty() ? inName : outName, "JACK"),
       inputName (inName),
       outputName (outName),
-      jack (library)
+      jack (library),
+      minInputs (fewestInputs),
+      minOutputs (fewestOutputs)
 {
     jack_status_t status {};
     client = jack.client_open (clientName, JackNoStartServer, &status);
@@ -85,6 +88,12 @@ JackAudioDevice::JackAudioDevice (const JackLibrary& library, const juce::String
     for (int i = 0; i < getOutputChannelNames().size(); ++i)
         outputPorts.add (jack.port_register (client, ("out_" + juce::String (i + 1)).toRawUTF8(),
                                              JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+
+    if (midi)
+    {
+        midiInPort = jack.port_register (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        midiOutPort = jack.port_register (client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    }
 
     // A port JACK refused stays out of every list the process thread reads.
     inputPorts.removeAllInstancesOf (nullptr);
@@ -130,6 +139,10 @@ juce::StringArray JackAudioDevice::channelNamesOf (const juce::String& other, bo
     // Our inputs read the other client's outputs, and the other way round.
     PortList (jack, client, forInput ? JackPortIsOutput : JackPortIsInput)
         .forEachOf (other, [&names] (const char*, const juce::String& shortName, int) { names.add (shortName); });
+
+    // Channels beyond the other client's are our ports alone, for the user to join.
+    for (int i = names.size(); i < (forInput ? minInputs : minOutputs); ++i)
+        names.add ((forInput ? "in_" : "out_") + juce::String (i + 1));
 
     return names;
 }
@@ -294,6 +307,14 @@ bool JackAudioDevice::isPlaying()
     return owner != nullptr;
 }
 
+void JackAudioDevice::setMidiReceiver (JackMidiReceiver* receiver)
+{
+    midiReceiver.store (receiver);
+
+    if (receiver == nullptr)
+        waitForProcessCalls();
+}
+
 void JackAudioDevice::swapCallback (juce::AudioIODeviceCallback* next)
 {
     auto* previous = owner;
@@ -353,14 +374,58 @@ void JackAudioDevice::process (jack_nframes_t numFrames)
             if (auto* buffer = static_cast<float*> (jack.port_get_buffer (activeOutputPorts[i], numFrames)))
                 outputChannels[outs++] = buffer;
 
+        auto* receiver = current != nullptr ? midiReceiver.load() : nullptr;
+        readMidi (numFrames, receiver);
+
         if (current != nullptr && ins + outs > 0)
             current->audioDeviceIOCallbackWithContext (inputChannels, ins, outputChannels, outs, (int) numFrames, {});
         else
             for (int i = 0; i < outs; ++i)
                 std::fill_n (outputChannels[i], numFrames, 0.0f);
+
+        writeMidi (numFrames, current != nullptr && ins + outs > 0 ? receiver : nullptr);
     }
 
     processCalls.fetch_add (1);
+}
+
+void JackAudioDevice::readMidi (jack_nframes_t numFrames, JackMidiReceiver* receiver)
+{
+    if (midiInPort == nullptr || receiver == nullptr)
+        return;
+
+    auto* buffer = jack.port_get_buffer (midiInPort, numFrames);
+
+    if (buffer == nullptr)
+        return;
+
+    const auto count = jack.midi_get_event_count (buffer);
+
+    for (juce::uint32 i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event {};
+
+        if (jack.midi_event_get (&event, buffer, i) == 0 && event.size > 0)
+            receiver->receiveMidi (event.buffer, (int) event.size, (int) event.time);
+    }
+}
+
+void JackAudioDevice::writeMidi (jack_nframes_t numFrames, const JackMidiReceiver* receiver)
+{
+    // An output port's buffer holds what was last written until it is cleared, every block.
+    auto* buffer = midiOutPort != nullptr ? jack.port_get_buffer (midiOutPort, numFrames) : nullptr;
+
+    if (buffer == nullptr)
+        return;
+
+    jack.midi_clear_buffer (buffer);
+
+    if (receiver == nullptr)
+        return;
+
+    for (const auto event : receiver->midiOut())
+        if (event.samplePosition >= 0 && event.samplePosition < (int) numFrames)
+            jack.midi_event_write (buffer, (jack_nframes_t) event.samplePosition, event.data, (size_t) event.numBytes);
 }
 
 // Not noexcept, nor anything it calls while closing: JACK's cancellation unwinds through it.

@@ -6,6 +6,18 @@
 
 #include <atomic>
 
+/** What plays through a JACK device's MIDI ports, set on the device with setMidiReceiver: on
+    JACK's process thread, receiveMidi is called for each event of a block just before the audio
+    callback of that block, midiOut just after it. */
+class JackMidiReceiver
+{
+public:
+    virtual ~JackMidiReceiver() = default;
+    virtual void receiveMidi (const juce::uint8* data, int size, int samplePosition) = 0;
+    /** The events of the block the audio callback just made, by their place in it. */
+    virtual const juce::MidiBuffer& midiOut() const = 0;
+};
+
 /** A JACK client as an audio device: its input ports read the ports of one JACK client, its
     output ports feed the ports of another.
 
@@ -18,7 +30,10 @@ class JackAudioDevice : public juce::AudioIODevice
 public:
     static constexpr const char* clientName = "Zephrin";
 
-    JackAudioDevice (const JackLibrary& library, const juce::String& inputName, const juce::String& outputName);
+    /** The device has at least the given numbers of channels, its own ports beyond the other
+        client's joined to nothing; with midi, the MIDI ports "midi_in" and "midi_out" too. */
+    JackAudioDevice (const JackLibrary& library, const juce::String& inputName, const juce::String& outputName,
+                     int minInputs = 0, int minOutputs = 0, bool midi = false);
     ~JackAudioDevice() override;
 
     juce::StringArray getOutputChannelNames() override;
@@ -34,6 +49,10 @@ public:
     bool isOpen() override;
 
     void start (juce::AudioIODeviceCallback* callback) override;
+
+    /** Sets what takes and gives the MIDI of the blocks to come; after setting nullptr, no block
+        calls the one before. Any thread but the process thread. */
+    void setMidiReceiver (JackMidiReceiver* receiver);
     void stop() override;
     bool isPlaying() override;
 
@@ -54,6 +73,8 @@ public:
 
 private:
     juce::StringArray channelNamesOf (const juce::String& client, bool forInput) const;
+    void readMidi (jack_nframes_t numFrames, JackMidiReceiver* receiver);
+    void writeMidi (jack_nframes_t numFrames, const JackMidiReceiver* receiver);
     /** Joins the asked ports of ours to the other client's ports of the same index. */
     void connectPorts (const juce::String& other, bool inputs, const juce::BigInteger& asked);
     /** Returns once no process call that may have seen an earlier state is still running. */
@@ -71,7 +92,10 @@ private:
 
     const JackLibrary& jack;
     jack_client_t* client = nullptr;
+    const int minInputs, minOutputs;
     juce::Array<jack_port_t*> inputPorts, outputPorts;
+    jack_port_t* midiInPort = nullptr;
+    jack_port_t* midiOutPort = nullptr;
     juce::BigInteger activeInputs, activeOutputs;
     // The ports of the active channels, in channel order; changed only while nothing is called.
     juce::HeapBlock<jack_port_t*> activeInputPorts, activeOutputPorts;
@@ -86,6 +110,7 @@ private:
     juce::String lastError;
 
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
+    std::atomic<JackMidiReceiver*> midiReceiver { nullptr };
     std::atomic<bool> quiet { true };
     // Odd while a process call is inside the device.
     std::atomic<juce::uint64> processCalls { 0 };

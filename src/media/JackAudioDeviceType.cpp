@@ -3,8 +3,9 @@
 #include "media/JackAudioDevice.h"
 #include "media/JackLibrary.h"
 
-JackAudioDeviceType::JackAudioDeviceType()
-    : juce::AudioIODeviceType ("JACK")
+JackAudioDeviceType::JackAudioDeviceType (JackDevicePorts portsToMake)
+    : juce::AudioIODeviceType ("JACK"),
+      ports (portsToMake)
 {
 }
 
@@ -61,10 +62,11 @@ juce::AudioIODevice* JackAudioDeviceType::createDevice (const juce::String& outp
         return nullptr;
 
     return new JackAudioDevice (*jack, inputNames.contains (inputDeviceName) ? inputDeviceName : juce::String(),
-                                outputNames.contains (outputDeviceName) ? outputDeviceName : juce::String());
+                                outputNames.contains (outputDeviceName) ? outputDeviceName : juce::String(),
+                                ports.minInputs, ports.minOutputs, ports.midi);
 }
 
-void JackAudioDeviceType::AddTo (juce::AudioDeviceManager& manager)
+void JackAudioDeviceType::AddTo (juce::AudioDeviceManager& manager, JackDevicePorts ports)
 {
     // Asking for the types first makes the manager's own; it adds none once it holds one.
     for (auto* type : manager.getAvailableDeviceTypes())
@@ -72,7 +74,7 @@ void JackAudioDeviceType::AddTo (juce::AudioDeviceManager& manager)
             return;
 
     // The manager scans its types once, before this one came.
-    auto jack = std::make_unique<JackAudioDeviceType>();
+    auto jack = std::make_unique<JackAudioDeviceType> (ports);
     jack->scanForDevices();
     manager.addAudioDeviceType (std::move (jack));
 }

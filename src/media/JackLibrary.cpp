@@ -50,5 +50,9 @@ bool JackLibrary::load()
         && resolve (handle, "jack_set_xrun_callback", set_xrun_callback)
         && resolve (handle, "jack_on_info_shutdown", on_info_shutdown)
         && resolve (handle, "jack_port_get_latency_range", port_get_latency_range)
-        && resolve (handle, "jack_set_error_function", set_error_function);
+        && resolve (handle, "jack_set_error_function", set_error_function)
+        && resolve (handle, "jack_midi_get_event_count", midi_get_event_count)
+        && resolve (handle, "jack_midi_event_get", midi_event_get)
+        && resolve (handle, "jack_midi_clear_buffer", midi_clear_buffer)
+        && resolve (handle, "jack_midi_event_write", midi_event_write);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 /** The JACK client library, opened at run time as JUCE opens it: the plug-ins and programs load
     on machines without JACK, where the JACK device type lists nothing. */
@@ -27,6 +28,10 @@ public:
     decltype (&::jack_on_info_shutdown) on_info_shutdown = nullptr;
     decltype (&::jack_port_get_latency_range) port_get_latency_range = nullptr;
     decltype (&::jack_set_error_function) set_error_function = nullptr;
+    decltype (&::jack_midi_get_event_count) midi_get_event_count = nullptr;
+    decltype (&::jack_midi_event_get) midi_event_get = nullptr;
+    decltype (&::jack_midi_clear_buffer) midi_clear_buffer = nullptr;
+    decltype (&::jack_midi_event_write) midi_event_write = nullptr;
 
 private:
     JackLibrary() = default;

@@ -1,3 +1,4 @@
+#include "jvm/support/IoPanelPatchState.h"
 #include "jvm/support/ScreenPointer.h"
 #include "media/JackLibrary.h"
 #include "support/CabinetRails.h"
@@ -12,6 +13,8 @@
 
 #include "XDesktop.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -138,15 +142,27 @@ private:
     int exitStatus = 0;
 };
 
-/** A client of the JACK server, through the library as the program loads it: it plays a steady
-    tone into the ports it is connected to and measures what arrives at its input. */
+/** A client of the JACK server, through the library as the program loads it: it plays steady
+    tones of four levels into the ports it is connected to, measures what arrives at its eight
+    inputs, sends MIDI from its MIDI output and keeps what reaches its MIDI input. */
 class JackProbe
 {
 public:
+    static constexpr int numTones = 4;
+    static constexpr int numEars = 8;
+    static constexpr int midiCapacity = 256;
+
     ~JackProbe()
+    {
+        close();
+    }
+
+    void close()
     {
         if (client != nullptr)
             jack->client_close (client);
+
+        client = nullptr;
     }
 
     bool loaded() const  { return jack != nullptr; }
@@ -163,11 +179,21 @@ public:
         if (client == nullptr)
             return false;
 
-        tone = jack->port_register (client, "tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        heard = jack->port_register (client, "heard", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        bool registered = true;
+
+        for (int i = 0; i < numTones; ++i)
+            registered = (tones[(size_t) i] = jack->port_register (client, (i == 0 ? juce::String ("tone") : "tone_" + juce::String (i + 1)).toRawUTF8(),
+                                                                   JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0)) != nullptr && registered;
+
+        for (int i = 0; i < numEars; ++i)
+            registered = (ears[(size_t) i] = jack->port_register (client, (i == 0 ? juce::String ("heard") : "heard_" + juce::String (i + 1)).toRawUTF8(),
+                                                                  JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0)) != nullptr && registered;
+
+        midiOut = jack->port_register (client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        midiIn = jack->port_register (client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         rate = (double) jack->get_sample_rate (client);
         jack->set_process_callback (client, process, this);
-        return tone != nullptr && heard != nullptr && jack->activate (client) == 0;
+        return registered && midiOut != nullptr && midiIn != nullptr && jack->activate (client) == 0;
     }
 
     /** The full names of the server's ports that match the pattern. */
@@ -186,53 +212,125 @@ public:
         return names;
     }
 
-    bool playInto (const juce::String& port)     { return jack->connect (client, jack->port_name (tone), port.toRawUTF8()) == 0; }
-    bool listenTo (const juce::String& port)     { return jack->connect (client, port.toRawUTF8(), jack->port_name (heard)) == 0; }
+    bool playInto (const juce::String& port, int tone = 0)  { return jack->connect (client, jack->port_name (tones[(size_t) tone]), port.toRawUTF8()) == 0; }
+    bool listenTo (const juce::String& port, int ear = 0)   { return jack->connect (client, port.toRawUTF8(), jack->port_name (ears[(size_t) ear])) == 0; }
+    bool sendMidiTo (const juce::String& port)              { return jack->connect (client, jack->port_name (midiOut), port.toRawUTF8()) == 0; }
+    bool takeMidiFrom (const juce::String& port)            { return jack->connect (client, port.toRawUTF8(), jack->port_name (midiIn)) == 0; }
 
-    /** Root mean square of the last whole block heard, once blocks arrive after the call. */
-    float levelOfNextBlocks (int blocks = 8)
+    /** Root mean square of the last whole block an input heard, once blocks arrive after the call. */
+    float levelOfNextBlocks (int blocks = 8, int ear = 0)
     {
         const auto start = blocksHeard.load();
 
         if (! waitFor ([&] { return blocksHeard.load() >= start + blocks; }))
             return -1.0f;
 
-        return lastLevel.load();
+        return lastLevels[(size_t) ear].load();
     }
 
-    /** The tone's amplitude, and its level as root mean square. */
+    /** Queues a message of up to three bytes for the next block of the MIDI output. */
+    void send (const juce::MidiMessage& message)
+    {
+        const auto index = queued.load();
+        ASSERT_LT (index, midiCapacity);
+        auto& slot = outgoing[(size_t) index];
+        slot.size = juce::jmin (3, message.getRawDataSize());
+        std::copy_n (message.getRawData(), slot.size, slot.bytes.begin());
+        queued.store (index + 1);
+    }
+
+    /** The messages that reached the MIDI input so far. */
+    std::vector<juce::MidiMessage> midiHeard() const
+    {
+        std::vector<juce::MidiMessage> messages;
+
+        for (int i = 0; i < received.load(); ++i)
+            messages.emplace_back (incoming[(size_t) i].bytes.data(), incoming[(size_t) i].size);
+
+        return messages;
+    }
+
+    /** The tones' amplitudes, and the first one's level as root mean square. */
     static constexpr float amplitude = 0.5f;
     static constexpr float toneLevel = 0.35355f;
+    static float levelOfTone (int tone)  { return toneLevel * (float) (numTones - tone) / (float) numTones; }
 
 private:
+    struct Message
+    {
+        std::array<juce::uint8, 3> bytes {};
+        int size = 0;
+    };
+
     static int process (jack_nframes_t frames, void* arg)
     {
         auto& self = *static_cast<JackProbe*> (arg);
-        auto* out = static_cast<float*> (self.jack->port_get_buffer (self.tone, frames));
-        auto* in = static_cast<const float*> (self.jack->port_get_buffer (self.heard, frames));
         const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / self.rate;
-        double sum = 0.0;
 
-        for (jack_nframes_t i = 0; i < frames; ++i)
+        for (int t = 0; t < numTones; ++t)
         {
-            out[i] = amplitude * (float) std::sin (self.phase);
-            self.phase = std::fmod (self.phase + step, 2.0 * juce::MathConstants<double>::pi);
-            sum += (double) in[i] * in[i];
+            auto* out = static_cast<float*> (self.jack->port_get_buffer (self.tones[(size_t) t], frames));
+            const auto scale = amplitude * (float) (numTones - t) / (float) numTones;
+
+            for (jack_nframes_t i = 0; i < frames; ++i)
+                out[i] = scale * (float) std::sin (self.phase + step * i);
         }
 
-        self.lastLevel = frames > 0 ? (float) std::sqrt (sum / frames) : 0.0f;
+        self.phase = std::fmod (self.phase + step * frames, 2.0 * juce::MathConstants<double>::pi);
+
+        for (int e = 0; e < numEars; ++e)
+        {
+            auto* in = static_cast<const float*> (self.jack->port_get_buffer (self.ears[(size_t) e], frames));
+            double sum = 0.0;
+
+            for (jack_nframes_t i = 0; i < frames; ++i)
+                sum += (double) in[i] * in[i];
+
+            self.lastLevels[(size_t) e] = frames > 0 ? (float) std::sqrt (sum / frames) : 0.0f;
+        }
+
+        auto* midiOutBuffer = self.jack->port_get_buffer (self.midiOut, frames);
+        self.jack->midi_clear_buffer (midiOutBuffer);
+
+        for (const auto end = self.queued.load(); self.sent < end; ++self.sent)
+        {
+            const auto& message = self.outgoing[(size_t) self.sent];
+            self.jack->midi_event_write (midiOutBuffer, 0, message.bytes.data(), (size_t) message.size);
+        }
+
+        auto* midiInBuffer = self.jack->port_get_buffer (self.midiIn, frames);
+
+        for (juce::uint32 i = 0, count = self.jack->midi_get_event_count (midiInBuffer); i < count; ++i)
+        {
+            jack_midi_event_t event {};
+            const auto index = self.received.load();
+
+            if (self.jack->midi_event_get (&event, midiInBuffer, i) == 0 && event.size > 0 && event.size <= 3 && index < midiCapacity)
+            {
+                auto& slot = self.incoming[(size_t) index];
+                std::copy_n (event.buffer, event.size, slot.bytes.begin());
+                slot.size = (int) event.size;
+                self.received.store (index + 1);
+            }
+        }
+
         ++self.blocksHeard;
         return 0;
     }
 
     const JackLibrary* jack = JackLibrary::get();
     jack_client_t* client = nullptr;
-    jack_port_t* tone = nullptr;
-    jack_port_t* heard = nullptr;
+    std::array<jack_port_t*, numTones> tones {};
+    std::array<jack_port_t*, numEars> ears {};
+    jack_port_t* midiOut = nullptr;
+    jack_port_t* midiIn = nullptr;
     double rate = 48000.0;
     double phase = 0.0;
-    std::atomic<float> lastLevel { 0.0f };
+    std::array<std::atomic<float>, numEars> lastLevels {};
     std::atomic<juce::int64> blocksHeard { 0 };
+    std::array<Message, midiCapacity> outgoing, incoming;
+    std::atomic<int> queued { 0 }, received { 0 };
+    int sent = 0;
 };
 
 /** The stacks of the program's threads, for the report of a program that stalled; empty where
@@ -295,23 +393,36 @@ protected:
         layOutJavaInstall (folders.commonRoot(), juce::File (ZEPHRIN_JAVA_HOME),
                            juce::File (ZEPHRIN_COMMON_LIBRARY), juce::File (ZEPHRIN_JAR));
 
-        // A server of this test's own, which the program finds by the same name.
-        serverName = JackServerName::forThisBuild ("newcomer-");
-        ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
-        ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        server = std::make_unique<StartedProgram> (juce::StringArray { "jackd", "--no-realtime", "-n", serverName,
-                                                                       "-d", "dummy", "-r", "48000", "-p", "256",
-                                                                       "-C", "4", "-P", "8" });
-        ASSERT_TRUE (server->started()) << "jackd is not installed";
-        ASSERT_TRUE (waitFor ([this] { return probe.open() || ! server->isRunning(); })) << "the JACK server never answered";
-        ASSERT_TRUE (server->isRunning()) << "the JACK server ended";
-
-        writeStandaloneSettings();
+        ASSERT_NO_FATAL_FAILURE (startServer());
+        writeStandaloneSettings ("JACK", "system");
     }
 
     void TearDown() override
     {
         program.reset();
+        stopServer();
+        ::unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    void startServer()
+    {
+        // A server of this test's own, which the program finds by the same name, with the two
+        // capture and two playback ports of a stereo sound card.
+        serverName = JackServerName::forThisBuild ("newcomer-");
+        ::setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
+        ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        server = std::make_unique<StartedProgram> (juce::StringArray { "jackd", "--no-realtime", "-n", serverName,
+                                                                       "-d", "dummy", "-r", "48000", "-p", "256",
+                                                                       "-C", "2", "-P", "2" });
+        ASSERT_TRUE (server->started()) << "jackd is not installed";
+        ASSERT_TRUE (waitFor ([this] { return probe.open() || ! server->isRunning(); })) << "the JACK server never answered";
+        ASSERT_TRUE (server->isRunning()) << "the JACK server ended";
+    }
+
+    /** Ends the server; the probe leaves it first. */
+    void stopServer()
+    {
+        probe.close();
 
         if (server != nullptr)
         {
@@ -319,22 +430,22 @@ protected:
             server->waitForExit (20000);
         }
 
-        ::unsetenv ("JACK_DEFAULT_SERVER");
+        server.reset();
     }
 
-    /** The program's own settings file, with JACK's "system" device for input and output, as a
-        user sets them once in the program's audio settings. */
+    /** The program's own settings file, with a device for input and output, as a user sets them
+        once in the program's audio settings. */
     juce::File settingsFile() const
     {
         return folders.home().getChildFile (".config/Zephrin/Settings").getChildFile (windowTitle + ".settings");
     }
 
-    void writeStandaloneSettings()
+    void writeStandaloneSettings (const juce::String& deviceType, const juce::String& device)
     {
         juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "JACK");
-        setup.setAttribute ("audioOutputDeviceName", "system");
-        setup.setAttribute ("audioInputDeviceName", "system");
+        setup.setAttribute ("deviceType", deviceType);
+        setup.setAttribute ("audioOutputDeviceName", device);
+        setup.setAttribute ("audioInputDeviceName", device);
         setup.setAttribute ("audioDeviceRate", 48000);
         setup.setAttribute ("audioDeviceBufferSize", 256);
 
@@ -346,14 +457,43 @@ protected:
         ASSERT_TRUE (settings.save());
     }
 
+    /** The device setup the program keeps in its settings file, or nullptr. */
+    std::unique_ptr<juce::XmlElement> keptDeviceSetup() const
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile settings (settingsFile(), options);
+        return settings.getXmlValue ("audioDeviceSettings");
+    }
+
+    /** A patch file of the I/O panel alone with the cables between its jacks, in the user's
+        preset folder: one from elsewhere is offered a place there in a dialog. */
+    juce::File writePatch (const juce::String& name, std::initializer_list<std::pair<const char*, const char*>> cables)
+    {
+        juce::ValueTree preset ("main");
+        preset.setProperty ("presetName", name, nullptr);
+        preset.appendChild (juce::ValueTree ("cabinets"), nullptr);
+        preset.appendChild (ioPanelCables (cables), nullptr);
+        const auto file = folders.home().getChildFile (".config/Zephrin/Presets/User Presets").getChildFile (name + ".zephrinpreset");
+        file.getParentDirectory().createDirectory();
+        juce::FileOutputStream out (file);
+
+        if (out.openedOk())
+            preset.writeToStream (out);
+
+        return file;
+    }
+
     /** Starts the program and waits for its window to show the rack. */
-    void start()
+    void start (const juce::StringArray& arguments = {})
     {
         // A desktop without the web opener: on the program's path nothing but an empty folder.
         const auto emptyBin = folders.home().getChildFile ("empty-bin");
         ASSERT_TRUE (emptyBin.createDirectory());
         desktop.watchShownWindows();
-        program = std::make_unique<StartedProgram> (juce::StringArray { ZEPHRIN_STANDALONE }, emptyBin.getFullPathName());
+        juce::StringArray command { ZEPHRIN_STANDALONE };
+        command.addArray (arguments);
+        program = std::make_unique<StartedProgram> (command, emptyBin.getFullPathName());
         ASSERT_TRUE (program->started());
 
         ASSERT_TRUE (waitFor ([this]
@@ -573,7 +713,7 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     const juce::Point<int> inNewCabinet (withCabinet.back().left + 100, newCabinetTop + 20);
     ASSERT_TRUE (openMenuAt (inNewCabinet, false)) << "no menu on a right click on the new cabinet";
     ASSERT_NO_FATAL_FAILURE (keep ("4-cabinet-menu"));
-    tapKeys ({ "Down", "Down", "Return" });
+    tapKeys ({ "Down", "Return" });
 
     ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsBefore.size(); }))
         << "the cabinet was not removed";
@@ -688,4 +828,226 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     ASSERT_TRUE (preset.isValid()) << "the program kept no patch";
     EXPECT_NEAR ((double) preset.getChildWithName ("performanceNames").getProperty ("knobText1-value", -1.0), 0.7, 1.0e-6);
     EXPECT_EQ (preset.getChildWithName ("cables").getNumChildren(), 1);
+}
+
+namespace
+{
+/** A patch of cables from the four host inputs, and the tone each of the eight outputs then
+    carries (-1 where it should be silent). An input jack takes one cable: four outputs a patch. */
+struct OutputPatch
+{
+    const char* name;
+    std::initializer_list<std::pair<const char*, const char*>> cables;
+    std::array<int, JackProbe::numEars> toneAt;
+};
+}
+
+TEST_F (NewcomerSession, CablesToEveryOutputReachEightJackPortsOfTheirOwn)
+{
+    const OutputPatch patches[] = {
+        { "Outputs 1 and 2", { { "Input 1L", "Output 1L" }, { "Input 1R", "Output 1R" }, { "Input 2L", "Output 2L" }, { "Input 2R", "Output 2R" } },
+          { 0, 1, 2, 3, -1, -1, -1, -1 } },
+        { "Outputs 3 and 4", { { "Input 1L", "Output 3L" }, { "Input 1R", "Output 3R" }, { "Input 2L", "Output 4L" }, { "Input 2R", "Output 4R" } },
+          { -1, -1, -1, -1, 0, 1, 2, 3 } },
+    };
+
+    for (const auto& patch : patches)
+    {
+        SCOPED_TRACE (patch.name);
+        ASSERT_NO_FATAL_FAILURE (start ({ writePatch (patch.name, patch.cables).getFullPathName() }));
+        pointer.quietErrors();
+
+        // The sound card has two ports of each; the program's two stereo inputs and four stereo
+        // outputs are all JACK ports all the same.
+        ASSERT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8
+                                           && probe.ports ((jackClient + ":in_").toRawUTF8()).size() == 4; }))
+            << "the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
+
+        for (int i = 0; i < JackProbe::numTones; ++i)
+            ASSERT_TRUE (probe.playInto (jackClient + ":in_" + juce::String (i + 1), i));
+
+        for (int i = 0; i < JackProbe::numEars; ++i)
+            ASSERT_TRUE (probe.listenTo (jackClient + ":out_" + juce::String (i + 1), i));
+
+        for (int i = 0; i < JackProbe::numEars; ++i)
+        {
+            const auto tone = patch.toneAt[(size_t) i];
+            const auto expected = tone >= 0 ? JackProbe::levelOfTone (tone) : 0.0f;
+            float heard = 0.0f;
+            EXPECT_TRUE (waitFor ([&] { heard = probe.levelOfNextBlocks (8, i); return std::abs (heard - expected) <= 0.1f * JackProbe::levelOfTone (3); }))
+                << "out_" << (i + 1) << " carries " << heard << ", not " << expected;
+            std::cout << patch.name << ", out_" << (i + 1) << ": " << heard << " (expected " << expected << ")\n";
+        }
+
+        ASSERT_NO_FATAL_FAILURE (keep (juce::String (patch.name).replaceCharacter (' ', '-').toLowerCase()));
+        desktop.askToClose (window);
+        EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
+        EXPECT_TRUE (program->exitedCleanly());
+    }
+}
+
+namespace
+{
+/** The title bar of the settings dialog: the rows of the picture mostly in its colour. */
+juce::Rectangle<int> settingsTitleBar (const juce::Image& image)
+{
+    const juce::Colour title (0xfffee600);
+    juce::Rectangle<int> bar;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int first = -1, count = 0, last = -1;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            if (image.getPixelAt (x, y) == title)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+                ++count;
+            }
+        }
+
+        if (count > 300)
+            bar = bar.isEmpty() ? juce::Rectangle<int> (first, y, last + 1 - first, 1) : bar.getUnion ({ first, y, last + 1 - first, 1 });
+    }
+
+    return bar;
+}
+
+// Where the default toolbar puts the Settings button; where the settings dialog puts, below its
+// title bar, the Audio/MIDI page's button (the sixth of 64 pixels) and the page; where the page
+// puts the device type's and the output device's lists, and where a list shows its entries.
+const juce::Point<int> settingsButton (596, 18);
+const juce::Point<int> audioPageButtonBelowTitle (5 * 64 + 33, 32);
+constexpr int pageBelowTitle = 70;
+const juce::Point<int> deviceTypeListInPage (326, 28);
+const juce::Point<int> outputListInPage (326, 70);
+constexpr int listFirstEntryBelow = 25;
+constexpr int listEntryHeight = 22;
+}
+
+TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChosenAtTheNextStart)
+{
+    // The program starts before JACK does, on ALSA, which has no device here.
+    stopServer();
+    writeStandaloneSettings ("ALSA", "hw:gone");
+    const auto patch = writePatch ("MIDI Through", { { "MIDI In", "MIDI Out" } });
+    ASSERT_NO_FATAL_FAILURE (start ({ patch.getFullPathName() }));
+    pointer.quietErrors();
+    ASSERT_NO_FATAL_FAILURE (keep ("audio-1-started"));
+    ASSERT_NO_FATAL_FAILURE (startServer());
+    EXPECT_TRUE (probe.ports ((jackClient + ":").toRawUTF8()).isEmpty()) << "on JACK before it was chosen";
+
+    // Settings, from the toolbar, and its page of the audio and MIDI devices.
+    juce::Rectangle<int> title, page;
+
+    const auto openAudioPage = [&]
+    {
+        click (settingsButton, 1);
+        ASSERT_TRUE (waitFor ([&] { title = settingsTitleBar (grab()); return title.getWidth() > 400; })) << "no settings dialog";
+        ASSERT_NO_FATAL_FAILURE (keep ("audio-2-settings"));
+        const auto withSettings = shot;
+        page = juce::Rectangle<int> (title.getX(), title.getBottom() + pageBelowTitle, title.getWidth(), 420);
+        click (title.getBottomLeft() + audioPageButtonBelowTitle, 1);
+        ASSERT_TRUE (waitFor ([&] { return differingPixels (withSettings, grab(), page) > 2000; })) << "no Audio/MIDI page";
+    };
+
+    ASSERT_NO_FATAL_FAILURE (openAudioPage());
+    ASSERT_NO_FATAL_FAILURE (keep ("audio-3-audio-page"));
+    const auto onAlsa = shot;
+
+    // A list's entries show below it, one a row; the first is chosen by a click on it.
+    const auto chooseFromList = [&] (juce::Point<int> list, int entry, const juce::String& name)
+    {
+        const auto before = grab();
+        const auto entries = juce::Rectangle<int> (list.x - 100, list.y + 15, 200, 20 * (entry + 1));
+        click (list, 1);
+        ASSERT_TRUE (waitFor ([&] { return differingPixels (before, grab(), entries) > 500; })) << "the list does not open";
+        ASSERT_NO_FATAL_FAILURE (keep ("audio-4-" + name));
+        const auto open = shot;
+        const auto shown = juce::Rectangle<int> (list, list).expanded (140, 8);
+        click (list + juce::Point<int> (0, listFirstEntryBelow + entry * listEntryHeight), 1);
+        ASSERT_TRUE (waitFor ([&] { const auto now = grab(); return differingPixels (open, now, entries) > 500 && differingPixels (open, now, shown) > 50; }))
+            << "the list stays open, or shows what it showed";
+    };
+
+    // The device type's list holds ALSA, then JACK; JACK's output list the sound card first.
+    ASSERT_NO_FATAL_FAILURE (chooseFromList (page.getPosition() + deviceTypeListInPage, 1, "device-types"));
+    ASSERT_NO_FATAL_FAILURE (chooseFromList (page.getPosition() + outputListInPage, 0, "jack-outputs"));
+
+    // Chosen, JACK's first device is the sound card, with the program's ports.
+    ASSERT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8
+                                       && probe.ports ((jackClient + ":midi_in").toRawUTF8()).size() == 1; }))
+        << "JACK was not chosen; the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
+    // The page, once it shows the device's channels and stays as it is.
+    juce::Image lastLook;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        const auto now = grab();
+        const bool settled = lastLook.isValid() && differingPixels (lastLook, now, page) == 0 && differingPixels (onAlsa, now, page) > 3000;
+        lastLook = now;
+        return settled;
+    })) << "the page does not show JACK's channels";
+    ASSERT_NO_FATAL_FAILURE (keep ("audio-5-jack-chosen"));
+    const auto onJack = shot;
+
+    // Notes and a program change from a MIDI port of the test's own come out of the patch,
+    // whose MIDI In is cabled to its MIDI Out. What comes before the program's client runs, or
+    // its patch is loaded, is lost: they are sent again until they come out.
+    const auto playThrough = [this] (int note)
+    {
+        ASSERT_TRUE (probe.sendMidiTo (jackClient + ":midi_in"));
+        ASSERT_TRUE (probe.takeMidiFrom (jackClient + ":midi_out"));
+        const auto heardBefore = probe.midiHeard().size();
+
+        const auto heardAll = [&]
+        {
+            const auto heard = probe.midiHeard();
+            const auto any = [&] (auto&& matches) { return std::any_of (heard.begin() + (long) heardBefore, heard.end(), matches); };
+            return any ([note] (const juce::MidiMessage& m) { return m.isNoteOn() && m.getNoteNumber() == note; })
+                && any ([note] (const juce::MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == note; })
+                && any ([] (const juce::MidiMessage& m) { return m.isProgramChange() && m.getProgramChangeNumber() == 3; });
+        };
+
+        bool heard = false;
+
+        for (int round = 0; round < 30 && ! heard; ++round)
+        {
+            probe.send (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
+            probe.send (juce::MidiMessage::noteOff (1, note));
+            probe.send (juce::MidiMessage::programChange (1, 3));
+            heard = waitFor (heardAll, 2000);
+        }
+
+        EXPECT_TRUE (heard) << "the note, its end and the program change did not all come out of the patch";
+    };
+
+    playThrough (60);
+
+    // Quitting keeps the choice.
+    desktop.askToClose (window);
+    ASSERT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
+    EXPECT_TRUE (program->exitedCleanly());
+    const auto kept = keptDeviceSetup();
+    ASSERT_NE (kept, nullptr) << "no device setup kept";
+    EXPECT_EQ (kept->getStringAttribute ("deviceType"), "JACK");
+    EXPECT_EQ (kept->getStringAttribute ("audioOutputDeviceName"), "system");
+
+    // The next start, with the last session's patch, is on JACK again, MIDI and all, and its page
+    // shows the same choice.
+    ASSERT_NO_FATAL_FAILURE (start());
+    ASSERT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8
+                                       && probe.ports ((jackClient + ":midi_in").toRawUTF8()).size() == 1; }))
+        << "the next start is not on JACK; the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
+    playThrough (64);
+
+    // The dialog opens on the page it showed last, this one; the click keeps it.
+    ASSERT_NO_FATAL_FAILURE (openAudioPage());
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (onJack, grab(), page) < 50; })) << "the page shows another choice";
+    ASSERT_NO_FATAL_FAILURE (keep ("audio-6-next-start"));
+
+    desktop.askToClose (window);
+    EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
+    EXPECT_TRUE (program->exitedCleanly());
 }

@@ -80,11 +80,13 @@ public:
         return image;
     }
 
-    /** Starts noting the windows that programs show on the screen's top level. */
+    /** Starts noting the windows that programs show on the screen's top level, anew: those of
+        an earlier watch are forgotten. */
     void watchShownWindows()
     {
         XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
-        XSync (display, False);
+        shownWindows();
+        shown.clear();
     }
 
     /** The top-level windows shown since watchShownWindows(), in order; one shown again after

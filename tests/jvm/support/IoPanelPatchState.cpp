@@ -2,9 +2,7 @@
 
 #include "routing/IOModule.h"
 
-#include <juce_data_structures/juce_data_structures.h>
-
-juce::MemoryBlock ioPanelPatchState (std::initializer_list<std::pair<const char*, const char*>> pairs)
+juce::ValueTree ioPanelCables (std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
     const juce::String io (IOModule::fixedUuid);
     juce::ValueTree cables ("cables");
@@ -21,10 +19,15 @@ juce::MemoryBlock ioPanelPatchState (std::initializer_list<std::pair<const char*
         cables.appendChild (cable, nullptr);
     }
 
+    return cables;
+}
+
+juce::MemoryBlock ioPanelPatchState (std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
     // The I/O panel's cabinet is always in the rack: an empty cabinet list keeps it alone.
     juce::ValueTree presetInfo ("presetInfo");
     presetInfo.appendChild (juce::ValueTree ("cabinets"), nullptr);
-    presetInfo.appendChild (cables, nullptr);
+    presetInfo.appendChild (ioPanelCables (pairs), nullptr);
     juce::ValueTree root ("ZephrinState");
     root.appendChild (presetInfo, nullptr);
 

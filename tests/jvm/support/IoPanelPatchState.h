@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <initializer_list>
 #include <utility>
@@ -8,3 +8,6 @@
 /** The host state of an instance whose patch cables I/O panel jacks together: pairs of jack
     names, first sub-jack each. It is what the processor hands its interface to load. */
 juce::MemoryBlock ioPanelPatchState (std::initializer_list<std::pair<const char*, const char*>> pairs);
+
+/** The cables of a patch that joins I/O panel jacks: pairs of jack names, first sub-jack each. */
+juce::ValueTree ioPanelCables (std::initializer_list<std::pair<const char*, const char*>> pairs);
