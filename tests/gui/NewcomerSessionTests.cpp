@@ -713,7 +713,7 @@ TEST_F (NewcomerSession, AddsACabinetPatchesTheHostInputToTheOutputAndTurnsAPerf
     const juce::Point<int> inNewCabinet (withCabinet.back().left + 100, newCabinetTop + 20);
     ASSERT_TRUE (openMenuAt (inNewCabinet, false)) << "no menu on a right click on the new cabinet";
     ASSERT_NO_FATAL_FAILURE (keep ("4-cabinet-menu"));
-    tapKeys ({ "Down", "Return" });
+    tapKeys ({ "Down", "Down", "Return" });
 
     ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsBefore.size(); }))
         << "the cabinet was not removed";
