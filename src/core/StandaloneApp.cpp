@@ -3,6 +3,11 @@
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 
+#include <csignal>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "core/PluginProcessor.h"
 #include "core/StandaloneSeam.h"
 #include "core/ZephrinConstants.h"
@@ -231,12 +236,67 @@ void keepLastSession (Holder& holder)
     record.location = file.getFullPathName();
     presets->SavePreset (record, false);
 }
+
+/** A SIGTERM (a logout, a service manager) quits as the window's close button does, so the
+    session is kept; the handler only wakes the message loop. */
+class TerminationWatch
+{
+public:
+    TerminationWatch()
+    {
+        descriptor = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+        if (descriptor < 0)
+            return;
+
+        wakeDescriptor = descriptor;
+        juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int)
+        {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read (descriptor, &count, sizeof (count));
+
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction (SIGTERM, &action, &previous);
+    }
+
+    ~TerminationWatch()
+    {
+        if (descriptor < 0)
+            return;
+
+        sigaction (SIGTERM, &previous, nullptr);
+        wakeDescriptor = -1;
+        juce::LinuxEventLoop::unregisterFdCallback (descriptor);
+        close (descriptor);
+    }
+
+private:
+    static void onSignal (int)
+    {
+        const std::uint64_t one = 1;
+
+        if (const int fd = wakeDescriptor; fd >= 0)
+            [[maybe_unused]] const auto written = write (fd, &one, sizeof (one));
+    }
+
+    static inline volatile std::sig_atomic_t wakeDescriptor = -1;
+    int descriptor = -1;
+    struct sigaction previous {};
+};
 }
 
 struct StandaloneApp::Parts
 {
     std::unique_ptr<Holder> holder;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TerminationWatch> terminationWatch;
 };
 
 StandaloneApp::StandaloneApp() = default;
@@ -275,6 +335,7 @@ void StandaloneApp::initialise (const juce::String&)
     parts->window->centreWithSize (parts->window->getWidth(), parts->window->getHeight());
     parts->window->addToDesktop();
     parts->window->setVisible (true);
+    parts->terminationWatch = std::make_unique<TerminationWatch>();
 }
 
 void StandaloneApp::shutdown()
@@ -282,6 +343,7 @@ void StandaloneApp::shutdown()
     if (parts == nullptr)
         return;
 
+    parts->terminationWatch.reset();
     keepLastSession (*parts->holder);
 
     // The window deletes the editor, before its processor; the processor goes before the devices.

@@ -468,13 +468,19 @@ protected:
 
     /** A patch file of the I/O panel alone with the cables between its jacks, in the user's
         preset folder: one from elsewhere is offered a place there in a dialog. */
-    juce::File writePatch (const juce::String& name, std::initializer_list<std::pair<const char*, const char*>> cables)
+    juce::File writePatch (const juce::String& name, std::initializer_list<std::pair<const char*, const char*>> cables,
+                           const juce::String& category = {})
     {
         juce::ValueTree preset ("main");
         preset.setProperty ("presetName", name, nullptr);
         preset.appendChild (juce::ValueTree ("cabinets"), nullptr);
         preset.appendChild (ioPanelCables (cables), nullptr);
-        const auto file = folders.home().getChildFile (".config/Zephrin/Presets/User Presets").getChildFile (name + ".zephrinpreset");
+        auto folder = folders.home().getChildFile (".config/Zephrin/Presets/User Presets");
+
+        if (category.isNotEmpty())
+            folder = folder.getChildFile (category);
+
+        const auto file = folder.getChildFile (name + ".zephrinpreset");
         file.getParentDirectory().createDirectory();
         juce::FileOutputStream out (file);
 
@@ -925,6 +931,8 @@ const juce::Point<int> deviceTypeListInPage (326, 28);
 const juce::Point<int> outputListInPage (326, 70);
 constexpr int listFirstEntryBelow = 25;
 constexpr int listEntryHeight = 22;
+// The toolbar's preset name, left of its "EDITED" mark.
+const juce::Rectangle<int> presetNameInToolbar (150, 8, 190, 20);
 }
 
 TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChosenAtTheNextStart)
@@ -932,7 +940,14 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
     // The program starts before JACK does, on ALSA, which has no device here.
     stopServer();
     writeStandaloneSettings ("ALSA", "hw:gone");
-    const auto patch = writePatch ("MIDI Through", { { "MIDI In", "MIDI Out" } });
+
+    // Four patches of the user's in the category the browser shows, each passing MIDI through; a
+    // program change loads the fourth.
+    juce::File patch;
+
+    for (int i = 4; i >= 1; --i)
+        patch = writePatch ("MIDI Through " + juce::String (i), { { "MIDI In", "MIDI Out" } }, "Through");
+
     ASSERT_NO_FATAL_FAILURE (start ({ patch.getFullPathName() }));
     pointer.quietErrors();
     ASSERT_NO_FATAL_FAILURE (keep ("audio-1-started"));
@@ -995,7 +1010,8 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
     // Notes and a program change from a MIDI port of the test's own come out of the patch,
     // whose MIDI In is cabled to its MIDI Out. What comes before the program's client runs, or
     // its patch is loaded, is lost: they are sent again until they come out.
-    const auto playThrough = [this] (int note)
+    const auto namedAtStart = grab();
+    const auto playThrough = [&] (int note, bool loadsAnother)
     {
         ASSERT_TRUE (probe.sendMidiTo (jackClient + ":midi_in"));
         ASSERT_TRUE (probe.takeMidiFrom (jackClient + ":midi_out"));
@@ -1007,7 +1023,8 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
             const auto any = [&] (auto&& matches) { return std::any_of (heard.begin() + (long) heardBefore, heard.end(), matches); };
             return any ([note] (const juce::MidiMessage& m) { return m.isNoteOn() && m.getNoteNumber() == note; })
                 && any ([note] (const juce::MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == note; })
-                && any ([] (const juce::MidiMessage& m) { return m.isProgramChange() && m.getProgramChangeNumber() == 3; });
+                && any ([] (const juce::MidiMessage& m) { return m.isProgramChange() && m.getProgramChangeNumber() == 3; })
+                && (! loadsAnother || differingPixels (namedAtStart, grab(), presetNameInToolbar) > 10);
         };
 
         bool heard = false;
@@ -1020,10 +1037,12 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
             heard = waitFor (heardAll, 2000);
         }
 
-        EXPECT_TRUE (heard) << "the note, its end and the program change did not all come out of the patch";
+        EXPECT_TRUE (heard) << "the note, its end and the program change did not all come out of the patch"
+                            << (loadsAnother ? ", or the program change loaded no other patch" : "");
     };
 
-    playThrough (60);
+    playThrough (60, true);
+    ASSERT_NO_FATAL_FAILURE (keep ("audio-5b-program-loaded"));
 
     // Quitting keeps the choice.
     desktop.askToClose (window);
@@ -1033,6 +1052,7 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
     ASSERT_NE (kept, nullptr) << "no device setup kept";
     EXPECT_EQ (kept->getStringAttribute ("deviceType"), "JACK");
     EXPECT_EQ (kept->getStringAttribute ("audioOutputDeviceName"), "system");
+    EXPECT_EQ (savedPatch()["presetName"].toString(), "MIDI Through 4") << "program 3 is the fourth patch";
 
     // The next start, with the last session's patch, is on JACK again, MIDI and all, and its page
     // shows the same choice.
@@ -1040,13 +1060,46 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
     ASSERT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8
                                        && probe.ports ((jackClient + ":midi_in").toRawUTF8()).size() == 1; }))
         << "the next start is not on JACK; the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
-    playThrough (64);
+    playThrough (64, false);
 
     // The dialog opens on the page it showed last, this one; the click keeps it.
     ASSERT_NO_FATAL_FAILURE (openAudioPage());
     EXPECT_TRUE (waitFor ([&] { return differingPixels (onJack, grab(), page) < 50; })) << "the page shows another choice";
     ASSERT_NO_FATAL_FAILURE (keep ("audio-6-next-start"));
 
+    desktop.askToClose (window);
+    EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
+    EXPECT_TRUE (program->exitedCleanly());
+}
+
+TEST_F (NewcomerSession, ALogoutKeepsTheEditedPatchForTheNextStartAsAQuitDoes)
+{
+    const auto first = writePatch ("First", { { "MIDI In", "MIDI Out" } });
+    ASSERT_NO_FATAL_FAILURE (start ({ first.getFullPathName() }));
+    pointer.quietErrors();
+
+    // An edit: a cabinet from the rack menu.
+    const auto cabinetsBefore = CabinetRail::find (shot).size();
+    const auto empty = emptyRackPoint();
+    ASSERT_TRUE (empty.has_value()) << "no empty rack area below the cabinets";
+    ASSERT_TRUE (openMenuAt (*empty, false)) << "no menu on a right click on the empty rack";
+    ASSERT_NO_FATAL_FAILURE (keep ("logout-0-rack-menu"));
+    tapKeys ({ "Down", "Return" });
+    ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() > cabinetsBefore; })) << "no cabinet was added";
+    const auto cabinetsEdited = CabinetRail::find (shot).size();
+
+    // A logout ends the program with SIGTERM: the session is kept as at a close.
+    ASSERT_EQ (::kill (program->id(), SIGTERM), 0);
+    ASSERT_TRUE (program->waitForExit (60000)) << "the program did not end at SIGTERM" << stacksOf (program->isRunning() ? program->id() : 0);
+    EXPECT_TRUE (program->exitedCleanly()) << program->howItEnded();
+    const auto kept = savedPatch();
+    ASSERT_TRUE (kept.isValid()) << "the logout kept no session";
+
+    // The next start shows the edited patch.
+    ASSERT_NO_FATAL_FAILURE (start());
+    ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsEdited; }))
+        << "the edit did not come back";
+    ASSERT_NO_FATAL_FAILURE (keep ("logout-1-restored"));
     desktop.askToClose (window);
     EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
     EXPECT_TRUE (program->exitedCleanly());
