@@ -257,6 +257,49 @@ void ZephLibrary::showSessionProblem()
                            juce::dontSendNotification);
 }
 
+ZephLibrary::ScrollPlaces ZephLibrary::keepScrollPlaces() const
+{
+    ScrollPlaces places;
+    places.search = searchHeader.searchText;
+
+    for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
+        if (auto* list = listOf (it.getValue()); list != nullptr && list->getViewport() != nullptr)
+            places.tops[it.getKey()] = list->getViewport()->getViewPositionY();
+
+    return places;
+}
+
+void ZephLibrary::restoreScrollPlaces (const ScrollPlaces& places, const juce::Array<std::pair<TCatItem, juce::String>>& kept)
+{
+    if (places.search != searchHeader.searchText)
+        return;
+
+    // The selection was shown while the new lists had no height yet, which scrolled them past
+    // the row: the place comes back first, then a kept row is brought into sight only if it left it.
+    for (const auto& [name, top] : places.tops)
+        if (const auto* record = findPanel (name))
+            if (auto* list = listOf (*record); list != nullptr && list->getViewport() != nullptr)
+                list->getViewport()->setViewPosition (list->getViewport()->getViewPositionX(), top);
+
+    for (const auto& [item, name] : kept)
+    {
+        const auto* record = findPanel (name);
+        auto* list = record != nullptr ? listOf (*record) : nullptr;
+
+        if (list == nullptr)
+            continue;
+
+        for (int row = 0; row < record->items.size(); ++row)
+        {
+            if (record->items.getReference (row).productID == item.productID)
+            {
+                list->scrollToEnsureRowIsOnscreen (row);
+                break;
+            }
+        }
+    }
+}
+
 void ZephLibrary::ShowLoading()
 {
     bool ownedReceived = false;

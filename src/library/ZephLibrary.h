@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 struct ZephrinObjects;
@@ -212,6 +213,18 @@ private:
     void removeAllPanels();
     void restoreSelection (const juce::Array<std::pair<TCatItem, juce::String>>& kept);
     void showPanels (const juce::String& openPanel);
+
+    /** Where each panel's list is scrolled, by panel name, and the search that it shows. */
+    struct ScrollPlaces
+    {
+        juce::String search;
+        std::map<juce::String, int> tops;
+    };
+
+    ScrollPlaces keepScrollPlaces() const;
+    /** Puts the rebuilt lists back where they were, the kept rows in sight; a new search starts
+        at the top. */
+    void restoreScrollPlaces (const ScrollPlaces& places, const juce::Array<std::pair<TCatItem, juce::String>>& kept);
     void updateCheck();
     void refreshDownloadedItem (const juce::String& message);
     /** The session stopped before the store's lists came: says why instead of "Loading". */

@@ -458,6 +458,7 @@ void ZephLibrary::UpdatePanels()
                 openPanel = record.name;
     }
 
+    const auto places = keepScrollPlaces();
     removeAllPanels();
 
     auto& catalog = GetCatalog();
@@ -549,6 +550,7 @@ void ZephLibrary::UpdatePanels()
 
     restoreSelection (kept);
     showPanels (openPanel);
+    restoreScrollPlaces (places, kept);
 
     if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ownedReceived)
         stopTimer();

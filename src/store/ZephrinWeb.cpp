@@ -572,19 +572,6 @@ void ZephrinWeb::run()
         if (threadShouldExit())
             return;
 
-        Thread_Handle_UserInfo();
-
-        if (threadShouldExit())
-            return;
-
-        {
-            const juce::ScopedLock sl (*this);
-            Thread_Handle_BuyProduct();
-        }
-
-        if (threadShouldExit())
-            return;
-
         {
             const juce::ScopedLock sl (*this);
             Thread_Handle_Paged (catalogRequest, 0);
@@ -595,21 +582,27 @@ void ZephrinWeb::run()
         if (threadShouldExit())
             return;
 
+        Thread_Handle_Media (true);
+        Thread_Handle_Media (false);
+        Thread_Handle_File_Downloads();
+
+        if (threadShouldExit())
+            return;
+
+        Thread_Handle_UserInfo();
+
+        if (threadShouldExit())
+            return;
+
         {
             const juce::ScopedLock sl (*this);
+            Thread_Handle_BuyProduct();
             Thread_Handle_Publishing();
             Thread_Handle_Review_Request();
             Thread_Handle_AddReview();
             Thread_Handle_GetLatestReviews();
             Thread_Handle_CartRequest();
         }
-
-        if (threadShouldExit())
-            return;
-
-        Thread_Handle_Media (true);
-        Thread_Handle_Media (false);
-        Thread_Handle_File_Downloads();
 
         if (threadShouldExit())
             return;

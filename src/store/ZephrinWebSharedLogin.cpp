@@ -20,14 +20,20 @@ namespace
     constexpr size_t maxFileBytes = 64 * 1024;
 
     /** Bound to this computer and this user: a file copied from elsewhere does not decipher. */
-    juce::String localKey()
+    juce::String userKey()
     {
         return "zl." + ZephrinWeb::GetCleanComputerName() + "." + juce::SystemStats::getLogonName() + ".k1";
     }
 
-    /** Writes the bytes to a sibling readable by the user alone and renames it over the file, so
-        no reader ever meets half a file and no other user can read the token. */
-    bool writePrivateFile (const juce::File& file, const juce::MemoryBlock& bytes)
+    /** Bound to this computer alone, so that every account on it reads the machine-wide file. */
+    juce::String machineKey()
+    {
+        return "zl." + ZephrinWeb::GetCleanComputerName() + ".all.k1";
+    }
+
+    /** Writes the bytes to a sibling of the given mode and renames it over the file, so no reader
+        ever meets half a file. */
+    bool replaceFile (const juce::File& file, const juce::MemoryBlock& bytes, mode_t mode)
     {
         const auto temp = file.getSiblingFile (file.getFileName() + ".tmp");
         temp.deleteFile();
@@ -36,7 +42,7 @@ namespace
         if (fd < 0)
             return false;
 
-        bool ok = ::fchmod (fd, 0600) == 0;
+        bool ok = ::fchmod (fd, mode) == 0;
         auto* data = static_cast<const char*> (bytes.getData());
         size_t written = 0;
 
@@ -59,6 +65,63 @@ namespace
 
         temp.deleteFile();
         return false;
+    }
+
+    /** The account, with the token when one is given, enciphered under the key and written in the
+        given modes of file and folder. */
+    bool writeLoginFile (const juce::File& file, const juce::String& key, const juce::String& username,
+                         const juce::String& token, mode_t fileMode, mode_t folderMode)
+    {
+        const auto folder = file.getParentDirectory();
+
+        if (! folder.createDirectory())
+            return false;
+
+        ::chmod (folder.getFullPathName().toRawUTF8(), folderMode);
+
+        juce::ValueTree tree ("shared");
+        tree.setProperty (userProperty, EncryptTextToBase64String (username, key), nullptr);
+
+        if (token.isNotEmpty())
+            tree.setProperty (tokenProperty, EncryptTextToBase64String (token, key), nullptr);
+
+        tree.setProperty (checkProperty, EncryptTextToBase64String (checkText, key), nullptr);
+
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+
+        if (replaceFile (file, out.getMemoryBlock(), fileMode))
+            return true;
+
+        juce::Logger::writeToLog ("Could not write the login file " + file.getFullPathName());
+        return false;
+    }
+
+    /** The file's tree when it opens, is a tree with an account and deciphers under the key;
+        otherwise an invalid tree. */
+    juce::ValueTree readLoginFile (const juce::File& file, const juce::String& key)
+    {
+        if (! file.existsAsFile() || file.getSize() > (juce::int64) maxFileBytes)
+            return {};
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return {};
+
+        const CheckedTreeReader::Limits limits { maxFileBytes, 1, 8 };
+        const auto tree = CheckedTreeReader::read (in, limits);
+
+        if (! tree.isValid() || ! tree.hasProperty (userProperty))
+            return {};
+
+        if (DecryptTextFromBase64String (tree[checkProperty].toString(), key) != checkText)
+        {
+            juce::Logger::writeToLog ("Invalid decrypt foo");
+            return {};
+        }
+
+        return tree;
     }
 
     bool writeSharedLogin()
@@ -85,80 +148,56 @@ void ZephrinWeb::WriteSharedLoginInfo()
     const auto machineFile = GetMachineLoginFile();
 
     if (machineFile.existsAsFile() && ! machineWide)
-    {
         juce::Logger::writeToLog ("Skipping writing shared login info as a  common machine level one was found at :"
                                   + machineFile.getFullPathName());
-        return;
-    }
 
     const juce::ScopedLock sl (*this);
 
-    // The file holds the account and its token; never a password.
+    // The files hold the account and its token; never a password.
     if (zephWebVars.username.isEmpty() || zephWebVars.accessToken.isEmpty())
         return;
 
-    const auto file = machineWide ? machineFile : GetUserLoginFile();
-    const auto folder = file.getParentDirectory();
+    // Every account on the computer reads the machine-wide file, so it names the shared account
+    // and holds no token: each account keeps its own session in a file only it can read.
+    if (machineWide)
+        writeLoginFile (machineFile, machineKey(), zephWebVars.username, {}, 0644, 0755);
 
-    if (! folder.createDirectory())
-        return;
-
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
-
-    const auto key = localKey();
-    juce::ValueTree tree ("shared");
-    tree.setProperty (userProperty, EncryptTextToBase64String (zephWebVars.username, key), nullptr);
-    tree.setProperty (tokenProperty, EncryptTextToBase64String (zephWebVars.accessToken, key), nullptr);
-    tree.setProperty (checkProperty, EncryptTextToBase64String (checkText, key), nullptr);
-
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-
-    if (! writePrivateFile (file, out.getMemoryBlock()))
-        juce::Logger::writeToLog ("Could not write the login file " + file.getFullPathName());
+    writeLoginFile (GetUserLoginFile(), userKey(), zephWebVars.username, zephWebVars.accessToken, 0600, 0700);
 }
 
 void ZephrinWeb::ReadSharedLoginInfo()
 {
-    auto file = GetMachineLoginFile();
+    const auto machineFile = GetMachineLoginFile();
+    juce::ValueTree machineTree;
 
-    if (file.existsAsFile())
+    if (machineFile.existsAsFile())
     {
-        juce::Logger::writeToLog ("Found shared login info at a common machine level at :" + file.getFullPathName());
+        juce::Logger::writeToLog ("Found shared login info at a common machine level at :" + machineFile.getFullPathName());
+        machineTree = readLoginFile (machineFile, machineKey());
+
+        if (! machineTree.isValid())
+            juce::Logger::writeToLog ("The common machine level login info could not be read");
     }
-    else
-    {
-        juce::Logger::writeToLog ("Reading shared login info from user area");
-        file = GetUserLoginFile();
-    }
 
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxFileBytes)
+    juce::Logger::writeToLog ("Reading shared login info from user area");
+    const auto userTree = readLoginFile (GetUserLoginFile(), userKey());
+
+    if (! machineTree.isValid() && ! userTree.isValid())
         return;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return;
-
-    const CheckedTreeReader::Limits limits { maxFileBytes, 1, 8 };
-    const auto tree = CheckedTreeReader::read (in, limits);
-
-    if (! tree.isValid() || ! tree.hasProperty (userProperty))
-        return;
-
-    const auto key = localKey();
-
-    if (DecryptTextFromBase64String (tree[checkProperty].toString(), key) != checkText)
-    {
-        juce::Logger::writeToLog ("Invalid decrypt foo");
-        return;
-    }
 
     const juce::ScopedLock sl (*this);
-    zephWebVars.username = DecryptTextFromBase64String (tree[userProperty].toString(), key);
 
-    if (tree.hasProperty (tokenProperty))
-        zephWebVars.accessToken = DecryptTextFromBase64String (tree[tokenProperty].toString(), key);
+    // The shared account names who logs in; a session of this account's own goes before it.
+    if (machineTree.isValid() && zephWebVars.accessToken.isEmpty())
+        zephWebVars.username = DecryptTextFromBase64String (machineTree[userProperty].toString(), machineKey());
+
+    if (userTree.isValid())
+    {
+        zephWebVars.username = DecryptTextFromBase64String (userTree[userProperty].toString(), userKey());
+
+        if (userTree.hasProperty (tokenProperty))
+            zephWebVars.accessToken = DecryptTextFromBase64String (userTree[tokenProperty].toString(), userKey());
+    }
 
     juce::Logger::writeToLog ("Successfully read shared login info");
 }

@@ -145,7 +145,7 @@ protected:
         if (! pointer.usable())
             GTEST_SKIP() << "no screen that takes faked input";
 
-        store = std::make_unique<StoreStandIn> (home().getChildFile ("library-store"), ratedLibrary());
+        store = std::make_unique<StoreStandIn> (home().getChildFile ("library-store"), storeData());
         ASSERT_TRUE (store->isRunning());
         pointClientAt (store->baseURL());
         ASSERT_NO_FATAL_FAILURE (openWindow (kGenerousMs));
@@ -161,6 +161,8 @@ protected:
         ASSERT_TRUE (waitFor ([&] { return catalogMessages.received.contains (CATALOG_READY) && ownedArrived(); }, kGenerousMs))
             << catalogMessages.received.joinIntoString (",");
     }
+
+    virtual juce::var storeData()  { return ratedLibrary(); }
 
     static LibraryTable* tableOf (ZephLibrary& library, const juce::String& panel)
     {
@@ -518,4 +520,93 @@ TEST_F (LibraryTableWindow, EscapeInTheTagEditorChangesNothing)
         EXPECT_EQ (stored (owned[0]).customCategory, before.customCategory);
         EXPECT_FALSE (tagsFile.exists());
     }
+}
+
+namespace
+{
+/** A library long enough that the Modules tab's table scrolls: 80 owned modules. */
+class LibraryLongTableWindow : public LibraryTableWindow
+{
+protected:
+    juce::var storeData() override  { return StoreStandIn::libraryData (320, 1, 1); }
+
+    static int scrollOf (LibraryTable& table)  { return table.getViewport()->getViewPositionY(); }
+
+    /** Whether the row is wholly inside the table's visible rows, below its header. */
+    static bool rowInSight (LibraryTable& table, int row)
+    {
+        const auto area = table.getRowPosition (row, true);
+        return row >= 0 && area.getY() >= table.getHeaderHeight() && area.getBottom() <= table.getHeight();
+    }
+};
+} // namespace
+
+TEST_F (LibraryLongTableWindow, AStarOrATagKeepsTheTableWhereItWasWithTheRowInSight)
+{
+    ASSERT_TRUE (waitFor ([&] { return ! web().HasDownloadsPending(); }, kGenerousMs));
+    auto& modules = showTab (ZEPH_LIB_MODULES);
+    ASSERT_NO_FATAL_FAILURE (clickAt (centreOf (*modules.searchHeader.viewToggle)));
+    ASSERT_TRUE (waitFor ([&] { return modules.viewType == LIB_VIEW_TABLE; }, kGenerousMs));
+    ASSERT_TRUE (waitFor ([&] { return modules.GetNumItemsOnList ("All") >= 60; }, kGenerousMs)) << modules.GetNumItemsOnList ("All");
+
+    const auto mark = [&] (const char* how, int scrolls)
+    {
+        SCOPED_TRACE (how);
+
+        // The wheel over the table takes it down a few rows further each time.
+        {
+            auto& table = shownTable (modules, "All");
+            const auto before = scrollOf (table);
+            ASSERT_TRUE (pointAt (table.localPointToGlobal (table.getLocalBounds().getCentre())));
+
+            for (int i = 0; i < scrolls; ++i)
+                pointer.click (5, 1);
+
+            ASSERT_TRUE (waitFor ([&] { return scrollOf (shownTable (modules, "All")) > before + 2 * table.getRowHeight(); }, kGenerousMs))
+                << "the wheel did not scroll the table";
+            pumpMessages (100);
+        }
+
+        // The row in the middle of what shows, selected with a click.
+        auto& table = shownTable (modules, "All");
+        const auto place = scrollOf (table);
+        const auto middle = table.getRowContainingPosition (40, table.getHeight() / 2);
+        ASSERT_GE (middle, 0);
+        const auto id = modules.FindItemOnList ("All", middle)->productID;
+        const auto rowOfId = [&] { return idsOf (modules, "All").indexOf (id); };
+        ASSERT_NO_FATAL_FAILURE (clickAt (onCell (table, middle, 1)));
+        ASSERT_TRUE (waitFor ([&] { return shownTable (modules, "All").isRowSelected (rowOfId()); }, kGenerousMs));
+        ASSERT_EQ (scrollOf (shownTable (modules, "All")), place) << "the click alone moved the table";
+        const auto builds = modules.panelBuilds;
+
+        if (juce::String (how) == "star")
+        {
+            auto* action = dynamic_cast<TableActionButtonComponent*> (table.getCellComponent (8, middle));
+            ASSERT_NE (action, nullptr);
+            ASSERT_NE (action->favoriteButton, nullptr);
+            ASSERT_NO_FATAL_FAILURE (clickAt (centreOf (*action->favoriteButton)));
+            ASSERT_TRUE (waitFor ([&] { return stored (id).bIsFavorite && modules.panelBuilds > builds; }, kGenerousMs));
+        }
+        else
+        {
+            MenuPicker tagEditorEntry (pointer, "Tag Editor...");
+            ASSERT_NO_FATAL_FAILURE (clickAt (onCell (table, middle, 1), 3));
+            ASSERT_TRUE (waitFor ([&] { return tagEditorEntry.picked; }, kGenerousMs)) << tagEditorEntry.describe();
+            TagEditor* editor = nullptr;
+            ASSERT_TRUE (waitFor ([&] { editor = findShowing<TagEditor> (window); return editor != nullptr && editor->tagsEditor->isShowing(); }, kGenerousMs));
+            ASSERT_NO_FATAL_FAILURE (focus (*editor->tagsEditor));
+            type ("warm");
+            ASSERT_TRUE (waitFor ([&] { return editor->tagsEditor->getText() == "warm"; }, kGenerousMs)) << editor->tagsEditor->getText();
+            ASSERT_NO_FATAL_FAILURE (clickAt (centreOf (*editor->okButton)));
+            ASSERT_TRUE (waitFor ([&] { return stored (id).metaTags == "warm" && modules.panelBuilds > builds; }, kGenerousMs));
+        }
+
+        auto& rebuilt = shownTable (modules, "All");
+        pumpMessages (200);
+        EXPECT_EQ (scrollOf (rebuilt), place) << "the rebuilt table moved from where it was";
+        EXPECT_TRUE (rowInSight (rebuilt, rowOfId())) << "row " << rowOfId() << " of " << id << " is out of sight at " << scrollOf (rebuilt);
+    };
+
+    mark ("star", 6);
+    mark ("tag", 6);
 }

@@ -240,6 +240,45 @@ TEST_F (StoreFailureWindow, TheStatusStripEndsAfterAFailedAndAReadTransferInOneP
         << "the strip stayed on \"" << strip.GetDisplayText() << "\" after the work ended";
 }
 
+TEST_F (StoreFailureWindow, TheStatusStripEndsWhenATransferFailsBeforeAnotherIsReadInOnePass)
+{
+    // The pool takes 501 and 502 together and both hear "still preparing", so the session's other
+    // requests are over before they connect again in one pass; meanwhile the store loses 501's
+    // build. The next pass serves the slots in order: 501's 404 first, then 502 read whole.
+    const auto build = juce::File (servedFile ("build.module", juce::MemoryBlock ("a small build", 13)));
+    auto data = ownedModules (build, { { 501, juce::String() }, { 502, juce::String() } }, { 501, 502 });
+
+    for (auto id : { "501", "502" })
+        data["downloads"][id].getDynamicObject()->setProperty ("preparing", 1);
+
+    ASSERT_NO_FATAL_FAILURE (serve (data));
+    web().preparingRetryMs = 3000;
+    openInterface();
+    startSession();
+
+    ASSERT_TRUE (waitFor ([&] { return downloadsOf ("501") == 1 && downloadsOf ("502") == 1; }));
+    ASSERT_TRUE (store->control (StoreStandIn::fault ("/api/products/501/builds/2/download", { { "status", 404 }, { "body", "{}" } })));
+
+    ASSERT_TRUE (waitFor ([&] { return catalogHeard (ZM_PRODUCT_DOWNLOADED + "502") && downloadsOf ("501") == 2; }))
+        << catalogMessages.received.joinIntoString (",");
+    ASSERT_TRUE (waitFor ([&] { return ! web().HasDownloadsPending(); }));
+    ASSERT_EQ (downloadsOf ("502"), 2);
+
+    // Both answers came in one pass, the refusal first.
+    const auto requests = store->requests();
+    juce::StringArray order;
+
+    for (const auto& request : requests)
+        if (const auto path = request["path"].toString(); path.contains ("/download"))
+            order.add (path.fromFirstOccurrenceOf ("/api/products/", false, false).upToFirstOccurrenceOf ("/", false, false));
+
+    EXPECT_EQ (order.joinIntoString (","), "501,502,501,502");
+
+    auto& strip = *ui->webStatusWindow;
+    EXPECT_TRUE (waitFor ([&] { return strip.getParentComponent() == nullptr; }))
+        << "the strip stayed on \"" << strip.GetDisplayText() << "\" after the work ended";
+}
+
 TEST_F (StoreFailureWindow, ReturnOnTheLoginFailedBoxClosesItAndSendsNothing)
 {
     openInterface();

@@ -5,6 +5,7 @@
 #include "support/StoreStandIn.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -13,6 +14,48 @@ namespace
         struct stat st {};
         return ::stat (file.getFullPathName().toRawUTF8(), &st) == 0 ? (int) (st.st_mode & 0777) : -1;
     }
+
+    /** The web client of a child process started by a test, pointed at the parent's stand-in
+        store, with what it broadcasts heard. */
+    struct ChildClient : juce::ActionListener
+    {
+        ChildClient()
+        {
+            juce::MessageManager::getInstance();
+            ZephrinPrefs::addInstanceReference();
+            web = ZephrinWeb::getInstance();
+
+            // Set once the client is made, which reads the settings of this home.
+            auto& settings = ZephrinPrefs::get()->settings;
+            settings.StoreServiceURL = juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_TEST_STORE_URL", {});
+            settings.StoreTimeoutMs = 2000;
+            web->ApplySettings (settings);
+            web->addActionListener (this);
+            ZephrinWeb::refCount = 1;
+        }
+
+        ~ChildClient() override
+        {
+            web->removeActionListener (this);
+            ZephrinWeb::refCount = 0;
+            ZephrinWeb::deleteInstance();
+            ZephrinPrefs::releaseInstanceReference();
+        }
+
+        void actionListenerCallback (const juce::String& m) override  { heard.add (m); }
+
+        bool hears (const juce::String& message)
+        {
+            return pumpMessagesUntil ([&] { return heard.contains (message); }, 20000);
+        }
+
+        /** What was heard and logged, for a step that failed. */
+        juce::String describe() const  { return heard.joinIntoString (",") + "\n" + log.lines().joinIntoString ("\n"); }
+
+        CapturingLogger log;
+        ZephrinWeb* web = nullptr;
+        juce::StringArray heard;
+    };
 
     bool fileHolds (const juce::File& file, const juce::String& text)
     {
@@ -77,34 +120,13 @@ TEST_F (StoreLoginFile, ASecondProcessStartsLoggedIn)
 /** Run by the test above in a process of its own. */
 TEST (StoreLoginFileChild, DISABLED_StartsLoggedInFromTheFile)
 {
-    const auto url = juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_TEST_STORE_URL", {});
-    ASSERT_TRUE (url.isNotEmpty());
-    juce::MessageManager::getInstance();
-    ZephrinPrefs::addInstanceReference();
-    auto& settings = ZephrinPrefs::get()->settings;
-    settings.StoreServiceURL = url;
-    settings.StoreTimeoutMs = 2000;
-
-    juce::StringArray heard;
-    struct Recorder : juce::ActionListener
-    {
-        juce::StringArray& out;
-        explicit Recorder (juce::StringArray& o) : out (o) {}
-        void actionListenerCallback (const juce::String& m) override  { out.add (m); }
-    } recorder (heard);
-
-    auto* web = ZephrinWeb::getInstance();
-    web->addActionListener (&recorder);
-    ZephrinWeb::refCount = 1;
-    web->JoinSession (nullptr);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return heard.contains ("got_user_info"); }, 20000)) << heard.joinIntoString (",");
-    EXPECT_TRUE (heard.contains ("logged_in"));
-    EXPECT_TRUE (web->IsTokenVerified());
-    EXPECT_EQ (web->GetZephWebVars().username, "ana@example.com");
-    web->removeActionListener (&recorder);
-    ZephrinWeb::refCount = 0;
-    ZephrinWeb::deleteInstance();
-    ZephrinPrefs::releaseInstanceReference();
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_TEST_STORE_URL", {}).isNotEmpty());
+    ChildClient client;
+    client.web->JoinSession (nullptr);
+    EXPECT_TRUE (client.hears ("got_user_info")) << client.heard.joinIntoString (",");
+    EXPECT_TRUE (client.heard.contains ("logged_in"));
+    EXPECT_TRUE (client.web->IsTokenVerified());
+    EXPECT_EQ (client.web->GetZephWebVars().username, "ana@example.com");
 }
 
 TEST_F (StoreLoginFile, AFreshClientStartsLoggedInWithoutAPassword)
@@ -133,31 +155,91 @@ TEST_F (StoreLoginFile, RejectedTokenDeletesTheFile)
     EXPECT_TRUE (web().GetZephWebVars().accessToken.isEmpty());
 }
 
-TEST_F (StoreLoginFile, MachineFileIsReadFirstAndNeverOverwritten)
+TEST_F (StoreLoginFile, MachineFileNamesTheSharedAccountForEveryoneAndHoldsNoToken)
 {
-    // A shared install: a run with the write flag leaves the machine-wide file.
+    // A shared install: a run with the write flag leaves the machine-wide file, and its own session.
     ZephrinPrefs::get()->bWriteSharedLogin = true;
     logInAsAna();
     const auto machine = ZephrinWeb::GetMachineLoginFile();
     ASSERT_TRUE (machine.existsAsFile());
-    EXPECT_FALSE (ZephrinWeb::GetUserLoginFile().exists());
+    EXPECT_EQ (modeOf (machine), 0644) << "every account on the computer reads it";
+    EXPECT_EQ (modeOf (machine.getParentDirectory()), 0755);
+    EXPECT_EQ (modeOf (ZephrinWeb::GetUserLoginFile()), 0600);
     ZephrinPrefs::get()->bWriteSharedLogin = false;
     const auto machineBytes = machine.loadFileAsString();
 
+    // An account without a session of its own gets the shared account's name and no token.
+    ZephrinWeb::GetUserLoginFile().deleteFile();
     restartClient();
     CapturingLogger log;
     web().ReadSharedLoginInfo();
     EXPECT_TRUE (log.lines().joinIntoString ("\n").contains ("Found shared login info at a common machine level at :"
                                                              + machine.getFullPathName()));
-    EXPECT_EQ (web().GetZephWebVars().accessToken, "tok-ana-1");
+    EXPECT_EQ (web().GetZephWebVars().username, "ana@example.com");
+    EXPECT_TRUE (web().GetZephWebVars().accessToken.isEmpty()) << "the machine-wide file carried a token";
 
-    // Another account logs in on this computer: the machine file stays, nothing per user is written.
+    // Another account logs in on this computer: the machine file stays, the session is its own.
     web().DoLoginWindow (nullptr, true);
     web().LogIn (nullptr, "ben@example.com", "secret-two");
     ASSERT_TRUE (waitFor ([&] { return messages.contains ("logged_in"); }));
     EXPECT_TRUE (log.lines().joinIntoString ("\n").contains ("Skipping writing shared login info as a  common machine level one was found at :"));
     EXPECT_EQ (machine.loadFileAsString(), machineBytes);
-    EXPECT_FALSE (ZephrinWeb::GetUserLoginFile().exists());
+    EXPECT_EQ (modeOf (ZephrinWeb::GetUserLoginFile()), 0600);
+
+    restartClient();
+    web().ReadSharedLoginInfo();
+    EXPECT_EQ (web().GetZephWebVars().username, "ben@example.com") << "the account's own session goes first";
+    EXPECT_EQ (web().GetZephWebVars().accessToken, "tok-ben-2");
+}
+
+TEST_F (StoreLoginFile, ASecondAccountOfASharedInstallKeepsItsOwnSession)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account of the computer needs root to start as it";
+
+    // The administrator's run writes the shared login.
+    ZephrinPrefs::get()->bWriteSharedLogin = true;
+    logInAsAna();
+    ZephrinPrefs::get()->bWriteSharedLogin = false;
+    const auto machine = ZephrinWeb::GetMachineLoginFile();
+    ASSERT_TRUE (machine.existsAsFile());
+    const auto machineBytes = machine.loadFileAsString();
+
+    // Another account ("nobody"), with a home of its own, reaches the shared folders as anyone does.
+    constexpr uid_t other = 65534;
+    const auto otherHome = home().getSiblingFile ("other-home");
+    ASSERT_TRUE (otherHome.createDirectory());
+    ASSERT_EQ (::chown (otherHome.getFullPathName().toRawUTF8(), other, other), 0);
+
+    // The test's own folders only, up to its temporary root.
+    const auto root = home().getParentDirectory();
+
+    for (auto folder = machine.getParentDirectory(); folder.isAChildOf (root.getParentDirectory()); folder = folder.getParentDirectory())
+        ::chmod (folder.getFullPathName().toRawUTF8(), (mode_t) (modeOf (folder) | 0005));
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto run = [&] (const char* step)
+    {
+        juce::ChildProcess child;
+        const juce::StringArray command { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
+                                          "HOME=" + otherHome.getFullPathName(), "USER=nobody", "ZEPHRIN_SECOND_ACCOUNT_STEP=" + juce::String (step),
+                                          "ZEPHRIN_TEST_STORE_URL=" + store->baseURL(), self, "--gtest_also_run_disabled_tests",
+                                          "--gtest_filter=StoreLoginFileChild.DISABLED_SecondAccountStep" };
+        EXPECT_TRUE (child.start (command)) << step;
+        const auto output = child.readAllProcessOutput();
+        EXPECT_EQ (child.getExitCode(), 0u) << step << ": " << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << step << ": " << output;
+    };
+
+    run ("first");
+    const auto ownFile = otherHome.getChildFile (".config/RavodiZarid/Shared/init.data");
+    EXPECT_TRUE (ownFile.existsAsFile()) << "the second account's session was not kept";
+    EXPECT_EQ (modeOf (ownFile), 0600);
+    EXPECT_EQ (store->requestsTo ("/oauth/token").size(), 2) << "the second account logged in once";
+
+    run ("again");
+    EXPECT_EQ (store->requestsTo ("/oauth/token").size(), 2) << "the second account had to log in again";
+    EXPECT_EQ (machine.loadFileAsString(), machineBytes);
 }
 
 TEST_F (StoreLoginFile, ForeignTruncatedOrOversizedFilesChangeNothing)
@@ -195,5 +277,32 @@ TEST_F (StoreLoginFile, ForeignTruncatedOrOversizedFilesChangeNothing)
         EXPECT_EQ (web().GetZephWebVars().username, "kept@example.com");
         EXPECT_EQ (web().GetZephWebVars().accessToken, "kept-token");
         EXPECT_EQ (log.lines().contains ("Invalid decrypt foo"), c.logsInvalid);
+    }
+}
+
+/** Run as another account by the test above: "first" finds the shared account and logs in,
+    "again" starts from the session it kept. */
+TEST (StoreLoginFileChild, DISABLED_SecondAccountStep)
+{
+    const auto step = juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_SECOND_ACCOUNT_STEP", {});
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("ZEPHRIN_TEST_STORE_URL", {}).isNotEmpty());
+    ASSERT_NE (::geteuid(), 0u);
+    ChildClient client;
+    auto& web = *client.web;
+    EXPECT_TRUE (ZephrinPrefs::get()->ShouldUseCommonMachineLevelArea()) << "the machine-wide file is out of this account's sight";
+    web.ReadSharedLoginInfo();
+    EXPECT_EQ (web.GetZephWebVars().username, "ana@example.com") << "the shared account's name did not reach this account";
+
+    if (step == "first")
+    {
+        EXPECT_TRUE (web.GetZephWebVars().accessToken.isEmpty());
+        web.LogIn (nullptr, web.GetZephWebVars().username, "secret-one");
+        EXPECT_TRUE (client.hears ("logged_in")) << client.describe();
+    }
+    else
+    {
+        web.Start (nullptr, true, true, true);
+        EXPECT_TRUE (client.hears ("got_user_info")) << client.describe();
+        EXPECT_TRUE (web.IsTokenVerified());
     }
 }
