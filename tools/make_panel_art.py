@@ -186,8 +186,8 @@ def plate_svg(theme, width, height, wells, screws):
     return svg(width, height, body, defs)
 
 
-# The I/O panel's wells: host inputs, host outputs, MIDI, and the panel's own controls.
-IO_WELLS = [(12, 32, 184, 104), (206, 32, 360, 104), (576, 32, 108, 104), (694, 32, 215, 104)]
+# The I/O panel's wells: host inputs, host outputs, MIDI, and the panel's three buttons.
+IO_WELLS = [(12, 32, 184, 104), (206, 32, 360, 104), (576, 32, 108, 104), (694, 32, 134, 104)]
 # The perform panel's wells: the knobs and the buttons.
 PERFORM_WELLS = [(8, 20, 640, 64), (654, 20, 258, 64)]
 

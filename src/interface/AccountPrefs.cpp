@@ -4,6 +4,7 @@
 #include "interface/SoftwareUpdater.h"
 #include "interface/ZephrinInterface.h"
 #include "settings/ZephrinPrefs.h"
+#include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
 #include "ui/foundation/UrlOpener.h"
 
@@ -23,6 +24,17 @@ namespace
     ZephrinWeb* client()
     {
         return ZephrinWeb::refCount > 0 || ZephrinWeb::mInstance != nullptr ? ZephrinWeb::getInstance() : nullptr;
+    }
+
+    /** The update checker reads the release from the store's catalog: without one from the store
+        in this session (no connection, or a catalog kept from an earlier one) it has not checked. */
+    bool storeAnswered (ZephrinWeb& web)
+    {
+        if (web.catalog == nullptr)
+            return false;
+
+        const juce::ScopedLock sl (web.catalog->lock);
+        return web.catalog->bCatalogReceived;
     }
 }
 
@@ -128,11 +140,13 @@ void AccountPrefs::updateGuiItems()
 
     if (auto* checker = getUpdater())
     {
-        const auto found = checker->HasUpdate();
+        const auto answered = storeAnswered (*web);
+        const auto found = answered && checker->HasUpdate();
         checkForUpdateButton.setEnabled (true);
         downloadButton.setVisible (found);
         updateStatusLabel.setEnabled (found);
-        updateStatusLabel.setText (found ? "Update Found!" : "No Update Found.", juce::dontSendNotification);
+        updateStatusLabel.setText (! answered ? "Could Not Check." : (found ? "Update Found!" : "No Update Found."),
+                                   juce::dontSendNotification);
     }
 }
 

@@ -243,18 +243,22 @@ void ZephLibrary::actionListenerCallback (const juce::String& message)
     }
     else if (message == ZW_USER_INFO_FAIL)
     {
-        showSessionProblem();
+        showSessionProblem (ZephrinWeb::getInstance()->GetSessionProblem());
+    }
+    else if (message == ZW_RESULT_NO_INTERNET)
+    {
+        // The log-in or its check found no store at the address: nothing of it will come.
+        showSessionProblem (juce::translate ("The store could not be reached."));
     }
 }
 
-void ZephLibrary::showSessionProblem()
+void ZephLibrary::showSessionProblem (const juce::String& problem)
 {
     if (! isTimerRunning())
         return;
 
     stopTimer();
-    noItemsLabel->setText (ZephrinWeb::getInstance()->GetSessionProblem() + " " + juce::translate ("Press Refresh to try again."),
-                           juce::dontSendNotification);
+    noItemsLabel->setText (problem + " " + juce::translate ("Press Refresh to try again."), juce::dontSendNotification);
 }
 
 ZephLibrary::ScrollPlaces ZephLibrary::keepScrollPlaces() const

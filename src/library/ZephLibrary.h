@@ -228,7 +228,7 @@ private:
     void updateCheck();
     void refreshDownloadedItem (const juce::String& message);
     /** The session stopped before the store's lists came: says why instead of "Loading". */
-    void showSessionProblem();
+    void showSessionProblem (const juce::String& problem);
     juce::ListBox* listOf (const TPanelView& record) const;
     void forEachSelectedRow (const std::function<bool (const juce::String& panelName, int row, int indexInPanel)>& visit);
     void showUpdateMessage();

@@ -346,7 +346,9 @@ TEST_F (StoreWindow, AccountPageFollowsTheSessionWhileShowing)
 namespace
 {
     /** Puts this program's store product ("156" on this system) into the catalog. */
-    void offerRelease (const juce::String& release, const juce::String& downloadURL = {})
+    /** The store's catalog of this session offers the program's release; without fromStore the
+        entry is one kept from an earlier session. */
+    void offerRelease (const juce::String& release, const juce::String& downloadURL = {}, bool fromStore = true)
     {
         auto& catalog = *ZephrinWeb::getInstance()->catalog;
         const juce::ScopedLock sl (catalog.lock);
@@ -357,6 +359,7 @@ namespace
         item.release_build = release;
         item.downloadURL = downloadURL;
         catalog.InsertItem (item);
+        catalog.bCatalogReceived = fromStore;
     }
 
     const juce::String fallbackPage { "https://www.example.com/products/zephrin-modular/download" };
@@ -497,6 +500,30 @@ TEST_F (StoreWindow, TheAccountPagesUpdateGroupAsksTheUpdater)
     click (page.downloadButton);
     ASSERT_EQ (opener.launched.size(), 1);
     EXPECT_EQ (opener.launched[0][1], "https://www.example.com/d/z.tar.gz");
+}
+
+TEST_F (StoreWindow, CheckForUpdateWithTheStoreUnreachableSaysItCouldNotCheck)
+{
+    // A stored log-in and a store that refuses connections; the catalog kept from an earlier
+    // session still lists this release.
+    const auto address = store->baseURL();
+    store.reset();
+    pointClientAt (address);
+    offerRelease ("2.7.0", {}, false);
+    SoftwareUpdater updater (nullptr, window.get(), ProductZephrinModular, "2.7.0");
+    AccountPrefs page (window.get(), nullptr, &updater);
+    window->addAndMakeVisible (page);
+    page.setTopLeftPosition (20, 20);
+
+    web().SetZephWebVars (anaSession());
+    web().Start (window.get(), true, true, true);
+    ASSERT_TRUE (waitFor ([this] { return messages.contains (ZW_RESULT_NO_INTERNET); })) << messages.joinIntoString (",");
+
+    click (page.checkForUpdateButton);
+    EXPECT_EQ (page.updateStatusLabel.getText(), "Could Not Check.");
+    EXPECT_FALSE (page.updateStatusLabel.isEnabled());
+    EXPECT_FALSE (page.downloadButton.isVisible());
+    savePng (page, "account-page-no-store.png");
 }
 
 //==============================================================================

@@ -355,3 +355,41 @@ TEST_F (StoreFailureWindow, RefreshWithTheStoreUnreachableOpensTheLogInWindow)
     ASSERT_NO_FATAL_FAILURE (clickAt (centreOf (*modules.searchHeader.refresh)));
     EXPECT_TRUE (waitFor ([&] { return login->IsShown() && login->isShowing(); })) << "Refresh never opened the log-in window";
 }
+
+TEST_F (StoreFailureWindow, WithNoStoreTheModulesAndStoreTabsSaySoInsteadOfLoading)
+{
+    const auto address = store->baseURL();
+    store.reset();
+
+    const struct { const char* name; juce::String address; } cases[] = {
+        { "a store that refuses connections", address },
+        { "no store address", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        openInterface();
+        pointClientAt (c.address);
+        // A stored log-in: the session first checks it with the store.
+        startSession();
+
+        for (const auto type : { ZEPH_LIB_MODULES, ZEPH_LIB_STORE })
+        {
+            auto& tab = showTab (type);
+            ASSERT_TRUE (waitFor ([&] { return tab.noItemsLabel->getText().contains ("could not be reached"); }))
+                << "tab " << type << " still says \"" << tab.noItemsLabel->getText() << "\"";
+            EXPECT_TRUE (tab.noItemsLabel->isShowing());
+            EXPECT_TRUE (tab.noItemsLabel->getText().contains ("Refresh"));
+
+            const auto shot = ui->createComponentSnapshot (ui->getLocalBounds());
+            auto file = testArtefactsFolder().getChildFile ("library-no-store-" + juce::String (type) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+        }
+
+        closeInterface();
+        restartClient();
+    }
+}

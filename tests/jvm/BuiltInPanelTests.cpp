@@ -109,7 +109,7 @@ protected:
 TEST_F (BuiltInPanels, EveryControlAndJackHasASizeInsideItsPanelAndNothingOverlaps)
 {
     const struct { Module* panel; int controls; int captions; } cases[] = {
-        { io, 14 + 3 + 1, 4 + 14 + 1 },    // jacks, buttons, knob; title, headings, jack captions, knob caption
+        { io, 14 + 3, 4 + 14 },            // jacks, buttons; title, headings, jack captions
         { perform, 9 + 4, 1 + 9 + 4 },     // knobs, buttons; title, name labels
     };
 
@@ -267,8 +267,8 @@ TEST_F (BuiltInPanels, EditValueSetsTheTypedValueThroughTheKnobsRange)
     const struct { Module* panel; const char* knob; const char* typed; double expected; } cases[] = {
         { perform, "Knob 3", "0.7", 0.7 },
         { perform, "Knob 4", "5", 1.0 },
-        { io, "Monitor Level", "-2 dB", 0.0 },
-        { io, "Monitor Level", " .25", 0.25 },
+        { perform, "Knob 5", "-2 dB", 0.0 },
+        { perform, "Knob 6", " .25", 0.25 },
     };
 
     for (const auto& c : cases)
@@ -305,7 +305,7 @@ TEST_F (BuiltInPanels, KnobTwinsFollowEveryValueTheRackGivesTheKnobs)
             if (auto* k = dynamic_cast<ZephrinKnob*> (widget))
                 knobs.push_back (k);
 
-    ASSERT_EQ (knobs.size(), 10u);
+    ASSERT_EQ (knobs.size(), 9u);
     juce::ValueTree saved ("performanceNames");
 
     const struct { const char* what; std::function<void()> change; } steps[] = {
@@ -321,7 +321,6 @@ TEST_F (BuiltInPanels, KnobTwinsFollowEveryValueTheRackGivesTheKnobs)
         { "reset", [&] { perform->ResetModule(); io->ResetModule(); } },
         { "default set-up after a change", [&]
           {
-              knob (*io, "Monitor Level")->setValue (0.3, juce::sendNotificationSync);
               perform->SetControlValue ("Knob 7", 0.6);
               io->SetDefaultSetup();
               perform->SetDefaultSetup();
@@ -339,5 +338,5 @@ TEST_F (BuiltInPanels, KnobTwinsFollowEveryValueTheRackGivesTheKnobs)
             EXPECT_DOUBLE_EQ (javaValueOf (*k), k->getValue()) << k->name;
     }
 
-    EXPECT_DOUBLE_EQ (knob (*io, "Monitor Level")->getValue(), 0.8) << "back at its start value";
+    EXPECT_DOUBLE_EQ (knob (*perform, "Knob 7")->getValue(), 0.0) << "back at its start value";
 }

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <limits>
 #include <cmath>
+#include <string>
 #include <thread>
 
 // A host keeps an instance as one block: the window, the panels, the cable settings and the whole
@@ -441,20 +442,40 @@ TEST_F (HostState, TheSelectedSideTabIsKeptAndShownAgain)
 
 TEST_F (HostState, TheIoPanelsOwnSettingsComeBackIntoTheRacksPanel)
 {
-    auto* level = io->GetZephrinComponentByName ("Monitor Level");
-    ASSERT_NE (level, nullptr);
-    level->SetComponentNormalized (0.3, true, true, false);
+    auto* input = multiJack (io, "Input 1L");
+    ASSERT_NE (input, nullptr);
+    input->SetBusAssignment (3, false);
     const auto block = saveState();
-    level->SetComponentNormalized (0.8, true, true, false);
+    input->SetBusAssignment (0, false);
 
     CapturingLogger log;
     ASSERT_TRUE (restore (block));
 
     EXPECT_EQ (rack->ioModule.get(), io) << "the rack keeps its own panel";
-    EXPECT_NEAR (io->GetZephrinComponentByName ("Monitor Level")->GetComponentNormalizedValue(), 0.3, 1e-6);
+    ASSERT_NE (multiJack (io, "Input 1L"), nullptr);
+    EXPECT_EQ (multiJack (io, "Input 1L")->busChannel, 3);
     const auto lines = log.lines().joinIntoString ("\n");
     EXPECT_FALSE (lines.contains ("FAILED To load module")) << lines;
     EXPECT_FALSE (lines.contains ("Could not find module in catalog")) << lines;
+}
+
+TEST_F (HostState, APatchSavedWithTheRetiredMonitorKnobStillLoads)
+{
+    // A block saved while the I/O panel still had a "Monitor Level" knob holds its value.
+    juce::MemoryBlock block;
+    ASSERT_TRUE (juce::File (ZEPHRIN_SOURCE_ROOT).getChildFile ("tests/corpus/host-state/bare-rack.state").loadFileAsData (block));
+    ASSERT_NE (std::string (static_cast<const char*> (block.getData()), block.getSize()).find ("Monitor Level"), std::string::npos);
+    ASSERT_NE (multiJack (io, "Input 1L"), nullptr);
+    multiJack (io, "Input 1L")->SetBusAssignment (3, false);
+
+    CapturingLogger log;
+    ASSERT_TRUE (restore (block));
+
+    EXPECT_EQ (rack->ioModule.get(), io) << "the rack keeps its own panel";
+    EXPECT_EQ (io->GetZephrinComponentByName ("Monitor Level"), nullptr);
+    EXPECT_EQ (multiJack (io, "Input 1L")->busChannel, 0) << "the rest of the panel's state was read";
+    const auto lines = log.lines().joinIntoString ("\n");
+    EXPECT_FALSE (lines.contains ("FAILED To load module")) << lines;
 }
 
 TEST_F (HostState, HidingThePerformPanelIsKept)

@@ -18,7 +18,10 @@
 #include "support/ScriptedMenu.h"
 #include "ui/foundation/SafeMsgDialog.h"
 #include "widgets/ZephrinButton.h"
+#include "widgets/ZephrinJack.h"
 #include "widgets/ZephrinKnob.h"
+#include "widgets/ZephrinLabel.h"
+#include "widgets/ZephrinMultiJack.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,26 @@ protected:
     ScopedMenuPresenter presenter { menu };
     juce::String previousFolder;
 };
+
+TEST_F (IOPanelControlsTest, EveryControlOfThePanelIsAJackOrOneOfItsThreeButtons)
+{
+    // A control with no action of its own would be turned by the user and do nothing.
+    juce::StringArray others;
+
+    for (auto& ref : io->components)
+    {
+        auto* widget = ref.get();
+
+        if (widget == nullptr || dynamic_cast<ZephrinLabel*> (widget) != nullptr || dynamic_cast<ZephrinMultiJack*> (widget) != nullptr
+            || dynamic_cast<ZephrinJack*> (widget) != nullptr)
+            continue;
+
+        others.add (widget->name);
+    }
+
+    others.sort (false);
+    EXPECT_EQ (others.joinIntoString (", "), "Save Variation, Select Record Folder, Variation Name Selector");
+}
 
 TEST_F (IOPanelControlsTest, WithoutVariationsTheSelectorShowsNoMenu)
 {
@@ -367,7 +390,7 @@ TEST_F (IOPanelControlsTest, AChosenFolderBecomesTheRecordingFolderWhileTheRackI
     bool javaHeardWhileOpen = true;
     int menusWhileOpen = -1;
 
-    // The panel's own buttons, its knob and a second chooser are tried while the chooser shows.
+    // The panel's own buttons and a second chooser are tried while the chooser shows.
     menu.whileDialogOpen = [&]
     {
         inertWhileOpen = rack->bModalDialogShowing;
@@ -377,8 +400,8 @@ TEST_F (IOPanelControlsTest, AChosenFolderBecomesTheRecordingFolderWhileTheRackI
         click ("Select Record Folder");
         menusWhileOpen = menu.menusShown - menusBefore;
 
-        auto* level = io->GetZephrinComponentByName ("Monitor Level");
-        javaHeardWhileOpen = level != nullptr && level->JavaCallsAllowed();
+        auto* save = io->GetZephrinComponentByName ("Save Variation");
+        javaHeardWhileOpen = save != nullptr && save->JavaCallsAllowed();
     };
 
     click ("Select Record Folder");
@@ -449,10 +472,6 @@ TEST_F (IOPanelControlsTest, CancelAMissingFolderOrAPathTooLongChangeNeither)
 
 TEST_F (IOPanelControlsTest, TheDefaultSetUpRestoresTheStartAndCannotBeUndone)
 {
-    auto* level = dynamic_cast<ZephrinKnob*> (io->GetZephrinComponentByName ("Monitor Level"));
-    ASSERT_NE (level, nullptr);
-    const auto start = level->GetComponentNormalizedValue();
-    level->SetComponentNormalized (0.1, true, true, true);
     io->AddModuleNote ("Mic", { 20, 20 }, false, false);
     auto* input = multiJack (io, "Input 1L");
     ASSERT_NE (input, nullptr);
@@ -462,8 +481,6 @@ TEST_F (IOPanelControlsTest, TheDefaultSetUpRestoresTheStartAndCannotBeUndone)
 
     io->SetDefaultSetup();
 
-    EXPECT_NEAR (level->GetComponentNormalizedValue(), start, 1e-9);
-    EXPECT_NE (start, 0.1);
     EXPECT_TRUE (io->noteTapes.isEmpty());
 
     for (auto* jack : io->multiJacks)
@@ -474,15 +491,15 @@ TEST_F (IOPanelControlsTest, TheDefaultSetUpRestoresTheStartAndCannotBeUndone)
 
 TEST_F (IOPanelControlsTest, OnlyVariationControlMappingsGoIntoPresets)
 {
-    auto* level = io->GetZephrinComponentByName ("Monitor Level");
-    ASSERT_NE (level, nullptr);
-    const auto name = level->name;
+    auto* control = io->GetZephrinComponentByName ("Save Variation");
+    ASSERT_NE (control, nullptr);
+    const auto name = control->name;
 
     EXPECT_TRUE (io->ControllerMappingsSavedWithAppPreferences (nullptr));
-    EXPECT_TRUE (io->ControllerMappingsSavedWithAppPreferences (level));
-    level->name = SNAP_PREFIX + "1";
-    EXPECT_FALSE (io->ControllerMappingsSavedWithAppPreferences (level));
-    level->name = name;
+    EXPECT_TRUE (io->ControllerMappingsSavedWithAppPreferences (control));
+    control->name = SNAP_PREFIX + "1";
+    EXPECT_FALSE (io->ControllerMappingsSavedWithAppPreferences (control));
+    control->name = name;
 }
 
 TEST_F (IOPanelControlsTest, HelpOpensTheGuidePagesInTheBrowser)

@@ -380,8 +380,8 @@ TEST_F (JavaModuleTest, ANewRackHoldsTheIOPanelsCabinetThenThePerformPanels)
     EXPECT_EQ (perform->getHeight(), 89);
     EXPECT_EQ (ioCabinet->getHeight(), 149);
     EXPECT_EQ (performCabinet->getHeight(), 89);
-    EXPECT_EQ (io->getMinWidth(), 200);
-    EXPECT_EQ (perform->getMinWidth(), 200);
+    EXPECT_EQ (io->getMinWidth(), 921) << "the width of its plate";
+    EXPECT_EQ (perform->getMinWidth(), 921);
     EXPECT_EQ (io->getWidth(), ioCabinet->getWidth() - ioCabinet->leftWidth - ioCabinet->rightWidth) << "the panel fills its cabinet";
 
     rack->DeleteAll (true);

@@ -1,5 +1,4 @@
-#include "jvm/support/InterfacePatchTest.h"
-#include "jvm/support/ScreenPointer.h"
+#include "jvm/support/InterfaceScreenTest.h"
 
 #include "core/ZephrinConstants.h"
 #include "library/BigLibItem.h"
@@ -12,7 +11,6 @@
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
 #include "support/MessageLoop.h"
-#include "support/PrivateScreen.h"
 #include "support/ScriptedMenu.h"
 #include "ui/foundation/WaitingWindowEvents.h"
 
@@ -22,9 +20,6 @@
 
 namespace
 {
-// A loaded machine (the whole suite on a few cores) can take many seconds for what is quick alone.
-constexpr int kGenerousMs = 60000;
-
 /** The toolkit's presses, releases and double clicks anywhere, as a failing test prints them,
     with counts and the last drag's screen point that the tests wait on. */
 struct PointerLog : public juce::MouseListener
@@ -62,22 +57,16 @@ private:
     }
 };
 
-class LibraryIntoRack : public InterfacePatchTest
+class LibraryIntoRack : public InterfaceScreenTest
 {
 protected:
-    // The pointer, the server's focus and the window's place are the test's alone: on a shared
-    // screen another test's window can lie over the tiles or take the keys between click and key.
-    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
-    static void TearDownTestSuite()  { PrivateScreen::stop(); }
-
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE (InterfacePatchTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE (InterfaceScreenTest::SetUp());
 
-        if (! pointer.usable())
-            GTEST_SKIP() << "no screen that takes faked input";
+        if (IsSkipped())
+            return;
 
-        pointer.quietErrors();
         // As the plug-in's editor does around the same interface.
         WaitingWindowEvents::WatchTheQueue();
         auto& catalog = *ZephrinWeb::getInstance()->catalog;
@@ -99,15 +88,7 @@ protected:
 
         catalog.AddCategory ("Source");
 
-        window.setOpaque (true);
-        window.setBounds (0, 0, 1265, 700);
-        ui->setBounds (window.getLocalBounds());
-        window.addAndMakeVisible (*ui);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.toFront (true);
-        pointer.quietErrors();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; }, kGenerousMs));
+        ASSERT_TRUE (showInterface ({ 0, 0, 1265, 700 }));
 
         ui->tabbedPanel->setCurrentTabIndex (TabbedPanel::libraryTabPosition (ZEPH_LIB_MODULES));
         modules = ui->GetLibraryTab (ZEPH_LIB_MODULES);
@@ -115,14 +96,6 @@ protected:
         modules->UpdatePanels();
         rack->undoManager.clearUndoHistory();
         ASSERT_TRUE (pumpMessagesUntil ([this] { return tile (0) != nullptr && tile (0)->isShowing(); }, kGenerousMs));
-    }
-
-    void TearDown() override
-    {
-        pointer.button (1, false);
-        window.removeChildComponent (ui.get());
-        window.removeFromDesktop();
-        InterfacePatchTest::TearDown();
     }
 
     BigLibItem* tile (int row)
@@ -168,8 +141,6 @@ protected:
         return text;
     }
 
-    ScreenPointer pointer;
-    juce::Component window;
     ZephLibrary* modules = nullptr;
 };
 }

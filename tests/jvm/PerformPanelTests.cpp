@@ -19,8 +19,8 @@ namespace
 constexpr juce::uint32 grey = PerformParameter::defaultNameColour;
 constexpr juce::uint32 white = PerformParameter::ownNameColour;
 
-/** The rack's perform panel built from its embedded module file on a running engine; the I/O
-    panel's level knob, shown as "Cutoff", is the mapping target. */
+/** The rack's perform panel built from its embedded module file on a running engine; a level
+    module's knob, shown as "Cutoff", is the mapping target. */
 class PerformPanelTest : public PatchTest
 {
 protected:
@@ -31,7 +31,9 @@ protected:
         ASSERT_NE (panel, nullptr);
         ASSERT_EQ (panel->parameters.size(), 13) << "nine knobs and four buttons with labels";
 
-        target = dynamic_cast<ZephrinKnob*> (io->GetZephrinComponentByName ("Monitor Level"));
+        auto* level = load ("LevelModule");
+        ASSERT_NE (level, nullptr);
+        target = dynamic_cast<ZephrinKnob*> (level->GetZephrinComponentByName ("Level"));
         ASSERT_NE (target, nullptr);
         target->displayName = "Cutoff";
         rack->undoManager.clearUndoHistory();

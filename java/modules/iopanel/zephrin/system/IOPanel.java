@@ -7,7 +7,6 @@ import zephrin.core.Jack;
 import zephrin.core.MultiJack;
 import zephrin.core.ZephrinButton;
 import zephrin.core.ZephrinComponent;
-import zephrin.core.ZephrinKnob;
 import zephrin.core.ZephrinLabel;
 import zephrin.core.ZephrinModule;
 import zephrin.core.ZephrinObjects;
@@ -55,12 +54,14 @@ public class IOPanel extends ZephrinModule
     {
         moduleID = id;
         zephrinObjects = objects != null ? objects.zephrinObjects : 0;
-        width = 200.0 / 72.0;
+        // The width of the panel's plate: the rack keeps its cabinets at least this wide, so every
+        // control can be scrolled to in a narrower view.
+        width = 921.0 / 72.0;
         propertyPrefix = zephrinObjects != 0 ? "zephrin.iopanel." : "zephrin.iopanel-twin.";
     }
 
     // Places: the host inputs, host outputs and MIDI in wells of their own, each jack with its
-    // caption below; the panel's buttons and monitor knob in the last well. The wells are drawn
+    // caption below; the panel's three buttons in the last well. The wells are drawn
     // on the panel's plate by tools/make_panel_art.py, which keeps the same numbers.
     private static final int jackSize = 30;
     private static final int jackPitch = 44;
@@ -93,13 +94,6 @@ public class IOPanel extends ZephrinModule
         button ("Save Variation", "Save", 706, 42);
         button ("Variation Name Selector", "Variations", 706, 74);
         button ("Select Record Folder", "Record Folder", 706, 106);
-
-        Knob level = new Knob (this, "Monitor Level");
-        level.CreateKnob (moduleID, 0.0, 1.0, 0.8);
-        place (level, 840, 50, 44, 44);
-        level._SetSkin ("Panel Knob");
-        level.SetDialRingSkin ("Panel Ring");
-        label ("Monitor Caption", "MONITOR", 822, captionY + 2, 80, 14, 11);
     }
 
     /** A multi-jack of six sub-jacks with its caption centred below it. Sized before it is skinned:
@@ -145,11 +139,6 @@ public class IOPanel extends ZephrinModule
     static class Button extends ZephrinButton
     {
         Button (IOPanel o, String name)  { moduleID = o.moduleID; zephrinObjects = o.zephrinObjects; componentName = name; displayName = name; }
-    }
-
-    static class Knob extends ZephrinKnob
-    {
-        Knob (IOPanel o, String name)    { moduleID = o.moduleID; zephrinObjects = o.zephrinObjects; componentName = name; displayName = name; }
     }
 
     static class Label extends ZephrinLabel

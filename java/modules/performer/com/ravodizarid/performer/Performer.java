@@ -19,7 +19,9 @@ public class Performer extends ZephrinModule
     {
         moduleID = id;
         zephrinObjects = objects != null ? objects.zephrinObjects : 0;
-        width = 200.0 / 72.0;
+        // The width of the panel's plate: the rack keeps its cabinets at least this wide, so every
+        // control can be scrolled to in a narrower view.
+        width = 921.0 / 72.0;
     }
 
     // Places: the knobs and the buttons in wells of their own, each control with its name label
