@@ -81,10 +81,13 @@ endif()
 
 # JUCE's GIF reader indexes its code buffer at -2 on the first block (its built-in dragging-hand
 # cursor is a GIF), which the bounds check stops. Only that one check is left out, only for JUCE.
+# Its FLAC reader shifts negative samples left to scale them, which C++17 calls undefined and
+# every compiler does as intended: the shift check is left out of JUCE's audio formats alone.
 if (ZEPHRIN_SANITIZE)
     get_target_property (zephrinGraphicsSources juce::juce_graphics INTERFACE_SOURCES)
     set_source_files_properties (${zephrinGraphicsSources}
         PROPERTIES COMPILE_OPTIONS -fno-sanitize=bounds)
+    set_property (SOURCE ${zephrinFormatSources} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=shift-base)
 endif()
 
 # juce_add_binary_data, but regenerated only when an input changes: JUCE's version rewrites its

@@ -51,7 +51,7 @@ juce::MemoryBlock zipOf (const std::vector<ZipEntry>& entries)
     juce::ZipFile::Builder builder;
 
     for (auto& e : entries)
-        builder.addEntry (new juce::MemoryInputStream (e.data, true), 6, e.path, juce::Time (2026, 0, 1, 0, 0));
+        builder.addEntry (new juce::MemoryInputStream (e.data.getData(), e.data.getSize(), true), 6, e.path, juce::Time (2026, 0, 1, 0, 0));
 
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);

@@ -72,7 +72,7 @@ protected:
         juce::ZipFile::Builder builder;
 
         for (const auto& [entry, bytes] : entries)
-            builder.addEntry (new juce::MemoryInputStream (bytes, true), 9, entry, juce::Time::getCurrentTime());
+            builder.addEntry (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), true), 9, entry, juce::Time::getCurrentTime());
 
         const auto file = home().getChildFile ("drops").getChildFile (fileName);
         file.getParentDirectory().createDirectory();

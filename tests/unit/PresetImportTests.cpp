@@ -162,7 +162,7 @@ protected:
         juce::ZipFile::Builder builder;
 
         for (const auto& [name, bytes] : entries)
-            builder.addEntry (new juce::MemoryInputStream (bytes, true), 9, name, juce::Time::getCurrentTime());
+            builder.addEntry (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), true), 9, name, juce::Time::getCurrentTime());
 
         juce::MemoryOutputStream out;
         builder.writeToStream (out, nullptr);
