@@ -4,9 +4,12 @@
 #include "ui/foundation/SVNCache.h"
 #include "ui/foundation/SkinObj.h"
 #include "ui/foundation/StateImage.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 #include "widgets/ZephrinComponent.h"
 
 #include <benchmark/benchmark.h>
+
+#include <utility>
 
 namespace
 {
@@ -17,6 +20,25 @@ juce::String svgText (int index)
            "<circle cx=\"18.5\" cy=\"18.5\" r=\"17\" fill=\"#" + colour + "\"/>"
            "<circle cx=\"18.5\" cy=\"18.5\" r=\"7\" fill=\"#101010\" stroke=\"#a0a0a0\" stroke-width=\"2\"/></svg>";
 }
+
+/** A drawing cache and resource manager of the benchmark's own for its lifetime: the look and feel
+    that later benchmarks paint with holds drawings of the shared ones, which must outlive it. */
+struct OwnCaches
+{
+    OwnCaches() = default;
+    OwnCaches (const OwnCaches&) = delete;
+
+    ~OwnCaches()
+    {
+        delete ResourceManager::rezMgrPtr;
+        delete SVNCache::svnc;
+        ResourceManager::rezMgrPtr = keptResources;
+        SVNCache::svnc = keptDrawings;
+    }
+
+    SVNCache* keptDrawings = std::exchange (SVNCache::svnc, nullptr);
+    ResourceManager* keptResources = std::exchange (ResourceManager::rezMgrPtr, nullptr);
+};
 
 /** 300 distinct drawings in the cache, each held once. */
 struct FilledCache
@@ -31,8 +53,7 @@ struct FilledCache
         }
     }
 
-    ~FilledCache()  { delete SVNCache::svnc; }
-
+    OwnCaches own;
     std::vector<juce::MemoryBlock> sources;
 };
 
@@ -78,6 +99,8 @@ BENCHMARK (BM_SVNCacheFill300)->Unit (benchmark::kMillisecond);
 static void BM_StateImageRerenderAtZoomStep (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    ZephrinLookAndFeel::Init();  // with the shared drawings, before this benchmark takes its own
+    OwnCaches own;
     ZephrinObjects context;
     ZephrinInterface mainInterface (&context, "bench", nullptr, {});
     juce::Component rackView;
@@ -131,8 +154,5 @@ static void BM_StateImageRerenderAtZoomStep (benchmark::State& state)
             benchmark::DoNotOptimize (image.mainSlots[0].rendering.get());
         }
     }
-
-    delete ResourceManager::rezMgrPtr;
-    delete SVNCache::svnc;
 }
 BENCHMARK (BM_StateImageRerenderAtZoomStep);

@@ -7,6 +7,8 @@
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
 
+#include "SlowestStep.h"
+
 #include <benchmark/benchmark.h>
 
 // The library tabs over 10,000 owned modules in 30 categories, grouped by category: one rebuild
@@ -213,3 +215,113 @@ static void BM_LibraryTablePlainTexts (benchmark::State& state)
     }
 }
 BENCHMARK (BM_LibraryTablePlainTexts)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+// What a user waits for in the Modules tab at 10,000 modules, each step laid out and painted
+// into an image of the tab's size: the slowest and the mean keystroke of typing "osc fil" and
+// deleting it again (goal: 50 ms the slowest), a sort chosen by a table header (goal: 100 ms)
+// and the switch between tiles and table.
+
+namespace
+{
+/** The Modules tab as a user finds it: tiles grouped by category, sorted by name, no search. */
+ZephLibrary& modulesTabAsFound()
+{
+    auto& modules = LibraryCorpus::get().tab (ZEPH_LIB_MODULES);
+    modules.setSize (320, 700);
+    modules.setVisible (true);
+    modules.searchHeader.searchBox->editor.setText ({}, juce::dontSendNotification);
+    modules.searchHeader.searchText = {};
+    modules.SetViewType (LIB_VIEW_TILES);
+    modules.SetFilterType (ZEPH_FILTER_CATEGORY);
+    modules.SetSortType (catSortNameAtoZ, false);
+    modules.UpdatePanels();
+    return modules;
+}
+
+/** What the message loop does after a change: the tab's own deferred work, then the paint. */
+void layOutAndPaint (ZephLibrary& tab, juce::Image& image)
+{
+    tab.handleUpdateNowIfNeeded();
+    juce::Graphics g (image);
+    tab.paintEntireComponent (g, false);
+}
+
+/** A keystroke in the search field: the field's new text, and the rebuild its "onSearch" asks for. */
+void typeInto (ZephLibrary& tab, const juce::String& text)
+{
+    tab.searchHeader.searchBox->editor.setText (text, juce::dontSendNotification);
+    tab.searchHeader.searchText = text;
+    tab.actionListenerCallback ("onSearch");
+}
+
+/** The texts after each keystroke of typing a word and deleting it letter by letter. */
+juce::StringArray typingAndDeleting (const juce::String& word)
+{
+    juce::StringArray texts;
+
+    for (int i = 1; i <= word.length(); ++i)
+        texts.add (word.substring (0, i));
+
+    for (int i = word.length(); --i >= 0;)
+        texts.add (word.substring (0, i));
+
+    return texts;
+}
+}
+
+static void BM_LibraryKeystrokesPainted (benchmark::State& state)
+{
+    auto& modules = modulesTabAsFound();
+    juce::Image image (juce::Image::ARGB, modules.getWidth(), modules.getHeight(), true);
+    layOutAndPaint (modules, image);
+    const auto texts = typingAndDeleting ("osc fil");
+    SlowestStep keystrokes;
+
+    for (auto _ : state)
+        for (const auto& text : texts)
+            keystrokes.time ([&] { typeInto (modules, text); layOutAndPaint (modules, image); });
+
+    keystrokes.report (state);
+    state.SetLabel (juce::String (texts.size()).toStdString() + " keystrokes an iteration");
+}
+BENCHMARK (BM_LibraryKeystrokesPainted)->Unit (benchmark::kMillisecond);
+
+static void BM_LibraryTableHeaderSortsPainted (benchmark::State& state)
+{
+    auto& modules = modulesTabAsFound();
+    modules.SetViewType (LIB_VIEW_TABLE);
+    juce::Image image (juce::Image::ARGB, modules.getWidth(), modules.getHeight(), true);
+    layOutAndPaint (modules, image);
+    SlowestStep sorts;
+
+    // The orders the Modules tab's header offers, ending where it began.
+    const TCatSortType orders[] = { catSortNameZtoA, catSortManufacturerAtoZ, catSortManufacturerZtoA,
+                                    catSortDateNewestToOldest, catSortTagsAtoZ, catSortNameAtoZ };
+
+    for (auto _ : state)
+        for (auto order : orders)
+            sorts.time ([&] { modules.SetSortType (order, true); layOutAndPaint (modules, image); });
+
+    sorts.report (state);
+    modules.SetViewType (LIB_VIEW_TILES);
+}
+BENCHMARK (BM_LibraryTableHeaderSortsPainted)->Unit (benchmark::kMillisecond);
+
+static void BM_LibraryViewSwitchesPainted (benchmark::State& state)
+{
+    auto& modules = modulesTabAsFound();
+    juce::Image image (juce::Image::ARGB, modules.getWidth(), modules.getHeight(), true);
+    layOutAndPaint (modules, image);
+    SlowestStep toTable, toTiles;
+
+    for (auto _ : state)
+    {
+        toTable.time ([&] { modules.SetViewType (LIB_VIEW_TABLE); layOutAndPaint (modules, image); });
+        toTiles.time ([&] { modules.SetViewType (LIB_VIEW_TILES); layOutAndPaint (modules, image); });
+    }
+
+    toTable.report (state, "to_table_");
+    toTiles.report (state, "to_tiles_");
+}
+BENCHMARK (BM_LibraryViewSwitchesPainted)->Unit (benchmark::kMillisecond);

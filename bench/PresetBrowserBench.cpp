@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "SlowestStep.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -98,6 +100,37 @@ static void BM_PresetBrowserRebuildPerKeystroke (benchmark::State& state)
     manager.SetSearchString ({});
 }
 BENCHMARK (BM_PresetBrowserRebuildPerKeystroke)->Unit (benchmark::kMillisecond);
+
+/** Typing "warm" and deleting it letter by letter, each keystroke's lists painted into an image of
+    the browser's size: the slowest keystroke is what a user feels (goal: 50 ms). */
+static void BM_PresetBrowserKeystrokesPainted (benchmark::State& state)
+{
+    auto& manager = BrowserCorpus::get().manager();
+    auto& browser = manager.dropList;
+    browser.setSize (browser.preferredWidth, browser.preferredHeight);
+    manager.SetSearchString ({});
+    // As the browser stands once the database has told it of its last scan.
+    manager.RebuildAll (manager.CurrentCollection());
+    juce::Image image (juce::Image::ARGB, browser.getWidth(), browser.getHeight(), true);
+    const juce::String texts[] = { "w", "wa", "war", "warm", "war", "wa", "w", "" };
+    SlowestStep keystrokes;
+
+    for (auto _ : state)
+    {
+        for (const auto& text : texts)
+        {
+            keystrokes.time ([&]
+            {
+                manager.SetSearchString (text);
+                juce::Graphics g (image);
+                browser.paintEntireComponent (g, false);
+            });
+        }
+    }
+
+    keystrokes.report (state);
+}
+BENCHMARK (BM_PresetBrowserKeystrokesPainted)->Unit (benchmark::kMillisecond);
 
 static void BM_PresetBrowserSortTheNames (benchmark::State& state)
 {

@@ -81,9 +81,7 @@ BigLibItem::BigLibItem (BigLibModel* owner, int rowNumber)
     if (type == ZEPH_LIB_MODULES)
     {
         favoriteButton = std::make_unique<juce::DrawableButton> ("fav", juce::DrawableButton::ImageStretched);
-        const auto normal = LibraryArt::copyOf (item.bIsFavorite ? LibraryArt::starYellow : LibraryArt::starDark);
-        const auto lit = LibraryArt::copyOf (item.bIsFavorite ? LibraryArt::starPale : LibraryArt::starYellow);
-        favoriteButton->setImages (normal.get(), lit.get(), lit.get());
+        LibraryArt::setStarImages (*favoriteButton, item.bIsFavorite);
         favoriteButton->setSize (15, 15);
         favoriteButton->setTooltip ("Add To/Remove From Favorites");
         favoriteButton->addListener (this);

@@ -107,23 +107,31 @@ void LibraryArt::loadStates (StateImage& images, Drawing normal, Drawing hover, 
     loadState (images, StateImage::pushed, pushed);
 }
 
-std::unique_ptr<juce::Drawable> LibraryArt::copyOf (Drawing drawing)
+const juce::Drawable* LibraryArt::cached (Drawing drawing)
 {
     int size = 0;
     const auto* data = find (drawing, size);
 
     if (data == nullptr)
-        return {};
+        return nullptr;
 
-    auto* cached = SVNCache::getFromMemory (data, size);
+    auto* drawable = SVNCache::getFromMemory (data, size);
 
-    if (cached == nullptr)
-        return {};
+    if (drawable == nullptr)
+        return nullptr;
 
     // The library keeps one use of each drawing until the cache goes: given back at once, the
     // drawing was parsed again for every tile of every rebuild.
-    if (SVNCache::svnc->getUseCount (cached) > 1)
-        SVNCache::remove (cached);
+    if (SVNCache::svnc->getUseCount (drawable) > 1)
+        SVNCache::remove (drawable);
 
-    return cached->createCopy();
+    return drawable;
+}
+
+void LibraryArt::setStarImages (juce::DrawableButton& button, bool favourite)
+{
+    // The button keeps copies of what it is given: handed the cached drawings, a row's star
+    // costs three copies, not five.
+    const auto* lit = cached (favourite ? starPale : starYellow);
+    button.setImages (cached (favourite ? starYellow : starDark), lit, lit);
 }

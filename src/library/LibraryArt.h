@@ -37,6 +37,11 @@ public:
     /** Loads three drawings into the normal, hover and pushed states. */
     static void loadStates (StateImage& images, Drawing normal, Drawing hover, Drawing pushed);
 
-    /** A copy of the cached drawing, for a juce::DrawableButton, which keeps copies of its images. */
-    static std::unique_ptr<juce::Drawable> copyOf (Drawing drawing);
+    /** Gives the button the favourite star's images for the state: the yellow star (hover and
+        pressed pale) for a favourite, else the dark star (hover and pressed yellow). */
+    static void setStarImages (juce::DrawableButton& button, bool favourite);
+
+private:
+    /** The drawing as the SVG cache holds it, or null. */
+    static const juce::Drawable* cached (Drawing drawing);
 };

@@ -35,9 +35,7 @@ TableActionButtonComponent::TableActionButtonComponent (ZephLibrary* owner, Libr
     }
 
     favoriteButton = std::make_unique<juce::DrawableButton> ("fav", juce::DrawableButton::ImageStretched);
-    const auto normal = LibraryArt::copyOf (item.bIsFavorite ? LibraryArt::starYellow : LibraryArt::starDark);
-    const auto lit = LibraryArt::copyOf (item.bIsFavorite ? LibraryArt::starPale : LibraryArt::starYellow);
-    favoriteButton->setImages (normal.get(), lit.get(), lit.get());
+    LibraryArt::setStarImages (*favoriteButton, item.bIsFavorite);
     favoriteButton->setBounds (actionButton.getWidth() + 8, 2, 15, 15);
     favoriteButton->setTooltip ("Add To/Remove From Favorites");
     favoriteButton->addListener (this);

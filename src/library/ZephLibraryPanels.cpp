@@ -461,6 +461,11 @@ void ZephLibrary::UpdatePanels()
     const auto places = keepScrollPlaces();
     removeAllPanels();
 
+    // Built with no height to share: each panel added would otherwise lay the others out again
+    // over the whole height, each building and throwing away a screenful of rows it never shows.
+    const auto shownBounds = concertina.getBounds();
+    concertina.setBounds (shownBounds.withHeight (0));
+
     auto& catalog = GetCatalog();
     juce::StringArray categories, makers;
     bool ownedReceived = false;
@@ -548,6 +553,7 @@ void ZephLibrary::UpdatePanels()
         AddPanelType ("Purchased", purchased, search);
     }
 
+    concertina.setBounds (shownBounds);
     restoreSelection (kept);
     showPanels (openPanel);
     restoreScrollPlaces (places, kept);

@@ -1156,8 +1156,23 @@ juce::String PresetDB::GetCategoryFolder (int collection, int category)
     return node.isValid() ? folder.getChildFile (node.getType().toString()).getFullPathName() : folder.getFullPathName();
 }
 
-bool PresetDB::GetPresetInfo (int collection, int category, int preset, TPresetStruct& out)
+void PresetDB::PrepareFileFacts (PresetFileFacts& facts, bool reuse) const
 {
+    const auto roots = GetRootFolder() + "\n" + GetFactoryPresetFolder();
+    facts.reuse = reuse && roots == facts.roots;
+
+    if (! facts.reuse)
+        facts.known.clear();
+
+    facts.roots = roots;
+}
+
+bool PresetDB::GetPresetInfo (int collection, int category, int preset, TPresetStruct& out, PresetFileFacts* facts)
+{
+    // Made once: an identifier made from a text looks it up in the shared pool each time.
+    static const juce::Identifier keywordsId ("optionalKeywords"), displayNameId ("displayName"), locationId ("location"),
+                                  idId ("id"), presetTypeId ("presetType"), fakeDeletedId ("bFakeDeleted"), snapsId ("snaps");
+
     const juce::ScopedLock sl (lock);
 
     if (! juce::isPositiveAndBelow (collection, collections.size()))
@@ -1172,29 +1187,54 @@ bool PresetDB::GetPresetInfo (int collection, int category, int preset, TPresetS
 
     out.category = categoryNode.getType().toString();
     out.collection = record.name;
-    out.keywords = node["optionalKeywords"].toString();
-    out.name = node["displayName"].toString();
+    out.keywords = node[keywordsId].toString();
+    out.name = node[displayNameId].toString();
 
     if (out.name.isEmpty())
         out.name = node.getType().toString();
 
     out.displayName = out.name;
-    out.location = node["location"].toString();
+    out.location = node[locationId].toString();
 
-    if (! juce::File::isAbsolutePath (out.location) || ! juce::File (out.location).existsAsFile())
+    // What the answers depend on in the database; the roots are checked once per read.
+    juce::String factsKey;
+    const std::pair<juce::String, bool>* known = nullptr;
+
+    if (facts != nullptr)
     {
-        const auto candidate = juce::File (GetCategoryFolder (collection, category))
-                                   .getChildFile (juce::File::createLegalFileName (out.name) + presetExtension);
-        out.location = candidate.existsAsFile() ? candidate.getFullPathName() : GetFactoryPresetPath (candidate.getFullPathName());
+        factsKey = out.location + "\n" + record.folderName + "\n" + out.category + "\n" + out.name;
+
+        if (facts->reuse)
+            if (const auto found = facts->known.find (factsKey); found != facts->known.end())
+                known = &found->second;
     }
 
-    out.presetID = node["id"].toString();
-    const int type = node["presetType"];
-    out.presetType = (TPresetType) (type == 0 ? 2 : type);
-    out.bIsEditedFactoryPreset = IsFactoryPreset (out.location) ? false : HasFactoryPreset (out.location);
-    out.bIsDeletedFactoryPreset = (bool) node.getProperty ("bFakeDeleted", false);
+    if (known != nullptr)
+    {
+        out.location = known->first;
+        out.bIsEditedFactoryPreset = known->second;
+    }
+    else
+    {
+        if (! juce::File::isAbsolutePath (out.location) || ! juce::File (out.location).existsAsFile())
+        {
+            const auto candidate = juce::File (GetCategoryFolder (collection, category))
+                                       .getChildFile (juce::File::createLegalFileName (out.name) + presetExtension);
+            out.location = candidate.existsAsFile() ? candidate.getFullPathName() : GetFactoryPresetPath (candidate.getFullPathName());
+        }
 
-    if (const auto* snaps = node["snaps"].getArray())
+        out.bIsEditedFactoryPreset = IsFactoryPreset (out.location) ? false : HasFactoryPreset (out.location);
+
+        if (facts != nullptr)
+            facts->known[factsKey] = { out.location, out.bIsEditedFactoryPreset };
+    }
+
+    out.presetID = node[idId].toString();
+    const int type = node[presetTypeId];
+    out.presetType = (TPresetType) (type == 0 ? 2 : type);
+    out.bIsDeletedFactoryPreset = (bool) node.getProperty (fakeDeletedId, false);
+
+    if (const auto* snaps = node[snapsId].getArray())
         for (const auto& snap : *snaps)
             out.snapshotNames.add (snap.toString());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetFileFacts.h"
 #include "presets/TPresetStruct.h"
 #include "rack/ModulePresetHost.h"
 #include "store/Catalog.h"
@@ -140,7 +141,13 @@ public:
 
     int GetCategoryIndex (int collection, juce::String category, bool create);
     juce::String GetCategoryFolder (int collection, int category);
-    bool GetPresetInfo (int collection, int category, int preset, TPresetStruct& out);
+    /** Starts a read of many presets: with reuse, the facts kept from the last read answer for
+        presets whose entry is unchanged, unless a preset root has moved since; otherwise every
+        preset is looked up on disk and the facts are kept anew. */
+    void PrepareFileFacts (PresetFileFacts& facts, bool reuse) const;
+
+    /** With facts, the file lookups are answered or kept there (PrepareFileFacts). */
+    bool GetPresetInfo (int collection, int category, int preset, TPresetStruct& out, PresetFileFacts* facts = nullptr);
     bool GetPresetByID (juce::String id, TPresetStruct& out);
 
     /** Enters a preset just written at the record's location; sets the record's factory flags. */

@@ -4,6 +4,7 @@
 
 #include "core/CheckedTreeReader.h"
 #include "presets/PresetDropList.h"
+#include "presets/PresetFileFacts.h"
 #include "presets/SavePresetWindow.h"
 #include "presets/TPresetStruct.h"
 #include "ui/foundation/SafeMsgDialog.h"
@@ -186,6 +187,11 @@ public:
     std::unique_ptr<SavePresetWindow> saveWindow;
 
 private:
+    /** The presets' file lookups of the last rebuild, which a keystroke's rebuild reuses: typing
+        changes no file, and a stat per preset under the database's lock cost most of a keystroke. */
+    PresetFileFacts fileFacts;
+    bool reuseFileFacts = false;
+
     void handleAsyncUpdate() override;
     void actionListenerCallback (const juce::String& message) override;
 

@@ -5,6 +5,8 @@
 #include "core/ZephrinConstants.h"
 #include "settings/ZephrinPrefs.h"
 
+#include <algorithm>
+
 namespace
 {
 int natural (const juce::String& a, const juce::String& b)
@@ -123,6 +125,7 @@ void PresetManager::RebuildAll (juce::String collection)
         // The scanner replaces trees and items while it runs: the rebuild reads them under the
         // database's lock, which the scanner takes only to apply a change.
         const juce::ScopedLock sl (db->getLock());
+        db->PrepareFileFacts (fileFacts, reuseFileFacts);
 
         juce::Array<int> chosen;
         const int named = collection == COLLECTION_ALL ? -1 : db->GetCollectionByName (collection);
@@ -161,7 +164,7 @@ void PresetManager::RebuildAll (juce::String collection)
                 {
                     TPresetStruct record;
 
-                    if (! db->GetPresetInfo (c, k, p, record) || record.bIsDeletedFactoryPreset)
+                    if (! db->GetPresetInfo (c, k, p, record, &fileFacts) || record.bIsDeletedFactoryPreset)
                         continue;
 
                     if ((searchTerms.isEmpty() || MatchesSearch (record)) && typeShown (typeFilter, record.presetType)
@@ -223,8 +226,11 @@ void PresetManager::RebuildAll (juce::String collection)
 
     if (categoryLists.size() >= 2)
     {
-        CategoryAlphabetizer byName;
-        categoryLists.sort (byName, true);
+        // Compared in place: the array's own sort hands the comparator copies, whole lists of presets.
+        std::stable_sort (categoryLists.begin(), categoryLists.end(), [] (const TCatPresetList& a, const TCatPresetList& b)
+        {
+            return CategoryAlphabetizer::compareElements (a, b) < 0;
+        });
     }
 
     categoryNames.sortNatural();
@@ -396,6 +402,8 @@ void PresetManager::SetSearchString (juce::String text)
     searchTerms.removeEmptyStrings (true);
     searchCounts.clear();
     searchString = text;
+
+    const juce::ScopedValueSetter<bool> typing (reuseFileFacts, true);
     RebuildAll (CurrentCollection());
 }
 

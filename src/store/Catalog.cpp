@@ -24,6 +24,10 @@
 #include "ui/foundation/PictureBytes.h"
 #include "ui/foundation/UtilityFunctions.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace
 {
 // Product pictures are small; a larger file is not read into memory at all.
@@ -531,6 +535,105 @@ namespace
 
     using Inserter = void (*) (juce::Array<int>&, const juce::Array<TCatItem>&, int);
 
+    /** A text upper-cased once, as compareIgnoreCase upper-cases it at every comparison:
+        comparing two keys code by code gives the sign compareIgnoreCase gives. */
+    std::u32string foldedKey (const juce::String& text)
+    {
+        std::u32string key;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            key.push_back ((char32_t) juce::CharacterFunctions::toUpperCase (p.getAndAdvance()));
+
+        return key;
+    }
+
+    /** The field a sort type orders by ignoring case, and its direction; none for other sorts. */
+    struct TextSort
+    {
+        juce::String TCatItem::* field = nullptr;
+        bool backwards = false;
+    };
+
+    TextSort textSortFor (int sortType)
+    {
+        switch (sortType)
+        {
+            case catSortNameAtoZ:            return { &TCatItem::name, false };
+            case catSortNameZtoA:            return { &TCatItem::name, true };
+            case catSortTypeAtoZ:            return { &TCatItem::productType, false };
+            case catSortTypeZtoA:            return { &TCatItem::productType, true };
+            case catSortCategoryAtoZ:        return { &TCatItem::category, false };
+            case catSortCategoryZtoA:        return { &TCatItem::category, true };
+            case catSortManufacturerAtoZ:    return { &TCatItem::manufacturer, false };
+            case catSortManufacturerZtoA:    return { &TCatItem::manufacturer, true };
+            case catSortTagsAtoZ:            return { &TCatItem::metaTags, false };
+            case catSortTagsZtoA:            return { &TCatItem::metaTags, true };
+            default:                         return {};
+        }
+    }
+
+    /** Orders catalog positions as one sorted insertion after another with the text sort's
+        comparator would, comparing keys made once per item instead of upper-casing both texts
+        at each of the n log n comparisons. */
+    juce::Array<int> orderByText (const juce::Array<int>& positions, const juce::Array<TCatItem>& items, TextSort sort)
+    {
+        std::vector<std::u32string> keys;
+        keys.reserve ((size_t) positions.size());
+
+        for (auto position : positions)
+            keys.push_back (foldedKey (items.getReference (position).*(sort.field)));
+
+        const auto compare = [&keys, sort] (int a, int b)
+        {
+            const auto result = keys[(size_t) a].compare (keys[(size_t) b]);
+            const auto sign = result < 0 ? -1 : (result > 0 ? 1 : 0);
+            return sort.backwards ? -sign : sign;
+        };
+
+        std::vector<int> sorted ((size_t) positions.size());
+
+        for (size_t i = 0; i < sorted.size(); ++i)
+            sorted[i] = (int) i;
+
+        std::sort (sorted.begin(), sorted.end(), [&compare] (int a, int b) { return compare (a, b) < 0; });
+
+        bool ties = false;
+
+        for (size_t i = 1; i < sorted.size() && ! ties; ++i)
+            ties = compare (sorted[i - 1], sorted[i]) == 0;
+
+        juce::Array<int> order;
+        order.ensureStorageAllocated (positions.size());
+
+        if (! ties)
+        {
+            // Without two equal keys there is one order, the one the insertions would give.
+            for (auto i : sorted)
+                order.add (positions[i]);
+
+            return order;
+        }
+
+        // Equal keys land where each insertion's search happens to meet them: insert as before.
+        struct ByKey
+        {
+            const decltype (compare)& byKey;
+            int compareElements (int a, int b) const  { return byKey (a, b); }
+        };
+
+        ByKey comparator { compare };
+        juce::Array<int> insertedKeys;
+        insertedKeys.ensureStorageAllocated (positions.size());
+
+        for (int i = 0; i < positions.size(); ++i)
+            insertedKeys.addSorted (comparator, i);
+
+        for (auto i : insertedKeys)
+            order.add (positions[i]);
+
+        return order;
+    }
+
     Inserter inserterFor (int sortType)
     {
         switch (sortType)
@@ -556,10 +659,38 @@ namespace
     }
 }
 
+const std::u32string& Catalog::foldedCategoryOf (int position)
+{
+    if ((size_t) position >= foldedCategories.size())
+        foldedCategories.resize ((size_t) items.size());
+
+    auto& folded = foldedCategories[(size_t) position];
+    const auto& category = items.getReference (position).category;
+
+    if (folded.text.getCharPointer().getAddress() != category.getCharPointer().getAddress())
+        folded = { category, foldedKey (category) };
+
+    return folded.key;
+}
+
 int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search)
 {
     const juce::ScopedLock sl (lock);
     out.clear();
+
+    // A category group's condition is asked of every item once per group: the categories are
+    // compared as keys upper-cased once, which is what equalsIgnoreCase compares.
+    TCatItemFilter otherConditions;
+    std::u32string wantedCategory;
+    const bool byCategory = filter != nullptr && filter->useCategory;
+
+    if (byCategory)
+    {
+        otherConditions = *filter;
+        otherConditions.useCategory = false;
+        filter = &otherConditions;
+        wantedCategory = foldedKey (otherConditions.wantCategory);
+    }
 
     juce::StringArray terms;
 
@@ -570,13 +701,17 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
         terms.removeEmptyStrings (true);
     }
 
-    const auto insert = inserterFor ((int) sort);
+    const auto textSort = textSortFor ((int) sort);
+    const auto insert = textSort.field != nullptr ? nullptr : inserterFor ((int) sort);
     juce::Array<int> order;
     order.ensureStorageAllocated (items.size());
 
     for (int i = 0; i < items.size(); ++i)
     {
         const auto& item = items.getReference (i);
+
+        if (byCategory && foldedCategoryOf (i) != wantedCategory)
+            continue;
 
         if (filter != nullptr && ! FilterAllowsItem (*filter, item))
             continue;
@@ -589,6 +724,9 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
         else
             order.add (i);
     }
+
+    if (textSort.field != nullptr)
+        order = orderByText (order, items, textSort);
 
     out.ensureStorageAllocated (order.size());
 

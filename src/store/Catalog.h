@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 /** The local database of store, owned and local products, kept in ascending order of the numeric
     value of the product id. It listens to the web client's results and merges the store's pages;
@@ -380,6 +381,19 @@ public:
     juce::String productBaseFolderName { "Zephrin" };
 
 private:
+    /** An item's category upper-cased for comparisons that ignore case, kept with the text it
+        was made from: while the item still shares that text (the copy here keeps it from being
+        changed in place or freed), the key stands. */
+    struct FoldedText
+    {
+        juce::String text;
+        std::u32string key;
+    };
+
+    /** By item position; made again for a position whose category text is another. Under the lock. */
+    std::vector<FoldedText> foldedCategories;
+    const std::u32string& foldedCategoryOf (int position);
+
     juce::File favoritesFile();
     juce::File customTagsFile();
 

@@ -1,7 +1,17 @@
 #include "core/ZephrinConstants.h"
 #include "store/Catalog.h"
+#include "store/CatItemSortByCompanyNameAtoZ.h"
+#include "store/CatItemSortByCompanyNameZToA.h"
+#include "store/CatItemSortByNameAtoZ.h"
+#include "store/CatItemSortByNameZToA.h"
 #include "store/CatItemSortByRatingHighToLow.h"
 #include "store/CatItemSortByRatingLowToHigh.h"
+#include "store/CatItemSortBySubTypeAtoZ.h"
+#include "store/CatItemSortBySubTypeZToA.h"
+#include "store/CatItemSortByTagAtoZ.h"
+#include "store/CatItemSortByTagZtoA.h"
+#include "store/CatItemSortByTypeAtoZ.h"
+#include "store/CatItemSortByTypeZToA.h"
 #include "support/MessageLoop.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFolders.h"
@@ -331,6 +341,104 @@ TEST_F (CatalogQuery, EqualItemsLandAfterTheFirstEqualOneTheInsertionMeets)
     juce::Array<TCatItem> out;
     catalog->GetItemsSorted (out, catSortNameAtoZ, nullptr, {});
     EXPECT_EQ (idsOf (out), juce::StringArray ({ "3", "1", "2" }));
+}
+
+namespace
+{
+/** The ids the catalog's contract gives: the items that pass, in catalog order, each put into
+    place by a sorted insertion with the sort's own comparator. */
+template <typename Comparator>
+juce::StringArray insertedInOrder (const juce::Array<TCatItem>& items, const std::function<bool (const TCatItem&)>& passes)
+{
+    struct ByItem
+    {
+        const juce::Array<TCatItem>& items;
+        int compareElements (int a, int b) const  { return Comparator::compareElements (items.getReference (a), items.getReference (b)); }
+    };
+
+    ByItem comparator { items };
+    juce::Array<int> order;
+
+    for (int i = 0; i < items.size(); ++i)
+        if (passes (items.getReference (i)))
+            order.addSorted (comparator, i);
+
+    juce::StringArray ids;
+
+    for (auto i : order)
+        ids.add (items.getReference (i).productID);
+
+    return ids;
+}
+}
+
+// Many equal texts, letter case and letters beyond ASCII: the text sorts and the category
+// condition give at 10,000 items exactly what the comparators and equalsIgnoreCase give.
+TEST_F (CatalogQuery, TextSortsAndTheCategoryConditionAtTenThousandItemsFollowTheComparators)
+{
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+    const juce::StringArray names { "Osc", "osc", "OSC 2", "Filter", "filter", utf8 ("\xc3\x84rger"), utf8 ("\xc3\xa4rger"),
+                                    "Zed", "zed ", "", "a", "A" };
+    const juce::StringArray categories { "Sources", "sources", "SOURCES", "Filters", utf8 ("\xc3\x9c" "ber"), utf8 ("\xc3\xbc" "ber"), "" };
+    const juce::StringArray makers { "Acme", "acme", "Mono", utf8 ("\xc3\x96rn"), utf8 ("\xc3\xb6rn") };
+
+    for (int i = 0; i < 10000; ++i)
+    {
+        auto item = product (juce::String (i + 1), names[(i * 7) % names.size()]);
+        item.name = names[(i * 7) % names.size()];
+        item.category = categories[(i * 5) % categories.size()];
+        item.manufacturer = makers[(i * 3) % makers.size()];
+        item.productType = (i % 4) == 0 ? "Modules" : "modules";
+        item.metaTags = names[(i * 11) % names.size()];
+        catalog->items.add (item);
+    }
+
+    const auto all = [] (const TCatItem&) { return true; };
+
+    const std::vector<std::pair<int, juce::StringArray>> cases {
+        { catSortNameAtoZ, insertedInOrder<CatItemSortByNameAtoZ> (catalog->items, all) },
+        { catSortNameZtoA, insertedInOrder<CatItemSortByNameZToA> (catalog->items, all) },
+        { catSortTypeAtoZ, insertedInOrder<CatItemSortByTypeAtoZ> (catalog->items, all) },
+        { catSortTypeZtoA, insertedInOrder<CatItemSortByTypeZToA> (catalog->items, all) },
+        { catSortCategoryAtoZ, insertedInOrder<CatItemSortBySubTypeAtoZ> (catalog->items, all) },
+        { catSortCategoryZtoA, insertedInOrder<CatItemSortBySubTypeZToA> (catalog->items, all) },
+        { catSortManufacturerAtoZ, insertedInOrder<CatItemSortByCompanyNameAtoZ> (catalog->items, all) },
+        { catSortManufacturerZtoA, insertedInOrder<CatItemSortByCompanyNameZToA> (catalog->items, all) },
+        { catSortTagsAtoZ, insertedInOrder<CatItemSortByTagAtoZ> (catalog->items, all) },
+        { catSortTagsZtoA, insertedInOrder<CatItemSortByTagZtoA> (catalog->items, all) } };
+
+    for (const auto& [sortType, ids] : cases)
+    {
+        juce::Array<TCatItem> out;
+        catalog->GetItemsSorted (out, (TCatSortType) sortType, nullptr, {});
+        EXPECT_TRUE (idsOf (out) == ids) << "sort type " << sortType;
+    }
+
+    for (const auto& wanted : { juce::String ("sources"), utf8 ("\xc3\x9c" "BER"), juce::String() })
+    {
+        TCatItemFilter filter;
+        filter.useCategory = true;
+        filter.wantCategory = wanted;
+        const auto inCategory = [&wanted] (const TCatItem& item) { return item.category.equalsIgnoreCase (wanted); };
+
+        juce::Array<TCatItem> out;
+        catalog->GetItemsSorted (out, catSortNameAtoZ, &filter, {});
+        EXPECT_TRUE (idsOf (out) == insertedInOrder<CatItemSortByNameAtoZ> (catalog->items, inCategory)) << wanted;
+    }
+
+    // A category changed in place after a listing is compared as it is now.
+    catalog->items.getReference (0).category = "SOURCES";
+    catalog->items.getReference (1).category = "Elsewhere";
+    TCatItemFilter sources;
+    sources.useCategory = true;
+    sources.wantCategory = "Sources";
+    const auto inSources = [] (const TCatItem& item) { return item.category.equalsIgnoreCase ("Sources"); };
+
+    juce::Array<TCatItem> out;
+    catalog->GetItemsSorted (out, catSortNameAtoZ, &sources, {});
+    EXPECT_TRUE (idsOf (out) == insertedInOrder<CatItemSortByNameAtoZ> (catalog->items, inSources));
+    EXPECT_TRUE (idsOf (out).contains (catalog->items.getReference (0).productID));
+    EXPECT_FALSE (idsOf (out).contains (catalog->items.getReference (1).productID));
 }
 
 TEST_F (CatalogQuery, SearchTermsMustAllOccurInOneTextOfTheItem)

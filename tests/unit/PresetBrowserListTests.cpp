@@ -249,6 +249,28 @@ TEST_F (PresetBrowserLists, DeletedAndUnreadablePresetsAreLeftOut)
     EXPECT_EQ (listOf (RECENT_CATEGORY), "");
 }
 
+// A keystroke takes the presets' files as the last rebuild found them; what the database changed
+// in between is read again, and a rebuild for the database looks at the files again.
+TEST_F (PresetBrowserLists, KeystrokesFollowTheDatabaseAndItsRebuildsLookAtTheFilesAgain)
+{
+    manager->RebuildAll (COLLECTION_ALL);
+    manager->SetSearchString ("deep");
+    EXPECT_EQ (listOf ("Bass"), "Deep 9|Deep 10");
+
+    add ("Mine", "Bass", "Deep 1", "", 2);
+    manager->SetSearchString ("dee");
+    EXPECT_EQ (listOf ("Bass"), "Deep 1|Deep 9|Deep 10") << "entered between two keystrokes";
+
+    ASSERT_TRUE (userRoot().getChildFile ("Mine/Bass/Deep 9.zephrinpreset").deleteFile());
+    manager->RebuildAll (COLLECTION_ALL);
+    EXPECT_EQ (listOf ("Bass"), "Deep 1|Deep 10") << "its file gone";
+
+    manager->SetSearchString ("de");
+    EXPECT_EQ (listOf ("Bass"), "Deep 1|Deep 10");
+    manager->SetSearchString ({});
+    EXPECT_EQ (listOf ("Bass"), "Deep 1|Deep 10|Other Bass");
+}
+
 TEST_F (PresetBrowserLists, TheShownListAndTheLoadedRowSurviveARebuild)
 {
     manager->RebuildAll (COLLECTION_ALL);
