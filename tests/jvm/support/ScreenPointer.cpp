@@ -149,8 +149,11 @@ void ScreenPointer::key (const char* name, bool down)
 
 void ScreenPointer::tap (const char* name)
 {
-    key (name, true);
-    key (name, false);
+    // One write: a press that waited for its release while this process was held up would repeat.
+    const auto code = x->keysymToKeycode (x->display, x->stringToKeysym (name));
+    x->fakeKey (x->display, code, True, CurrentTime);
+    x->fakeKey (x->display, code, False, CurrentTime);
+    x->flush (x->display);
 }
 
 juce::Image ScreenPointer::grab (juce::Rectangle<int> area)
