@@ -232,9 +232,7 @@ void keepLastSession (Holder& holder)
         || ! ZephrinInterface::javaEngineStarted())
         return;
 
-    auto record = presets->loadedPreset;
-    record.location = file.getFullPathName();
-    presets->SavePreset (record, false);
+    presets->KeepLastSession (file);
 }
 
 /** A SIGTERM (a logout, a service manager) quits as the window's close button does, so the

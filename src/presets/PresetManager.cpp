@@ -29,6 +29,8 @@ namespace
 {
 constexpr int presetFileVersion = 1;
 const juce::String allCollections ("<All Collections>");
+// Only the standalone's last session is written with it: the patch had unsaved edits at the close.
+const juce::Identifier keptEditedProperty ("keptEdited");
 }
 
 PresetDB* PresetManager::presetDB = nullptr;
@@ -255,12 +257,15 @@ bool PresetManager::LoadPreset (const juce::ValueTree& tree, bool finishAsync)
 
     rebuildPatch (tree);
 
-    if (mZephrinObjects->mainInterface != nullptr && finishAsync)
+    const auto endsLater = mZephrinObjects->mainInterface != nullptr && finishAsync;
+
+    if (endsLater)
         triggerAsyncUpdate();
     else
         bLoadingPreset = false;
 
     setPatchClean (true);
+    keptEdited = endsLater && (bool) tree.getProperty (keptEditedProperty, false);
 
     if (auto* tips = rack->toolTipManager.get())
     {
@@ -434,6 +439,25 @@ bool PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& record, bo
         setPatchClean (false);
 
     return true;
+}
+
+bool PresetManager::KeepLastSession (const juce::File& file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto record = loadedPreset;
+    record.location = file.getFullPathName();
+    const auto* ui = mZephrinObjects != nullptr ? mZephrinObjects->mainInterface : nullptr;
+    const auto edited = ui != nullptr && ui->bDirty;
+
+    juce::ValueTree tree ("main");
+    SavePreset (tree, record, false);
+    tree.setProperty (keptEditedProperty, edited, nullptr);
+
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+    return file.getParentDirectory().createDirectory()
+        && AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize());
 }
 
 bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)

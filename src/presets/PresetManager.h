@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/CheckedTreeReader.h"
@@ -56,6 +58,14 @@ public:
     /** The same; with markClean false the patch keeps its modified state (a host asking for its
         state is no save of the user's). */
     bool SavePreset (juce::ValueTree& tree, TPresetStruct& record, bool markClean);
+
+    /** Writes the patch for the standalone's next start to the file, with whether it had unsaved
+        edits; false when nothing was written. */
+    bool KeepLastSession (const juce::File& file);
+
+    /** Set by the load of a patch kept with unsaved edits; the interface takes it when the load
+        has ended, so the patch comes back marked changed. */
+    bool TakeKeptEdited() noexcept  { return std::exchange (keptEdited, false); }
 
     /** Empties the patch and forgets the loaded preset. */
     void ClearPreset();
@@ -228,6 +238,7 @@ private:
     int showMenu (const juce::PopupMenu& menu, juce::Point<int> screenPosition);
 
     bool bLoadingPreset = false;
+    bool keptEdited = false;
 
     /** The load the "load" question stands for, found again by its entry at the answer. */
     TPresetStruct pendingLoad;

@@ -657,6 +657,24 @@ protected:
         return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     }
 
+    /** How often the program has shown a question of the title so far, by its logs. */
+    int questionsShown (const juce::String& title) const
+    {
+        int count = 0;
+
+        for (const auto& log : folders.home().getChildFile (".config/Zephrin/Logs").findChildFiles (juce::File::findFiles, true))
+        {
+            juce::StringArray lines;
+            lines.addLines (log.loadFileAsString());
+
+            for (const auto& line : lines)
+                if (line.contains ("MsgDlg: " + title + ". Body => "))
+                    ++count;
+        }
+
+        return count;
+    }
+
     ScopedTestFolders folders;
     XDesktop desktop;
     ScreenPointer pointer;
@@ -1103,4 +1121,45 @@ TEST_F (NewcomerSession, ALogoutKeepsTheEditedPatchForTheNextStartAsAQuitDoes)
     desktop.askToClose (window);
     EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
     EXPECT_TRUE (program->exitedCleanly());
+}
+
+TEST_F (NewcomerSession, AnEditedPatchClosedAndReopenedAsksToSaveChangesBeforeTheNextPreset)
+{
+    writePatch ("Second", { { "MIDI In", "MIDI Out" } }, "Kept");
+    const auto first = writePatch ("First", { { "MIDI In", "MIDI Out" } }, "Kept");
+    ASSERT_NO_FATAL_FAILURE (start ({ first.getFullPathName() }));
+    pointer.quietErrors();
+
+    // An edit, not saved: a cabinet from the rack menu; then the window's close button.
+    const auto cabinetsBefore = CabinetRail::find (shot).size();
+    const auto empty = emptyRackPoint();
+    ASSERT_TRUE (empty.has_value()) << "no empty rack area below the cabinets";
+    ASSERT_TRUE (openMenuAt (*empty, false)) << "no menu on a right click on the empty rack";
+    tapKeys ({ "Down", "Return" });
+    ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() > cabinetsBefore; })) << "no cabinet was added";
+    const auto cabinetsEdited = CabinetRail::find (shot).size();
+    desktop.askToClose (window);
+    ASSERT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
+
+    ASSERT_NO_FATAL_FAILURE (start());
+    ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsEdited; }))
+        << "the edit did not come back";
+    ASSERT_NO_FATAL_FAILURE (keep ("kept-edit-1-restored"));
+    const auto asked = questionsShown ("Save Changes?");
+
+    // The next preset, by its keys (Ctrl and the right arrow), after a click gives the window the keys.
+    const auto empty2 = emptyRackPoint();
+    ASSERT_TRUE (empty2.has_value());
+    click (*empty2, 1);
+    pointer.key ("Control_L", true);
+    pointer.tap ("Right");
+    pointer.key ("Control_L", false);
+    ASSERT_TRUE (waitFor ([&]
+    {
+        shot = grab();
+        return questionsShown ("Save Changes?") > asked || CabinetRail::find (shot).size() != cabinetsEdited;
+    })) << "neither a question nor another preset";
+    ASSERT_NO_FATAL_FAILURE (keep ("kept-edit-2-next-preset"));
+    EXPECT_GT (questionsShown ("Save Changes?"), asked) << "the edited patch went without a question";
+    EXPECT_EQ (CabinetRail::find (shot).size(), cabinetsEdited) << "the edit went before an answer";
 }
