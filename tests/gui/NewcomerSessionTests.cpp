@@ -1147,10 +1147,9 @@ TEST_F (NewcomerSession, AnEditedPatchClosedAndReopenedAsksToSaveChangesBeforeTh
     ASSERT_NO_FATAL_FAILURE (keep ("kept-edit-1-restored"));
     const auto asked = questionsShown ("Save Changes?");
 
-    // The next preset, by its keys (Ctrl and the right arrow), after a click gives the window the keys.
-    const auto empty2 = emptyRackPoint();
-    ASSERT_TRUE (empty2.has_value());
-    click (*empty2, 1);
+    // The next preset, by its keys (Ctrl and the right arrow), after a click on the new cabinet's
+    // empty face gives the window the keys.
+    click ({ shot.getWidth() * 2 / 3, shot.getHeight() - 150 }, 1);
     pointer.key ("Control_L", true);
     pointer.tap ("Right");
     pointer.key ("Control_L", false);
