@@ -1160,5 +1160,10 @@ TEST_F (NewcomerSession, AnEditedPatchClosedAndReopenedAsksToSaveChangesBeforeTh
     })) << "neither a question nor another preset";
     ASSERT_NO_FATAL_FAILURE (keep ("kept-edit-2-next-preset"));
     EXPECT_GT (questionsShown ("Save Changes?"), asked) << "the edited patch went without a question";
-    EXPECT_EQ (CabinetRail::find (shot).size(), cabinetsEdited) << "the edit went before an answer";
+
+    // Escape answers Cancel: the edited patch stays.
+    pointer.tap ("Escape");
+    EXPECT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsEdited; }))
+        << "the edit went, or the question stayed";
+    ASSERT_NO_FATAL_FAILURE (keep ("kept-edit-3-cancelled"));
 }
