@@ -19,6 +19,8 @@ if [ "${1:-}" = "--sanitize" ]; then
     # when that step exits, where the leak check would stop them; the Java runtime, when
     # installed, handles SIGSEGV itself. The tests set their own options.
     build_env+=("ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1")
+    # Leaks in other makers' code are listed, not reported; ours still fail a test.
+    export LSAN_OPTIONS="suppressions=$root/tests/sanitizer-leaks.supp:print_suppressions=0"
 elif [ "${CI:-}" = "true" ]; then
     # CI only runs the tests: no debug information saves a quarter of a cold build. Sanitizer
     # reports keep theirs, for the file and line of what they find.

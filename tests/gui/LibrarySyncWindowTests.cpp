@@ -24,8 +24,13 @@ constexpr int kSyncMs = 120000;
 // busy with the whole suite keeps the thread (and the screen's server that shows its drawing)
 // from running: its limit leaves room for that, far below the freezes of many seconds and
 // minutes that a rebuild for every page and a slow repair of a page made.
+// A sanitized build runs the same work several times slower.
 constexpr int kProbeEveryMs = 50;
+#if defined (__SANITIZE_ADDRESS__)
+constexpr double kLongestWorkMs = 2500.0;
+#else
 constexpr double kLongestWorkMs = 250.0;
+#endif
 constexpr double kLongestWaitMs = 5000.0;
 
 /** The processor time the calling thread has used, in milliseconds. */
