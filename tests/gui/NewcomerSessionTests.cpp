@@ -657,6 +657,20 @@ protected:
         return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     }
 
+    /** Adds a cabinet through the menu of the empty rack below the cabinets, keeping the open
+        menu's picture under the name; the cabinets the window shows after it. */
+    void addCabinetFromTheRackMenu (const juce::String& menuPicture, size_t& cabinetsAfter)
+    {
+        const auto cabinetsBefore = CabinetRail::find (shot).size();
+        const auto empty = emptyRackPoint();
+        ASSERT_TRUE (empty.has_value()) << "no empty rack area below the cabinets";
+        ASSERT_TRUE (openMenuAt (*empty, false)) << "no menu on a right click on the empty rack";
+        ASSERT_NO_FATAL_FAILURE (keep (menuPicture));
+        tapKeys ({ "Down", "Return" });
+        ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() > cabinetsBefore; })) << "no cabinet was added";
+        cabinetsAfter = CabinetRail::find (shot).size();
+    }
+
     /** How often the program has shown a question of the title so far, by its logs. */
     int questionsShown (const juce::String& title) const
     {
@@ -1097,14 +1111,8 @@ TEST_F (NewcomerSession, ALogoutKeepsTheEditedPatchForTheNextStartAsAQuitDoes)
     pointer.quietErrors();
 
     // An edit: a cabinet from the rack menu.
-    const auto cabinetsBefore = CabinetRail::find (shot).size();
-    const auto empty = emptyRackPoint();
-    ASSERT_TRUE (empty.has_value()) << "no empty rack area below the cabinets";
-    ASSERT_TRUE (openMenuAt (*empty, false)) << "no menu on a right click on the empty rack";
-    ASSERT_NO_FATAL_FAILURE (keep ("logout-0-rack-menu"));
-    tapKeys ({ "Down", "Return" });
-    ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() > cabinetsBefore; })) << "no cabinet was added";
-    const auto cabinetsEdited = CabinetRail::find (shot).size();
+    size_t cabinetsEdited = 0;
+    ASSERT_NO_FATAL_FAILURE (addCabinetFromTheRackMenu ("logout-0-rack-menu", cabinetsEdited));
 
     // A logout ends the program with SIGTERM: the session is kept as at a close.
     ASSERT_EQ (::kill (program->id(), SIGTERM), 0);
@@ -1131,13 +1139,8 @@ TEST_F (NewcomerSession, AnEditedPatchClosedAndReopenedAsksToSaveChangesBeforeTh
     pointer.quietErrors();
 
     // An edit, not saved: a cabinet from the rack menu; then the window's close button.
-    const auto cabinetsBefore = CabinetRail::find (shot).size();
-    const auto empty = emptyRackPoint();
-    ASSERT_TRUE (empty.has_value()) << "no empty rack area below the cabinets";
-    ASSERT_TRUE (openMenuAt (*empty, false)) << "no menu on a right click on the empty rack";
-    tapKeys ({ "Down", "Return" });
-    ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() > cabinetsBefore; })) << "no cabinet was added";
-    const auto cabinetsEdited = CabinetRail::find (shot).size();
+    size_t cabinetsEdited = 0;
+    ASSERT_NO_FATAL_FAILURE (addCabinetFromTheRackMenu ("kept-edit-0-rack-menu", cabinetsEdited));
     desktop.askToClose (window);
     ASSERT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
 
