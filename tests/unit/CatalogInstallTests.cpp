@@ -6,6 +6,7 @@
 #include "support/CaseName.h"
 #include "support/ScopedFullDisk.h"
 #include "support/TestFolders.h"
+#include "support/ZipOf.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,24 +38,6 @@ juce::MemoryBlock moduleFile (int build, const juce::String& filler = "x")
     module.appendChild (info, nullptr);
     juce::MemoryOutputStream out;
     module.writeToStream (out);
-    return out.getMemoryBlock();
-}
-
-struct ZipEntry
-{
-    juce::String path;
-    juce::MemoryBlock data;
-};
-
-juce::MemoryBlock zipOf (const std::vector<ZipEntry>& entries)
-{
-    juce::ZipFile::Builder builder;
-
-    for (auto& e : entries)
-        builder.addEntry (new juce::MemoryInputStream (e.data.getData(), e.data.getSize(), true), 6, e.path, juce::Time (2026, 0, 1, 0, 0));
-
-    juce::MemoryOutputStream out;
-    builder.writeToStream (out, nullptr);
     return out.getMemoryBlock();
 }
 

@@ -8,6 +8,7 @@
 #include "rack/CabinetMgrViewport.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
+#include "support/ZipOf.h"
 
 #include <gtest/gtest.h>
 
@@ -63,22 +64,16 @@ protected:
         for (const auto& entry : entries)
             contents.emplace_back (entry, presetBytes (entry));
 
-        return zipOf (fileName, contents);
+        return zipFileOf (fileName, contents);
     }
 
-    /** A zip of the given entry names and contents. */
-    juce::File zipOf (const juce::String& fileName, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+    /** A zip file of the given entry names and contents. */
+    juce::File zipFileOf (const juce::String& fileName, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
     {
-        juce::ZipFile::Builder builder;
-
-        for (const auto& [entry, bytes] : entries)
-            builder.addEntry (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), true), 9, entry, juce::Time::getCurrentTime());
-
         const auto file = home().getChildFile ("drops").getChildFile (fileName);
         file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        builder.writeToStream (out, nullptr);
+        const auto bytes = zipOf (entries);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         return file;
     }
 
@@ -259,7 +254,7 @@ TEST_F (FileDrops, AnImportThatFindsNothingUsableIsToldAndLeavesNoCollection)
         SCOPED_TRACE (c.what);
         const int passes = db.PassesFinished();
 
-        drop ({ zipOf ("Broken.zip", c.entries).getFullPathName() });
+        drop ({ zipFileOf ("Broken.zip", c.entries).getFullPathName() });
         ASSERT_TRUE (shown().startsWith ("importPresetName: ")) << shown();
         answer (SafeMsgDialog::OKButton, "Broken");
 

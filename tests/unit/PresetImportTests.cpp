@@ -1,5 +1,7 @@
 #include "unit/PresetDatabaseFixture.h"
 
+#include "support/ZipOf.h"
+
 #include <zlib.h>
 
 // Preset archives unpacked into collections: both user layouts, a factory pack replacing its
@@ -156,19 +158,6 @@ protected:
         return bytes;
     }
 
-    /** A zip made by JUCE's own archiver from names and contents. */
-    static juce::MemoryBlock builtZip (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
-    {
-        juce::ZipFile::Builder builder;
-
-        for (const auto& [name, bytes] : entries)
-            builder.addEntry (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), true), 9, name, juce::Time::getCurrentTime());
-
-        juce::MemoryOutputStream out;
-        builder.writeToStream (out, nullptr);
-        return out.getMemoryBlock();
-    }
-
     static bool import (PresetDB& db, const juce::MemoryBlock& zip, const juce::String& name, bool factory)
     {
         juce::ZipFile archive (new juce::MemoryInputStream (zip, false), true);
@@ -192,7 +181,7 @@ TEST_F (PresetImport, AUserImportWritesThePresetFilesOfEitherLayoutIntoTheCollec
         CapturingLogger log;
         PresetDB db;
         const juce::String prefix (layout.prefix);
-        const auto zip = builtZip ({ { prefix + "Cat/A.zephrinpreset", presetBytes ("A") },
+        const auto zip = zipOf ({ { prefix + "Cat/A.zephrinpreset", presetBytes ("A") },
                                      { prefix + "Cat/B.zephrinpreset", presetBytes ("B") },
                                      { prefix + "readme.txt", presetBytes ("readme") },
                                      { prefix + "Cat/preview.png", presetBytes ("png") },
@@ -223,7 +212,7 @@ TEST_F (PresetImport, AUserImportIntoAnExistingCollectionReplacesSameNamedFilesA
     auto replaced = writePreset (userRoot(), "Mine", "Cat", "A", "Old A");
     scan (db);
 
-    ASSERT_TRUE (import (db, builtZip ({ { "Cat/A.zephrinpreset", presetBytes ("New A") } }), "Mine", false));
+    ASSERT_TRUE (import (db, zipOf ({ { "Cat/A.zephrinpreset", presetBytes ("New A") } }), "Mine", false));
 
     EXPECT_TRUE (kept.existsAsFile());
     EXPECT_EQ (PresetDB::GetPresetNameFromInsideFile (replaced), "New A");
@@ -305,8 +294,8 @@ TEST_F (PresetImport, AnEntryThatUnpacksBeyondItsDeclaredSizeFailsAloneAndNeverF
 
 TEST_F (PresetImport, NamesThatMakeNoFolderAndArchivesWithoutPresetsWriteNothing)
 {
-    const auto zip = builtZip ({ { "Cat/A.zephrinpreset", presetBytes ("A") } });
-    const auto noPresets = builtZip ({ { "Cat/A.ZEPHRINPRESET", presetBytes ("A") }, { "readme.txt", presetBytes ("r") } });
+    const auto zip = zipOf ({ { "Cat/A.zephrinpreset", presetBytes ("A") } });
+    const auto noPresets = zipOf ({ { "Cat/A.ZEPHRINPRESET", presetBytes ("A") }, { "readme.txt", presetBytes ("r") } });
     home().getChildFile ("scratch").deleteRecursively();
 
     struct Case
@@ -356,7 +345,7 @@ TEST_F (PresetImport, AFactoryImportReplacesTheFolderAndRemovesByteIdenticalUser
     ASSERT_TRUE (sameCopy.getParentDirectory().createDirectory() && sameCopy.replaceWithData (air.getData(), air.getSize()));
     ASSERT_TRUE (otherCopy.getParentDirectory().createDirectory() && otherCopy.replaceWithData (differs.getData(), differs.getSize()));
 
-    ASSERT_TRUE (import (db, builtZip ({ { "Pads/Air.zephrinpreset", air }, { "Keys/Keys.zephrinpreset", keys } }), "Pack", true));
+    ASSERT_TRUE (import (db, zipOf ({ { "Pads/Air.zephrinpreset", air }, { "Keys/Keys.zephrinpreset", keys } }), "Pack", true));
 
     struct Check
     {
@@ -393,7 +382,7 @@ TEST_F (PresetImport, ImportingWhileTheScannerRunsStopsItAndItScansAgainAfterwar
     for (int i = 0; i < 300; ++i)
         writePreset (userRoot(), "Big", "Cat" + juce::String (i % 10), "P" + juce::String (i));
 
-    const auto zip = builtZip ({ { "Cat/A.zephrinpreset", presetBytes ("A") } });
+    const auto zip = zipOf ({ { "Cat/A.zephrinpreset", presetBytes ("A") } });
     db.StartScanner();
     ASSERT_TRUE (db.IsScanning());
     ASSERT_TRUE (import (db, zip, "New", false));
