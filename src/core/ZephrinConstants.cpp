@@ -16,6 +16,8 @@ const juce::String ZW_RESULT_LOGGED_IN ("logged_in");
 const juce::String ZW_RESULT_LOGIN_FAILED ("login_failed");
 const juce::String ZW_CHECKING_LOGIN ("verifying_login");
 const juce::String ZW_RESULT_NO_INTERNET ("no_internet");
+// The log-in window was closed with no session: nothing of the store comes until the user logs in.
+const juce::String ZW_LOGIN_WINDOW_CLOSED ("login_window_closed");
 const juce::String ZW_LOGGING_IN ("logging_in");
 const juce::String ZW_REFRESHING_FROM_SERVER ("refreshing_from_server");
 const juce::String ZW_GOT_USER_INFO ("got_user_info");

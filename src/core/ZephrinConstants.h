@@ -22,6 +22,7 @@ extern const juce::String ZW_RESULT_LOGGED_IN;
 extern const juce::String ZW_RESULT_LOGIN_FAILED;
 extern const juce::String ZW_CHECKING_LOGIN;
 extern const juce::String ZW_RESULT_NO_INTERNET;
+extern const juce::String ZW_LOGIN_WINDOW_CLOSED;
 extern const juce::String ZW_LOGGING_IN;
 extern const juce::String ZW_REFRESHING_FROM_SERVER;
 extern const juce::String ZW_GOT_USER_INFO;

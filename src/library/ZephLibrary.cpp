@@ -250,6 +250,10 @@ void ZephLibrary::actionListenerCallback (const juce::String& message)
         // The log-in or its check found no store at the address: nothing of it will come.
         showSessionProblem (juce::translate ("The store could not be reached."));
     }
+    else if (message == ZW_LOGIN_WINDOW_CLOSED)
+    {
+        showSessionProblem (juce::translate ("Not logged in to the store."));
+    }
 }
 
 void ZephLibrary::showSessionProblem (const juce::String& problem)

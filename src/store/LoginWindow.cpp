@@ -201,7 +201,12 @@ bool LoginWindow::OnDialogClose (juce::String id)
 {
     if (id == "login")
         if (auto* web = client())
+        {
             web->removeActionListener (this);
+
+            if (! web->IsLoggedIn() && ! web->IsLoggingIn())
+                web->sendActionMessage (ZW_LOGIN_WINDOW_CLOSED);
+        }
 
     return true;
 }

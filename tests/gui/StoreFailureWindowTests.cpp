@@ -393,3 +393,25 @@ TEST_F (StoreFailureWindow, WithNoStoreTheModulesAndStoreTabsSaySoInsteadOfLoadi
         restartClient();
     }
 }
+
+TEST_F (StoreFailureWindow, ClosingTheLogInWindowUntriedTellsTheModulesAndStoreTabsInsteadOfLoading)
+{
+    openInterface();
+    // No stored log-in: the session asks for the log-in window, which the user closes.
+    web().Start (ui.get(), true, true, true);
+    LoginWindow* login = nullptr;
+    ASSERT_TRUE (waitFor ([&] { login = web().GetLoginWindow(); return login != nullptr && login->IsShown() && login->isShowing(); }));
+    ASSERT_NO_FATAL_FAILURE (clickAt (centreOf (*login->dialog->getCloseButton())));
+    ASSERT_TRUE (waitFor ([&] { return ! login->IsShown(); }));
+
+    for (const auto type : { ZEPH_LIB_MODULES, ZEPH_LIB_STORE })
+    {
+        auto& tab = showTab (type);
+        EXPECT_TRUE (waitFor ([&] { return tab.noItemsLabel->getText().contains ("Not logged in"); }))
+            << "tab " << type << " still says \"" << tab.noItemsLabel->getText() << "\"";
+        EXPECT_TRUE (tab.noItemsLabel->getText().contains ("Refresh"));
+        EXPECT_TRUE (tab.noItemsLabel->isShowing());
+    }
+
+    EXPECT_TRUE (store->requestsTo ("/oauth/token").isEmpty()) << "a log-in was tried";
+}
