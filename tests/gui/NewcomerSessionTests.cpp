@@ -1014,7 +1014,12 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
         ASSERT_NO_FATAL_FAILURE (keep ("audio-4-" + name));
         const auto open = shot;
         const auto shown = juce::Rectangle<int> (list, list).expanded (140, 8);
-        click (list + juce::Point<int> (0, listFirstEntryBelow + entry * listEntryHeight), 1);
+        // As a person chooses: the pointer goes to the entry, which lights up, and then clicks.
+        const auto entryPoint = list + juce::Point<int> (0, listFirstEntryBelow + entry * listEntryHeight);
+        pointer.moveTo (onScreen (entryPoint));
+        const auto row = juce::Rectangle<int> (entryPoint.x - 60, entryPoint.y - 5, 120, 10);
+        ASSERT_TRUE (waitFor ([&] { return highlightedPixels (grab(), row) > 50; })) << "the entry under the pointer does not light up";
+        click (entryPoint, 1);
         ASSERT_TRUE (waitFor ([&] { const auto now = grab(); return differingPixels (open, now, entries) > 500 && differingPixels (open, now, shown) > 50; }))
             << "the list stays open, or shows what it showed";
     };
