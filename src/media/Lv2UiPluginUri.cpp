@@ -9,6 +9,10 @@
 #include <mutex>
 #include <utility>
 
+#if defined (__SANITIZE_ADDRESS__)
+ #include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
 // The LV2 editor interface, laid out as every LV2 host and editor share it.
@@ -37,7 +41,15 @@ std::mutex lock;
 std::array<DescriptorFunction, maxLibraries> originals {};
 // Kept to the process's very end: the toolkit calls an editor's functions through these copies
 // until it unloads the editor's library, which may come after our statics go.
-auto& replaced = *new std::map<const UiDescriptor*, std::unique_ptr<Replaced>>();
+auto& replaced = []() -> std::map<const UiDescriptor*, std::unique_ptr<Replaced>>&
+{
+    auto* kept = new std::map<const UiDescriptor*, std::unique_ptr<Replaced>>();
+   #if defined (__SANITIZE_ADDRESS__)
+    // Left on purpose: a sanitized run must not report it once a host unloads this library.
+    __lsan_ignore_object (kept);
+   #endif
+    return *kept;
+}();
 juce::String pluginBeingShown;
 std::map<juce::String, juce::String> lastShown;  // by the URI without its fragment
 
