@@ -31,6 +31,16 @@ constexpr int presetFileVersion = 1;
 const juce::String allCollections ("<All Collections>");
 // Only the standalone's last session is written with it: the patch had unsaved edits at the close.
 const juce::Identifier keptEditedProperty ("keptEdited");
+
+/** Writes a preset tree through a temporary renamed into place, so a failed write keeps the
+    previous file; whether it was written. */
+bool writePresetFile (const juce::File& file, const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+    return file.getParentDirectory().createDirectory()
+        && AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize());
+}
 }
 
 PresetDB* PresetManager::presetDB = nullptr;
@@ -453,11 +463,7 @@ bool PresetManager::KeepLastSession (const juce::File& file)
     juce::ValueTree tree ("main");
     SavePreset (tree, record, false);
     tree.setProperty (keptEditedProperty, edited, nullptr);
-
-    juce::MemoryOutputStream bytes;
-    tree.writeToStream (bytes);
-    return file.getParentDirectory().createDirectory()
-        && AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize());
+    return writePresetFile (file, tree);
 }
 
 bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
@@ -483,12 +489,7 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
 
         juce::ValueTree tree ("main");
         SavePreset (tree, record);
-
-        // The previous file stays whole until the new one is written in full and renamed over it.
-        juce::MemoryOutputStream bytes;
-        tree.writeToStream (bytes);
-        written = file.getParentDirectory().createDirectory()
-               && AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize());
+        written = writePresetFile (file, tree);
     }
 
     if (written && addToDatabase && presetDB != nullptr)
