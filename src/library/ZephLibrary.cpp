@@ -297,14 +297,8 @@ void ZephLibrary::restoreScrollPlaces (const ScrollPlaces& places, const juce::A
         if (list == nullptr)
             continue;
 
-        for (int row = 0; row < record->items.size(); ++row)
-        {
-            if (record->items.getReference (row).productID == item.productID)
-            {
-                list->scrollToEnsureRowIsOnscreen (row);
-                break;
-            }
-        }
+        if (const auto row = rowOfProduct (*record, item.productID); row >= 0)
+            list->scrollToEnsureRowIsOnscreen (row);
     }
 }
 

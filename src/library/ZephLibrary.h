@@ -212,6 +212,8 @@ private:
     juce::Component* componentOf (const TPanelView& record) const;
     void removeAllPanels();
     void restoreSelection (const juce::Array<std::pair<TCatItem, juce::String>>& kept);
+    /** The row of the panel's items that holds the product, or -1. */
+    static int rowOfProduct (const TPanelView& panel, const juce::String& productID);
     void showPanels (const juce::String& openPanel);
 
     /** Where each panel's list is scrolled, by panel name, and the search that it shows. */

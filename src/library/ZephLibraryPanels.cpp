@@ -564,6 +564,15 @@ void ZephLibrary::UpdatePanels()
     lastBuildCostMs = juce::Time::getMillisecondCounter() - buildStartMs;
 }
 
+int ZephLibrary::rowOfProduct (const TPanelView& panel, const juce::String& productID)
+{
+    for (int row = 0; row < panel.items.size(); ++row)
+        if (panel.items.getReference (row).productID == productID)
+            return row;
+
+    return -1;
+}
+
 void ZephLibrary::restoreSelection (const juce::Array<std::pair<TCatItem, juce::String>>& kept)
 {
     for (const auto& [item, name] : kept)
@@ -587,14 +596,8 @@ void ZephLibrary::restoreSelection (const juce::Array<std::pair<TCatItem, juce::
         if (record.tileModel == nullptr || record.tileList == nullptr)
             continue;
 
-        for (int row = 0; row < record.items.size(); ++row)
-        {
-            if (record.items.getReference (row).productID == item.productID)
-            {
-                record.tileList->selectRow (row, false, false);
-                break;
-            }
-        }
+        if (const auto row = rowOfProduct (record, item.productID); row >= 0)
+            record.tileList->selectRow (row, false, false);
     }
 }
 
