@@ -309,7 +309,11 @@ TEST_F (StoreFailureWindow, ReturnOnTheLoginFailedBoxClosesItAndSendsNothing)
     ASSERT_NO_FATAL_FAILURE (clickAt (centreOf (login->passwordEditor)));
     ASSERT_TRUE (waitFor ([&] { return login->passwordEditor.hasKeyboardFocus (true); }));
     type ("x");
-    ASSERT_TRUE (waitFor ([&] { return login->passwordEditor.getText() == "wrongpassx"; }));
+    ASSERT_TRUE (waitFor ([&] { return login->passwordEditor.getText() == "wrongpassx"; }))
+        << "the password reads \"" << login->passwordEditor.getText() << "\", its editor "
+        << (login->passwordEditor.isEnabled() ? "enabled" : "disabled") << " and "
+        << (login->passwordEditor.hasKeyboardFocus (true) ? "focused" : "not focused")
+        << ", the box " << (login->msgDialog.isOpen() ? "open" : "closed");
     EXPECT_FALSE (web().IsLoggingIn()) << "Return on the box logged in again";
     EXPECT_EQ (store->requestsTo ("/oauth/token").size(), 1);
     EXPECT_TRUE (login->IsShown());
