@@ -88,6 +88,18 @@ if (ZEPHRIN_SANITIZE)
     set_source_files_properties (${zephrinGraphicsSources}
         PROPERTIES COMPILE_OPTIONS -fno-sanitize=bounds)
     set_property (SOURCE ${zephrinFormatSources} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=shift-base)
+    # A VST3 plug-in's interfaces are COM objects, which a plug-in written in C builds with
+    # tables of its own rather than C++ virtual tables: the dynamic type check would stop every
+    # call JUCE's VST3 hosting makes into one. The LV2 libraries JUCE bundles sort a plug-in's
+    # empty list of saved properties by a null pointer and a count of zero.
+    get_target_property (zephrinProcessorSources juce::juce_audio_processors INTERFACE_SOURCES)
+    foreach (source IN LISTS zephrinProcessorSources)
+        if (source MATCHES "juce_audio_processors_lv2_libs\\.cpp$")
+            set_property (SOURCE "${source}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=nonnull-attribute)
+        elseif (source MATCHES "juce_audio_processors\\.cpp$")
+            set_property (SOURCE "${source}" APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=vptr)
+        endif()
+    endforeach()
 endif()
 
 # juce_add_binary_data, but regenerated only when an input changes: JUCE's version rewrites its
