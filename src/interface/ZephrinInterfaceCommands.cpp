@@ -446,11 +446,17 @@ void ZephrinInterface::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     if (mZephrinObjects != nullptr && source == mZephrinObjects->presetManager)
     {
-        bIgnoreNextUndoChange = false;
-        // The last session's patch, kept with unsaved edits, comes back still marked changed once
-        // its load has ended (a message sent before the end can arrive first).
         auto* presets = mZephrinObjects->presetManager;
-        bDirty = ! presets->IsLoadingPreset() && presets->TakeKeptEdited();
+
+        // The browser's list moving (a rescan, a deleted neighbour) leaves the patch's edits.
+        if (presets->TakePatchReplaced())
+        {
+            bIgnoreNextUndoChange = false;
+            // The last session's patch, kept with unsaved edits, comes back still marked changed
+            // once its load has ended (a message sent before the end can arrive first).
+            bDirty = ! presets->IsLoadingPreset() && presets->TakeKeptEdited();
+        }
+
         UpdateToolbarPresetDisplay();
 
         // A program change that came during the load goes now.

@@ -200,7 +200,7 @@ bool PresetManager::LoadPreset (juce::String path, bool finishAsync, bool select
         {
             GetPresetInfo (loadedPresetRow, loadedPreset);
             showLoadedRow();
-            sendChangeMessage();
+            sendPatchReplaced();
         }
     }
 
@@ -352,8 +352,14 @@ void PresetManager::handleAsyncUpdate()
     if (mZephrinObjects != nullptr && mZephrinObjects->mainInterface != nullptr)
     {
         setPatchClean (false);
-        sendChangeMessage();
+        sendPatchReplaced();
     }
+}
+
+void PresetManager::sendPatchReplaced()
+{
+    patchReplaced = true;
+    sendChangeMessage();
 }
 
 void PresetManager::setPatchClean (bool ignoreNextUndoChange)
@@ -599,7 +605,7 @@ void PresetManager::ClearPreset()
 
     loadedPresetRow = -1;
     loadedPreset = {};
-    sendChangeMessage();
+    sendPatchReplaced();
 
     if (auto* engine = JavaEngine::mEngine)
         engine->ResetClassLoader();
@@ -693,7 +699,7 @@ bool PresetManager::LoadPreset (int row)
     loadedPresetRow = rowOfEntry (entry);
     showLoadedRow();
 
-    sendChangeMessage();
+    sendPatchReplaced();
     sendActionMessage (PRESET_LOADED);
     dropList.RefreshAll();
     return true;

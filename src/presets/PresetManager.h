@@ -67,6 +67,11 @@ public:
         has ended, so the patch comes back marked changed. */
     bool TakeKeptEdited() noexcept  { return std::exchange (keptEdited, false); }
 
+    /** Whether a change message since the last call came from a load, a recalled variation or an
+        emptied patch, rather than from the browser's list alone: only those leave the patch
+        unchanged from its preset. */
+    bool TakePatchReplaced() noexcept  { return std::exchange (patchReplaced, false); }
+
     /** Empties the patch and forgets the loaded preset. */
     void ClearPreset();
 
@@ -236,9 +241,11 @@ private:
     void restoreFactoryPreset (TPresetStruct& entry);
     void restoreFromFactory (const juce::var& collection);
     int showMenu (const juce::PopupMenu& menu, juce::Point<int> screenPosition);
+    void sendPatchReplaced();
 
     bool bLoadingPreset = false;
     bool keptEdited = false;
+    bool patchReplaced = false;
 
     /** The load the "load" question stands for, found again by its entry at the answer. */
     TPresetStruct pendingLoad;

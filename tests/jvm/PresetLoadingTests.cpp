@@ -8,6 +8,7 @@
 #include "settings/ZephrinPrefs.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
+#include "support/ScriptedMenu.h"
 
 // Loading presets from the browser's rows: the save question and its answers, variations recalled
 // without reading the file, stepping through the list, and a deleted file's factory copy.
@@ -181,6 +182,34 @@ TEST_F (PresetLoading, TheAnswerLoadsTheEntryAskedAboutEvenWhenARebuildMovedIt)
     answer (SafeMsgDialog::NoButton);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! presets->IsLoadingPreset(); }));
     EXPECT_EQ (presets->loadedPreset.displayName, "Beta");
+}
+
+TEST_F (PresetLoading, DeletingAnotherPresetKeepsTheLoadedPatchsUnsavedEdits)
+{
+    save ("Bass", "Aardvark");
+    save ("Bass", "Beta");
+    save ("Bass", "Gamma");
+    ASSERT_TRUE (loadRow (rowOf ("Beta")));
+    ASSERT_FALSE (ui->bDirty);
+    ui->bDirty = true;
+
+    // The browser's Delete on the row above moves the loaded preset's row when the index is read
+    // again: the patch is still the edited one.
+    ScriptedMenu menus;
+    ScopedMenuPresenter scopedMenus { menus };
+    TPresetStruct aardvark;
+    presets->GetPresetInfo (rowOf ("Aardvark"), aardvark);
+    menus.choice = 5;
+    presets->ShowPresetContextMenu ({ 10, 10 }, aardvark);
+    const int heard = presets->databaseUpdatesHeard;
+    presets->OnSafeMsgButtonClicked ("del_preset", SafeMsgDialog::YesButton);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return presets->databaseUpdatesHeard > heard; }));
+    pumpMessages (200);
+    ASSERT_EQ (rowOf ("Beta"), 0);
+
+    EXPECT_TRUE (ui->bDirty) << "the edits are still unsaved";
+    EXPECT_FALSE (presets->LoadPreset (rowOf ("Gamma")));
+    EXPECT_TRUE (presets->msgBox.isOpen()) << "the next preset asks to save the edits first";
 }
 
 TEST_F (PresetLoading, AVariationOfTheLoadedPresetIsRecalledWithoutReadingItsFile)
