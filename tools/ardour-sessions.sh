@@ -23,6 +23,13 @@ if ! command -v ardour7-lua >/dev/null; then
     exit 77
 fi
 
+# A sanitized plug-in needs the sanitizer's runtime loaded before anything else in the process,
+# which a host built without it never has: such a build's bundles cannot load in Ardour.
+if grep -q '^ZEPHRIN_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "SKIPPED: $build is a sanitized build, whose plug-ins Ardour cannot load; no Ardour session was run"
+    exit 77
+fi
+
 # The plug-ins open the X display that DISPLAY names, or ":0" without one.
 if [ -z "${DISPLAY:-}" ]; then
     exec "$root/tools/with-display.sh" "$0" "$@"
