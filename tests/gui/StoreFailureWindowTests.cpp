@@ -305,8 +305,12 @@ TEST_F (StoreFailureWindow, ReturnOnTheLoginFailedBoxClosesItAndSendsNothing)
     pointer.tap ("Return");
     ASSERT_TRUE (waitFor ([&] { return ! login->msgDialog.isOpen(); })) << "Return closes the box";
 
-    // Keys typed after it arrive after it: by then a log-in it caused would be under way.
-    ASSERT_NO_FATAL_FAILURE (clickAt (centreOf (login->passwordEditor)));
+    // Keys typed after it arrive after it: by then a log-in it caused would be under way. The
+    // click lands away from the first one, which a fast run would make a double click, and a
+    // double click selects the password for the next key to replace.
+    const auto editorEnd = login->passwordEditor.localPointToGlobal (
+        juce::Point<int> (login->passwordEditor.getWidth() - 8, login->passwordEditor.getHeight() / 2));
+    ASSERT_NO_FATAL_FAILURE (clickAt (editorEnd));
     ASSERT_TRUE (waitFor ([&] { return login->passwordEditor.hasKeyboardFocus (true); }));
     type ("x");
     ASSERT_TRUE (waitFor ([&] { return login->passwordEditor.getText() == "wrongpassx"; }))
