@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <utility>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -206,6 +207,11 @@ private:
         changes no file, and a stat per preset under the database's lock cost most of a keystroke. */
     PresetFileFacts fileFacts;
     bool reuseFileFacts = false;
+
+    /** Each entry's place in the browser's order at the last rebuild that sorted: a keystroke's
+        rebuild, when it reads only entries found here unchanged, orders them by place instead of
+        comparing names, which cost most of a keystroke at 10,000 presets. */
+    std::unordered_map<uint64_t, int> placeInOrder;
 
     void handleAsyncUpdate() override;
     void actionListenerCallback (const juce::String& message) override;

@@ -36,17 +36,17 @@ struct PresetAlphabetizerNew
     }
 };
 
-/** The same order over indexes into a pool of entries: sorted insertion then moves ints, not
-    records, and gives the places the records' own sorted insertion would give. */
-struct PooledOrder
+/** What an entry's place in the order depends on, with what tells entries of one name apart,
+    hashed: two entries alike in all of it have one place. */
+uint64_t orderKey (const TPresetStruct& entry)
 {
-    const std::vector<TPresetStruct>& pool;
+    uint64_t key = 1469598103934665603ull;
 
-    int compareElements (int a, int b) const
-    {
-        return PresetAlphabetizerNew::compareElements (pool[(size_t) a], pool[(size_t) b]);
-    }
-};
+    for (const auto* text : { &entry.location, &entry.presetID, &entry.displayName, &entry.mainPresetDisplayName })
+        key = (key ^ (uint64_t) text->hash()) * 1099511628211ull + (uint64_t) text->length();
+
+    return key;
+}
 
 struct CategoryAlphabetizer
 {
@@ -136,18 +136,17 @@ void PresetManager::RebuildAll (juce::String collection)
             for (int c = 0; c < db->collections.size(); ++c)
                 chosen.add (c);
 
-        std::vector<TPresetStruct> pool;
-        std::map<int, juce::Array<int>> orders;
-        const int allIndex = GetCatPresetList (ALL_CATEGORY, false, false);
-        PooledOrder order { pool };
-
-        auto list = [&] (int listIndex, TPresetStruct&& entry)
+        // Every entry is read, shown or not, so that the order of a full rebuild covers what a
+        // later keystroke can show.
+        struct ReadEntry
         {
-            pool.push_back (std::move (entry));
-            const int id = (int) pool.size() - 1;
-            orders[allIndex].addSorted (order, id);
-            orders[listIndex].addSorted (order, id);
+            TPresetStruct entry;
+            int listIndex;
+            bool variation;
+            bool shown;
         };
+
+        std::vector<ReadEntry> read;
 
         for (const int c : chosen)
         {
@@ -155,10 +154,8 @@ void PresetManager::RebuildAll (juce::String collection)
 
             for (int k = 0; k < tree.getNumChildren(); ++k)
             {
-                const auto categoryName = tree.getChild (k).getType().toString();
-                const int listIndex = GetCatPresetList (categoryName, true, false);
+                const int listIndex = GetCatPresetList (tree.getChild (k).getType().toString(), true, false);
                 const int presets = tree.getChild (k).getNumChildren();
-                int count = 0;
 
                 for (int p = 0; p < presets; ++p)
                 {
@@ -167,45 +164,113 @@ void PresetManager::RebuildAll (juce::String collection)
                     if (! db->GetPresetInfo (c, k, p, record, &fileFacts) || record.bIsDeletedFactoryPreset)
                         continue;
 
-                    if ((searchTerms.isEmpty() || MatchesSearch (record)) && typeShown (typeFilter, record.presetType)
-                        && record.location.isNotEmpty())
+                    const auto variations = showVariations ? record.snapshotNames : juce::StringArray();
+
+                    if (record.location.isNotEmpty())
                     {
-                        list (listIndex, TPresetStruct (record));
-                        ++count;
-                        categoryNames.addIfNotAlreadyThere (categoryName);
+                        const bool shown = MatchesSearch (record) && typeShown (typeFilter, record.presetType);
+                        read.push_back ({ variations.isEmpty() ? std::move (record) : record, listIndex, false, shown });
                     }
 
-                    if (showVariations)
+                    for (const auto& variation : variations)
                     {
-                        for (const auto& variation : record.snapshotNames)
-                        {
-                            auto entry = variationEntry (record, variation, false);
-
-                            if ((searchTerms.isEmpty() || MatchesSearch (entry)) && typeShown (typeFilter, entry.presetType))
-                            {
-                                list (listIndex, std::move (entry));
-                                ++count;
-                            }
-                        }
+                        auto entry = variationEntry (record, variation, false);
+                        const bool shown = MatchesSearch (entry) && typeShown (typeFilter, entry.presetType);
+                        read.push_back ({ std::move (entry), listIndex, true, shown });
                     }
-                }
-
-                if (count > 0)
-                {
-                    searchCounts.set (categoryName, NumSearchResultsForCategory (categoryName) + count);
-                    searchCounts.set (ALL_CATEGORY, NumSearchResultsForCategory (ALL_CATEGORY) + count);
                 }
             }
         }
 
-        for (const auto& [listIndex, ids] : orders)
-        {
-            auto& target = categoryLists.getReference (listIndex).presets;
-            target.ensureStorageAllocated (ids.size());
+        std::vector<uint64_t> keys;
+        keys.reserve (read.size());
 
-            for (const int id : ids)
-                target.add (pool[(size_t) id]);
+        for (const auto& r : read)
+            keys.push_back (orderKey (r.entry));
+
+        std::vector<int> order (read.size());
+
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = (int) i;
+
+        // Typing changes no entry: when every entry read has its place, the places are the order.
+        std::vector<int> places;
+        places.reserve (keys.size());
+        bool placed = reuseFileFacts && ! placeInOrder.empty();
+
+        for (size_t i = 0; placed && i < keys.size(); ++i)
+        {
+            const auto found = placeInOrder.find (keys[i]);
+            placed = found != placeInOrder.end();
+
+            if (placed)
+                places.push_back (found->second);
         }
+
+        if (placed)
+        {
+            std::stable_sort (order.begin(), order.end(), [&places] (int a, int b) { return places[(size_t) a] < places[(size_t) b]; });
+        }
+        else
+        {
+            // Stable: entries of one name keep the database's order, in every list alike.
+            std::stable_sort (order.begin(), order.end(), [&read] (int a, int b)
+            {
+                return PresetAlphabetizerNew::compareElements (read[(size_t) a].entry, read[(size_t) b].entry) < 0;
+            });
+
+            placeInOrder.clear();
+
+            for (size_t place = 0; place < order.size(); ++place)
+                placeInOrder.emplace (keys[(size_t) order[place]], (int) place);
+        }
+
+        // Lists are filled in that order, so each is sorted without sorting it.
+        const int allIndex = GetCatPresetList (ALL_CATEGORY, false, false);
+        std::vector<int> shownIn ((size_t) categoryLists.size(), 0);
+
+        for (const auto& r : read)
+            shownIn[(size_t) r.listIndex] += r.shown ? 1 : 0;
+
+        int shown = 0;
+
+        for (size_t i = 0; i < shownIn.size(); ++i)
+        {
+            categoryLists.getReference ((int) i).presets.ensureStorageAllocated (shownIn[i]);
+            shown += shownIn[i];
+        }
+
+        auto& all = categoryLists.getReference (allIndex).presets;
+        all.ensureStorageAllocated (all.size() + shown);
+
+        for (const int i : order)
+        {
+            auto& r = read[(size_t) i];
+
+            if (! r.shown)
+                continue;
+
+            all.add (r.entry);
+            categoryLists.getReference (r.listIndex).presets.add (std::move (r.entry));
+        }
+
+        // A category is named in the browser when a preset of its own, not a variation, shows.
+        std::vector<bool> categoryShown ((size_t) categoryLists.size(), false);
+
+        for (const auto& r : read)
+            if (r.shown && ! r.variation)
+                categoryShown[(size_t) r.listIndex] = true;
+
+        for (size_t i = 0; i < categoryShown.size(); ++i)
+            if (categoryShown[i])
+                categoryNames.addIfNotAlreadyThere (categoryLists.getReference ((int) i).name);
+
+        for (size_t i = 0; i < shownIn.size(); ++i)
+            if (shownIn[i] > 0)
+                searchCounts.set (categoryLists.getReference ((int) i).name, shownIn[i]);
+
+        if (shown > 0)
+            searchCounts.set (ALL_CATEGORY, shown);
 
         juce::Array<std::pair<juce::String, juce::String>> recents, favourites;
 

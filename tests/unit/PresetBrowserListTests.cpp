@@ -271,6 +271,27 @@ TEST_F (PresetBrowserLists, KeystrokesFollowTheDatabaseAndItsRebuildsLookAtTheFi
     EXPECT_EQ (listOf ("Bass"), "Deep 1|Deep 10|Other Bass");
 }
 
+TEST_F (PresetBrowserLists, APresetRenamedBetweenKeystrokesTakesItsNewPlace)
+{
+    manager->RebuildAll (COLLECTION_ALL);
+    manager->SetSearchString ("bas");
+    ASSERT_EQ (listOf ("Bass"), "Deep 9|Deep 10|Other Bass");
+
+    // Saved again over its own file under a new name: the keystroke's order is not the last one's.
+    TPresetStruct renamed;
+    renamed.collection = "Mine";
+    renamed.category = "Bass";
+    renamed.name = renamed.displayName = "Zulu";
+    renamed.presetType = TPresetType::instrument;
+    renamed.presetID = "id-Deep 9";
+    renamed.location = userRoot().getChildFile ("Mine/Bass/Deep 9.zephrinpreset").getFullPathName();
+    db->AddPreset (renamed);
+
+    manager->SetSearchString ("bass");
+    EXPECT_EQ (listOf ("Bass"), "Deep 10|Other Bass|Zulu");
+    EXPECT_EQ (listOf (ALL_CATEGORY), "Deep 10|Other Bass|Zulu");
+}
+
 TEST_F (PresetBrowserLists, TheShownListAndTheLoadedRowSurviveARebuild)
 {
     manager->RebuildAll (COLLECTION_ALL);
