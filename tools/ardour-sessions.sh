@@ -2,7 +2,10 @@
 # Both bundles, as VST3 and as LV2, on a stereo and on a mono track of a headless Ardour session
 # (ardour7-lua, the "None (Dummy)" audio backend): each row loads a pass-through patch from a
 # preset, checks that the track's output is its input sample for sample, saves, closes and opens
-# the session again, and checks once more. A preset load must return within 10 s.
+# the session again, and checks once more. A preset load must return within 10 s. The tests' plain
+# gain plug-in (built with the same toolkit, none of our code) has rows of its own, at its default
+# gain of one half, without a preset: where a host fault is the toolkit's and the host's, it shows
+# there too.
 #
 # Usage: tools/ardour-sessions.sh [BUILD_DIR]   (default: build)
 # ZEPHRIN_ARDOUR_ROWS, a regular expression, picks rows by "bundle form track" (e.g. "FX LV2 mono");
@@ -40,7 +43,7 @@ java_home="${ZEPHRIN_JAVA_HOME:-/usr/lib/jvm/java-17-openjdk-amd64}"
 
 find_built() {
     local found
-    found="$(find "$build/src" -path "*_artefacts/*/$1" -prune -print 2>/dev/null | head -n 1)"
+    found="$(find "$build/src" "$build/tests/plugins" -path "*_artefacts/*/$1" -prune -print 2>/dev/null | head -n 1)"
     if [ -z "$found" ]; then
         echo "FAILED: $1 is not built in $build" >&2
         exit 1
@@ -81,7 +84,7 @@ cp "$(find "$build/src" -name libZephrinCommon.so | head -n 1)" "$ZEPHRIN_COMMON
 cp "$build/java/zephrin.jar" "$ZEPHRIN_COMMON_ROOT/Zephrin/"
 
 # Only this build's bundles on the host's search paths; the user's own presets folder for LV2.
-for bundle in ZephrinModular ZephrinModularFX; do
+for bundle in ZephrinModular ZephrinModularFX ZephrinTestGain; do
     vst3="$(find_built "$bundle.vst3")" && lv2="$(find_built "$bundle.lv2")" || exit 1
     ln -s "$vst3" "$work/vst3/$bundle.vst3"
     ln -s "$lv2" "$work/lv2/$bundle.lv2"
@@ -91,7 +94,7 @@ export LV2_PATH="$work/lv2:$HOME/.lv2"
 
 # ardour7-lua lists only VST3 plug-ins that Ardour's scanner has written to its cache.
 class_ids=()
-for bundle in ZephrinModular ZephrinModularFX; do
+for bundle in ZephrinModular ZephrinModularFX ZephrinTestGain; do
     LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$work/vst3/$bundle.vst3" >/dev/null 2>&1
     uid="$(grep -l "$work/vst3/$bundle.vst3\"" "$HOME"/.cache/ardour7/vst/*.v3i 2>/dev/null | head -n 1 \
         | xargs -r grep -o 'uid="[0-9A-F]*"' | head -n 1 | cut -d'"' -f2)"
@@ -99,7 +102,7 @@ for bundle in ZephrinModular ZephrinModularFX; do
         echo "FAILED: Ardour's VST3 scanner did not index $bundle.vst3"
         exit 1
     fi
-    class_ids+=("$bundle=$uid")
+    [ "$bundle" = ZephrinTestGain ] || class_ids+=("$bundle=$uid")
     declare "uid_$bundle=$uid"
 done
 python3 "$root/tools/ardour/pass_through_presets.py" "$HOME" "${class_ids[@]}"
@@ -151,7 +154,7 @@ printf '%-18s %-5s %-7s %-14s %-58s %s\n' "bundle" "form" "track" "preset load" 
 passed=0
 known=0
 failed=0
-for bundle in ZephrinModular ZephrinModularFX; do
+for bundle in ZephrinModular ZephrinModularFX ZephrinTestGain; do
     for type in VST3 LV2; do
         for channels in 2 1; do
             track="stereo"
@@ -160,17 +163,24 @@ for bundle in ZephrinModular ZephrinModularFX; do
             if [ "$type" = VST3 ]; then
                 uid_var="uid_$bundle"
                 plugin="${!uid_var}"
+            elif [ "$bundle" = ZephrinTestGain ]; then
+                plugin="https://test-maker.example/plugins/$bundle"
             else
                 plugin="https://www.ravodizarid.example/plugins/$bundle"
             fi
-            row=(ROW_TYPE="$type" ROW_PLUGIN="$plugin" ROW_CHANNELS="$channels" ROW_PRESET="Pass-through"
-                 ROW_DEADLINE="$patch_deadline")
+            row=(ROW_TYPE="$type" ROW_PLUGIN="$plugin" ROW_CHANNELS="$channels" ROW_DEADLINE="$patch_deadline")
+            if [ "$bundle" = ZephrinTestGain ]; then
+                row+=(ROW_GAIN=0.5)
+            else
+                row+=(ROW_PRESET="Pass-through")
+            fi
             log="$work/$bundle-$type-$track.log"
             run_row "$log" ROW_FOLDER="$work/sessions/$bundle-$type-$track" "${row[@]}"
 
             preset_time="$(field "$log" preset-done | cut -d' ' -f2)"
             preset="${preset_time:+${preset_time} s}"
             [ -z "$preset" ] && preset="not reached"
+            [ "$bundle" = ZephrinTestGain ] && preset="none"
             hung=""
             if grep -q '^ROW preset-hung' "$log"; then
                 hung="yes"
@@ -194,7 +204,9 @@ for bundle in ZephrinModular ZephrinModularFX; do
                 audio="known"
             fi
             preset_ok=""
-            if [ -z "$hung" ] && [ -n "$preset_time" ] && awk "BEGIN { exit !($preset_time <= $preset_limit) }"; then
+            if [ "$bundle" = ZephrinTestGain ]; then
+                preset_ok="yes"
+            elif [ -z "$hung" ] && [ -n "$preset_time" ] && awk "BEGIN { exit !($preset_time <= $preset_limit) }"; then
                 preset_ok="yes"
             elif [ -n "$hung" ] && [ -n "$preset_fault" ]; then
                 preset_ok="known"
@@ -211,7 +223,7 @@ for bundle in ZephrinModular ZephrinModularFX; do
                 grep -v -E 'lilv|manifest.ttl|^(MIDI Clock|MTC) in new' "$log" | tail -n 20 | sed 's/^/      /'
             fi
             [ -n "$sound_fault" ] && [ "$audio" = equal ] && echo "    sounds although the README names silence here as a fault of Ardour $ardour_version"
-            [ -n "$preset_fault" ] && [ "$preset_ok" = yes ] && echo "    the preset loads although the README names a hang here as a fault of Ardour $ardour_version"
+            [ -n "$preset_fault" ] && [ -n "$preset_time" ] && [ "$preset_ok" = yes ] && echo "    the preset loads although the README names a hang here as a fault of Ardour $ardour_version"
         done
     done
 done

@@ -5,7 +5,8 @@
 --
 -- Environment: ROW_FOLDER (the session's folder), ROW_TYPE (LV2 or VST3), ROW_PLUGIN (its URI or
 -- class id), ROW_CHANNELS (1 or 2), ROW_PRESET (the preset's label), ROW_DEADLINE (seconds for
--- the patch to come up). With ROW_STATE (a file holding a VST3 plug-in state as the session file
+-- the patch to come up). With ROW_GAIN (a plug-in of another maker, not ours, left as it starts)
+-- no preset is loaded, and the output is the signal at that gain. With ROW_STATE (a file holding a VST3 plug-in state as the session file
 -- keeps it, in base64) the patch comes from the session file instead of a preset: the session is
 -- saved with the plug-in as it starts, its state in the file replaced, and opened.
 
@@ -43,6 +44,7 @@ local function hear (check)
 	-- On a mono track the track's one channel is what comes back; an instrument's second output
 	-- has no input of its own there.
 	shm:atomic_set_int (7, channels)
+	shm:atomic_set_int (5, math.floor (tonumber (os.getenv ("ROW_GAIN") or "1") * 1024))
 	local until_time = now () + deadline
 	local good, bad, first = 0, 0, 0
 	repeat
@@ -128,7 +130,7 @@ local function build ()
 	local insert = plugin:to_insert ()
 	say ("pins", insert:input_streams ():n_audio (), insert:output_streams ():n_audio ())
 
-	if os.getenv ("ROW_STATE") then
+	if os.getenv ("ROW_GAIN") or os.getenv ("ROW_STATE") then
 		return
 	end
 	local preset = insert:plugin (0):preset_by_label (os.getenv ("ROW_PRESET"))

@@ -8,8 +8,9 @@ ardour {
 
 -- Shared integers: [0] samples whose every channel follows the signal, [1] samples that do not,
 -- [2] channels, [3] a request to start counting again (the script sets it, the check clears it),
--- [4] the first wrong value seen since the last start, times 65536 plus one, [7] how many
--- channels to check, from the first (0: all of them).
+-- [4] the first wrong value seen since the last start, times 65536 plus one, [5] the gain the
+-- signal is expected at, times 1024 (0: unchanged), [7] how many channels to check, from the
+-- first (0: all of them).
 
 local step, offset = 7919, 12345
 local last = {}
@@ -32,6 +33,8 @@ function dsp_run (ins, outs, n_samples)
 		shm:atomic_set_int (3, 0)
 		last = {}
 	end
+	local gain = shm:atomic_get_int (5)
+	gain = gain > 0 and gain / 1024 or 1
 	local checked = shm:atomic_get_int (7)
 	if checked <= 0 or checked > #ins then checked = #ins end
 	shm:atomic_set_int (2, checked)
@@ -43,7 +46,7 @@ function dsp_run (ins, outs, n_samples)
 		local first = nil
 		for c = 1, checked do
 			local x = data[c][i]
-			local v = x * 65536 + 32768
+			local v = x / gain * 65536 + 32768
 			if v ~= math.floor (v) or v < 0 or v >= 65536 then
 				fine = false
 			else
