@@ -557,13 +557,19 @@ TEST_F (LibraryLongTableWindow, AStarOrATagKeepsTheTableWhereItWasWithTheRowInSi
         {
             auto& table = shownTable (modules, "All");
             const auto before = scrollOf (table);
+            const auto rowHeight = table.getRowHeight();
+            const auto buildsBefore = modules.panelBuilds;
+            const juce::Component::SafePointer<juce::Component> wheeled (&table);
             ASSERT_TRUE (pointAt (table.localPointToGlobal (table.getLocalBounds().getCentre())));
 
             for (int i = 0; i < scrolls; ++i)
                 pointer.click (5, 1);
 
-            ASSERT_TRUE (waitFor ([&] { return scrollOf (shownTable (modules, "All")) > before + 2 * table.getRowHeight(); }, kGenerousMs))
-                << "the wheel did not scroll the table";
+            ASSERT_TRUE (waitFor ([&] { return scrollOf (shownTable (modules, "All")) > before + 2 * rowHeight; }, kGenerousMs))
+                << "the wheel did not scroll the table: it stands at " << scrollOf (shownTable (modules, "All"))
+                << " from " << before << ", the panel was built " << (modules.panelBuilds - buildsBefore)
+                << " times since, the wheeled table " << (wheeled == nullptr ? "is gone" : "remains")
+                << ", under the pointer: " << [] { auto* c = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(); return c != nullptr ? c->getName() + " (" + typeid (*c).name() + ")" : juce::String ("nothing"); }();
             pumpMessages (100);
         }
 
