@@ -5,6 +5,7 @@
 #include "core/ZephrinObjects.h"
 #include "interface/ZephrinInterface.h"
 #include "rack/Module.h"
+#include "support/PictureSheet.h"
 #include "support/TestFolders.h"
 #include "ui/foundation/CellContainer.h"
 #include "ui/foundation/ColorCircle.h"
@@ -223,6 +224,50 @@ TEST_F (LookAndFeelTest, ArialAndUnknownFamiliesPaintTheEmbeddedFace)
         g.drawText ("Hxg", 0, 0, 120, 40, juce::Justification::centred);
     }, juce::Colours::white);
     EXPECT_GT (countInk (unnamed, juce::Colours::white), 60) << "a font without a family";
+}
+
+//==============================================================================
+TEST_F (LookAndFeelTest, EmojiAndArabicInNamesDrawFromAnInstalledFaceInsteadOfBoxes)
+{
+    // Every face draws this far-off character with its missing-glyph box.
+    const auto box = juce::String::charToString ((juce::juce_wchar) 0x10fffd);
+    const auto paintLabel = [] (const juce::String& text)
+    {
+        juce::Label label ({}, text);
+        label.setFont (juce::Font ("Arial", 20.0f, juce::Font::plain));
+        label.setColour (juce::Label::textColourId, juce::Colours::black);
+        label.setSize (200, 30);
+        return paintComponent (label, juce::Colours::white);
+    };
+
+    struct Case { const char* what; juce::String text; int characters; };
+    const Case cases[] {
+        { "a smiling face", juce::String::charToString ((juce::juce_wchar) 0x1f600), 1 },
+        { "an Arabic word", juce::String (juce::CharPointer_UTF8 ("\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85")), 4 },
+    };
+
+    juce::Array<juce::Image> pictures;
+
+    for (auto& c : cases)
+    {
+        const auto drawn = paintLabel (c.text);
+        pictures.add (drawn);
+        EXPECT_GT (countInk (drawn, juce::Colours::white), 20) << c.what;
+        EXPECT_FALSE (samePixels (drawn, paintLabel (juce::String::repeatedString (box, c.characters)))) << c.what << " drew as boxes";
+    }
+
+    pictures.add (paintLabel (juce::String (juce::CharPointer_UTF8 ("Pad \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85 12 \xf0\x9f\x98\x80"))));
+    savePictureSheet (pictures, "names-in-other-scripts.png");
+
+    // Latin text keeps the embedded face's own glyphs.
+    juce::Label plain ({}, "Hxg");
+    plain.setFont (juce::Font ("Arial", 20.0f, juce::Font::plain));
+    auto face = lnf->getTypefaceForFont (plain.getFont());
+    EXPECT_EQ (face->getName(), "Liberation Sans");
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    face->getGlyphPositions ("Hxg", glyphs, offsets);
+    EXPECT_EQ (glyphs, juce::Array<int> ({ 'H', 'x', 'g' }));
 }
 
 //==============================================================================

@@ -181,6 +181,29 @@ juce::Colour ZephrinLookAndFeel::getNamedColour (const juce::String& name) const
 //==============================================================================
 juce::Typeface::Ptr ZephrinLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
+    return withFallback (namedFace (font));
+}
+
+juce::Typeface::Ptr ZephrinLookAndFeel::withFallback (juce::Typeface::Ptr face)
+{
+    if (face == nullptr)
+        return face;
+
+    auto& wrapper = fallbackFaces[face.get()];
+
+    if (wrapper == nullptr)
+    {
+        if (sharedFallbacks == nullptr)
+            sharedFallbacks = new FallbackTypeface::Faces();
+
+        wrapper = new FallbackTypeface (face, sharedFallbacks);
+    }
+
+    return wrapper;
+}
+
+juce::Typeface::Ptr ZephrinLookAndFeel::namedFace (const juce::Font& font)
+{
     const auto family = font.getTypefaceName();
 
     // JUCE's serif and monospaced placeholders resolve to faces of their own kind.

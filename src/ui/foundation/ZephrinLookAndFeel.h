@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/foundation/FallbackTypeface.h"
 #include "ui/foundation/StateImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,6 +81,9 @@ public:
     juce::Colour lightGreyColor, midGreyColor, darkGreyColor, greyColor, panelColor, accentColor, inkColor;
 
 private:
+    /** The face a font's name stands for, before missing characters are given another. */
+    juce::Typeface::Ptr namedFace (const juce::Font& font);
+    juce::Typeface::Ptr withFallback (juce::Typeface::Ptr face);
     juce::Typeface::Ptr embeddedFace (bool bold, bool italic);
     /** The embedded condensed face that stands for "Oswald". */
     juce::Typeface::Ptr condensedFace (bool bold);
@@ -89,6 +93,8 @@ private:
     juce::Typeface::Ptr condensedFaces[2];
     juce::StringArray installedFamilies;
     bool familiesRead = false;
+    FallbackTypeface::Faces::Ptr sharedFallbacks;
+    std::map<juce::Typeface*, juce::Typeface::Ptr> fallbackFaces;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZephrinLookAndFeel)
 };
