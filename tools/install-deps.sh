@@ -13,7 +13,7 @@ packages=(
     openjdk-17-jdk-headless
     libgtest-dev libgmock-dev googletest libbenchmark-dev libgif-dev
     libsamplerate0-dev libsoxr-dev
-    xvfb xauth fonts-liberation2 fonts-dejavu-extra
+    xvfb xauth fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
     xdg-utils openssl gdb
     jackd2 libjack-jackd2-dev jalv
     ardour-lv2-plugins
