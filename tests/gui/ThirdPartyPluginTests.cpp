@@ -199,11 +199,13 @@ TEST_P (ThirdPartyPlugin, LoadsPlaysMovesAParameterHandsOnItsStateShowsItsEditor
 
         // The plug-in draws its editor in a window of its own inside ours, in its own time. Ours
         // is made anew whenever it stops or starts being on top, as the instance's window turns
-        // active or not: its handle is read each time.
+        // active or not: its handle is read each time, and until the editor's window is seated
+        // again below the title bar it may stand at the new window's top, over the bar.
         const auto drawn = pumpMessagesUntil ([&]
         {
             picture = desktop.capture ((Window) (juce::pointer_sized_uint) host->getWindowHandle());
-            return picture.isValid() && editorColours (picture) >= 16;
+            return picture.isValid() && editorColours (picture) >= 16
+                && hosted_editor::countPixels (picture, juce::Colours::gold) > 500;
         }, 30000);
 
         hosted_editor::keepPicture (picture, juce::String ("third-party-editor-") + c.name + ".png");
