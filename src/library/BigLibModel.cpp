@@ -25,6 +25,12 @@ juce::Component* BigLibModel::refreshComponentForRow (int row, bool, juce::Compo
 {
     // A new tile every time: it builds its picture, bar and registrations afresh.
     std::unique_ptr<juce::Component> old (existing);
+
+    // A closed panel's list still asks for a few rows it never shows: a tile is made once the
+    // list has the height to show it, as the list asks again then.
+    if (list == nullptr || list->getHeight() <= 0)
+        return nullptr;
+
     return new BigLibItem (this, row);
 }
 

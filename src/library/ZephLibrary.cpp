@@ -270,9 +270,11 @@ ZephLibrary::ScrollPlaces ZephLibrary::keepScrollPlaces() const
     ScrollPlaces places;
     places.search = searchHeader.searchText;
 
+    // The iterator's getValue() is a copy of the record with all its items: looked up instead.
     for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
-        if (auto* list = listOf (it.getValue()); list != nullptr && list->getViewport() != nullptr)
-            places.tops[it.getKey()] = list->getViewport()->getViewPositionY();
+        if (const auto* record = findPanel (it.getKey()))
+            if (auto* list = listOf (*record); list != nullptr && list->getViewport() != nullptr)
+                places.tops[it.getKey()] = list->getViewport()->getViewPositionY();
 
     return places;
 }

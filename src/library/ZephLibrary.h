@@ -204,7 +204,9 @@ private:
     /** Copies the tab's view, grouping and sort into the settings, which keep them for the next start. */
     void rememberSettings() const;
 
-    void buildGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search);
+    /** One group's panel, its items read from the catalog unless found holds them already. */
+    void buildGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search,
+                          juce::Array<TCatItem>* found);
     TPanelView& recordFor (const juce::String& name);
     void makeComponents (TPanelView& record);
     void setCount (TPanelView& record, int count);

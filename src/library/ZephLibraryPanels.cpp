@@ -340,15 +340,23 @@ void ZephLibrary::AddPanelIfNotThereAlready (TPanelView& record)
         header->setBounds (0, 0, getWidth(), 20);
 }
 
-void ZephLibrary::buildGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search)
+void ZephLibrary::buildGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search,
+                                   juce::Array<TCatItem>* found)
 {
     auto& record = recordFor (group.name);
     makeComponents (record);
 
     // The search is applied while the catalog is read: copying every item of the group and then
     // removing the misses one by one moved the rest each time, half a second a keystroke.
-    auto filter = withCondition (base, group.condition);
-    GetCatalog().GetItemsSorted (record.items, sortType, &filter, search);
+    if (found != nullptr)
+    {
+        record.items.swapWith (*found);
+    }
+    else
+    {
+        auto filter = withCondition (base, group.condition);
+        GetCatalog().GetItemsSorted (record.items, sortType, &filter, search);
+    }
 
     if (! record.items.isEmpty())
         removeHiddenIds (record.items);
@@ -459,12 +467,13 @@ void ZephLibrary::UpdatePanels()
     }
 
     const auto places = keepScrollPlaces();
-    removeAllPanels();
 
-    // Built with no height to share: each panel added would otherwise lay the others out again
-    // over the whole height, each building and throwing away a screenful of rows it never shows.
+    // Emptied and built with no height to share: each panel removed or added would otherwise lay
+    // the others out again over the whole height, each building and throwing away a screenful of
+    // rows it never shows.
     const auto shownBounds = concertina.getBounds();
     concertina.setBounds (shownBounds.withHeight (0));
+    removeAllPanels();
 
     auto& catalog = GetCatalog();
     juce::StringArray categories, makers;
@@ -492,9 +501,25 @@ void ZephLibrary::UpdatePanels()
     }
 
     const auto base = BaseFilter (libType);
+    const auto groups = MakeGroups (filterType, categories, makers);
 
-    for (const auto& group : MakeGroups (filterType, categories, makers))
-        buildGroupPanel (group, base, search);
+    // The category groups, which hold nothing but their category, are read in one pass: a pass
+    // for each read every item once a category.
+    juce::StringArray groupCategories;
+
+    for (const auto& group : groups)
+        if (group.condition.useCategory)
+            groupCategories.add (group.condition.wantCategory);
+
+    std::vector<juce::Array<TCatItem>> inCategories;
+
+    if (! groupCategories.isEmpty())
+        GetCatalog().GetItemsSortedByCategory (inCategories, groupCategories, sortType, base, search);
+
+    size_t nextCategory = 0;
+
+    for (const auto& group : groups)
+        buildGroupPanel (group, base, search, group.condition.useCategory ? &inCategories[nextCategory++] : nullptr);
 
     if (libType == ZEPH_LIB_MODULES)
     {

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -422,6 +423,8 @@ void Catalog::ClearProductsOfType (const juce::String& productType)
 //==============================================================================
 bool Catalog::FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& item)
 {
+    // Flags and numbers first, texts after them and the disk last: a listing asks this of every
+    // item for every panel.
     if (filter.useHidden && item.bHideProduct != filter.wantHidden)
         return false;
 
@@ -437,22 +440,6 @@ bool Catalog::FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& it
     if (filter.useOwned && item.bOwnedByUser != filter.wantOwned)
         return false;
 
-    if (filter.wantManufacturer.isNotEmpty() && item.manufacturer != filter.wantManufacturer)
-        return false;
-
-    if (filter.wantProductType.isNotEmpty() && item.productType != filter.wantProductType)
-        return false;
-
-    if (! filter.allowedProductTypes.isEmpty() && ! filter.allowedProductTypes.contains (item.productType))
-        return false;
-
-    if (filter.useCategory && ! item.category.equalsIgnoreCase (filter.wantCategory))
-        return false;
-
-    if (filter.requireFile
-        && (item.filePath.isEmpty() || ! juce::File::isAbsolutePath (item.filePath) || ! juce::File (item.filePath).existsAsFile()))
-        return false;
-
     if (filter.useUnderDevelopment && item.bIsUnderDevelopment != filter.wantUnderDevelopment)
         return false;
 
@@ -460,6 +447,15 @@ bool Catalog::FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& it
         return false;
 
     if (filter.useNeedsApproval && item.bNeedsApproval != filter.wantNeedsApproval)
+        return false;
+
+    if (filter.useRating && ! (filter.minRating <= item.ratings && item.ratings < filter.maxRating))
+        return false;
+
+    if (filter.usePrice && ! (filter.minPrice <= item.priceInUSCents && item.priceInUSCents < filter.maxPrice))
+        return false;
+
+    if (filter.useNotSoldIndividually && item.not_sold_individually != filter.wantNotSoldIndividually)
         return false;
 
     if (filter.useFirstLetter)
@@ -474,25 +470,91 @@ bool Catalog::FilterAllowsItem (const TCatItemFilter& filter, const TCatItem& it
             return false;
     }
 
-    if (filter.useRating && ! (filter.minRating <= item.ratings && item.ratings < filter.maxRating))
+    if (filter.wantManufacturer.isNotEmpty() && item.manufacturer != filter.wantManufacturer)
         return false;
 
-    if (filter.usePrice && ! (filter.minPrice <= item.priceInUSCents && item.priceInUSCents < filter.maxPrice))
+    if (filter.wantProductType.isNotEmpty() && item.productType != filter.wantProductType)
         return false;
 
-    return ! filter.useNotSoldIndividually || item.not_sold_individually == filter.wantNotSoldIndividually;
+    if (! filter.allowedProductTypes.isEmpty() && ! filter.allowedProductTypes.contains (item.productType))
+        return false;
+
+    if (filter.useCategory && ! item.category.equalsIgnoreCase (filter.wantCategory))
+        return false;
+
+    return ! filter.requireFile
+        || (item.filePath.isNotEmpty() && juce::File::isAbsolutePath (item.filePath) && juce::File (item.filePath).existsAsFile());
 }
 
-bool Catalog::MatchesSearch (const TCatItem& item, juce::StringArray terms)
+namespace
+{
+    bool isAscii (const juce::String& text)
+    {
+        for (auto p = text.toRawUTF8(); *p != 0; ++p)
+            if ((unsigned char) *p >= 0x80)
+                return false;
+
+        return true;
+    }
+
+    char asciiUpper (char c)
+    {
+        return c >= 'a' && c <= 'z' ? (char) (c - 'a' + 'A') : c;
+    }
+
+    /** containsIgnoreCase for two texts of ASCII characters only, upper-cased by arithmetic: the
+        general case asks the C library for every character of both, at every position. */
+    bool asciiContainsIgnoreCase (const char* text, const char* term, size_t termLength)
+    {
+        if (termLength == 0)
+            return true;
+
+        const auto first = asciiUpper (term[0]);
+
+        for (; *text != 0; ++text)
+        {
+            if (asciiUpper (*text) != first)
+                continue;
+
+            size_t i = 1;
+
+            while (i < termLength && text[i] != 0 && asciiUpper (text[i]) == asciiUpper (term[i]))
+                ++i;
+
+            if (i == termLength)
+                return true;
+        }
+
+        return false;
+    }
+}
+
+bool Catalog::MatchesSearch (const TCatItem& item, const juce::StringArray& terms)
 {
     if (terms.isEmpty())
         return true;
 
-    const auto holdsEveryTerm = [&terms] (const juce::String& text)
+    // In a UTF-8 locale a letter beyond ASCII can upper-case to one inside it ("\u0131" to "I"):
+    // such terms and texts are compared as JUCE compares them.
+    bool asciiTerms = true;
+
+    for (const auto& term : terms)
+        asciiTerms = asciiTerms && isAscii (term);
+
+    const auto holdsEveryTerm = [&terms, asciiTerms] (const juce::String& text)
     {
         // Asked without a trimmed copy: one per field of every item was a third of a listing.
         if (! text.containsNonWhitespaceChars())
             return false;
+
+        if (asciiTerms && isAscii (text))
+        {
+            for (const auto& term : terms)
+                if (! asciiContainsIgnoreCase (text.toRawUTF8(), term.toRawUTF8(), term.getNumBytesAsUTF8()))
+                    return false;
+
+            return true;
+        }
 
         for (const auto& term : terms)
             if (! text.containsIgnoreCase (term))
@@ -542,7 +604,10 @@ namespace
         std::u32string key;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
-            key.push_back ((char32_t) juce::CharacterFunctions::toUpperCase (p.getAndAdvance()));
+        {
+            const auto c = p.getAndAdvance();
+            key.push_back (c < 0x80 ? (char32_t) asciiUpper ((char) c) : (char32_t) juce::CharacterFunctions::toUpperCase (c));
+        }
 
         return key;
     }
@@ -673,34 +738,49 @@ const std::u32string& Catalog::foldedCategoryOf (int position)
     return folded.key;
 }
 
+namespace
+{
+    juce::StringArray searchTerms (const juce::String& search)
+    {
+        juce::StringArray terms;
+
+        if (search.isNotEmpty())
+        {
+            terms.addTokens (search, " ", {});
+            terms.trim();
+            terms.removeEmptyStrings (true);
+        }
+
+        return terms;
+    }
+
+    void copyInOrder (juce::Array<TCatItem>& out, const juce::Array<TCatItem>& items, juce::Array<int> order, TextSort textSort)
+    {
+        if (textSort.field != nullptr)
+            order = orderByText (order, items, textSort);
+
+        out.clearQuick();
+        out.ensureStorageAllocated (order.size());
+
+        for (auto i : order)
+            out.add (items.getReference (i));
+    }
+}
+
 int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search)
 {
+    if (filter != nullptr && filter->useCategory)
+    {
+        auto others = *filter;
+        others.useCategory = false;
+        std::vector<juce::Array<TCatItem>> found;
+        GetItemsSortedByCategory (found, { filter->wantCategory }, sort, others, search);
+        out.swapWith (found.front());
+        return out.size();
+    }
+
     const juce::ScopedLock sl (lock);
-    out.clear();
-
-    // A category group's condition is asked of every item once per group: the categories are
-    // compared as keys upper-cased once, which is what equalsIgnoreCase compares.
-    TCatItemFilter otherConditions;
-    std::u32string wantedCategory;
-    const bool byCategory = filter != nullptr && filter->useCategory;
-
-    if (byCategory)
-    {
-        otherConditions = *filter;
-        otherConditions.useCategory = false;
-        filter = &otherConditions;
-        wantedCategory = foldedKey (otherConditions.wantCategory);
-    }
-
-    juce::StringArray terms;
-
-    if (search.isNotEmpty())
-    {
-        terms.addTokens (search, " ", {});
-        terms.trim();
-        terms.removeEmptyStrings (true);
-    }
-
+    const auto terms = searchTerms (search);
     const auto textSort = textSortFor ((int) sort);
     const auto insert = textSort.field != nullptr ? nullptr : inserterFor ((int) sort);
     juce::Array<int> order;
@@ -710,13 +790,10 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
     {
         const auto& item = items.getReference (i);
 
-        if (byCategory && foldedCategoryOf (i) != wantedCategory)
-            continue;
-
         if (filter != nullptr && ! FilterAllowsItem (*filter, item))
             continue;
 
-        if (search.isNotEmpty() && ! MatchesSearch (item, terms))
+        if (! terms.isEmpty() && ! MatchesSearch (item, terms))
             continue;
 
         if (insert != nullptr)
@@ -725,13 +802,55 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
             order.add (i);
     }
 
-    if (textSort.field != nullptr)
-        order = orderByText (order, items, textSort);
-
-    out.ensureStorageAllocated (order.size());
-
-    for (auto i : order)
-        out.add (items.getReference (i));
-
+    copyInOrder (out, items, std::move (order), textSort);
     return out.size();
+}
+
+void Catalog::GetItemsSortedByCategory (std::vector<juce::Array<TCatItem>>& out, const juce::StringArray& categories,
+                                        TCatSortType sort, const TCatItemFilter& others, const juce::String& search)
+{
+    const juce::ScopedLock sl (lock);
+
+    // The categories are compared as keys upper-cased once, which is what equalsIgnoreCase
+    // compares; two names of one key ("Osc", "OSC") each get the items.
+    std::unordered_map<std::u32string, std::vector<int>> wanted;
+
+    for (int c = 0; c < categories.size(); ++c)
+        wanted[foldedKey (categories[c])].push_back (c);
+
+    auto conditions = others;
+    conditions.useCategory = false;
+    const auto terms = searchTerms (search);
+    const auto textSort = textSortFor ((int) sort);
+    const auto insert = textSort.field != nullptr ? nullptr : inserterFor ((int) sort);
+    std::vector<juce::Array<int>> orders ((size_t) categories.size());
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        const auto found = wanted.find (foldedCategoryOf (i));
+
+        if (found == wanted.end())
+            continue;
+
+        const auto& item = items.getReference (i);
+
+        if (! FilterAllowsItem (conditions, item))
+            continue;
+
+        if (! terms.isEmpty() && ! MatchesSearch (item, terms))
+            continue;
+
+        for (auto c : found->second)
+        {
+            if (insert != nullptr)
+                insert (orders[(size_t) c], items, i);
+            else
+                orders[(size_t) c].add (i);
+        }
+    }
+
+    out.resize (orders.size());
+
+    for (size_t c = 0; c < orders.size(); ++c)
+        copyInOrder (out[c], items, std::move (orders[c]), textSort);
 }

@@ -166,11 +166,17 @@ public:
 
     /** Whether one of the item's texts (category, name, manufacturer, each keyword, the user's
         tags) holds every term, without regard to case; no terms match every item. */
-    static bool MatchesSearch (const TCatItem& item, juce::StringArray terms);
+    static bool MatchesSearch (const TCatItem& item, const juce::StringArray& terms);
 
     /** Fills out with copies of the items that pass the filter (null: all) and the search text
         (empty: no search), in the order of the sort type; returns their count. */
     int GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search);
+
+    /** GetItemsSorted for each of several categories at once, out[i] holding what a filter of
+        `others` with categories[i] would give (the category compared ignoring case, as ever):
+        the catalog is read once, not once a category. */
+    void GetItemsSortedByCategory (std::vector<juce::Array<TCatItem>>& out, const juce::StringArray& categories,
+                                   TCatSortType sort, const TCatItemFilter& others, const juce::String& search);
 
     //==============================================================================
     /** Merges one product object of the store's catalog pages; returns its id, "" (and nothing

@@ -16,6 +16,8 @@
 #include "support/MessageRecorder.h"
 #include "support/TestFolders.h"
 
+#include <clocale>
+
 // The catalog finds items by exact id among those of equal numeric value, replaces and removes
 // single items, and lists them through the filter, the search and the sixteen sort orders.
 
@@ -426,6 +428,34 @@ TEST_F (CatalogQuery, TextSortsAndTheCategoryConditionAtTenThousandItemsFollowTh
         EXPECT_TRUE (idsOf (out) == insertedInOrder<CatItemSortByNameAtoZ> (catalog->items, inCategory)) << wanted;
     }
 
+    // Several categories read at once give each what the category condition gives alone, with
+    // the other conditions, a search and an insertion sort as well.
+    const juce::StringArray wantedCategories { "sources", "SOURCES", utf8 ("\xc3\x9c" "BER"), "", "Nowhere" };
+    TCatItemFilter lowerCaseType;
+    lowerCaseType.wantProductType = "modules";
+
+    for (const auto& [sortType, search] : { std::pair<int, juce::String> { catSortNameAtoZ, {} },
+                                            { catSortManufacturerZtoA, "osc" },
+                                            { catSortRatingHighToLow, "r" },
+                                            { catSortDateNewestToOldest, "ZED" } })
+    {
+        std::vector<juce::Array<TCatItem>> found;
+        catalog->GetItemsSortedByCategory (found, wantedCategories, (TCatSortType) sortType, lowerCaseType, search);
+        ASSERT_EQ (found.size(), (size_t) wantedCategories.size());
+
+        for (int c = 0; c < wantedCategories.size(); ++c)
+        {
+            auto filter = lowerCaseType;
+            filter.useCategory = true;
+            filter.wantCategory = wantedCategories[c];
+            juce::Array<TCatItem> alone;
+            catalog->GetItemsSorted (alone, (TCatSortType) sortType, &filter, search);
+            EXPECT_TRUE (idsOf (found[(size_t) c]) == idsOf (alone)) << "sort type " << sortType << ", \"" << search << "\", " << wantedCategories[c];
+        }
+
+        EXPECT_TRUE (found.back().isEmpty());
+    }
+
     // A category changed in place after a listing is compared as it is now.
     catalog->items.getReference (0).category = "SOURCES";
     catalog->items.getReference (1).category = "Elsewhere";
@@ -470,6 +500,34 @@ TEST_F (CatalogQuery, SearchTermsMustAllOccurInOneTextOfTheItem)
         catalog->GetItemsSorted (out, (TCatSortType) 16, nullptr, c.search);
         EXPECT_EQ (idsOf (out), c.ids) << "\"" << c.search << "\"";
     }
+
+    // A term is found in a text as containsIgnoreCase finds it, texts and terms of plain ASCII
+    // letters or not, in the C locale the program keeps and in a UTF-8 one, where a letter beyond
+    // ASCII may upper-case to one inside it ("\u0131" to "I").
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+    const juce::StringArray texts { "Analog Filter", "aaab", "Osc", "x", utf8 ("D\xc4\xb1sk Drive"), utf8 ("\xc3\xa4rger Amp"),
+                                    utf8 ("Stra\xc3\x9f" "e"), "tab\there", "ends with z" };
+    const juce::StringArray terms { "filter", "AAB", "aab", "oscillator", "X", "DISK", "disk", utf8 ("\xc4\xb1"), "I",
+                                    utf8 ("\xc3\x84RGER"), "amp", utf8 ("STRA\xc3\x9f" "E"), "TAB\tHERE", "Z", "s w" };
+
+    const std::string keptLocale (std::setlocale (LC_CTYPE, nullptr));
+
+    for (const char* locale : { "C", "C.UTF-8" })
+    {
+        ASSERT_NE (std::setlocale (LC_CTYPE, locale), nullptr) << locale;
+
+        for (const auto& text : texts)
+        {
+            for (const auto& term : terms)
+            {
+                auto item = product ("9", text);
+                EXPECT_EQ (Catalog::MatchesSearch (item, juce::StringArray (term)), text.containsIgnoreCase (term))
+                    << "\"" << term << "\" in \"" << text << "\", locale " << locale;
+            }
+        }
+    }
+
+    std::setlocale (LC_CTYPE, keptLocale.c_str());
 
     juce::Array<TCatItem> out;
     TCatItemFilter notFirst;

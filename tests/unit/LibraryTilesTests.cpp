@@ -2,7 +2,9 @@
 
 #include "core/ZephrinConstants.h"
 #include "library/BigLibItem.h"
+#include "library/SingleClickConcertinaPanelHeader.h"
 #include "store/CartWindow.h"
+#include "support/DisplayWidgetTestSupport.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolders.h"
 #include "support/ZephrinWebTestAccess.h"
@@ -141,6 +143,16 @@ TEST_F (LibraryTiles, ThreeTabsShowTheirTilesForAPersonToSee)
     EXPECT_EQ (cartTile->item.productID, "13");
     EXPECT_EQ (cartTile->actionButton.getButtonText(), "In Cart");
     EXPECT_EQ (cartTile->actionButton.getProperties()["backButtonColor"].toString(), "fffee600");
+
+    // The downloading module is listed in the Modules tab's "All" panel, closed below
+    // "Favorites": a closed panel makes no tiles, so it is opened as a click on its header does.
+    EXPECT_EQ (tileAt (modules, "All", 0), nullptr);
+    auto* allHeader = modules.panels["All"].header.getComponent();
+    ASSERT_NE (allHeader, nullptr);
+    const juce::Point<float> onHeader (30.0f, 10.0f);
+    allHeader->mouseDown (display_test::mouseEvent (*allHeader, onHeader, juce::ModifierKeys::leftButtonModifier, onHeader));
+    allHeader->mouseUp (display_test::mouseEvent (*allHeader, onHeader, juce::ModifierKeys::leftButtonModifier, onHeader));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return tileAt (modules, "All", 0) != nullptr; }));
 
     auto* downloading = tileAt (modules, "All", 0);
     ASSERT_NE (downloading, nullptr);
