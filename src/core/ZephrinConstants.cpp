@@ -54,6 +54,24 @@ const juce::String ZM_CART_CONTENTS ("cart_contents");
 const juce::String ZM_NOTIFICATION_RECEIVED ("notifications_received");
 const juce::String ZW_USER_INFO_FAIL ("user_getInfo_fail");
 
+const juce::String STORE_NOT_REACHED ("The store could not be reached.");
+const juce::String STORE_NOT_LOGGED_IN ("Not logged in to the store.");
+const juce::String STORE_PRESS_REFRESH ("Press Refresh to try again.");
+const juce::String STORE_DID_NOT_ANSWER ("The store did not answer (error {status}).");
+const juce::String STORE_ACCOUNT_UNREADABLE ("The store's answer about the account could not be read.");
+const juce::String STORE_CATALOG_FAILED ("The store's catalog could not be loaded: {why}.");
+const juce::String STORE_PRODUCTS_FAILED ("Your products could not be loaded from the store: {why}.");
+const juce::String STORE_FAILED_STATUS ("the store answered with error {status}");
+const juce::String STORE_FAILED_NOT_JSON ("the store's reply was not readable");
+const juce::String STORE_FAILED_UNREACHABLE ("the store could not be reached");
+const juce::String STORE_FAILED_CUT_SHORT ("the store's reply broke off");
+const juce::String STORE_FAILED_TOO_LONG ("the store's reply was longer than the library takes");
+const juce::String STORE_FAILED_PAGE_TOO_LARGE ("a page held more products than the library takes");
+const juce::String STORE_FAILED_WRONG_PAGE ("the store sent another page than the one asked for");
+const juce::String STORE_FAILED_TOO_MANY_PAGES ("the store sent more pages than the library takes");
+const juce::String STRIP_DOWNLOADS_FAILED ("{count} failed");
+const juce::String FINISH_INSTALL_NOT_INSTALLED ("{name} was not installed: {why}.");
+
 
 const juce::String PD_USER_PRESET_FOLDER ("User Presets");
 const juce::String PD_MODULE_PRESET_FOLDER_NAME ("__Module_Presets__");

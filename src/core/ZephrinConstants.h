@@ -61,6 +61,26 @@ extern const juce::String ZM_CART_CONTENTS;
 extern const juce::String ZM_NOTIFICATION_RECEIVED;
 extern const juce::String ZW_USER_INFO_FAIL;
 
+// What the library tabs and the status strip tell of the store's failures (translated when shown);
+// "{status}", "{why}", "{count}" and "{name}" are replaced by what happened
+extern const juce::String STORE_NOT_REACHED;
+extern const juce::String STORE_NOT_LOGGED_IN;
+extern const juce::String STORE_PRESS_REFRESH;
+extern const juce::String STORE_DID_NOT_ANSWER;
+extern const juce::String STORE_ACCOUNT_UNREADABLE;
+extern const juce::String STORE_CATALOG_FAILED;
+extern const juce::String STORE_PRODUCTS_FAILED;
+extern const juce::String STORE_FAILED_STATUS;
+extern const juce::String STORE_FAILED_NOT_JSON;
+extern const juce::String STORE_FAILED_UNREACHABLE;
+extern const juce::String STORE_FAILED_CUT_SHORT;
+extern const juce::String STORE_FAILED_TOO_LONG;
+extern const juce::String STORE_FAILED_PAGE_TOO_LARGE;
+extern const juce::String STORE_FAILED_WRONG_PAGE;
+extern const juce::String STORE_FAILED_TOO_MANY_PAGES;
+extern const juce::String STRIP_DOWNLOADS_FAILED;
+extern const juce::String FINISH_INSTALL_NOT_INSTALLED;
+
 // Query fragments of the web-service client
 
 // Names of the preset system

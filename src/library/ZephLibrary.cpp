@@ -218,6 +218,7 @@ void ZephLibrary::actionListenerCallback (const juce::String& message)
     }
     else if (message == CATALOG_READY)
     {
+        storeProblem.clear();
         scheduleCatalogRebuild (true);
 
         if (libType == ZEPH_LIB_MODULES && ! bUpdateFound)
@@ -245,24 +246,53 @@ void ZephLibrary::actionListenerCallback (const juce::String& message)
     {
         showSessionProblem (ZephrinWeb::getInstance()->GetSessionProblem());
     }
+    else if (message == ZW_CATALOG_FAIL || message == ZW_USER_PRODUCTS_FAIL)
+    {
+        showSessionProblem (ZephrinWeb::getInstance()->GetSyncProblem());
+    }
     else if (message == ZW_RESULT_NO_INTERNET)
     {
         // The log-in or its check found no store at the address: nothing of it will come.
-        showSessionProblem (juce::translate ("The store could not be reached."));
+        showSessionProblem (juce::translate (STORE_NOT_REACHED));
     }
     else if (message == ZW_LOGIN_WINDOW_CLOSED)
     {
-        showSessionProblem (juce::translate ("Not logged in to the store."));
+        showSessionProblem (juce::translate (STORE_NOT_LOGGED_IN));
+    }
+    else if (message == ZW_REFRESHING_FROM_SERVER)
+    {
+        // The session is tried again: the last try's problem no longer holds.
+        if (storeProblem.isNotEmpty())
+        {
+            storeProblem.clear();
+
+            if (noItemsLabel->getParentComponent() != nullptr)
+                noItemsLabel->setText ("No Items Available", juce::dontSendNotification);
+
+            ShowLoading();
+        }
     }
 }
 
 void ZephLibrary::showSessionProblem (const juce::String& problem)
 {
-    if (! isTimerRunning())
+    if (problem.isEmpty() || (libType != ZEPH_LIB_STORE && libType != ZEPH_LIB_MODULES))
         return;
 
+    // Kept until the next try: a rebuild with nothing to list says it instead of "No Items Available".
+    storeProblem = problem;
     stopTimer();
-    noItemsLabel->setText (problem + " " + juce::translate ("Press Refresh to try again."), juce::dontSendNotification);
+
+    if (noItemsLabel->getParentComponent() != nullptr)
+        noItemsLabel->setText (noItemsText(), juce::dontSendNotification);
+}
+
+juce::String ZephLibrary::noItemsText() const
+{
+    if (storeProblem.isEmpty())
+        return "No Items Available";
+
+    return storeProblem + " " + juce::translate (STORE_PRESS_REFRESH);
 }
 
 ZephLibrary::ScrollPlaces ZephLibrary::keepScrollPlaces() const

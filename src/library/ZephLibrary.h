@@ -190,6 +190,8 @@ public:
     bool bUpdateFound = false;
     TCatSortType pendingSortType = catSortNumTypes;
     bool bPendingSort = false;
+    /** Why the store's last try failed, for the user; empty once a try runs again or succeeds. */
+    juce::String storeProblem;
 
     /** How often the panels were built; tests read it. */
     int panelBuilds = 0;
@@ -231,8 +233,10 @@ private:
     void restoreScrollPlaces (const ScrollPlaces& places, const juce::Array<std::pair<TCatItem, juce::String>>& kept);
     void updateCheck();
     void refreshDownloadedItem (const juce::String& message);
-    /** The session stopped before the store's lists came: says why instead of "Loading". */
+    /** The session or the sync failed: says why instead of "Loading", until the next try. */
     void showSessionProblem (const juce::String& problem);
+    /** What the tab says when it lists nothing: the store's problem, else "No Items Available". */
+    juce::String noItemsText() const;
     juce::ListBox* listOf (const TPanelView& record) const;
     void forEachSelectedRow (const std::function<bool (const juce::String& panelName, int row, int indexInPanel)>& visit);
     void showUpdateMessage();

@@ -630,7 +630,7 @@ void ZephLibrary::showPanels (const juce::String& openPanel)
 {
     if (concertina.getNumPanels() == 0)
     {
-        noItemsLabel->setText ("No Items Available", juce::dontSendNotification);
+        noItemsLabel->setText (noItemsText(), juce::dontSendNotification);
         viewport->addAndMakeVisible (*noItemsLabel);
         viewport->setViewedComponent (nullptr, false);
         resized();

@@ -661,7 +661,8 @@ void Catalog::actionListenerCallback (const juce::String& message)
     else if (message == ZW_USER_PRODUCTS_SUCCESS)
         takePages (updateOwnedProducts);
     else if (message.contains (ZM_PRODUCT_DOWNLOADED) || message.startsWith (ZM_PRODUCT_DOWNLOAD_FAILED)
-             || message == ZW_USER_INFO_FAIL || message == ZW_RESULT_NO_INTERNET || message == ZW_LOGIN_WINDOW_CLOSED)
+             || message == ZW_USER_INFO_FAIL || message == ZW_RESULT_NO_INTERNET || message == ZW_LOGIN_WINDOW_CLOSED
+             || message == ZW_CATALOG_FAIL || message == ZW_USER_PRODUCTS_FAIL || message == ZW_REFRESHING_FROM_SERVER)
         sendActionMessage (message);
 
     if (message == ZW_CATALOG_SUCCESS || message == ZW_USER_PRODUCTS_SUCCESS)

@@ -61,11 +61,16 @@ juce::String WebStatusNoticeWindow::downloadText()
     const auto work = web->GetWorkState();
     currentDownloadID = work.currentID;
 
-    if (work.productsQueued > 0 && work.currentName.isNotEmpty())
-        return juce::translate ("Downloading ") + "[ " + juce::String (work.productsFinished + 1) + " / "
-             + juce::String (work.productsQueued) + " ] " + work.currentName;
+    // Failed transfers count as done, and are told: a batch that fails throughout moves on too.
+    const auto failed = work.productsFailed > 0
+                      ? ", " + juce::translate (STRIP_DOWNLOADS_FAILED).replace ("{count}", juce::String (work.productsFailed))
+                      : juce::String();
 
-    return juce::translate ("Downloading Files");
+    if (work.productsQueued > 0 && work.currentName.isNotEmpty())
+        return juce::translate ("Downloading ") + "[ " + juce::String (work.productsFinished + work.productsFailed + 1) + " / "
+             + juce::String (work.productsQueued) + " ] " + work.currentName + failed;
+
+    return juce::translate ("Downloading Files") + failed;
 }
 
 WebStatusNoticeWindow::Kind WebStatusNoticeWindow::textFor (const juce::String& message)
@@ -83,22 +88,47 @@ WebStatusNoticeWindow::Kind WebStatusNoticeWindow::textFor (const juce::String& 
         { &ZW_USER_PRODUCTS_FAIL,  "Failed To Get Your Stuff",                            Kind::outcome },
         { &ZW_RETRIEVING_CATALOG,  "Updating Catalog",                                    Kind::work },
         { &ZW_CATALOG_FAIL,        "Failed To Get The Catalog",                           Kind::outcome },
-        { &ZW_USER_INFO_FAIL,      "Failed To Reach The Store",                           Kind::outcome },
         { &ZM_PREPARING_MODULES,   "Preparing Modules For Download",                      Kind::work },
         { &ZW_DOWNLOADING_IMAGE,   "Downloading Images",                                  Kind::work },
         { &ZW_DOWNLOADING_SOUND,   "Downloading Sound",                                   Kind::work },
     };
+
+    auto* web = ZephrinWeb::getInstance();
 
     for (const auto& row : rows)
     {
         if (message == *row.message)
         {
             statusText = juce::translate (row.text);
+
+            // A failed sync says why, and stays until the next try.
+            const auto failedList = message == ZW_CATALOG_FAIL ? 0 : (message == ZW_USER_PRODUCTS_FAIL ? 1 : -1);
+
+            if (const auto why = failedList >= 0 ? web->GetPagedFailure (failedList) : juce::String(); why.isNotEmpty())
+            {
+                statusText << ": " << why;
+                return Kind::lasting;
+            }
+
             return row.kind;
         }
     }
 
-    auto* web = ZephrinWeb::getInstance();
+    if (message == ZW_USER_INFO_FAIL)
+    {
+        statusText = web->GetSessionProblem();
+        return statusText.isNotEmpty() ? Kind::lasting : Kind::outcome;
+    }
+
+    if (message.startsWith (ZM_PRODUCT_DOWNLOAD_FAILED))
+    {
+        // Told while the batch goes on; its last failure leaves the text to the end of the work.
+        if (web->GetWorkState().productsQueued <= 0)
+            return Kind::outcome;
+
+        statusText = downloadText();
+        return Kind::work;
+    }
 
     if (message == ZW_GOT_USER_INFO)
     {
@@ -158,7 +188,20 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
         return;
 
     currentMessage = message;
+
+    // A new try of the session, which always starts so: the last one's failure no longer holds.
+    if (message == ZW_REFRESHING_FROM_SERVER || message == ZW_LOGGING_IN || message == ZW_CHECKING_LOGIN)
+        lastingText.clear();
+
     auto kind = textFor (message);
+
+    if (kind == Kind::lasting)
+    {
+        lastingText = statusText;
+        showLasting();
+        return;
+    }
+
     auto* web = ZephrinWeb::getInstance();
 
     if (kind == Kind::outcome && statusText.isNotEmpty())
@@ -179,6 +222,12 @@ void WebStatusNoticeWindow::actionListenerCallback (const juce::String& message)
     if (kind != Kind::outcome)
     {
         show (kind);
+        return;
+    }
+
+    if (lastingText.isNotEmpty())
+    {
+        showLasting();
         return;
     }
 
@@ -222,8 +271,29 @@ void WebStatusNoticeWindow::show (Kind kind)
     }
 }
 
+void WebStatusNoticeWindow::showLasting()
+{
+    show (Kind::work);
+    statusText = lastingText;
+    dotCount = 0;
+    stopTimer (dotsTimer);
+    repaint();
+}
+
 void WebStatusNoticeWindow::hide()
 {
+    // Work shown over a failure ends on the failure, which stays until the next try.
+    if (lastingText.isNotEmpty())
+    {
+        currentMessage.clear();
+        stopTimer (hideTimer);
+
+        if (parentComponent != nullptr)
+            showLasting();
+
+        return;
+    }
+
     if (auto* parent = getParentComponent())
     {
         parent->removeComponentListener (this);

@@ -50,13 +50,17 @@ public:
     juce::Component::SafePointer<juce::Component> parentComponent;
 
 private:
-    enum class Kind { work, outcome, brief };
+    /** lasting: a failure that stays shown, under any later work, until the next try. */
+    enum class Kind { work, outcome, brief, lasting };
 
     /** The status text and kind of a message; false for one the strip does not know. */
     Kind textFor (const juce::String& message);
     juce::String downloadText();
     void show (Kind kind);
+    void showLasting();
     void hide();
+
+    juce::String lastingText;
 
     ZephrinWeb* listenedWeb = nullptr;
 

@@ -83,6 +83,8 @@ public:
         juce::Array<juce::var> pages;
         /** The page the open request asked for. */
         int requestedPage = 0;
+        /** Why the request last failed, in a few words for the user; empty from its next start. */
+        juce::String failure;
     };
 
     /** What the catalog's update question is asked through: the main interface that has the
@@ -277,6 +279,14 @@ public:
     /** Why the session stopped at the user record (a sentence for the user), after
         "user_getInfo_fail"; empty once a user record arrived. */
     juce::String GetSessionProblem();
+
+    /** Why the last try of the catalog (mode 0) or the library (1) failed, in a few words for
+        the user; empty while it has not failed since it was last asked for. */
+    juce::String GetPagedFailure (int mode);
+
+    /** The failed sync as a sentence for the user: the catalog's failure, else the library's;
+        empty when neither failed. */
+    juce::String GetSyncProblem();
 
     /** Set by the library's Refresh and whenever the worker reports "no_internet"; the main
         interface reads and clears it when it hears "no_internet", showing the log-in window. */
@@ -475,6 +485,8 @@ public:
     {
         /** Products put into the current download batch, and those finished in it. */
         int productsQueued = 0, productsFinished = 0;
+        /** Product transfers of the current batch that failed. */
+        int productsFailed = 0;
         int imagesWaiting = 0, productsWaiting = 0, handOffsWaiting = 0;
         bool slotBusy = false;
         /** The product of the first busy slot: its id, and its name while under way. */
@@ -523,6 +535,8 @@ public:
     juce::Array<std::pair<TCatItem, juce::String>> failedDownloads;
     /** Items put into the pool and products finished since the pool was last idle. */
     int numDownloadsQueued = 0, numDownloadsFinished = 0;
+    /** Product transfers that failed since the pool was last idle. */
+    int numDownloadsFailed = 0;
 
     /** Deletes the product cache (pictures, sounds, the catalog file, which is then written again
         from memory) and, with deleteModuleFiles, first the module files the catalog installed in

@@ -59,6 +59,7 @@ void ZephrinWeb::QueuePaged (TPagedRequest& record, int mode, juce::Component* a
         return;
 
     QueueRecord (record, PagedURL (mode, 1), false, {}, BearerHeaders(), asking);
+    record.failure.clear();
     record.currentPage = 0;
     record.lastPage = 0;
     record.requestedPage = 1;
@@ -159,6 +160,25 @@ juce::Array<juce::var> ZephrinWeb::GetUserStoreViewResults()
     return out;
 }
 
+juce::String ZephrinWeb::GetPagedFailure (int mode)
+{
+    const juce::ScopedLock sl (*this);
+    return mode == 0 ? catalogRequest.failure : (mode == 1 ? userProductsRequest.failure : storeViewRequest.failure);
+}
+
+juce::String ZephrinWeb::GetSyncProblem()
+{
+    const juce::ScopedLock sl (*this);
+
+    if (catalogRequest.failure.isNotEmpty())
+        return juce::translate (STORE_CATALOG_FAILED).replace ("{why}", catalogRequest.failure);
+
+    if (userProductsRequest.failure.isNotEmpty())
+        return juce::translate (STORE_PRODUCTS_FAILED).replace ("{why}", userProductsRequest.failure);
+
+    return {};
+}
+
 juce::Array<juce::var> ZephrinWeb::TakePages (int mode, int& currentPage, int& lastPage)
 {
     const juce::ScopedLock sl (*this);
@@ -209,8 +229,14 @@ void ZephrinWeb::Thread_Handle_Paged (TPagedRequest& record, int mode)
         juce::Logger::writeToLog (kind.label + record.url.toString (true));
 
         if (! OpenRecord (record))
+        {
             juce::Logger::writeToLog (juce::String ("Bad request for ") + kind.badRequest
                                       + " -> Possibly bad access token or no internet");
+
+            // Nothing more of this list comes: its listeners hear so instead of waiting for ever.
+            record.failure = juce::translate (STORE_FAILED_UNREACHABLE);
+            passMessages.addIfNotAlreadyThere (*kind.fail);
+        }
     };
 
     if (record.state == 1)
@@ -233,17 +259,23 @@ void ZephrinWeb::Thread_Handle_Paged (TPagedRequest& record, int mode)
         juce::var reply;
         const auto readable = ReadJsonReply (record, reply);
 
-        if (! readable && record.errorText != "reply is not JSON")
+        const auto fail = [&] (const juce::String& why)
         {
-            // A body that broke off or passed the cap is no page.
-            juce::Logger::writeToLog (juce::String ("Bad reply for ") + kind.badRequest + ": " + record.errorText);
+            record.failure = juce::translate (why);
             passMessages.addIfNotAlreadyThere (*kind.fail);
+        };
+
+        if (! readable || ! reply.isObject())
+        {
+            // A body that broke off, passed the cap or is no JSON object is no page: an empty
+            // page would tell the listeners that the store has nothing.
+            juce::Logger::writeToLog (juce::String ("Bad reply for ") + kind.badRequest + ": "
+                                      + (readable ? juce::String ("not a JSON object") : record.errorText));
+            fail (readable || record.errorText == "reply is not JSON" ? STORE_FAILED_NOT_JSON
+                  : record.errorText.startsWith ("reply longer") ? STORE_FAILED_TOO_LONG : STORE_FAILED_CUT_SHORT);
         }
         else
         {
-            if (! reply.isObject())
-                reply = juce::var();   // text that is not a JSON object is an empty page
-
             // Without "meta" the reply is the last page.
             const auto meta = reply["meta"];
             const auto current = meta.isObject() ? Catalog::IntFromVar (meta["current_page"]) : record.requestedPage;
@@ -254,14 +286,14 @@ void ZephrinWeb::Thread_Handle_Paged (TPagedRequest& record, int mode)
                 // A page other than the one asked for: paging on from it could go on forever.
                 juce::Logger::writeToLog (juce::String ("Bad paging for ") + kind.badRequest + ": asked for page "
                                           + juce::String (record.requestedPage) + ", got " + juce::String (current));
-                passMessages.addIfNotAlreadyThere (*kind.fail);
+                fail (STORE_FAILED_WRONG_PAGE);
             }
             else if (const auto* data = reply["data"].getArray(); data != nullptr && data->size() > Catalog::kMaxPageElements)
             {
                 // The catalog leaves such a page out: the sync failed, and the user is told so.
                 juce::Logger::writeToLog (juce::String ("Refused ") + kind.badRequest + " page " + juce::String (current)
                                           + ": " + juce::String (data->size()) + " elements");
-                passMessages.addIfNotAlreadyThere (*kind.fail);
+                fail (STORE_FAILED_PAGE_TOO_LARGE);
             }
             else
             {
@@ -276,6 +308,7 @@ void ZephrinWeb::Thread_Handle_Paged (TPagedRequest& record, int mode)
                 {
                     juce::Logger::writeToLog (juce::String ("Stopped ") + kind.badRequest + " after "
                                               + juce::String (maxPages.load()) + " pages");
+                    record.failure = juce::translate (STORE_FAILED_TOO_MANY_PAGES);
                     passMessages.addIfNotAlreadyThere (*kind.fail);
                 }
                 else if (record.currentPage < record.lastPage)
@@ -302,6 +335,10 @@ void ZephrinWeb::Thread_Handle_Paged (TPagedRequest& record, int mode)
     }
     else
     {
+        // A refused token is answered by the log-in window, not by a text.
+        if (record.statusCode != 401)
+            record.failure = juce::translate (STORE_FAILED_STATUS).replace ("{status}", juce::String (record.statusCode));
+
         passMessages.addIfNotAlreadyThere (*kind.fail);
 
         if (mode != 1)

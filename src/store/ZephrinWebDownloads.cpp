@@ -255,6 +255,7 @@ void ZephrinWeb::CancelDownloads (bool restartThread)
         ResetImageRequest();
         numDownloadsQueued = 0;
         numDownloadsFinished = 0;
+        numDownloadsFailed = 0;
     }
 
     if (stopped)
@@ -382,6 +383,8 @@ bool ZephrinWeb::ServeDownloadSlot (int index)
             juce::Logger::writeToLog ("Download product failed. ID " + slot->download.id + " . Webstream == nullptr - timeout");
             slot->state = 0;
             downloadPool.CancelDownloads();
+            // The strip said a download was under way: it hears that nothing is.
+            AddDoneMessage();
         }
 
         return false;
@@ -520,7 +523,10 @@ bool ZephrinWeb::FinishDownloadSlot (int index, const juce::String& failure)
     }
 
     if (failure.isNotEmpty())
+    {
         failedDownloads.add ({ slot->download.item, failure });
+        ++numDownloadsFailed;
+    }
 
     slot->state = 0;
     slot->inputStream.reset();
@@ -618,6 +624,7 @@ bool ZephrinWeb::Thread_Handle_FinishedDownloads()
 
         numDownloadsQueued = 0;
         numDownloadsFinished = 0;
+        numDownloadsFailed = 0;
     }
 
     if (installedZip)
@@ -938,6 +945,9 @@ bool ZephrinWeb::ServeMediaCycle (bool image)
                 ResetImageRequest();
             else
                 soundRequest.waitingIDs.clear();
+
+            // The start was announced: the strip hears that the transfers are over.
+            AddDoneMessage();
         }
 
         // Reading begins in the next pass.

@@ -6,6 +6,7 @@ ZephrinWeb::TWorkState ZephrinWeb::GetWorkState()
     const juce::ScopedLock client (*this);
     work.productsQueued = numDownloadsQueued;
     work.productsFinished = numDownloadsFinished;
+    work.productsFailed = numDownloadsFailed;
     work.imagesWaiting = imageRequest.waitingIDs.size() + (imageRequest.state != 0 ? 1 : 0);
     work.productsWaiting = downloadPool.waiting.size();
     work.handOffsWaiting = finishedDownloads.size();

@@ -118,7 +118,7 @@ void ZephrinWeb::Thread_Handle_UserInfo()
         if (! OpenRecord (record))
         {
             juce::Logger::writeToLog ("Bad request for Get User Info -> Possibly bad access token or no internet");
-            haltSession ("The store could not be reached.");
+            haltSession (juce::translate (STORE_NOT_REACHED));
             return;
         }
     }
@@ -152,8 +152,8 @@ void ZephrinWeb::Thread_Handle_UserInfo()
     if (record.statusCode == 401)
         OnBadAccessToken (record.askingComponent.getComponent());
     else
-        haltSession (record.statusCode == 200 ? juce::String ("The store's answer about the account could not be read.")
-                                              : "The store did not answer (error " + juce::String (record.statusCode) + ").");
+        haltSession (record.statusCode == 200 ? juce::translate (STORE_ACCOUNT_UNREADABLE)
+                                              : juce::translate (STORE_DID_NOT_ANSWER).replace ("{status}", juce::String (record.statusCode)));
 
     ReleaseRecord (record);
 }

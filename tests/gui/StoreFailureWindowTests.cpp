@@ -423,3 +423,120 @@ TEST_F (StoreFailureWindow, ClosingTheLogInWindowUntriedTellsTheModulesAndStoreT
 
     EXPECT_TRUE (store->requestsTo ("/oauth/token").isEmpty()) << "a log-in was tried";
 }
+
+//==============================================================================
+namespace
+{
+struct CatalogFault
+{
+    const char* name;
+    juce::var fault;          // of "/api/products"; void: a page larger than the library takes
+    const char* why;          // what the tabs say happened
+};
+
+/** One catalog page of more products than the library takes; the user owns none of them. */
+juce::var oversizedCatalog()
+{
+    auto data = quiet (StoreStandIn::libraryData (10000, 3, 3));
+    data.getDynamicObject()->setProperty ("page_size", 20000);
+    data.getDynamicObject()->setProperty ("library", juce::JSON::parse (R"({"ana@example.com": []})"));
+    return data;
+}
+}
+
+TEST_F (StoreFailureWindow, AFailedCatalogIsToldOnTheTabsAndTheStripUntilTheNextTry)
+{
+    const CatalogFault cases[] = {
+        { "a 500", StoreStandIn::fault ("/api/products", { { "status", 500 }, { "body", "{\"message\": \"down\"}" } }), "error 500" },
+        { "a body that is not JSON", StoreStandIn::fault ("/api/products", { { "body", "{\"data\": [" } }), "not readable" },
+        { "an HTML page", StoreStandIn::fault ("/api/products", { { "type", "text/html" }, { "body", "<html><body>Maintenance</body></html>" } }),
+          "not readable" },
+        { "a page of more products than the library takes", {}, "more products than the library takes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_NO_FATAL_FAILURE (serve (c.fault.isVoid() ? oversizedCatalog() : quiet (StoreStandIn::defaultData())));
+
+        if (! c.fault.isVoid())
+            ASSERT_TRUE (store->control (c.fault));
+
+        messages.clear();
+        openInterface();
+        startSession();
+
+        for (const auto type : { ZEPH_LIB_MODULES, ZEPH_LIB_STORE })
+        {
+            auto& tab = showTab (type);
+            ASSERT_TRUE (waitFor ([&] { return tab.noItemsLabel->getText().contains ("catalog could not be loaded"); }))
+                << "tab " << type << " says \"" << tab.noItemsLabel->getText() << "\"";
+            EXPECT_TRUE (tab.noItemsLabel->getText().contains (c.why)) << tab.noItemsLabel->getText();
+            EXPECT_TRUE (tab.noItemsLabel->getText().contains ("Refresh"));
+            EXPECT_TRUE (tab.noItemsLabel->isShowing());
+        }
+
+        // The rest of the session's work ends; the strip still tells the failure.
+        ASSERT_TRUE (waitFor ([&] { return messages.contains (ZW_USER_PRODUCTS_SUCCESS) && ! web().HasDownloadsPending(); }))
+            << messages.joinIntoString (",");
+        pumpMessages (2 * WebStatusNoticeWindow::kHideDelayMs + 500);
+        auto& strip = *ui->webStatusWindow;
+        EXPECT_NE (strip.getParentComponent(), nullptr) << "the strip left";
+        EXPECT_TRUE (strip.GetDisplayText().contains ("Failed To Get The Catalog")) << strip.GetDisplayText();
+        EXPECT_TRUE (strip.GetDisplayText().contains (c.why)) << strip.GetDisplayText();
+
+        EXPECT_TRUE (messages.contains (ZW_CATALOG_FAIL)) << messages.joinIntoString (",");
+        EXPECT_FALSE (messages.contains (ZW_CATALOG_SUCCESS)) << "a failure was told as a success";
+
+        if (&c == &cases[0])
+        {
+            const auto shot = ui->createComponentSnapshot (ui->getLocalBounds());
+            auto file = testArtefactsFolder().getChildFile ("library-catalog-failed.png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+
+            // Refresh with the store mended: the failure gives way and the sync completes.
+            ASSERT_TRUE (store->control (juce::JSON::parse ("{\"reset\": true}")));
+            auto& modules = showTab (ZEPH_LIB_MODULES);
+            ASSERT_NO_FATAL_FAILURE (clickAt (centreOf (*modules.searchHeader.refresh)));
+            ASSERT_TRUE (waitFor ([&] { return catalogHeard (CATALOG_READY); })) << catalogMessages.received.joinIntoString (",");
+            EXPECT_FALSE (modules.noItemsLabel->getText().contains ("could not be loaded")) << modules.noItemsLabel->getText();
+            EXPECT_TRUE (waitFor ([&] { return ! strip.GetDisplayText().contains ("Failed"); })) << strip.GetDisplayText();
+        }
+
+        // The next case starts without a catalog kept from this one.
+        const juce::File cache (web().catalog->GetProductCacheFolder ({}));
+        closeInterface();
+        restartClient();
+        cache.deleteRecursively();
+        catalogMessages.received.clear();
+    }
+}
+
+TEST_F (StoreFailureWindow, PicturesAskedForWhileTheStoreCannotBeReachedEndTheStrip)
+{
+    // A first session keeps the catalog; the store's products have no pictures of their own.
+    ASSERT_NO_FATAL_FAILURE (serve (quiet (StoreStandIn::libraryData (3, 3, 3))));
+    openInterface();
+    startSession();
+    ASSERT_TRUE (waitFor ([&] { return catalogHeard (CATALOG_READY) && ! web().HasDownloadsPending(); }));
+    closeInterface();
+    restartClient();
+
+    // The next start finds the store gone: its port is closed.
+    const auto address = store->baseURL();
+    store.reset();
+    pointClientAt (address);
+    openInterface();
+    web().SetZephWebVars (anaSession());
+
+    // The tiles ask for their pictures as they paint.
+    auto& shop = showTab (ZEPH_LIB_STORE);
+    auto& strip = *ui->webStatusWindow;
+    shop.UpdatePanels();
+    ASSERT_TRUE (waitFor ([&] { return strip.GetDisplayText().contains ("Downloading Images") || messages.contains (ZW_DOWNLOADING_IMAGE); }))
+        << messages.joinIntoString (",");
+    EXPECT_TRUE (waitFor ([&] { return strip.getParentComponent() == nullptr; }))
+        << "the strip stayed on \"" << strip.GetDisplayText() << "\"";
+}

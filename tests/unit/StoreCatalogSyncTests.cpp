@@ -283,7 +283,7 @@ TEST_F (StoreCatalogSync, PagingFollowsOnlyThePagesTheStoreReallyServes)
         { "refused page 2", products (3, 1), { StoreStandIn::fault ("/api/products", { { "page", 2 }, { "status", 500 } }) },
           { "1", "2" }, true, true, false },
         { "page that is not JSON", products (3, 1), { StoreStandIn::fault ("/api/products", { { "page", 1 }, { "status", 200 }, { "body", "<html>" } }) },
-          { "1" }, true, false, true },
+          { "1" }, false, true, false },
         { "page numbers of the wrong type", products (3, 1),
           { page (1, ", \"meta\": {\"current_page\": \"1\", \"last_page\": [3]}") }, { "1" }, true, false, true },
     };
