@@ -61,6 +61,9 @@ void ZephrinWeb::DeleteCache (bool deleteModuleFiles, bool restartThread)
         const juce::ScopedLock sl (*this);
         zephWebVars.lastCatalogCheck = juce::Time();
         zephWebVars.lastProductCheck = juce::Time();
+        // The pictures went with the cache: each may be asked for once more.
+        arrivedPictureIds.clear();
+        failedPictureIds.clear();
     }
 
     if (IsLoggedIn())

@@ -793,10 +793,20 @@ void ZephrinWeb::DownloadImage (juce::String imageId, TCatItem& item)
     const juce::ScopedLock sl (*this);
 
     // A picture that failed comes no better by asking again: each rebuild of the library would.
-    if (zephWebVars.accessToken.isEmpty() || failedPictureIds.count (imageId) > 0)
+    // One asked for again after it arrived did not decode or went: the store sends the same bytes.
+    if (zephWebVars.accessToken.isEmpty() || failedPictureIds.count (imageId) > 0 || arrivedPictureIds.count (imageId) > 0)
         return;
 
     auto& record = imageRequest;
+
+    // Under way, or arrived and waiting to be stored: the tiles that paint meanwhile ask too.
+    if (record.state != 0 && record.download.id == imageId)
+        return;
+
+    for (const auto& finished : finishedDownloads)
+        if (finished.type == "image" && finished.id == imageId)
+            return;
+
     const auto index = record.waitingIDs.indexOf (imageId);
 
     if (index >= 0)

@@ -239,6 +239,38 @@ TEST_F (StoreMedia, APictureThatFailedIsAskedForOnceASessionHoweverOftenTheLibra
     }
 }
 
+TEST_F (StoreMedia, APictureAskedForAgainWhileItIsFetchedIsFetchedOnce)
+{
+    // Each transfer takes a while: the tiles painted meanwhile ask for their pictures again.
+    serve (object ({ { "bad", object ({ { "file", served ("bad", pngHeaderStating (8, 8)) } }) } }), object ({}));
+    auto item = module ("7");
+
+    for (const juce::String id : { "0", "bad" })
+    {
+        SCOPED_TRACE (id);
+        ASSERT_TRUE (store->control (StoreStandIn::fault ("/api/images/" + id, { { "delay", 1500 }, { "count", 100 } })));
+
+        for (int paint = 0; paint < 4; ++paint)
+        {
+            juce::Image shown;
+            catalog().GetImage (item, id, shown, true, false);
+            pumpMessages (20);
+        }
+
+        ASSERT_TRUE (waitFor ([&] { return idle() && (id == "0" || messages.contains (ZM_IMAGE_DOWNLOADED + id)); }));
+
+        // Settled: the rebuilds after it ask no more.
+        for (int paint = 0; paint < 2; ++paint)
+        {
+            juce::Image shown;
+            EXPECT_FALSE (catalog().GetImage (item, id, shown, true, false));
+            ASSERT_TRUE (waitFor ([&] { return idle(); }));
+        }
+
+        EXPECT_EQ (store->requestsTo ("/api/images/" + id).size(), 1);
+    }
+}
+
 //==============================================================================
 struct SaveCase
 {
