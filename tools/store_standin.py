@@ -42,12 +42,13 @@ JSON object: 400). "review_reply": {"status": n} answers that status instead, re
 Test controls:
   POST /__control  {"path": "/api/me", "status": 500, "body": "raw text", "type": "text/html",
                     "stall": "headers" | "body", "after": n, "length": n, "redirect": "url",
-                    "endless": true, "count": n, "nolength": true,
+                    "endless": true, "count": n, "nolength": true, "cut": true,
                     "disposition": "attachment; ...",
                     "page": n, "delay": ms}          a fault for the next count requests of path
                                                      (with "page": only of that page; a fault of
                                                      only "delay" (and "page") serves normally
-                                                     after the wait)
+                                                     after the wait; "cut" closes the connection
+                                                     after the body, short of "length")
                    {"reset": true}                   drops every fault and the request log
                    {"user": "e-mail", "set": {...}}  changes fields of a user
                    {"data": {...}}                   replaces top-level entries of the data
@@ -60,6 +61,7 @@ import base64
 import json
 import os
 import signal
+import socket
 import ssl
 import sys
 import threading
@@ -230,6 +232,14 @@ class Handler(BaseHTTPRequestHandler):
             STOP.wait(120)
             return
         self.wfile.write(body)
+        if f.get("cut"):
+            # The transfer breaks off: the client is left short of the announced length.
+            self.wfile.flush()
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     def bearer_user(self):
         auth = self.headers.get("Authorization", "")

@@ -81,9 +81,11 @@ int ZephrinInterface::ClearPresetPacksMissingFromFactoryFolder (Catalog& catalog
         if (item.filePath.isEmpty() || ! juce::File::isAbsolutePath (item.filePath))
             continue;
 
+        // An installed pack records its collection's folder, which stays behind empty: whatever
+        // the record names, the pack is there only when its factory folder holds its presets.
         const juce::File file (item.filePath);
 
-        if (! file.existsAsFile() || factoryFolder.getChildFile (file.getFileName()).exists())
+        if (! file.exists() || Catalog::HoldsAFile (factoryFolder.getChildFile (file.getFileName())))
             continue;
 
         // The next download pass fetches the pack again into the factory folder.

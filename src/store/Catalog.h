@@ -238,9 +238,11 @@ public:
                       bool secureTransfer = false);
 
     /** Remembers that the item's current build (its compatible build and checksum) failed to
-        arrive or install, and why in a few words for the user; kept in the cache folder, so the
-        same build is not fetched again at the next start. */
-    void RecordDownloadFailure (const TCatItem& item, const juce::String& reason);
+        arrive or install, and why in a few words for the user, so that it is not fetched again in
+        this session. A refusal of the bytes themselves (a wrong checksum, a bad archive) would
+        come again alike: it is kept in the cache folder and holds at later starts too, while a
+        transfer that failed on the way is tried again at the next start. */
+    void RecordDownloadFailure (const TCatItem& item, const juce::String& reason, bool refusedBytes);
 
     /** Why the item's current build failed, when it did; empty when it did not or the store has
         another build now. */
@@ -329,6 +331,10 @@ public:
 
     /** Whether the text can be a store product id: 1 to 18 decimal digits. */
     static bool IsStoreProductId (const juce::String& id);
+
+    /** Whether the place is a file, or a folder with a file somewhere inside it: a preset pack's
+        folder that was emptied counts as gone. */
+    static bool HoldsAFile (const juce::File& place);
 
     /** A JSON number or text as an int, held at int's limits instead of overflowing. */
     static int IntFromVar (const juce::var& value);
@@ -456,18 +462,20 @@ private:
     void takePages (TCatalogUpdateMode mode);
 
     /** The installation of each kind; the lock is held. Whether the product was stored; why not
-        in a few words for the user. */
-    bool installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped, juce::String& why);
-    bool installPresetPack (TCatItem& item, const juce::MemoryBlock& data, juce::String& why);
+        in a few words for the user, and whether the bytes themselves were refused (a bad archive). */
+    bool installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped, juce::String& why, bool& refused);
+    bool installPresetPack (TCatItem& item, const juce::MemoryBlock& data, juce::String& why, bool& refused);
     bool installOtherProduct (TCatItem& item, const juce::MemoryBlock& data, bool zipped, const juce::String& fileName,
-                              juce::String& why);
+                              juce::String& why, bool& refused);
 
-    /** A build that failed: the product, its compatible build and checksum, and why. */
+    /** A build that failed: the product, its compatible build and checksum, why, and whether its
+        bytes were refused (kept in the file) or the transfer failed (this session only). */
     struct TDownloadFailure
     {
         juce::String productID;
         int build = 0;
         juce::String sha256, reason;
+        bool refusedBytes = false;
     };
 
     /** Failed builds, read from "failed-downloads.xml" of the cache folder on first use; under the lock. */

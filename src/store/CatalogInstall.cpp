@@ -68,6 +68,21 @@ juce::String Catalog::SafeFileName (const juce::String& name, const juce::String
     return name;
 }
 
+bool Catalog::HoldsAFile (const juce::File& place)
+{
+    if (place.existsAsFile())
+        return true;
+
+    if (! place.isDirectory())
+        return false;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (place, true, "*", juce::File::findFiles))
+        if (entry.getFile().existsAsFile())
+            return true;
+
+    return false;
+}
+
 bool Catalog::SaveProduct (juce::String productID, juce::InputStream& stream, bool zipped, juce::String fileName,
                            bool secureTransfer)
 {
@@ -137,7 +152,7 @@ bool Catalog::SaveProduct (juce::String productID, juce::MemoryBlock* data, bool
         if (sum != item.buildSha256)
         {
             juce::Logger::writeToLog ("Refused product " + item.name + " (" + productID + "): its bytes differ from the store's checksum");
-            RecordDownloadFailure (item, "the file does not match the store's checksum");
+            RecordDownloadFailure (item, "the file does not match the store's checksum", true);
             WriteCatalog();
             return false;
         }
@@ -145,27 +160,27 @@ bool Catalog::SaveProduct (juce::String productID, juce::MemoryBlock* data, bool
     else if (! secureTransfer)
     {
         juce::Logger::writeToLog ("Refused product " + item.name + " (" + productID + "): no checksum and not sent over https");
-        RecordDownloadFailure (item, "the file came without a checksum over an insecure connection");
+        RecordDownloadFailure (item, "the file came without a checksum over an insecure connection", true);
         WriteCatalog();
         return false;
     }
 
-    bool stored = false;
+    bool stored = false, refused = false;
     juce::String why;
     const auto asSent = item;
 
     if (item.productType == "presets")
     {
-        stored = installPresetPack (item, *data, why);
+        stored = installPresetPack (item, *data, why, refused);
     }
     else
     {
         const juce::ScopedLock sl (lock);
 
         if (item.productType == "modules")
-            stored = installModule (item, *data, zipped, why);
+            stored = installModule (item, *data, zipped, why, refused);
         else
-            stored = installOtherProduct (item, *data, zipped, fileName, why);
+            stored = installOtherProduct (item, *data, zipped, fileName, why, refused);
     }
 
     const juce::ScopedLock sl (lock);
@@ -182,14 +197,14 @@ bool Catalog::SaveProduct (juce::String productID, juce::MemoryBlock* data, bool
     }
     else
     {
-        RecordDownloadFailure (asSent, why.isNotEmpty() ? why : juce::String ("the product could not be installed"));
+        RecordDownloadFailure (asSent, why.isNotEmpty() ? why : juce::String ("the product could not be installed"), refused);
     }
 
     WriteCatalog();
     return stored;
 }
 
-bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped, juce::String& why)
+bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool zipped, juce::String& why, bool& refused)
 {
     const auto fallback = item.productID;
     const auto name = SafeFileName (item.fullyQualifiedPackage.replaceCharacters ("/\\", "..") + ".module", fallback + ".module");
@@ -209,6 +224,7 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
         {
             juce::Logger::writeToLog ("Bad zip file for product " + item.name);
             why = "the archive is not a module build";
+            refused = true;
             return false;
         }
 
@@ -216,7 +232,9 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
         const auto unpackFolder = juce::File (GetProductCacheFolder ("Modules"));
         const auto entryName = SafeFileName (entry->filename.fromLastOccurrenceOf ("/", false, false), fallback);
 
-        if (! readEntry (zip, 0, budget, bytes) || ! unpackFolder.createDirectory()
+        refused = ! readEntry (zip, 0, budget, bytes);
+
+        if (refused || ! unpackFolder.createDirectory()
             || ! AtomicFileWriter::write (unpackFolder.getChildFile (entryName), bytes.getData(), bytes.getSize()))
         {
             juce::Logger::writeToLog ("Failed to unzip module to : " + moduleFile.getFullPathName());
@@ -256,7 +274,7 @@ bool Catalog::installModule (TCatItem& item, const juce::MemoryBlock& data, bool
     return true;
 }
 
-bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data, juce::String& why)
+bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data, juce::String& why, bool& refused)
 {
     auto* installer = presetInstaller.load();
 
@@ -275,6 +293,8 @@ bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data, 
     {
         juce::Logger::writeToLog ("Failed to import presets of " + item.name);
         why = "the presets could not be imported";
+        // The preset database refuses what it cannot import whole, mostly the archive itself.
+        refused = true;
         return false;
     }
 
@@ -284,7 +304,7 @@ bool Catalog::installPresetPack (TCatItem& item, const juce::MemoryBlock& data, 
 }
 
 bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data, bool zipped, const juce::String& fileName,
-                                   juce::String& why)
+                                   juce::String& why, bool& refused)
 {
     why = "the product could not be written";
 
@@ -308,6 +328,7 @@ bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data
         juce::ZipFile zip (in);
         auto budget = kMaxArchiveBytes;
         bool ok = zip.getNumEntries() <= kMaxArchiveEntries;
+        refused = ! ok;
 
         for (int i = 0; ok && i < zip.getNumEntries(); ++i)
         {
@@ -318,6 +339,7 @@ bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data
             if (entry->isSymbolicLink || ! target.isAChildOf (staging))
             {
                 ok = false;
+                refused = true;
                 break;
             }
 
@@ -328,7 +350,8 @@ bool Catalog::installOtherProduct (TCatItem& item, const juce::MemoryBlock& data
             }
 
             juce::MemoryBlock bytes;
-            ok = readEntry (zip, i, budget, bytes) && target.getParentDirectory().createDirectory().wasOk()
+            refused = ! readEntry (zip, i, budget, bytes);
+            ok = ! refused && target.getParentDirectory().createDirectory().wasOk()
                  && AtomicFileWriter::write (target, bytes.getData(), bytes.getSize());
         }
 
@@ -497,9 +520,11 @@ void Catalog::readDownloadFailures()
     for (auto* e : xml->getChildWithTagNameIterator ("build"))
     {
         TDownloadFailure failure { e->getStringAttribute ("productID"), e->getIntAttribute ("build"),
-                                   e->getStringAttribute ("sha256"), e->getStringAttribute ("reason") };
+                                   e->getStringAttribute ("sha256"), e->getStringAttribute ("reason"), true };
 
-        if (IsStoreProductId (failure.productID) && downloadFailures.size() < kMaxCatalogItems)
+        // Only a refusal of the bytes holds at a new start; an entry without the mark may be a
+        // transfer that failed on the way, which is tried again.
+        if (e->getBoolAttribute ("refusedBytes") && IsStoreProductId (failure.productID) && downloadFailures.size() < kMaxCatalogItems)
             downloadFailures.add (failure);
     }
 }
@@ -509,21 +534,25 @@ void Catalog::writeDownloadFailures()
     const juce::File folder (GetProductCacheFolder ({}));
     const auto file = folder.getChildFile ("failed-downloads.xml");
 
-    if (downloadFailures.isEmpty())
-    {
-        file.deleteFile();
-        return;
-    }
-
     juce::XmlElement xml ("failedDownloads");
 
     for (const auto& f : downloadFailures)
     {
+        if (! f.refusedBytes)
+            continue;
+
         auto* e = xml.createNewChildElement ("build");
         e->setAttribute ("productID", f.productID);
         e->setAttribute ("build", f.build);
         e->setAttribute ("sha256", f.sha256);
         e->setAttribute ("reason", f.reason);
+        e->setAttribute ("refusedBytes", true);
+    }
+
+    if (xml.getNumChildElements() == 0)
+    {
+        file.deleteFile();
+        return;
     }
 
     folder.createDirectory();
@@ -549,17 +578,20 @@ bool Catalog::forgetDownloadFailure (const juce::String& productID)
     return false;
 }
 
-void Catalog::RecordDownloadFailure (const TCatItem& item, const juce::String& reason)
+void Catalog::RecordDownloadFailure (const TCatItem& item, const juce::String& reason, bool refusedBytes)
 {
     if (! IsStoreProductId (item.productID))
         return;
 
     const juce::ScopedLock sl (lock);
-    forgetDownloadFailure (item.productID);
-    downloadFailures.add ({ item.productID, item.compatibleBuild, item.buildSha256, reason });
+    const auto hadOne = forgetDownloadFailure (item.productID);
+    downloadFailures.add ({ item.productID, item.compatibleBuild, item.buildSha256, reason, refusedBytes });
     juce::Logger::writeToLog ("Download of " + item.name + " (" + item.productID + ") build " + juce::String (item.compatibleBuild)
-                              + " failed: " + reason + ". It is fetched again for a new build or when the user asks.");
-    writeDownloadFailures();
+                              + " failed: " + reason + (refusedBytes ? juce::String (". It is fetched again for a new build or when the user asks.")
+                                                                     : juce::String (". It is fetched again at the next start or when the user asks.")));
+
+    if (refusedBytes || hadOne)
+        writeDownloadFailures();
 }
 
 juce::String Catalog::GetDownloadFailure (const TCatItem& item)

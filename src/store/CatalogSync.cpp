@@ -778,7 +778,7 @@ bool Catalog::NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons
 
     if (item.productType == "presets" && SafeFileName (item.name, {}).isNotEmpty())
         if (auto* installer = presetInstaller.load())
-            if (juce::File (installer->FactoryPresetRoot() + item.name).exists())
+            if (HoldsAFile (juce::File (installer->FactoryPresetRoot() + item.name)))
                 return false;
 
     if (logReasons)

@@ -570,7 +570,7 @@ bool ZephrinWeb::Thread_Handle_FinishedDownloads()
 
     for (auto& [item, why] : failed)
     {
-        catalog->RecordDownloadFailure (item, why);
+        catalog->RecordDownloadFailure (item, why, false);
         arrived.add (ZM_PRODUCT_DOWNLOAD_FAILED + item.productID);
     }
 

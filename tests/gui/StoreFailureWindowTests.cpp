@@ -1,11 +1,13 @@
 #include "core/ZephrinConstants.h"
 #include "library/BigLibItem.h"
 #include "library/LibrarySearchHeader.h"
+#include "presets/PresetDB.h"
 #include "store/LoginWindow.h"
 #include "store/WebStatusNoticeWindow.h"
 #include "widgets/ZephrinButton.h"
 
 #include "StoreInterfaceWindow.h"
+#include "support/ZipOf.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -121,6 +123,20 @@ protected:
         web().Start (ui.get(), true, true, true);
     }
 
+    /** Closes the interface and the client and opens them again, as the program's next start
+        does; the session it kept starts, or the first user's when it kept none. */
+    void startAgain()
+    {
+        closeInterface();
+        restartClient();
+        catalogMessages.received.clear();
+        openInterface();
+
+        // The interface starts the session it kept; without one it is handed the log-in.
+        if (web().GetZephWebVars().accessToken.isEmpty())
+            startSession();
+    }
+
     bool catalogHeard (const juce::String& message)
     {
         return catalogMessages.received.contains (message);
@@ -188,14 +204,7 @@ TEST_F (StoreFailureWindow, AChecksumRefusedDownloadShowsOnItsTileIsNotFetchedAt
     EXPECT_TRUE (paintsFailureLine (*tile));
 
     // The next start syncs again and leaves the same build alone.
-    closeInterface();
-    restartClient();
-    catalogMessages.received.clear();
-    openInterface();
-
-    // The interface starts the session it kept; without one it is handed the log-in.
-    if (web().GetZephWebVars().accessToken.isEmpty())
-        startSession();
+    startAgain();
 
     ASSERT_TRUE (waitFor ([&] { return catalogHeard (INITIATED_USER_DOWNLOADS); })) << catalogMessages.received.joinIntoString (",");
     ASSERT_TRUE (waitFor ([&] { return ! web().HasDownloadsPending(); }));
@@ -539,4 +548,63 @@ TEST_F (StoreFailureWindow, PicturesAskedForWhileTheStoreCannotBeReachedEndTheSt
         << messages.joinIntoString (",");
     EXPECT_TRUE (waitFor ([&] { return strip.getParentComponent() == nullptr; }))
         << "the strip stayed on \"" << strip.GetDisplayText() << "\"";
+}
+
+TEST_F (StoreFailureWindow, ABuildCutShortIsFetchedAgainAtTheNextStart)
+{
+    const auto build = juce::File (servedFile ("build.module", juce::MemoryBlock ("the store's whole build", 23)));
+    ASSERT_NO_FATAL_FAILURE (serve (ownedModules (build, { { 501, juce::String() } }, { 501 })));
+    // The first transfer breaks off after 5 of its 23 bytes.
+    ASSERT_TRUE (store->control (StoreStandIn::fault ("/api/products/501/builds/2/download",
+                                                     { { "type", "application/octet-stream" }, { "body", "the s" }, { "length", 23 },
+                                                       { "cut", true }, { "count", 1 } })));
+    openInterface();
+    startSession();
+
+    ASSERT_TRUE (waitFor ([&] { return downloadsOf ("501") == 1 && catalogHeard (ZM_PRODUCT_DOWNLOAD_FAILED + "501")
+                                       && ! web().HasDownloadsPending(); }))
+        << catalogMessages.received.joinIntoString (",");
+
+    // The next start, with the store whole again, fetches the build.
+    startAgain();
+
+    ASSERT_TRUE (waitFor ([&] { return catalogHeard (ZM_PRODUCT_DOWNLOADED + "501"); }))
+        << "fetched " << downloadsOf ("501") << " times; the catalog said " << catalogMessages.received.joinIntoString (",");
+    EXPECT_EQ (downloadsOf ("501"), 2);
+
+    TCatItem item;
+    ASSERT_GE (web().catalog->GetItemByID ("501", item), 0);
+    EXPECT_EQ (juce::File (item.filePath).loadFileAsString(), "the store's whole build");
+    EXPECT_TRUE (web().catalog->GetDownloadFailure (item).isEmpty());
+}
+
+TEST_F (StoreFailureWindow, APresetPackWhoseFactoryFolderWasDeletedIsFetchedAtTheNextStart)
+{
+    const auto pack = zipOf ({ { "Pads/Air.zephrinpreset", juce::MemoryBlock ("a preset of the pack", 20) } });
+    const auto zip = juce::File (servedFile ("pack.zip", pack));
+
+    auto data = quiet (StoreStandIn::defaultData());
+    data.getDynamicObject()->setProperty ("products", juce::JSON::parse (R"([
+        {"id": 901, "name": "Pad Presets", "type": "presets", "category": "Keys", "base_price": "$9.99"}])"));
+    data.getDynamicObject()->setProperty ("library", juce::JSON::parse (R"({"ana@example.com": [
+        {"id": 901, "compatible_build": 2, "sha256": ")" + juce::SHA256 (pack).toHexString() + R"("}]})"));
+    auto* downloads = new juce::DynamicObject();
+    downloads->setProperty ("901", servedBuild (zip.getFullPathName()));
+    data.getDynamicObject()->setProperty ("downloads", juce::var (downloads));
+    ASSERT_NO_FATAL_FAILURE (serve (data));
+
+    openInterface();
+    startSession();
+    const juce::File installed (PresetDB::GetFactoryPresetFolder() + "Pad Presets");
+    ASSERT_TRUE (waitFor ([&] { return catalogHeard (ZM_PRODUCT_DOWNLOADED + "901") && ! web().HasDownloadsPending(); }))
+        << catalogMessages.received.joinIntoString (",");
+    ASSERT_TRUE (installed.getChildFile ("Pads/Air.zephrinpreset").existsAsFile());
+
+    // The user deletes the pack's presets; the next start brings them back.
+    ASSERT_TRUE (installed.deleteRecursively());
+    startAgain();
+
+    ASSERT_TRUE (waitFor ([&] { return catalogHeard (INITIATED_USER_DOWNLOADS) && ! web().HasDownloadsPending(); }));
+    EXPECT_EQ (downloadsOf ("901"), 2) << "the deleted pack was not fetched again";
+    EXPECT_TRUE (waitFor ([&] { return installed.getChildFile ("Pads/Air.zephrinpreset").existsAsFile(); }));
 }
