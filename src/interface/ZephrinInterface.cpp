@@ -37,6 +37,8 @@
 #include "ui/foundation/UrlOpener.h"
 #include "ui/foundation/ZephrinLookAndFeel.h"
 
+#include <iostream>
+
 namespace
 {
 // The rack view carries this component ID; dialogs find it the same way.
@@ -443,7 +445,8 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
     {
         finishInstallIfAsked();
     }
-    else if (message == INITIATED_USER_DOWNLOADS || message.startsWith (ZM_PRODUCT_DOWNLOADED))
+    else if (message == INITIATED_USER_DOWNLOADS || message.startsWith (ZM_PRODUCT_DOWNLOADED)
+             || message.startsWith (ZM_PRODUCT_DOWNLOAD_FAILED))
     {
         // A module file arrives unzipped, after which no batch-end message comes: the last
         // product of a run ends an installer's run as well.
@@ -454,13 +457,30 @@ void ZephrinInterface::actionListenerCallback (const juce::String& message)
 
 void ZephrinInterface::finishInstallIfAsked()
 {
+    // Once: the end is heard from the client and from its catalog, by every interface.
     bool finish = false;
-    ZephrinPrefs::callIfAlive ([&finish] (ZephrinPrefs& prefs) { finish = prefs.bFinishInstall.load(); });
+    ZephrinPrefs::callIfAlive ([&finish] (ZephrinPrefs& prefs) { finish = prefs.bFinishInstall.exchange (false); });
 
     if (! finish)
         return;
 
     juce::Logger::writeToLog ("All product downloads are done: the installer's run ends");
+
+    // An installer reads the status: a product that did not install is a failed run, and named.
+    juce::StringArray missing;
+
+    if (auto* web = ZephrinWeb::mInstance; web != nullptr && web->catalog != nullptr)
+        missing = web->catalog->DescribeOwnedDownloadFailures();
+
+    for (const auto& line : missing)
+    {
+        juce::Logger::writeToLog (line);
+        std::cerr << line << std::endl;
+    }
+
+    if (auto* app = juce::JUCEApplicationBase::getInstance(); app != nullptr && ! missing.isEmpty())
+        app->setApplicationReturnValue (1);
+
     juce::MessageManager::getInstance()->stopDispatchLoop();
 }
 

@@ -248,6 +248,10 @@ public:
         another build now. */
     juce::String GetDownloadFailure (const TCatItem& item);
 
+    /** One line for each owned product whose current build failed to arrive or install: its
+        name, its id and why (FINISH_INSTALL_NOT_INSTALLED). */
+    juce::StringArray DescribeOwnedDownloadFailures();
+
     /** The user asks again: forgets the product's failure and queues its download first. */
     void RetryDownload (juce::String productID);
 

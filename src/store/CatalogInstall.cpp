@@ -606,6 +606,24 @@ juce::String Catalog::GetDownloadFailure (const TCatItem& item)
     return {};
 }
 
+juce::StringArray Catalog::DescribeOwnedDownloadFailures()
+{
+    const juce::ScopedLock sl (lock);
+    readDownloadFailures();
+    juce::StringArray lines;
+
+    for (const auto& f : downloadFailures)
+    {
+        TCatItem item;
+
+        if (GetItemByID (f.productID, item) >= 0 && item.bOwnedByUser && GetDownloadFailure (item).isNotEmpty())
+            lines.add (juce::translate (FINISH_INSTALL_NOT_INSTALLED).replace ("{name}", item.name + " (" + item.productID + ")")
+                                                                     .replace ("{why}", f.reason));
+    }
+
+    return lines;
+}
+
 void Catalog::RetryDownload (juce::String productID)
 {
     {

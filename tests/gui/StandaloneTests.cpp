@@ -249,6 +249,20 @@ void pointSettingsAtStore (const juce::String& baseURL)
 
     ZephrinPrefs::releaseInstanceReference();
 }
+
+/** Starts the standalone program as an installer runs it, against the store: the session joins
+    the store as the first user, with the password from the environment, and the program ends
+    once the downloads are done. */
+bool startInstallerRun (juce::ChildProcess& program, const StoreStandIn& store, int streamFlags)
+{
+    pointSettingsAtStore (store.baseURL());
+    ::unsetenv ("ZEPHRIN_NO_STORE_SESSION");
+    ::setenv ("ZEPHRIN_PASSWORD", "secret-one", 1);
+    const auto started = program.start (juce::StringArray { ZEPHRIN_STANDALONE, "-user", "ana@example.com", "-pass", "-finish_install" },
+                                        streamFlags);
+    ::unsetenv ("ZEPHRIN_PASSWORD");
+    return started;
+}
 }
 
 TEST (Standalone, APasswordIsAskedForOnItsTerminalWhileItsWindowShows)
@@ -334,15 +348,8 @@ TEST (Standalone, FinishInstallEndsTheProgramOnceTheDownloadsAreDone)
 
     StoreStandIn store (folders.home().getChildFile ("store"), data);
     ASSERT_TRUE (store.isRunning());
-    pointSettingsAtStore (store.baseURL());
-
-    // As an installer runs it: the session joins the store, with the password from the environment.
-    ::unsetenv ("ZEPHRIN_NO_STORE_SESSION");
-    ::setenv ("ZEPHRIN_PASSWORD", "secret-one", 1);
     juce::ChildProcess program;
-    const auto started = program.start (juce::StringArray { ZEPHRIN_STANDALONE, "-user", "ana@example.com", "-pass", "-finish_install" }, 0);
-    ::unsetenv ("ZEPHRIN_PASSWORD");
-    ASSERT_TRUE (started);
+    ASSERT_TRUE (startInstallerRun (program, store, 0));
 
     const auto ended = program.waitForProcessToFinish (240000);
 
@@ -362,4 +369,35 @@ TEST (Standalone, FinishInstallEndsTheProgramOnceTheDownloadsAreDone)
         installed = installed || file.getFile().loadFileAsString() == packed.loadFileAsString();
 
     EXPECT_TRUE (installed) << "the module was not installed before the program ended";
+}
+
+TEST (Standalone, FinishInstallEndsWithAFailureThatNamesARefusedProduct)
+{
+    ScopedTestFolders folders;
+    useJava (folders);
+
+    // The store lists another checksum than its build has: the module is refused.
+    const auto packed = juce::File (ZEPHRIN_TEST_MODULES_DIR).getChildFile ("SourceModule.module");
+    ASSERT_TRUE (packed.existsAsFile());
+    auto data = StoreStandIn::ownedModuleData (packed);
+    data["library"]["ana@example.com"][0].getDynamicObject()->setProperty ("sha256", juce::String::repeatedString ("0", 64));
+
+    StoreStandIn store (folders.home().getChildFile ("store"), data);
+    ASSERT_TRUE (store.isRunning());
+    juce::ChildProcess program;
+    ASSERT_TRUE (startInstallerRun (program, store, juce::ChildProcess::wantStdErr));
+
+    // What it tells its terminal, read all along; the pipe ends with the program.
+    juce::String told;
+    std::thread reader ([&program, &told] { told = program.readAllProcessOutput(); });
+    const auto ended = program.waitForProcessToFinish (240000);
+
+    if (! ended)
+        program.kill();
+
+    reader.join();
+    ASSERT_TRUE (ended) << "the program went on after the downloads:\n" << programLog (folders);
+    EXPECT_EQ (store.requestsTo ("/api/products/501/builds/2/download").size(), 1);
+    EXPECT_NE (program.getExitCode(), 0u) << "a run that installed nothing ended as a success";
+    EXPECT_TRUE (told.contains ("Source (501) was not installed: the file does not match the store's checksum")) << told;
 }
