@@ -793,8 +793,7 @@ void ZephrinWeb::DownloadImage (juce::String imageId, TCatItem& item)
     const juce::ScopedLock sl (*this);
 
     // A picture that failed comes no better by asking again: each rebuild of the library would.
-    // One asked for again after it arrived did not decode or went: the store sends the same bytes.
-    if (zephWebVars.accessToken.isEmpty() || failedPictureIds.count (imageId) > 0 || arrivedPictureIds.count (imageId) > 0)
+    if (zephWebVars.accessToken.isEmpty() || failedPictureIds.count (imageId) > 0)
         return;
 
     auto& record = imageRequest;

@@ -523,33 +523,6 @@ TEST_F (StoreFailureWindow, AFailedCatalogIsToldOnTheTabsAndTheStripUntilTheNext
     }
 }
 
-TEST_F (StoreFailureWindow, PicturesAskedForWhileTheStoreCannotBeReachedEndTheStrip)
-{
-    // A first session keeps the catalog; the store's products have no pictures of their own.
-    ASSERT_NO_FATAL_FAILURE (serve (quiet (StoreStandIn::libraryData (3, 3, 3))));
-    openInterface();
-    startSession();
-    ASSERT_TRUE (waitFor ([&] { return catalogHeard (CATALOG_READY) && ! web().HasDownloadsPending(); }));
-    closeInterface();
-    restartClient();
-
-    // The next start finds the store gone: its port is closed.
-    const auto address = store->baseURL();
-    store.reset();
-    pointClientAt (address);
-    openInterface();
-    web().SetZephWebVars (anaSession());
-
-    // The tiles ask for their pictures as they paint.
-    auto& shop = showTab (ZEPH_LIB_STORE);
-    auto& strip = *ui->webStatusWindow;
-    shop.UpdatePanels();
-    ASSERT_TRUE (waitFor ([&] { return strip.GetDisplayText().contains ("Downloading Images") || messages.contains (ZW_DOWNLOADING_IMAGE); }))
-        << messages.joinIntoString (",");
-    EXPECT_TRUE (waitFor ([&] { return strip.getParentComponent() == nullptr; }))
-        << "the strip stayed on \"" << strip.GetDisplayText() << "\"";
-}
-
 TEST_F (StoreFailureWindow, ABuildCutShortIsFetchedAgainAtTheNextStart)
 {
     const auto build = juce::File (servedFile ("build.module", juce::MemoryBlock ("the store's whole build", 23)));

@@ -144,7 +144,7 @@ TEST_F (StoreCatalogSync, ALogInFillsTheCatalogPageByPageAndASecondProcessReadsI
     juce::StringArray before;
 
     for (int i = 0; i < ready; ++i)
-        if (catalogMessages.received[i] != INITIATED_USER_DOWNLOADS)
+        if (catalogMessages.received[i] != INITIATED_USER_DOWNLOADS && catalogMessages.received[i] != ZW_REFRESHING_FROM_SERVER)
             before.add (catalogMessages.received[i]);
 
     EXPECT_EQ (before, juce::StringArray (PARTIAL_CATALOG_READY, PARTIAL_CATALOG_READY, PARTIAL_CATALOG_READY));

@@ -271,6 +271,32 @@ TEST_F (StoreMedia, APictureAskedForAgainWhileItIsFetchedIsFetchedOnce)
     }
 }
 
+TEST_F (StoreMedia, APictureOrSoundAskedForWhileTheStoreCannotBeReachedEndsTheWork)
+{
+    // The status strip shows the start of a transfer and hides on the "done" that follows it.
+    serve (object ({}), object ({}));
+    const auto address = store->baseURL();
+    store.reset();
+    pointClientAt (address);
+    auto item = module ("7");
+
+    for (const auto image : { true, false })
+    {
+        SCOPED_TRACE (image ? "picture" : "sound");
+        messages.clear();
+
+        if (image)
+            web().DownloadImage ("img7", item);
+        else
+            web().DownloadSound ("snd7");
+
+        const auto& started = image ? ZW_DOWNLOADING_IMAGE : ZW_DOWNLOADING_SOUND;
+        ASSERT_TRUE (waitFor ([&] { return idle() && messages.contains (started); })) << messages.joinIntoString (",");
+        EXPECT_TRUE (waitFor ([&] { return messages.indexOf (ZW_DONE_DOING_SOMETHING) > messages.indexOf (started); }))
+            << "no end after the start: " << messages.joinIntoString (",");
+    }
+}
+
 //==============================================================================
 struct SaveCase
 {
