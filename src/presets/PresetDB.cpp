@@ -1533,7 +1533,8 @@ bool PresetDB::SaveModulePreset (JavaModule* module, juce::String name)
     juce::ValueTree tree (MODULE_PRESET_TREE_TYPE);
     module->SaveToPresetTree (tree);
 
+    // Through a temporary renamed into place: a save that the disk cuts short keeps the old preset.
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
-    return file.replaceWithData (bytes.getData(), bytes.getDataSize());
+    return AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize());
 }
