@@ -210,6 +210,10 @@ const juce::String FILE_WRITE_DISK_ERROR = "The disk reported an error.";
 const juce::String FILE_WRITE_NOT_WHOLE = "The file could not be written whole.";
 const juce::String FILE_WRITE_OTHER = "The file could not be written";
 
+const juce::String SAVE_PRESET_FAILED_DIALOG_ID = "savepresetfailed";
+const juce::String SAVE_PRESET_FAILED_TITLE = "Unable To Save Preset!";
+const juce::String SAVE_PRESET_WRITE_FAILED = "The preset could not be saved. The preset of that name, if any, is unchanged.";
+
 const juce::String ABOUT_MODULE_DIALOG_ID ("aboutDlg");
 const juce::String ABOUT_NAME_CAPTION ("Name:");
 const juce::String ABOUT_BUILD_CAPTION ("Build:");

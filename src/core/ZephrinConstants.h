@@ -245,6 +245,11 @@ extern const juce::String FILE_WRITE_DISK_ERROR;
 extern const juce::String FILE_WRITE_NOT_WHOLE;
 extern const juce::String FILE_WRITE_OTHER;
 
+// Saving a preset: the notice that it could not be written
+extern const juce::String SAVE_PRESET_FAILED_DIALOG_ID;
+extern const juce::String SAVE_PRESET_FAILED_TITLE;
+extern const juce::String SAVE_PRESET_WRITE_FAILED;
+
 // The module info box: its dialog id, captions and fixed texts (translated when shown)
 extern const juce::String ABOUT_MODULE_DIALOG_ID;
 extern const juce::String ABOUT_NAME_CAPTION;
