@@ -555,7 +555,7 @@ void PresetDB::ScanPresets()
     }
 
     if (fullPass)
-        mergeMovedFavorites();
+        mergeWaitingFavorites();
 
     ++passesFinished;
     sendActionMessage (PDB_UPDATE_EVERYTHING);
@@ -788,15 +788,15 @@ juce::StringArray PresetDB::rootCacheFiles()
     return { favoritesFileName, "*" + indexExtension };
 }
 
-void PresetDB::Save()
+std::vector<PresetDB::DatabaseFile> PresetDB::databaseFiles()
 {
     const juce::ScopedLock sl (lock);
-    juce::File (GetRootFolder()).createDirectory();
+    std::vector<DatabaseFile> files;
 
-    // Each file is written whole beside the old one and renamed over it: a crash or a full disk
-    // leaves the previous file as it was, and the changed flag stays for the next save.
-    for (auto& collection : collections)
+    for (int c = 0; c < collections.size(); ++c)
     {
+        const auto& collection = collections.getReference (c);
+
         if (! collection.changed || ! juce::File::isAbsolutePath (collection.indexFile))
             continue;
 
@@ -807,21 +807,17 @@ void PresetDB::Save()
 
         juce::MemoryOutputStream bytes;
         root.writeToStream (bytes);
-
-        if (AtomicFileWriter::write (juce::File (collection.indexFile), bytes.getData(), bytes.getDataSize()))
-            collection.changed = false;
-        else
-            juce::Logger::writeToLog ("Could not write the preset index file " + collection.indexFile);
+        files.push_back ({ { juce::File (collection.indexFile), bytes.getMemoryBlock() }, c });
     }
 
     juce::ValueTree stuff ("Stuff");
 
     // The favourites and recents of a folder the presets were moved into are written as they were
     // read until a full pass has placed them, so that the next load still finds them.
-    const auto waitingFavorites = movedFavorites.getChildWithName ("Favorites");
-    const auto waitingRecents = movedFavorites.getChildWithName ("RecentPresets");
+    const auto favoritesWaiting = waitingFavorites.getChildWithName ("Favorites");
+    const auto recentsWaiting = waitingFavorites.getChildWithName ("RecentPresets");
 
-    if (! favorites.isEmpty() || waitingFavorites.getNumChildren() > 0)
+    if (! favorites.isEmpty() || favoritesWaiting.getNumChildren() > 0)
     {
         juce::ValueTree list ("Favorites");
 
@@ -842,13 +838,13 @@ void PresetDB::Save()
             list.appendChild (item, nullptr);
         }
 
-        for (const auto& item : waitingFavorites)
+        for (const auto& item : favoritesWaiting)
             list.appendChild (item.createCopy(), nullptr);
 
         stuff.appendChild (list, nullptr);
     }
 
-    if (! recentPresets.isEmpty() || waitingRecents.getNumChildren() > 0)
+    if (! recentPresets.isEmpty() || recentsWaiting.getNumChildren() > 0)
     {
         juce::ValueTree list ("RecentPresets");
 
@@ -861,16 +857,57 @@ void PresetDB::Save()
             list.appendChild (item, nullptr);
         }
 
-        for (const auto& item : waitingRecents)
+        for (const auto& item : recentsWaiting)
             list.appendChild (item.createCopy(), nullptr);
 
         stuff.appendChild (list, nullptr);
     }
 
     const auto text = stuff.toXmlString();
+    files.push_back ({ { favoritesFile(), juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) }, -1 });
+    return files;
+}
 
-    if (! AtomicFileWriter::write (favoritesFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        juce::Logger::writeToLog ("Could not write " + favoritesFile().getFullPathName());
+bool PresetDB::Save()
+{
+    const juce::ScopedLock sl (lock);
+    juce::File (GetRootFolder()).createDirectory();
+    bool whole = true;
+
+    // Each file is written whole beside the old one and renamed over it: a crash or a full disk
+    // leaves the previous file as it was, and the changed flag stays for the next save.
+    for (const auto& pending : databaseFiles())
+    {
+        if (! AtomicFileWriter::write (pending.contents.file, pending.contents.bytes.getData(), pending.contents.bytes.getSize()))
+            whole = false;
+        else if (pending.collection >= 0)
+            collections.getReference (pending.collection).changed = false;
+    }
+
+    return whole;
+}
+
+bool PresetDB::saveWholeOrNothing()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::File (GetRootFolder()).createDirectory())
+        return false;
+
+    const auto files = databaseFiles();
+    std::vector<AtomicFileWriter::Contents> contents;
+
+    for (const auto& pending : files)
+        contents.push_back (pending.contents);
+
+    if (AtomicFileWriter::replaceAll (contents).failed())
+        return false;
+
+    for (const auto& pending : files)
+        if (pending.collection >= 0)
+            collections.getReference (pending.collection).changed = false;
+
+    return true;
 }
 
 void PresetDB::Load()

@@ -4,11 +4,13 @@
 #include "presets/TPresetStruct.h"
 #include "rack/ModulePresetHost.h"
 #include "store/Catalog.h"
+#include "ui/foundation/AtomicFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <map>
+#include <vector>
 
 class JavaModule;
 
@@ -118,8 +120,9 @@ public:
 
     //==============================================================================
     /** Writes the index files of changed collections and "Favorites-And-Recents.xml", each through
-        a temporary file renamed into place. */
-    void Save();
+        a temporary file renamed into place; false when one of them could not be written (logged),
+        whose old file then stays. */
+    bool Save();
 
     /** Reads the index files of the root and the favourites and recents. */
     void Load();
@@ -283,6 +286,19 @@ private:
 
     juce::File favoritesFile() const;
 
+    /** A file of the database and the collection whose index it is, or -1 for the favourites. */
+    struct DatabaseFile
+    {
+        AtomicFileWriter::Contents contents;
+        int collection;
+    };
+
+    /** What a save writes: the index files of changed collections, then the favourites file. */
+    std::vector<DatabaseFile> databaseFiles();
+
+    /** Writes what a save writes, every file or none; false, with the old files, on a failure. */
+    bool saveWholeOrNothing();
+
     /** Wildcards of the files directly in the root that the database writes from memory. */
     static juce::StringArray rootCacheFiles();
 
@@ -306,12 +322,13 @@ private:
     void adoptMovedPresets (const juce::File& target, const std::map<juce::String, juce::File>& placed,
                             const juce::Array<TCollectionStruct>& targetCollections, const juce::ValueTree& targetFavorites);
 
-    /** Adds the moved-to folder's favourites and recents once a full pass has listed its presets. */
-    void mergeMovedFavorites();
+    /** Adds the waiting favourites and recents whose presets a full pass has listed; drops the rest. */
+    void mergeWaitingFavorites();
 
     /** The favourites and recents of the folder presets were moved into, until a full pass has
-        listed its presets, and the identities its index gave presets that were there already. */
-    juce::ValueTree movedFavorites;
+        listed its presets; saves write them as they were read. With them, the identities its
+        index gave presets that were there already. */
+    juce::ValueTree waitingFavorites;
     std::map<juce::String, juce::String> movedAliases;
 
     juce::CriticalSection lock;

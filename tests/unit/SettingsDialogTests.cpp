@@ -20,8 +20,10 @@
 #include "ui/foundation/UtilityFunctions.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/CaseName.h"
+#include "support/ChildTestRun.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/ScopedFullDisk.h"
 #include "support/ScriptedMenu.h"
 #include "support/TestAudioDeviceType.h"
 
@@ -1115,6 +1117,124 @@ TEST_F (PresetMoveTarget, ACopyThatFailsHalfWayKeepsTheOldFolderAndTellsTheUser)
     answer (*ui->messageDialog, SafeMsgDialog::OKButton);
     EXPECT_TRUE (locked.deleteFile());
 }
+
+namespace
+{
+/** The move of a default folder with many presets, one of them larger, onto a disk that fills:
+    run in a process of its own, whose files may grow only as far as the case allows. */
+class PresetMoveOntoAFillingDisk : public PresetMoveTarget
+{
+protected:
+    void writePresets() override
+    {
+        PresetMoveTarget::writePresets();
+
+        for (int i = 1; i <= 24; ++i)
+            writePresetFile (defaultFolder(), "Mine/Lead/Lead " + juce::String (i), "ours");
+
+        big = writePresetFile (defaultFolder(), "Mine/Pads/Big", juce::String::repeatedString ("wide ", 300));
+    }
+
+    /** Every file and folder below a folder, with the bytes of each file. */
+    static std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::MemoryBlock> contents;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            contents[entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : "")] = bytesOf (entry.getFile());
+
+        return contents;
+    }
+
+    static juce::String listed (const std::map<juce::String, juce::MemoryBlock>& contents)
+    {
+        juce::StringArray names;
+
+        for (const auto& [name, bytes] : contents)
+            names.add (name + " (" + juce::String ((int) bytes.getSize()) + ")");
+
+        return names.joinIntoString (", ");
+    }
+
+    juce::File big;
+};
+
+/** How much room a file of the move may take. */
+struct FillingMoveCase
+{
+    const char* name;
+};
+
+void PrintTo (const FillingMoveCase& c, std::ostream* os)  { *os << c.name; }
+
+class PresetMoveOnAFillingDisk : public ::testing::TestWithParam<FillingMoveCase>
+{
+};
+
+const char* const fillCaseVariable = "ZEPHRIN_TEST_FILL_CASE";
+}
+
+TEST_F (PresetMoveOntoAFillingDisk, DISABLED_MovesNothingAndTellsTheUser)
+{
+    const auto which = ChildTestRun::handedDown (fillCaseVariable);
+    const auto bigSize = (rlim_t) big.getSize();
+    const auto indexSize = defaultFolder().getChildFile ("Mine.presetdb").getSize();
+
+    // No room at all; room for every preset but the large one; room for every preset, but not
+    // for the index file that the new folder must hold as well.
+    const rlim_t room = which == "NoRoom" ? 0 : which == "RoomForTheSmallPresetsOnly" ? bigSize - 1 : bigSize;
+    ASSERT_TRUE (which == "NoRoom" || which == "RoomForTheSmallPresetsOnly" || which == "RoomForThePresetsOnly") << which;
+    ASSERT_GT (indexSize, (juce::int64) bigSize * 2) << "the index file is larger than every preset";
+
+    juce::String ourId;
+    {
+        const juce::ScopedLock sl (db().getLock());
+        ourId = db().collections.getReference (db().GetCollectionByName ("Mine")).presetTree
+                    .getChildWithName ("Bass").getChildWithName ("Bass 1")["id"].toString();
+    }
+    db().SetFavorite (ourId, {}, true);
+    db().AddRecentPreset (ourId, {}, nullptr, false);
+
+    const auto targetBefore = contentsOf (target());
+    const auto defaultBefore = contentsOf (defaultFolder());
+    const auto rootBefore = db().GetRootFolder();
+    bool toldTheUser = false;
+
+    {
+        const ScopedFullDisk disk (room);
+        moveWithBrowse (target());
+        toldTheUser = pumpMessagesUntil ([&] { return told (GeneralPrefs::kMoveFailedDialogId); }, 120000);
+    }
+
+    ASSERT_TRUE (toldTheUser) << "the user is told";
+    EXPECT_EQ (ui->messageDialog->getFrame()->getTitle(), GeneralPrefs::kMoveFailedTitle);
+    EXPECT_EQ (db().GetRootFolder(), rootBefore) << "the old folder stays in use";
+    EXPECT_EQ (page->folderField.getText(), rootBefore);
+
+    const auto targetAfter = contentsOf (target());
+    EXPECT_TRUE (targetAfter == targetBefore) << "the new folder keeps only its own files: " << listed (targetAfter);
+    EXPECT_TRUE (contentsOf (defaultFolder()) == defaultBefore) << "the old folder keeps every file whole";
+    EXPECT_TRUE (db().IsFavorite (ourId, {}));
+    ASSERT_EQ (db().recentPresets.size(), 1);
+    EXPECT_EQ (db().recentPresets[0].presetID, ourId);
+
+    // The settings the program keeps at its end send the next start to the old folder.
+    ZephrinInterface::javaEngineStarted = [] { return true; };
+    ui->SaveAppProps();
+    EXPECT_EQ (prefs->appProperties->getUserSettings()->getValue ("UserPresetFolder"), rootBefore);
+    answer (*ui->messageDialog, SafeMsgDialog::OKButton);
+}
+
+TEST_P (PresetMoveOnAFillingDisk, MovesNothingAndTellsTheUser)
+{
+    const auto run = ChildTestRun::run ("PresetMoveOntoAFillingDisk.DISABLED_MovesNothingAndTellsTheUser",
+                                        { { fillCaseVariable, GetParam().name } });
+    EXPECT_TRUE (run.passed()) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, PresetMoveOnAFillingDisk, ::testing::Values (
+    FillingMoveCase { "NoRoom" }, FillingMoveCase { "RoomForTheSmallPresetsOnly" }, FillingMoveCase { "RoomForThePresetsOnly" }),
+    CaseName());
 
 TEST_F (PresetFolderPage, DeleteModuleFilesAsksAndDeletesOnlyInstalledModuleFiles)
 {
