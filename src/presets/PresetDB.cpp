@@ -287,37 +287,88 @@ bool PresetDB::SetUserPresetPath (juce::String path, bool move, bool rescan)
     path = withSlash (path);
     bool accepted = true;
 
+    if (move)
     {
         const juce::ScopedLock sl (rootLock);
+        const juce::File root (GetRootFolder());
 
-        if (move)
+        if (path != GetRootFolder() && juce::File (path).isAChildOf (root))
         {
-            const juce::File root (GetRootFolder());
-
-            if (path != GetRootFolder() && juce::File (path).isAChildOf (root))
-            {
-                // The copy would land inside what it copies.
-                juce::Logger::writeToLog ("Error: Cannot move presets into a folder inside the preset folder!");
+            // The copy would land inside what it copies.
+            juce::Logger::writeToLog ("Error: Cannot move presets into a folder inside the preset folder!");
+            accepted = false;
+        }
+        else if (path != GetRootFolder())
+        {
+            if (juce::File (path).isDirectory())
+                pendingMoveFolder = path;
+            else
                 accepted = false;
-            }
-            else if (path != GetRootFolder())
-            {
-                if (juce::File (path).isDirectory())
-                    pendingMoveFolder = path;
-                else
-                    accepted = false;
-            }
         }
-        else
-        {
-            userPresetRoot = juce::File (path).isDirectory() ? path : withSlash (GetDefaultPresetFolder().getFullPathName());
-        }
+    }
+    else
+    {
+        accepted = switchRoot (juce::File (path).isDirectory() ? path : withSlash (GetDefaultPresetFolder().getFullPathName()));
     }
 
     if (accepted && rescan)
         RequestRescan();
 
     return accepted;
+}
+
+bool PresetDB::switchRoot (const juce::String& folder)
+{
+    const auto previous = GetRootFolder();
+
+    if (! holdsRoot || folder == previous)
+    {
+        const juce::ScopedLock sl (rootLock);
+        userPresetRoot = folder;
+        return true;
+    }
+
+    // The lists hold the previous folder's presets, favourites and recents: they go into that
+    // folder's own files, and the new folder's own are read, so that going back brings them back.
+    const bool wasScanning = stopScannerForChange();
+    bool switched = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (IsScanning())
+            juce::Logger::writeToLog ("Kept the preset folder " + previous + ": the scanner did not stop");
+        else if (juce::File (previous).isDirectory() && ! Save())
+            juce::Logger::writeToLog ("Kept the preset folder " + previous + ": its favourites and index files could not be saved");
+        else
+        {
+            collections.clear();
+            favorites.clear();
+            recentPresets.clear();
+            pendingScanFolders.clear();
+            waitingFavorites = {};
+            movedAliases.clear();
+
+            {
+                const juce::ScopedLock rl (rootLock);
+                userPresetRoot = folder;
+            }
+
+            Load();
+            switched = true;
+        }
+    }
+
+    scanStopRequested = false;
+
+    // A pass that was cut short is made again.
+    if (wasScanning)
+        RequestRescan();
+
+    if (switched)
+        sendActionMessage (PDB_UPDATE_EVERYTHING);
+
+    return switched;
 }
 
 void PresetDB::StartScanner()
@@ -402,6 +453,7 @@ void PresetDB::run()
 
 void PresetDB::scannerRun()
 {
+    holdsRoot = true;
     juce::String moveTo;
 
     {
@@ -913,17 +965,36 @@ bool PresetDB::saveWholeOrNothing()
 void PresetDB::Load()
 {
     const juce::ScopedLock sl (lock);
+    holdsRoot = true;
     collections.addArray (readIndexFiles (juce::File (GetRootFolder()), true));
 
     const auto stuff = readFavoritesFile (juce::File (GetRootFolder()));
 
+    // One whose preset the index files do not list waits for the first full pass, which may find
+    // it in its folder: an index cut short or deleted loses no favourite.
+    auto keepWaiting = [this] (const juce::ValueTree& item, const juce::Identifier& list)
+    {
+        if (! waitingFavorites.isValid())
+            waitingFavorites = juce::ValueTree ("Stuff");
+
+        waitingFavorites.getOrCreateChildWithName (list, nullptr).appendChild (item.createCopy(), nullptr);
+    };
+
     for (const auto& item : stuff.getChildWithName ("RecentPresets"))
+    {
         if (TRecentItem recent; resolveRecent (item, recent))
             recentPresets.add (recent);
+        else
+            keepWaiting (item, "RecentPresets");
+    }
 
     for (const auto& item : stuff.getChildWithName ("Favorites"))
+    {
         if (TFavItem favorite; resolveFavorite (item, favorite))
             favorites.add (favorite);
+        else
+            keepWaiting (item, "Favorites");
+    }
 }
 
 juce::Array<PresetDB::TCollectionStruct> PresetDB::readIndexFiles (const juce::File& folder, bool removeUnreadable)

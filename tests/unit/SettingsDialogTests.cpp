@@ -1118,6 +1118,97 @@ TEST_F (PresetMoveTarget, ACopyThatFailsHalfWayKeepsTheOldFolderAndTellsTheUser)
     EXPECT_TRUE (locked.deleteFile());
 }
 
+TEST_F (PresetMoveTarget, ChangingTheFolderAndBackWithoutMovingBringsBackItsFavouritesRecentsAndIdentities)
+{
+    // The identities the database gives the user presets of its root, by collection, category and file.
+    auto identities = []
+    {
+        juce::StringArray found;
+        const juce::ScopedLock sl (db().getLock());
+
+        for (const auto& collection : db().collections)
+            for (const auto& category : collection.presetTree)
+                for (const auto& node : category)
+                    found.add (collection.name + "/" + category.getType().toString() + "/" + node.getType().toString() + " " + node["id"].toString());
+
+        found.sort (false);
+        return found;
+    };
+
+    auto idOf = [] (const juce::String& collection, const juce::String& category, const juce::String& key)
+    {
+        const juce::ScopedLock sl (db().getLock());
+        const int c = db().GetCollectionByName (collection);
+        return c < 0 ? juce::String() : db().collections.getReference (c).presetTree.getChildWithName (category).getChildWithName (key)["id"].toString();
+    };
+
+    // The locations an index file names.
+    auto indexedLocations = [] (const juce::File& index)
+    {
+        juce::FileInputStream in (index);
+        const auto tree = in.openedOk() ? juce::ValueTree::readFromStream (in) : juce::ValueTree();
+        juce::StringArray locations;
+
+        for (const auto& category : tree.getChildWithName ("Collection_PresetTree"))
+            for (const auto& node : category)
+                locations.add (node["location"].toString());
+
+        return locations;
+    };
+
+    const auto ourId = idOf ("Mine", "Bass", "Bass 1"), keysId = idOf ("Alpha", "Keys", "Piano");
+    ASSERT_TRUE (ourId.isNotEmpty() && keysId.isNotEmpty());
+    db().SetFavorite (ourId, {}, true);
+    juce::Time used (2024, 1, 3, 10, 30);
+    db().AddRecentPreset (keysId, {}, &used, false);
+    const auto ours = identities();
+
+    type (page->folderField, target().getFullPathName());
+    ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+    answer (*page->messageBox, SafeMsgDialog::NoButton);
+    ASSERT_EQ (db().GetRootFolder(), target().getFullPathName() + "/");
+    ASSERT_TRUE (waitForScanner());
+
+    // The other folder shows its own favourite and nothing of the first folder's.
+    EXPECT_EQ (favoriteLocations().joinIntoString ("\n"), theirs.getFullPathName());
+    EXPECT_FALSE (db().IsFavorite (ourId, {}));
+    EXPECT_TRUE (db().recentPresets.isEmpty());
+
+    for (const auto& index : defaultFolder().findChildFiles (juce::File::findFiles, false, "*.presetdb"))
+        for (const auto& location : indexedLocations (index))
+            EXPECT_TRUE (juce::File (location).isAChildOf (defaultFolder())) << index.getFileName() << " names " << location;
+
+    click (page->defaultButton);
+    ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+    answer (*page->messageBox, SafeMsgDialog::NoButton);
+    ASSERT_EQ (juce::File (db().GetRootFolder()), defaultFolder());
+    ASSERT_TRUE (waitForScanner());
+
+    EXPECT_EQ (identities().joinIntoString ("\n"), ours.joinIntoString ("\n")) << "every preset of the first folder has its identity back";
+
+    {
+        const juce::ScopedLock sl (db().getLock());
+        ASSERT_EQ (db().favorites.size(), 1);
+        EXPECT_EQ (db().favorites[0].id, ourId);
+        ASSERT_EQ (db().recentPresets.size(), 1);
+        EXPECT_EQ (db().recentPresets[0].presetID, keysId);
+        EXPECT_EQ (db().recentPresets[0].timeUsed, used);
+    }
+
+    // The other folder's own files hold its own entries, its favourite among them.
+    for (const auto& index : target().findChildFiles (juce::File::findFiles, false, "*.presetdb"))
+        for (const auto& location : indexedLocations (index))
+            EXPECT_TRUE (juce::File (location).isAChildOf (target())) << index.getFileName() << " names " << location;
+
+    const auto theirFavorites = juce::ValueTree::fromXml (target().getChildFile ("Favorites-And-Recents.xml").loadFileAsString());
+    juce::StringArray theirLocations;
+
+    for (const auto& item : theirFavorites.getChildWithName ("Favorites"))
+        theirLocations.add (item["location"].toString());
+
+    EXPECT_EQ (theirLocations.joinIntoString ("\n"), theirs.getFullPathName());
+}
+
 namespace
 {
 /** The move of a default folder with many presets, one of them larger, onto a disk that fills:
