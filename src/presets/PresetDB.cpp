@@ -1377,6 +1377,12 @@ void PresetDB::AddPreset (TPresetStruct& preset)
     if (UsableFolderName (preset.collection).isEmpty())
         return;
 
+    // A category is the folder its files lie in: the entry is listed under that folder's name, as
+    // the scanner lists the file, however the name was typed (cut to a file name's length, or
+    // without the characters a file name may not hold).
+    if (IsPresetFileOfARoot (preset.location, false))
+        preset.category = juce::File (preset.location).getParentDirectory().getFileName();
+
     int collection = GetCollectionByName (preset.collection);
 
     if (collection < 0)

@@ -355,6 +355,43 @@ TEST_F (SavePreset, AFailedSaveKeepsTheDialogOpenWithWhatWasTyped)
     EXPECT_TRUE (userFile ("User Presets", "Bass", "Full").existsAsFile());
 }
 
+TEST_F (SavePreset, ACategoryThatMakesAnotherFolderNameIsListedOnceUnderTheFoldersName)
+{
+    const juce::String typedCategories[] = { juce::String::repeatedString ("c", 300), "Keys: Soft/Hard" };
+
+    for (const auto& typed : typedCategories)
+    {
+        SCOPED_TRACE (typed.substring (0, 40));
+        open();
+        type ("Mine", typed, "Long " + juce::String (typed.length()));
+        pressSave();
+        ASSERT_FALSE (window->IsShowing());
+
+        const juce::File file (presets->loadedPreset.location);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto folder = file.getParentDirectory().getFileName();
+        EXPECT_NE (folder, typed);
+        EXPECT_EQ (presets->loadedPreset.category, folder);
+        const auto id = presets->loadedPreset.presetID;
+
+        // The next pass reads the folder and finds the entry the save made.
+        scan (*db);
+        juce::StringArray entries;
+
+        for (int c = 0; db->GetCollection (c).isNotEmpty(); ++c)
+        {
+            const juce::ScopedLock sl (db->getLock());
+
+            for (const auto& category : db->collections.getReference (c).presetTree)
+                for (const auto& node : category)
+                    if (juce::File (node["location"].toString()) == file)
+                        entries.add (category.getType().toString() + " " + node["id"].toString());
+        }
+
+        EXPECT_EQ (entries.joinIntoString (", "), folder + " " + id) << "listed once, under the folder's name, with its identity";
+    }
+}
+
 namespace
 {
 const char* const saveVariable = "ZEPHRIN_TEST_SAVE";
