@@ -219,6 +219,19 @@ const juce::String SAVE_CABINET_FAILED_TITLE = "Save Cabinet";
 const juce::String SAVE_CABINET_NAME_REFUSED = "This name cannot be used for a saved cabinet. Please choose another name.";
 const juce::String SAVE_CABINET_WRITE_FAILED = "The cabinet could not be saved. The saved cabinet of that name, if any, is unchanged.";
 
+const juce::String FILE_WRITE_NO_SPACE = "There is not enough space left on the disk.";
+const juce::String FILE_WRITE_TOO_LARGE = "The file would be larger than the disk or the system allows.";
+const juce::String FILE_WRITE_READ_ONLY = "The disk can only be read, not written.";
+const juce::String FILE_WRITE_NO_PERMISSION = "You have no permission to write into that folder.";
+const juce::String FILE_WRITE_NO_FOLDER = "The folder does not exist.";
+const juce::String FILE_WRITE_DISK_ERROR = "The disk reported an error.";
+const juce::String FILE_WRITE_NOT_WHOLE = "The file could not be written whole.";
+const juce::String FILE_WRITE_OTHER = "The file could not be written";
+
+const juce::String SAVE_PRESET_FAILED_DIALOG_ID = "savepresetfailed";
+const juce::String SAVE_PRESET_FAILED_TITLE = "Unable To Save Preset!";
+const juce::String SAVE_PRESET_WRITE_FAILED = "The preset could not be saved. The preset of that name, if any, is unchanged.";
+
 const juce::String ABOUT_MODULE_DIALOG_ID ("aboutDlg");
 const juce::String ABOUT_NAME_CAPTION ("Name:");
 const juce::String ABOUT_BUILD_CAPTION ("Build:");

@@ -255,6 +255,21 @@ extern const juce::String SAVE_CABINET_WRITE_FAILED;
 /** ext4 and most Linux file systems end a file name at this many bytes. */
 constexpr int MAX_FILE_NAME_BYTES = 255;
 
+// Why a file the user keeps could not be written, as the user is told (translated when shown)
+extern const juce::String FILE_WRITE_NO_SPACE;
+extern const juce::String FILE_WRITE_TOO_LARGE;
+extern const juce::String FILE_WRITE_READ_ONLY;
+extern const juce::String FILE_WRITE_NO_PERMISSION;
+extern const juce::String FILE_WRITE_NO_FOLDER;
+extern const juce::String FILE_WRITE_DISK_ERROR;
+extern const juce::String FILE_WRITE_NOT_WHOLE;
+extern const juce::String FILE_WRITE_OTHER;
+
+// Saving a preset: the notice that it could not be written
+extern const juce::String SAVE_PRESET_FAILED_DIALOG_ID;
+extern const juce::String SAVE_PRESET_FAILED_TITLE;
+extern const juce::String SAVE_PRESET_WRITE_FAILED;
+
 // The module info box: its dialog id, captions and fixed texts (translated when shown)
 extern const juce::String ABOUT_MODULE_DIALOG_ID;
 extern const juce::String ABOUT_NAME_CAPTION;

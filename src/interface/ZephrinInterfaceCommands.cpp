@@ -1,6 +1,7 @@
 #include "interface/ZephrinInterface.h"
 
 #include "core/JavaEngine.h"
+#include "core/ZephrinConstants.h"
 #include "interface/AboutBox.h"
 #include "core/ZephrinObjects.h"
 #include "interface/CustomToolbarButton.h"
@@ -254,7 +255,11 @@ void ZephrinInterface::QuickSave()
     {
         presets->loadedPreset = record;
         presets->sendChangeMessage();
+        return;
     }
+
+    DoMsgBox (SAVE_PRESET_FAILED_DIALOG_ID, juce::translate (SAVE_PRESET_FAILED_TITLE), presets->SaveFailureMessage(),
+              SafeMsgDialog::WarningIcon, false, {});
 }
 
 void ZephrinInterface::ToggleCables()

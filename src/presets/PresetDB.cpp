@@ -287,37 +287,88 @@ bool PresetDB::SetUserPresetPath (juce::String path, bool move, bool rescan)
     path = withSlash (path);
     bool accepted = true;
 
+    if (move)
     {
         const juce::ScopedLock sl (rootLock);
+        const juce::File root (GetRootFolder());
 
-        if (move)
+        if (path != GetRootFolder() && juce::File (path).isAChildOf (root))
         {
-            const juce::File root (GetRootFolder());
-
-            if (path != GetRootFolder() && juce::File (path).isAChildOf (root))
-            {
-                // The copy would land inside what it copies.
-                juce::Logger::writeToLog ("Error: Cannot move presets into a folder inside the preset folder!");
+            // The copy would land inside what it copies.
+            juce::Logger::writeToLog ("Error: Cannot move presets into a folder inside the preset folder!");
+            accepted = false;
+        }
+        else if (path != GetRootFolder())
+        {
+            if (juce::File (path).isDirectory())
+                pendingMoveFolder = path;
+            else
                 accepted = false;
-            }
-            else if (path != GetRootFolder())
-            {
-                if (juce::File (path).isDirectory())
-                    pendingMoveFolder = path;
-                else
-                    accepted = false;
-            }
         }
-        else
-        {
-            userPresetRoot = juce::File (path).isDirectory() ? path : withSlash (GetDefaultPresetFolder().getFullPathName());
-        }
+    }
+    else
+    {
+        accepted = switchRoot (juce::File (path).isDirectory() ? path : withSlash (GetDefaultPresetFolder().getFullPathName()));
     }
 
     if (accepted && rescan)
         RequestRescan();
 
     return accepted;
+}
+
+bool PresetDB::switchRoot (const juce::String& folder)
+{
+    const auto previous = GetRootFolder();
+
+    if (! holdsRoot || folder == previous)
+    {
+        const juce::ScopedLock sl (rootLock);
+        userPresetRoot = folder;
+        return true;
+    }
+
+    // The lists hold the previous folder's presets, favourites and recents: they go into that
+    // folder's own files, and the new folder's own are read, so that going back brings them back.
+    const bool wasScanning = stopScannerForChange();
+    bool switched = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (IsScanning())
+            juce::Logger::writeToLog ("Kept the preset folder " + previous + ": the scanner did not stop");
+        else if (juce::File (previous).isDirectory() && ! Save())
+            juce::Logger::writeToLog ("Kept the preset folder " + previous + ": its favourites and index files could not be saved");
+        else
+        {
+            collections.clear();
+            favorites.clear();
+            recentPresets.clear();
+            pendingScanFolders.clear();
+            waitingFavorites = {};
+            movedAliases.clear();
+
+            {
+                const juce::ScopedLock rl (rootLock);
+                userPresetRoot = folder;
+            }
+
+            Load();
+            switched = true;
+        }
+    }
+
+    scanStopRequested = false;
+
+    // A pass that was cut short is made again.
+    if (wasScanning)
+        RequestRescan();
+
+    if (switched)
+        sendActionMessage (PDB_UPDATE_EVERYTHING);
+
+    return switched;
 }
 
 void PresetDB::StartScanner()
@@ -402,6 +453,7 @@ void PresetDB::run()
 
 void PresetDB::scannerRun()
 {
+    holdsRoot = true;
     juce::String moveTo;
 
     {
@@ -555,7 +607,7 @@ void PresetDB::ScanPresets()
     }
 
     if (fullPass)
-        mergeMovedFavorites();
+        mergeWaitingFavorites();
 
     ++passesFinished;
     sendActionMessage (PDB_UPDATE_EVERYTHING);
@@ -788,15 +840,15 @@ juce::StringArray PresetDB::rootCacheFiles()
     return { favoritesFileName, "*" + indexExtension };
 }
 
-void PresetDB::Save()
+std::vector<PresetDB::DatabaseFile> PresetDB::databaseFiles()
 {
     const juce::ScopedLock sl (lock);
-    juce::File (GetRootFolder()).createDirectory();
+    std::vector<DatabaseFile> files;
 
-    // Each file is written whole beside the old one and renamed over it: a crash or a full disk
-    // leaves the previous file as it was, and the changed flag stays for the next save.
-    for (auto& collection : collections)
+    for (int c = 0; c < collections.size(); ++c)
     {
+        const auto& collection = collections.getReference (c);
+
         if (! collection.changed || ! juce::File::isAbsolutePath (collection.indexFile))
             continue;
 
@@ -807,21 +859,17 @@ void PresetDB::Save()
 
         juce::MemoryOutputStream bytes;
         root.writeToStream (bytes);
-
-        if (AtomicFileWriter::write (juce::File (collection.indexFile), bytes.getData(), bytes.getDataSize()))
-            collection.changed = false;
-        else
-            juce::Logger::writeToLog ("Could not write the preset index file " + collection.indexFile);
+        files.push_back ({ { juce::File (collection.indexFile), bytes.getMemoryBlock() }, c });
     }
 
     juce::ValueTree stuff ("Stuff");
 
     // The favourites and recents of a folder the presets were moved into are written as they were
     // read until a full pass has placed them, so that the next load still finds them.
-    const auto waitingFavorites = movedFavorites.getChildWithName ("Favorites");
-    const auto waitingRecents = movedFavorites.getChildWithName ("RecentPresets");
+    const auto favoritesWaiting = waitingFavorites.getChildWithName ("Favorites");
+    const auto recentsWaiting = waitingFavorites.getChildWithName ("RecentPresets");
 
-    if (! favorites.isEmpty() || waitingFavorites.getNumChildren() > 0)
+    if (! favorites.isEmpty() || favoritesWaiting.getNumChildren() > 0)
     {
         juce::ValueTree list ("Favorites");
 
@@ -842,13 +890,13 @@ void PresetDB::Save()
             list.appendChild (item, nullptr);
         }
 
-        for (const auto& item : waitingFavorites)
+        for (const auto& item : favoritesWaiting)
             list.appendChild (item.createCopy(), nullptr);
 
         stuff.appendChild (list, nullptr);
     }
 
-    if (! recentPresets.isEmpty() || waitingRecents.getNumChildren() > 0)
+    if (! recentPresets.isEmpty() || recentsWaiting.getNumChildren() > 0)
     {
         juce::ValueTree list ("RecentPresets");
 
@@ -861,32 +909,92 @@ void PresetDB::Save()
             list.appendChild (item, nullptr);
         }
 
-        for (const auto& item : waitingRecents)
+        for (const auto& item : recentsWaiting)
             list.appendChild (item.createCopy(), nullptr);
 
         stuff.appendChild (list, nullptr);
     }
 
     const auto text = stuff.toXmlString();
+    files.push_back ({ { favoritesFile(), juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) }, -1 });
+    return files;
+}
 
-    if (! AtomicFileWriter::write (favoritesFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        juce::Logger::writeToLog ("Could not write " + favoritesFile().getFullPathName());
+bool PresetDB::Save()
+{
+    const juce::ScopedLock sl (lock);
+    juce::File (GetRootFolder()).createDirectory();
+    bool whole = true;
+
+    // Each file is written whole beside the old one and renamed over it: a crash or a full disk
+    // leaves the previous file as it was, and the changed flag stays for the next save.
+    for (const auto& pending : databaseFiles())
+    {
+        if (! AtomicFileWriter::write (pending.contents.file, pending.contents.bytes.getData(), pending.contents.bytes.getSize()))
+            whole = false;
+        else if (pending.collection >= 0)
+            collections.getReference (pending.collection).changed = false;
+    }
+
+    return whole;
+}
+
+bool PresetDB::saveWholeOrNothing()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::File (GetRootFolder()).createDirectory())
+        return false;
+
+    const auto files = databaseFiles();
+    std::vector<AtomicFileWriter::Contents> contents;
+
+    for (const auto& pending : files)
+        contents.push_back (pending.contents);
+
+    if (AtomicFileWriter::replaceAll (contents).failed())
+        return false;
+
+    for (const auto& pending : files)
+        if (pending.collection >= 0)
+            collections.getReference (pending.collection).changed = false;
+
+    return true;
 }
 
 void PresetDB::Load()
 {
     const juce::ScopedLock sl (lock);
+    holdsRoot = true;
     collections.addArray (readIndexFiles (juce::File (GetRootFolder()), true));
 
     const auto stuff = readFavoritesFile (juce::File (GetRootFolder()));
 
+    // One whose preset the index files do not list waits for the first full pass, which may find
+    // it in its folder: an index cut short or deleted loses no favourite.
+    auto keepWaiting = [this] (const juce::ValueTree& item, const juce::Identifier& list)
+    {
+        if (! waitingFavorites.isValid())
+            waitingFavorites = juce::ValueTree ("Stuff");
+
+        waitingFavorites.getOrCreateChildWithName (list, nullptr).appendChild (item.createCopy(), nullptr);
+    };
+
     for (const auto& item : stuff.getChildWithName ("RecentPresets"))
+    {
         if (TRecentItem recent; resolveRecent (item, recent))
             recentPresets.add (recent);
+        else
+            keepWaiting (item, "RecentPresets");
+    }
 
     for (const auto& item : stuff.getChildWithName ("Favorites"))
+    {
         if (TFavItem favorite; resolveFavorite (item, favorite))
             favorites.add (favorite);
+        else
+            keepWaiting (item, "Favorites");
+    }
 }
 
 juce::Array<PresetDB::TCollectionStruct> PresetDB::readIndexFiles (const juce::File& folder, bool removeUnreadable)
@@ -1269,6 +1377,12 @@ void PresetDB::AddPreset (TPresetStruct& preset)
     if (UsableFolderName (preset.collection).isEmpty())
         return;
 
+    // A category is the folder its files lie in: the entry is listed under that folder's name, as
+    // the scanner lists the file, however the name was typed (cut to a file name's length, or
+    // without the characters a file name may not hold).
+    if (IsPresetFileOfARoot (preset.location, false))
+        preset.category = juce::File (preset.location).getParentDirectory().getFileName();
+
     int collection = GetCollectionByName (preset.collection);
 
     if (collection < 0)
@@ -1533,7 +1647,8 @@ bool PresetDB::SaveModulePreset (JavaModule* module, juce::String name)
     juce::ValueTree tree (MODULE_PRESET_TREE_TYPE);
     module->SaveToPresetTree (tree);
 
+    // Through a temporary renamed into place: a save that the disk cuts short keeps the old preset.
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
-    return file.replaceWithData (bytes.getData(), bytes.getDataSize());
+    return AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize());
 }

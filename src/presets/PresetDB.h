@@ -4,11 +4,13 @@
 #include "presets/TPresetStruct.h"
 #include "rack/ModulePresetHost.h"
 #include "store/Catalog.h"
+#include "ui/foundation/AtomicFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <map>
+#include <vector>
 
 class JavaModule;
 
@@ -103,7 +105,10 @@ public:
     static bool CanSetUserPresetPathTo (juce::String path);
 
     /** Makes the folder the user preset root at once, or with move after the next scanner run
-        has copied the presets there; with rescan a rescan is requested. False when refused. */
+        has copied the presets there; with rescan a rescan is requested. False when refused.
+        Each folder keeps its own index, favourites and recents: once the lists hold a folder's
+        presets, a change without a move saves them into that folder and reads the new folder's
+        own, and is refused, with everything as it was, when they cannot be saved. */
     bool SetUserPresetPath (juce::String path, bool move, bool rescan);
 
     /** A new scanner pass: repeated by the running run, or a new run once the scanner has been
@@ -118,8 +123,9 @@ public:
 
     //==============================================================================
     /** Writes the index files of changed collections and "Favorites-And-Recents.xml", each through
-        a temporary file renamed into place. */
-    void Save();
+        a temporary file renamed into place; false when one of them could not be written (logged),
+        whose old file then stays. */
+    bool Save();
 
     /** Reads the index files of the root and the favourites and recents. */
     void Load();
@@ -283,6 +289,22 @@ private:
 
     juce::File favoritesFile() const;
 
+    /** A file of the database and the collection whose index it is, or -1 for the favourites. */
+    struct DatabaseFile
+    {
+        AtomicFileWriter::Contents contents;
+        int collection;
+    };
+
+    /** What a save writes: the index files of changed collections, then the favourites file. */
+    std::vector<DatabaseFile> databaseFiles();
+
+    /** Writes what a save writes, every file or none; false, with the old files, on a failure. */
+    bool saveWholeOrNothing();
+
+    /** Makes the folder the root without a move (SetUserPresetPath); false when refused. */
+    bool switchRoot (const juce::String& folder);
+
     /** Wildcards of the files directly in the root that the database writes from memory. */
     static juce::StringArray rootCacheFiles();
 
@@ -306,15 +328,20 @@ private:
     void adoptMovedPresets (const juce::File& target, const std::map<juce::String, juce::File>& placed,
                             const juce::Array<TCollectionStruct>& targetCollections, const juce::ValueTree& targetFavorites);
 
-    /** Adds the moved-to folder's favourites and recents once a full pass has listed its presets. */
-    void mergeMovedFavorites();
+    /** Adds the waiting favourites and recents whose presets a full pass has listed; drops the rest. */
+    void mergeWaitingFavorites();
 
-    /** The favourites and recents of the folder presets were moved into, until a full pass has
-        listed its presets, and the identities its index gave presets that were there already. */
-    juce::ValueTree movedFavorites;
+    /** Favourites and recents whose presets are not listed yet, until a full pass has listed the
+        root's presets: those of a folder the presets were moved into, and those a load could not
+        find (their index files missing or unreadable). Saves write them as they were read. With
+        them, the identities a moved-to folder's index gave presets that were there already. */
+    juce::ValueTree waitingFavorites;
     std::map<juce::String, juce::String> movedAliases;
 
     juce::CriticalSection lock;
+
+    /** Whether the lists hold the presets of the root: read from its files or scanned. */
+    std::atomic<bool> holdsRoot { false };
 
     /** Guards the user preset root and the pending move folder; taken after the lock, never before. */
     juce::CriticalSection rootLock;

@@ -2,6 +2,7 @@
 
 #include "core/ZephrinConstants.h"
 #include "presets/PresetManager.h"
+#include "ui/foundation/AtomicFileWriter.h"
 
 #include <cstring>
 
@@ -97,10 +98,10 @@ bool passesThroughLink (const juce::File& target, const juce::File& file)
     return false;
 }
 
-/** Writes one checked entry to a file inside the target through a temporary file beside it, so a
-    failure keeps the file it would have replaced. The inflated bytes are counted as they come:
-    an entry that gives more than its declared size, or less, fails; so does one that must be a
-    preset and does not read as one. */
+/** Writes one checked entry to a file inside the target through the atomic writer, so a failure,
+    a full disk among them, keeps the file it would have replaced. The inflated bytes are counted
+    as they come: an entry that gives more than its declared size, or less, fails; so does one
+    that must be a preset and does not read as one. */
 bool extractEntry (juce::ZipFile& archive, const CheckedEntry& entry, const juce::File& target, const juce::File& file,
                    bool mustBePreset = false)
 {
@@ -113,15 +114,9 @@ bool extractEntry (juce::ZipFile& archive, const CheckedEntry& entry, const juce
     if (in == nullptr)
         return false;
 
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    juce::int64 written = 0;
-
+    const auto written = AtomicFileWriter::replace (file, [&in, &entry] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (out.failedToOpen())
-            return false;
-
+        juce::int64 count = 0;
         juce::HeapBlock<char> buffer (65536);
 
         for (;;)
@@ -129,22 +124,19 @@ bool extractEntry (juce::ZipFile& archive, const CheckedEntry& entry, const juce
             const auto got = in->read (buffer, 65536);
 
             if (got <= 0)
-                break;
+                return count == entry.size;
 
-            written += got;
+            count += got;
 
-            if (written > entry.size || ! out.write (buffer, (size_t) got))
+            if (count > entry.size || ! out.write (buffer, (size_t) got))
                 return false;
         }
+    }, [mustBePreset] (const juce::File& temporary)
+    {
+        return ! mustBePreset || PresetManager::ReadsAsPreset (temporary.getFullPathName());
+    });
 
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return written == entry.size && (! mustBePreset || PresetManager::ReadsAsPreset (temp.getFile().getFullPathName()))
-        && temp.overwriteTargetFileWithTemporary();
+    return written.wasOk();
 }
 
 /** Whether two files hold the same bytes. */

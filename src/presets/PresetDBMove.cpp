@@ -30,8 +30,38 @@ bool PresetDB::movePresets (const juce::String& folder)
     if (! copy.run())
         return false;
 
+    // The database's own files belong to the move as much as the presets: until the new folder
+    // holds them whole, it is not the root, and what the lists held before comes back.
+    const juce::ScopedLock sl (lock);
+    auto keptCollections = collections;
+
+    for (auto& collection : keptCollections)
+        collection.presetTree = collection.presetTree.createCopy();
+
+    const auto keptFavorites = favorites;
+    const auto keptRecents = recentPresets;
+    const auto keptWaitingFavorites = waitingFavorites.createCopy();
+    const auto keptAliases = movedAliases;
+    const auto keptRoot = GetRootFolder();
+
     adoptMovedPresets (target, copy.placed(), targetCollections, targetFavorites);
-    return true;
+
+    if (saveWholeOrNothing())
+        return true;
+
+    collections = keptCollections;
+    favorites = keptFavorites;
+    recentPresets = keptRecents;
+    waitingFavorites = keptWaitingFavorites;
+    movedAliases = keptAliases;
+
+    {
+        const juce::ScopedLock rl (rootLock);
+        userPresetRoot = keptRoot;
+    }
+
+    copy.takeBack();
+    return false;
 }
 
 void PresetDB::adoptMovedPresets (const juce::File& target, const std::map<juce::String, juce::File>& placed,
@@ -144,23 +174,23 @@ void PresetDB::adoptMovedPresets (const juce::File& target, const std::map<juce:
     if (! targetFavorites.isValid())
         return;
 
-    if (! movedFavorites.isValid())
-        movedFavorites = juce::ValueTree (targetFavorites.getType());
+    if (! waitingFavorites.isValid())
+        waitingFavorites = juce::ValueTree (targetFavorites.getType());
 
     for (const auto& list : targetFavorites)
     {
-        auto waiting = movedFavorites.getOrCreateChildWithName (list.getType(), nullptr);
+        auto waiting = waitingFavorites.getOrCreateChildWithName (list.getType(), nullptr);
 
         for (const auto& item : list)
             waiting.appendChild (item.createCopy(), nullptr);
     }
 }
 
-void PresetDB::mergeMovedFavorites()
+void PresetDB::mergeWaitingFavorites()
 {
     const juce::ScopedLock sl (lock);
 
-    if (! movedFavorites.isValid())
+    if (! waitingFavorites.isValid())
         return;
 
     // A preset that both folders held is known by the identity it had before the move.
@@ -176,11 +206,11 @@ void PresetDB::mergeMovedFavorites()
         return copy;
     };
 
-    for (const auto& item : movedFavorites.getChildWithName ("Favorites"))
+    for (const auto& item : waitingFavorites.getChildWithName ("Favorites"))
         if (TFavItem favorite; resolveFavorite (aliased (item, "id"), favorite) && ! IsFavorite (favorite.id, favorite.snapName))
             favorites.add (favorite);
 
-    for (const auto& item : movedFavorites.getChildWithName ("RecentPresets"))
+    for (const auto& item : waitingFavorites.getChildWithName ("RecentPresets"))
     {
         TRecentItem recent;
 
@@ -204,7 +234,7 @@ void PresetDB::mergeMovedFavorites()
     });
 
     recentPresets.removeRange (maxRecents, recentPresets.size());
-    movedFavorites = {};
+    waitingFavorites = {};
     movedAliases.clear();
 }
 

@@ -1,5 +1,7 @@
 #include "presets/PresetFolderCopy.h"
 
+#include "ui/foundation/AtomicFileWriter.h"
+
 #include <cstring>
 
 namespace
@@ -67,23 +69,56 @@ bool PresetFolderCopy::copyFile (const juce::File& from, const juce::File& folde
     if (shouldStop != nullptr && shouldStop())
         return false;
 
-    auto destination = folder.getChildFile (from.getFileName());
+    auto destination = sameFileIn (folder, from);
 
-    if (destination.existsAsFile() && sameBytes (from, destination))
+    if (destination == juce::File())
     {
-        placedFiles[from.getFullPathName()] = destination;
-        return true;
+        destination = folder.getChildFile (from.getFileName());
+
+        if (destination.exists())
+            destination = freeNameFor (folder, from);
+
+        if (destination == juce::File())
+            return false;
+
+        // A write that the disk cut short, or a source that changed meanwhile, never takes the name.
+        juce::FileInputStream in (from);
+        const auto written = AtomicFileWriter::replace (destination,
+            [&in] (juce::OutputStream& out) { return in.openedOk() && out.writeFromInputStream (in, -1) >= 0 && in.isExhausted(); },
+            [&from] (const juce::File& temporary) { return sameBytes (from, temporary); });
+
+        if (written.failed())
+            return false;
+
+        madeFiles.add (destination);
     }
 
-    if (destination.exists())
-        destination = freeNameFor (folder, from);
-
-    if (destination == juce::File() || ! from.copyFileTo (destination))
-        return false;
-
-    madeFiles.add (destination);
     placedFiles[from.getFullPathName()] = destination;
+    claimedFiles.insert (destination.getFullPathName());
     return true;
+}
+
+juce::File PresetFolderCopy::sameFileIn (const juce::File& folder, const juce::File& incoming) const
+{
+    const auto stem = unnumberedStem (incoming);
+    const auto extension = incoming.getFileExtension();
+    auto candidates = sortedChildren (folder, juce::File::findFiles);
+
+    // The file of the incoming name is asked first.
+    if (const auto own = folder.getChildFile (incoming.getFileName()); candidates.contains (own))
+        candidates.move (candidates.indexOf (own), 0);
+
+    for (const auto& candidate : candidates)
+    {
+        if (candidate.getFileExtension() != extension || unnumberedStem (candidate) != stem
+            || claimedFiles.count (candidate.getFullPathName()) > 0)
+            continue;
+
+        if (sameBytes (incoming, candidate))
+            return candidate;
+    }
+
+    return {};
 }
 
 void PresetFolderCopy::takeBack()
@@ -98,11 +133,24 @@ void PresetFolderCopy::takeBack()
     madeFiles.clear();
     madeFolders.clear();
     placedFiles.clear();
+    claimedFiles.clear();
+}
+
+juce::String PresetFolderCopy::unnumberedStem (const juce::File& file)
+{
+    const auto stem = file.getFileNameWithoutExtension();
+    const auto open = stem.lastIndexOf (" (");
+
+    if (open <= 0 || ! stem.endsWithChar (')'))
+        return stem;
+
+    const auto digits = stem.substring (open + 2, stem.length() - 1);
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.getIntValue() >= 2 ? stem.substring (0, open) : stem;
 }
 
 juce::File PresetFolderCopy::freeNameFor (const juce::File& folder, const juce::File& incoming)
 {
-    const auto stem = incoming.getFileNameWithoutExtension();
+    const auto stem = unnumberedStem (incoming);
     const auto extension = incoming.getFileExtension();
 
     for (int n = 2; n < maxNumberedNames; ++n)

@@ -33,13 +33,15 @@ const juce::String allCollections ("<All Collections>");
 const juce::Identifier keptEditedProperty ("keptEdited");
 
 /** Writes a preset tree through a temporary renamed into place, so a failed write keeps the
-    previous file; whether it was written. */
-bool writePresetFile (const juce::File& file, const juce::ValueTree& tree)
+    previous file; a failure says why in the user's words. */
+juce::Result writePresetFile (const juce::File& file, const juce::ValueTree& tree)
 {
+    if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+        return juce::Result::fail (FILE_WRITE_OTHER + " (" + made.getErrorMessage() + ").");
+
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
-    return file.getParentDirectory().createDirectory()
-        && AtomicFileWriter::write (file, bytes.getData(), bytes.getDataSize());
+    return AtomicFileWriter::replace (file, bytes.getData(), bytes.getDataSize());
 }
 }
 
@@ -469,7 +471,7 @@ bool PresetManager::KeepLastSession (const juce::File& file)
     juce::ValueTree tree ("main");
     SavePreset (tree, record, false);
     tree.setProperty (keptEditedProperty, edited, nullptr);
-    return writePresetFile (file, tree);
+    return writePresetFile (file, tree).wasOk();
 }
 
 bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
@@ -478,7 +480,7 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
 
     juce::Logger::writeToLog ("SavePreset() ENTER");
 
-    bool written = false;
+    auto written = juce::Result::fail (FILE_WRITE_NO_FOLDER);
 
     if (juce::File::isAbsolutePath (record.location))
     {
@@ -493,12 +495,18 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
 
         std::cerr << "SavePreset: id = " << record.presetID << " (name=" << record.displayName << ")" << std::endl;
 
+        // The patch counts as saved only once its file is whole.
         juce::ValueTree tree ("main");
-        SavePreset (tree, record);
+        SavePreset (tree, record, false);
         written = writePresetFile (file, tree);
+
+        if (written.wasOk())
+            setPatchClean (false);
     }
 
-    if (written && addToDatabase && presetDB != nullptr)
+    saveFailure = written.wasOk() ? juce::String() : written.getErrorMessage();
+
+    if (written.wasOk() && addToDatabase && presetDB != nullptr)
     {
         enterSavedPreset (record);
         RebuildAll (record.collection);
@@ -506,7 +514,7 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
         SelectPreset (record.name);
     }
 
-    if (written)
+    if (written.wasOk())
     {
         juce::Logger::writeToLog ("Saved preset " + record.location);
 
@@ -517,7 +525,12 @@ bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)
         juce::Logger::writeToLog ("Could not write the preset file " + record.location);
 
     juce::Logger::writeToLog ("SavePreset() EXIT");
-    return written;
+    return written.wasOk();
+}
+
+juce::String PresetManager::SaveFailureMessage() const
+{
+    return saveFailure.isEmpty() ? juce::String() : juce::translate (SAVE_PRESET_WRITE_FAILED) + "\n\n" + juce::translate (saveFailure);
 }
 
 void PresetManager::enterSavedPreset (TPresetStruct& record)

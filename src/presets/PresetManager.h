@@ -50,8 +50,13 @@ public:
     virtual bool LoadPreset (const juce::ValueTree& tree, bool finishAsync);
 
     /** Writes the patch to the record's location through a temporary file renamed into place, so a
-        failed write keeps the previous file; false when nothing was written. */
+        failed write keeps the previous file; false when nothing was written, and the patch then
+        stays marked changed. */
     bool SavePreset (TPresetStruct& record, bool addToDatabase);
+
+    /** What the user is told when the last SavePreset of a record wrote nothing, with why;
+        empty after one that wrote its file. */
+    juce::String SaveFailureMessage() const;
 
     /** Fills a preset tree with the patch and the record's name, type and keywords; always true. */
     bool SavePreset (juce::ValueTree& tree, TPresetStruct& record);
@@ -250,6 +255,7 @@ private:
     void sendPatchReplaced();
 
     bool bLoadingPreset = false;
+    juce::String saveFailure;
     bool keptEdited = false;
     bool patchReplaced = false;
 

@@ -338,8 +338,13 @@ bool SavePresetWindow::saveRecord()
 
     auto record = presetToSave;
 
+    // The dialog stays open with what was typed, and the user learns why nothing was saved.
     if (! manager->SavePreset (record, true))
+    {
+        questionBox.showMessageBox (SAVE_PRESET_FAILED_DIALOG_ID, SafeMsgDialog::WarningIcon, juce::translate (SAVE_PRESET_FAILED_TITLE),
+                                    manager->SaveFailureMessage(), {}, {});
         return false;
+    }
 
     presetToSave = record;
     manager->loadedPreset = record;

@@ -1,5 +1,6 @@
 #include "settings/GlobalProperties.h"
 
+#include "ui/foundation/AtomicFileWriter.h"
 #include "ui/foundation/UtilityFunctions.h"
 
 #include <memory>
@@ -40,27 +41,7 @@ bool writeTable (const juce::File& folder, const TableFormat& format, const juce
 
     const auto text = tree.toString();
     const auto numBytes = text.getNumBytesAsUTF8() + 1;  // readers stop at the zero byte
-    const auto target = folder.getChildFile (format.fileName);
-    juce::TemporaryFile temp (target);
-
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-
-        if (! out.openedOk())
-            return false;
-
-        out.write (text.toRawUTF8(), numBytes);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // A short write is not reported as an error, so the size is the proof.
-    if (temp.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
-    return temp.overwriteTargetFileWithTemporary();
+    return AtomicFileWriter::write (folder.getChildFile (format.fileName), text.toRawUTF8(), numBytes);
 }
 
 void readTable (const juce::File& folder, const TableFormat& format, juce::StringPairArray& table)

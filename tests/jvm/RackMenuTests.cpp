@@ -14,8 +14,10 @@
 #include "store/ZephrinWeb.h"
 #include "support/CaseName.h"
 #include "support/ChildProcessCount.h"
+#include "support/ChildTestRun.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/ScopedFullDisk.h"
 #include "support/ScriptedMenu.h"
 
 #include <cstdlib>
@@ -928,6 +930,52 @@ TEST_F (RackMenus, ARefusedModulePresetNameIsToldToTheUserAndSavesNothing)
 
     EXPECT_TRUE (root.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
 }
+
+// Run by the test below in a process of its own, whose files may grow only by the room it is given.
+TEST_F (RackMenus, DISABLED_SaveAsOnAFillingDiskIsToldAndKeepsTheModulePresetOfThatName)
+{
+    const auto room = (rlim_t) ChildTestRun::roomHandedDown();
+    auto* gain = loadAt ("GainModule", 0);
+    auto& box = *rack->messageDialog;
+    ASSERT_TRUE (presets->SaveModulePreset (gain, "Warm"));
+    const auto file = presets->ModulePresetFile (gain->GetPackageName(), "Warm");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    ASSERT_GT (before.getSize(), (size_t) room);
+
+    presenter.choice = Module::savePresetAsItem;
+    gain->ShowContextMenu ({ 20, 20 });
+    ASSERT_TRUE (box.isOpen());
+    ASSERT_NE (box.getTextEditor(), nullptr);
+    box.getTextEditor()->setText ("Warm");
+
+    {
+        const ScopedFullDisk disk (room);
+        box.buttonClicked (box.getButton (SafeMsgDialog::OKButton));
+    }
+
+    ASSERT_TRUE (box.isOpen()) << "the user is told";
+    EXPECT_EQ (box.getFrame()->getDialogId(), SAVE_MODULE_PRESET_FAILED_DIALOG_ID);
+    EXPECT_EQ (box.getMessage(), SAVE_MODULE_PRESET_WRITE_FAILED);
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before) << "the module preset of that name keeps its " << (int) before.getSize() << " bytes";
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".zt*").size(), 0) << "no temporary is left";
+}
+
+class ModulePresetSaveOnAFillingDisk : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (ModulePresetSaveOnAFillingDisk, IsToldAndKeepsTheModulePresetOfThatName)
+{
+    const auto run = ChildTestRun::withRoom ("RackMenus.DISABLED_SaveAsOnAFillingDiskIsToldAndKeepsTheModulePresetOfThatName", GetParam());
+    EXPECT_TRUE (run.passed()) << run.output;
+}
+
+// No room at all, and room for the first bytes of the file only.
+INSTANTIATE_TEST_SUITE_P (Cases, ModulePresetSaveOnAFillingDisk, ::testing::Values (0, 40), ChildTestRun::RoomName());
 
 TEST_F (RackMenus, ModuleHelpOpensTheHelpPageElseTheProductPageOverHttpOnly)
 {

@@ -2,12 +2,12 @@
 
 #include <csignal>
 
-ScopedFullDisk::ScopedFullDisk()
+ScopedFullDisk::ScopedFullDisk (rlim_t bytesPerFile)
 {
     std::signal (SIGXFSZ, SIG_IGN);
     ::getrlimit (RLIMIT_FSIZE, &previous);
     auto limit = previous;
-    limit.rlim_cur = 0;
+    limit.rlim_cur = bytesPerFile;
     ::setrlimit (RLIMIT_FSIZE, &limit);
 }
 

@@ -3,9 +3,12 @@
 #include "core/ZephrinConstants.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
+#include "support/CaseName.h"
+#include "support/ScopedFullDisk.h"
 #include "ui/foundation/AtomicFileWriter.h"
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <poll.h>
@@ -13,9 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A file is replaced whole or not at all. A save killed before its rename keeps the old file and
-// leaves a temporary, which the next start removes from each folder the writer serves; a
-// temporary that a live writer holds, and anything not named as ours, stays.
+// A file is replaced whole or not at all. A disk that fills at any point of the write keeps the
+// old file and says why. A save killed before its rename keeps the old file and leaves a
+// temporary, which the next start removes from each folder the writer serves; a temporary that a
+// live writer holds, and anything not named as ours, stays.
 
 namespace
 {
@@ -207,6 +211,139 @@ TEST_F (AtomicFileWriting, CleanUpKeepsTheTemporaryOfAWriterInThisProcess)
     EXPECT_EQ (removedMeanwhile, 0);
     EXPECT_EQ (target().loadFileAsString(), "new contents");
 }
+
+//==============================================================================
+/** What a writer in a child process reported: whether it wrote, and why not. */
+struct ChildWrite
+{
+    bool written = false;
+    juce::String why;
+};
+
+/** Runs the write in a child process whose files may grow to limit bytes only, as on a disk with
+    that much room left; the child reports through a pipe, so the limit touches nothing of this
+    process. */
+ChildWrite writeInChildWithLimit (rlim_t limit, const std::function<juce::Result()>& write)
+{
+    int fds[2];
+
+    if (::pipe (fds) != 0)
+        return { false, "no pipe" };
+
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        ::close (fds[0]);
+        juce::String report;
+
+        {
+            const ScopedFullDisk disk (limit);
+            const auto result = write();
+            report = result.wasOk() ? "1" : "0" + result.getErrorMessage();
+        }
+
+        const auto* bytes = report.toRawUTF8();
+        const auto size = std::strlen (bytes);
+        ::_exit (::write (fds[1], bytes, size) == (ssize_t) size ? 0 : 2);
+    }
+
+    ::close (fds[1]);
+    juce::MemoryOutputStream reported;
+    char buffer[256];
+
+    for (;;)
+    {
+        const auto n = ::read (fds[0], buffer, sizeof (buffer));
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+            break;
+
+        reported.write (buffer, (size_t) n);
+    }
+
+    ::close (fds[0]);
+    int status = 0;
+
+    while (pid > 0 && ::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+
+    const auto text = reported.toString();
+
+    if (pid <= 0 || ! WIFEXITED (status) || WEXITSTATUS (status) != 0 || text.isEmpty())
+        return { false, "the child ended without a report" };
+
+    return { text.startsWith ("1"), text.substring (1) };
+}
+
+juce::MemoryBlock patternBytes (size_t size)
+{
+    juce::MemoryBlock bytes (size);
+
+    for (size_t i = 0; i < size; ++i)
+        static_cast<char*> (bytes.getData())[i] = (char) ('a' + (int) (i % 26));
+
+    return bytes;
+}
+
+/** A write of so many bytes onto a disk with so much room left for the file. */
+struct FillCase
+{
+    const char* name;
+    size_t size;
+    rlim_t room;
+    bool written;
+};
+
+void PrintTo (const FillCase& c, std::ostream* os)  { *os << c.name; }
+
+class AtomicFileWritingOnAFillingDisk : public AtomicFileWriting,
+                                        public ::testing::WithParamInterface<FillCase>
+{
+};
+
+TEST_P (AtomicFileWritingOnAFillingDisk, KeepsTheOldFileUnlessTheNewOneIsWholeAndSaysWhy)
+{
+    const auto& c = GetParam();
+    const auto bytes = patternBytes (c.size);
+
+    const auto single = writeInChildWithLimit (c.room, [&] { return AtomicFileWriter::replace (target(), bytes.getData(), bytes.getSize()); });
+
+    EXPECT_EQ (single.written, c.written) << single.why;
+    EXPECT_TRUE (temporariesIn (folder()).isEmpty()) << temporariesIn (folder()).joinIntoString (" ");
+
+    if (c.written)
+    {
+        EXPECT_EQ (bytesIn (target()), bytes);
+        return;
+    }
+
+    EXPECT_EQ (single.why, FILE_WRITE_TOO_LARGE);
+    EXPECT_EQ (target().loadFileAsString(), "old contents");
+
+    // Several files at once: the one that fits is not replaced either.
+    const auto other = folder().getChildFile ("other.presetdb");
+    ASSERT_TRUE (other.replaceWithText ("other's old"));
+    const std::vector<AtomicFileWriter::Contents> both { { other, juce::MemoryBlock ("fits", 4) }, { target(), bytes } };
+
+    const auto all = writeInChildWithLimit (juce::jmax (c.room, (rlim_t) 4), [&] { return AtomicFileWriter::replaceAll (both); });
+
+    EXPECT_FALSE (all.written);
+    EXPECT_EQ (all.why, FILE_WRITE_TOO_LARGE);
+    EXPECT_EQ (other.loadFileAsString(), "other's old");
+    EXPECT_EQ (target().loadFileAsString(), "old contents");
+    EXPECT_TRUE (temporariesIn (folder()).isEmpty()) << temporariesIn (folder()).joinIntoString (" ");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, AtomicFileWritingOnAFillingDisk, ::testing::Values (
+    FillCase { "NoRoomAtAll", 84, 0, false },
+    FillCase { "TheDiskFillsInTheLastFlush", 84, 40, false },
+    FillCase { "OneByteShort", 84, 83, false },
+    FillCase { "ALargeFileFillsHalfWay", 100000, 50000, false },
+    FillCase { "ALargeFileOneByteShort", 100000, 99999, false },
+    FillCase { "JustEnoughRoom", 84, 84, true }), CaseName());
 
 /** A file in the folder and whether the clean-up takes it. */
 struct NameCase

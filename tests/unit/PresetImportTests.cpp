@@ -1,5 +1,7 @@
 #include "unit/PresetDatabaseFixture.h"
 
+#include "support/ChildTestRun.h"
+#include "support/ScopedFullDisk.h"
 #include "support/ZipOf.h"
 
 #include <zlib.h>
@@ -373,6 +375,65 @@ TEST_F (PresetImport, AFactoryImportReplacesTheFolderAndRemovesByteIdenticalUser
     EXPECT_TRUE ((bool) node (db, "Pack", "Pads", "Air")["isfactorypreset"]);
     EXPECT_FALSE ((bool) node (db, "Pack", "Keys", "Keys")["isfactorypreset"]) << "the user's differing copy shadows it";
 }
+
+namespace
+{
+/** Every file below a folder with its bytes, a line each. */
+juce::String contentsBelow (const juce::File& folder)
+{
+    juce::StringArray found;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+    {
+        juce::MemoryBlock bytes;
+        entry.getFile().loadFileAsData (bytes);
+        found.add (entry.getFile().getFullPathName() + " " + juce::String::toHexString (bytes.getData(), (int) bytes.getSize(), 0));
+    }
+
+    found.sort (false);
+    return found.joinIntoString ("\n");
+}
+}
+
+// Run by the test below in a process of its own, whose files may grow only by the room it is given.
+TEST_F (PresetImport, DISABLED_OntoAFillingDiskReplacesNothing)
+{
+    const auto room = (rlim_t) ChildTestRun::roomHandedDown();
+    PresetDB db;
+    writePreset (factoryRoot(), "Pack", "Pads", "Air", "Old Air");
+    writePreset (userRoot(), "Mine", "Pads", "Air", "Old Mine");
+    scan (db);
+
+    const auto air = presetBytes ("Air");
+    ASSERT_GT (air.getSize(), (size_t) room);
+    const auto factoryBefore = contentsBelow (factoryRoot()), userBefore = contentsBelow (userRoot().getChildFile ("Mine"));
+    bool factoryImported = true, userImported = true;
+
+    {
+        const ScopedFullDisk disk (room);
+        factoryImported = import (db, zipOf ({ { "Pads/Air.zephrinpreset", air } }), "Pack", true);
+        userImported = import (db, zipOf ({ { "Pads/Air.zephrinpreset", air } }), "Mine", false);
+    }
+
+    EXPECT_FALSE (factoryImported);
+    EXPECT_EQ (contentsBelow (factoryRoot()), factoryBefore) << "the factory folder is not replaced by cut files";
+    EXPECT_FALSE (factoryRoot().getSiblingFile ("Factory Presets Import").exists());
+    EXPECT_FALSE (userImported);
+    EXPECT_EQ (contentsBelow (userRoot().getChildFile ("Mine")), userBefore) << "the user's preset of that name is whole";
+}
+
+class PresetImportOnAFillingDisk : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (PresetImportOnAFillingDisk, ReplacesNothing)
+{
+    const auto run = ChildTestRun::withRoom ("PresetImport.DISABLED_OntoAFillingDiskReplacesNothing", GetParam());
+    EXPECT_TRUE (run.passed()) << run.output;
+}
+
+// No room at all, and room for the first bytes of each file only.
+INSTANTIATE_TEST_SUITE_P (Cases, PresetImportOnAFillingDisk, ::testing::Values (0, 40), ChildTestRun::RoomName());
 
 TEST_F (PresetImport, ImportingWhileTheScannerRunsStopsItAndItScansAgainAfterwards)
 {

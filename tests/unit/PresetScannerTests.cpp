@@ -5,7 +5,40 @@
 // The "Preset Scanner" thread against real folders: what a pass keeps, makes, replaces and drops,
 // how rescan requests are counted, and how it stops.
 
-using PresetScanner = PresetDatabaseTest;
+namespace
+{
+/** Our "Bass 1", a favourite, in the default folder and theirs of other bytes in another folder. */
+struct BackAndForth
+{
+    juce::File ourFile;
+    juce::MemoryBlock ourBytes, theirBytes;
+    juce::String ours;
+};
+}
+
+class PresetScanner : public PresetDatabaseTest
+{
+protected:
+    /** Our and their "Bass 1", the presets moved to their folder and back. */
+    static BackAndForth moveThereAndBack (PresetDB& db, const juce::File& elsewhere)
+    {
+        BackAndForth moved;
+        moved.ourFile = writePreset (userRoot(), "Mine", "Bass", "Bass 1", "Our Bass");
+        const auto theirFile = writePreset (elsewhere, "Mine", "Bass", "Bass 1", "Their Bass");
+        EXPECT_TRUE (moved.ourFile.loadFileAsData (moved.ourBytes) && theirFile.loadFileAsData (moved.theirBytes));
+        scan (db);
+        moved.ours = node (db, "Mine", "Bass", "Bass 1")["id"].toString();
+        db.SetFavorite (moved.ours, {}, true);
+
+        // There ours becomes "Bass 1 (2)" beside theirs.
+        EXPECT_TRUE (db.SetUserPresetPath (elsewhere.getFullPathName(), true, false));
+        scan (db);
+        EXPECT_TRUE (elsewhere.getChildFile ("Mine/Bass/Bass 1 (2).zephrinpreset").existsAsFile());
+        EXPECT_TRUE (db.SetUserPresetPath (userRoot().getFullPathName(), true, false));
+        scan (db);
+        return moved;
+    }
+};
 
 TEST_F (PresetScanner, BringsTheTreesInLineWithTheFilesOnDisk)
 {
@@ -321,21 +354,8 @@ TEST_F (PresetScanner, AMoveIntoAFolderWithPresetsOfItsOwnKeepsEveryIdentityFavo
 
 TEST_F (PresetScanner, MovingBackAndForthLosesNoPresetAndGivesNoIdentityTwice)
 {
-    const auto elsewhere = home().getChildFile ("Elsewhere");
-    const auto ourFile = writePreset (userRoot(), "Mine", "Bass", "Bass 1", "Our Bass");
-    const auto theirFile = writePreset (elsewhere, "Mine", "Bass", "Bass 1", "Their Bass");
-    juce::MemoryBlock ourBytes, theirBytes;
-    ASSERT_TRUE (ourFile.loadFileAsData (ourBytes) && theirFile.loadFileAsData (theirBytes));
     PresetDB db;
-    scan (db);
-    const auto ours = node (db, "Mine", "Bass", "Bass 1")["id"].toString();
-    db.SetFavorite (ours, {}, true);
-
-    ASSERT_TRUE (db.SetUserPresetPath (elsewhere.getFullPathName(), true, false));
-    scan (db);
-    ASSERT_TRUE (db.SetUserPresetPath (userRoot().getFullPathName(), true, false));
-    scan (db);
-
+    const auto [ourFile, ourBytes, theirBytes, ours] = moveThereAndBack (db, home().getChildFile ("Elsewhere"));
     ASSERT_EQ (db.GetRootFolder(), userRoot().getFullPathName() + "/");
     EXPECT_EQ (node (db, "Mine", "Bass", "Bass 1")["displayName"].toString(), "Our Bass");
 
@@ -363,4 +383,29 @@ TEST_F (PresetScanner, MovingBackAndForthLosesNoPresetAndGivesNoIdentityTwice)
     TPresetStruct favorite;
     ASSERT_TRUE (db.GetPresetByID (ours, favorite));
     EXPECT_TRUE (db.IsFavorite (ours, {}));
+}
+
+TEST_F (PresetScanner, AMoveBackFindsItsOwnPresetUnderTheNumberedNameAndKeepsTheFavouriteOnIt)
+{
+    // Back here "Bass 1 (2)" of the other folder is the "Bass 1" it came from.
+    PresetDB db;
+    const auto [ourFile, ourBytes, theirBytes, ours] = moveThereAndBack (db, home().getChildFile ("Elsewhere"));
+    ASSERT_EQ (db.GetRootFolder(), userRoot().getFullPathName() + "/");
+
+    juce::StringArray names;
+
+    for (const auto& file : ourFile.getParentDirectory().findChildFiles (juce::File::findFiles, false))
+        names.add (file.getFileName());
+
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString (", "), "Bass 1 (2).zephrinpreset, Bass 1.zephrinpreset") << "our preset is not copied again";
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (ourFile.loadFileAsData (bytes));
+    EXPECT_EQ (bytes, ourBytes);
+
+    TPresetStruct favorite;
+    ASSERT_TRUE (db.IsFavorite (ours, {}));
+    ASSERT_TRUE (db.GetPresetByID (ours, favorite));
+    EXPECT_EQ (favorite.location, ourFile.getFullPathName()) << "the favourite stays on the file it was made on";
+    EXPECT_EQ (node (db, "Mine", "Bass", "Bass 1")["id"].toString(), ours);
 }

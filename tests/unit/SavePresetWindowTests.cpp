@@ -2,6 +2,8 @@
 
 #include "core/ZephrinConstants.h"
 #include "presets/SavePresetWindow.h"
+#include "support/CaseName.h"
+#include "support/ChildTestRun.h"
 #include "support/ScopedFullDisk.h"
 
 // The Save Preset dialog on real preset folders: where each save goes, which identifier it keeps,
@@ -352,6 +354,155 @@ TEST_F (SavePreset, AFailedSaveKeepsTheDialogOpenWithWhatWasTyped)
     EXPECT_FALSE (window->IsShowing());
     EXPECT_TRUE (userFile ("User Presets", "Bass", "Full").existsAsFile());
 }
+
+TEST_F (SavePreset, ACategoryThatMakesAnotherFolderNameIsListedOnceUnderTheFoldersName)
+{
+    const juce::String typedCategories[] = { juce::String::repeatedString ("c", 300), "Keys: Soft/Hard" };
+
+    for (const auto& typed : typedCategories)
+    {
+        SCOPED_TRACE (typed.substring (0, 40));
+        open();
+        type ("Mine", typed, "Long " + juce::String (typed.length()));
+        pressSave();
+        ASSERT_FALSE (window->IsShowing());
+
+        const juce::File file (presets->loadedPreset.location);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto folder = file.getParentDirectory().getFileName();
+        EXPECT_NE (folder, typed);
+        EXPECT_EQ (presets->loadedPreset.category, folder);
+        const auto id = presets->loadedPreset.presetID;
+
+        // The next pass reads the folder and finds the entry the save made.
+        scan (*db);
+        juce::StringArray entries;
+
+        for (int c = 0; db->GetCollection (c).isNotEmpty(); ++c)
+        {
+            const juce::ScopedLock sl (db->getLock());
+
+            for (const auto& category : db->collections.getReference (c).presetTree)
+                for (const auto& node : category)
+                    if (juce::File (node["location"].toString()) == file)
+                        entries.add (category.getType().toString() + " " + node["id"].toString());
+        }
+
+        EXPECT_EQ (entries.joinIntoString (", "), folder + " " + id) << "listed once, under the folder's name, with its identity";
+    }
+}
+
+namespace
+{
+const char* const saveVariable = "ZEPHRIN_TEST_SAVE";
+
+/** The names of the writer's temporaries left in the folder. */
+juce::StringArray temporariesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".zt*"))
+        names.add (file.getFileName());
+
+    return names;
+}
+}
+
+// Run by the test below in a process of its own, whose files may grow only by the room it is given.
+TEST_F (SavePreset, DISABLED_OnAFillingDiskIsToldAndKeepsTheOldFile)
+{
+    const auto room = (rlim_t) ChildTestRun::roomHandedDown();
+    const auto how = ChildTestRun::handedDown (saveVariable);
+    ASSERT_TRUE (how == "Dialog" || how == "QuickSave") << how;
+
+    load ("Bass", "Round");
+    edit();
+    const auto file = userFile ("Mine", "Bass", "Round");
+    const auto before = bytesOf (file);
+    SafeMsgDialog* box = nullptr;
+
+    if (how == "Dialog")
+    {
+        open();
+        pressSave();
+        ASSERT_TRUE (asked()) << "the overwrite question";
+
+        {
+            const ScopedFullDisk disk (room);
+            answer (SafeMsgDialog::YesButton);
+        }
+
+        EXPECT_TRUE (window->IsShowing()) << "the dialog stays open with what was typed";
+        box = &window->questionBox;
+    }
+    else
+    {
+        ASSERT_TRUE (ui->CanSaveInPlace());
+
+        {
+            const ScopedFullDisk disk (room);
+            ui->QuickSave();
+        }
+
+        box = ui->messageDialog.get();
+    }
+
+    ASSERT_TRUE (box->isOpen()) << "the user is told";
+    EXPECT_EQ (box->getFrame()->getDialogId(), SAVE_PRESET_FAILED_DIALOG_ID);
+    EXPECT_EQ (box->getFrame()->getTitle(), SAVE_PRESET_FAILED_TITLE);
+    EXPECT_TRUE (box->getMessage().contains (SAVE_PRESET_WRITE_FAILED)) << box->getMessage();
+    EXPECT_TRUE (box->getMessage().contains (FILE_WRITE_TOO_LARGE)) << "and why: " << box->getMessage();
+    EXPECT_EQ (bytesOf (file), before) << "the old preset is whole";
+    EXPECT_TRUE (temporariesIn (file.getParentDirectory()).isEmpty()) << temporariesIn (file.getParentDirectory()).joinIntoString (" ");
+    EXPECT_TRUE (ui->bDirty) << "the patch is still marked changed, so closing asks to save it";
+    EXPECT_EQ (presets->loadedPreset.location, file.getFullPathName());
+    box->buttonClicked (box->getButton (SafeMsgDialog::OKButton));
+    pumpMessages (20);
+
+    if (how != "Dialog")
+        return;
+
+    // A new preset on the same disk: nothing is made, and the user is told again.
+    type ("Mine", "Bass", "Fresh");
+
+    {
+        const ScopedFullDisk disk (room);
+        pressSave();
+    }
+
+    ASSERT_TRUE (box->isOpen());
+    EXPECT_EQ (box->getFrame()->getDialogId(), SAVE_PRESET_FAILED_DIALOG_ID);
+    EXPECT_FALSE (userFile ("Mine", "Bass", "Fresh").exists());
+    EXPECT_TRUE (window->IsShowing());
+}
+
+/** How a preset is saved, and how much room its file finds on the disk. */
+struct FillingSaveCase
+{
+    const char* name;
+    const char* how;
+    int room;
+};
+
+void PrintTo (const FillingSaveCase& c, std::ostream* os)  { *os << c.name; }
+
+class PresetSaveOnAFillingDisk : public ::testing::TestWithParam<FillingSaveCase>
+{
+};
+
+TEST_P (PresetSaveOnAFillingDisk, IsToldAndKeepsTheOldFile)
+{
+    const auto& c = GetParam();
+    const auto run = ChildTestRun::run ("SavePreset.DISABLED_OnAFillingDiskIsToldAndKeepsTheOldFile",
+                                        { { ChildTestRun::roomVariable, juce::String (c.room) }, { saveVariable, c.how } });
+    EXPECT_TRUE (run.passed()) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, PresetSaveOnAFillingDisk, ::testing::Values (
+    FillingSaveCase { "SaveDialogWithNoRoom", "Dialog", 0 },
+    FillingSaveCase { "SaveDialogWithRoomForAFewBytes", "Dialog", 10 },
+    FillingSaveCase { "SaveInPlaceWithNoRoom", "QuickSave", 0 },
+    FillingSaveCase { "SaveInPlaceWithRoomForAFewBytes", "QuickSave", 10 }), CaseName());
 
 TEST_F (SavePreset, TheDialogIsPaintedForALook)
 {

@@ -20,8 +20,10 @@
 #include "ui/foundation/UtilityFunctions.h"
 #include "settings/ZephrinPrefs.h"
 #include "support/CaseName.h"
+#include "support/ChildTestRun.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/ScopedFullDisk.h"
 #include "support/ScriptedMenu.h"
 #include "support/TestAudioDeviceType.h"
 
@@ -1115,6 +1117,215 @@ TEST_F (PresetMoveTarget, ACopyThatFailsHalfWayKeepsTheOldFolderAndTellsTheUser)
     answer (*ui->messageDialog, SafeMsgDialog::OKButton);
     EXPECT_TRUE (locked.deleteFile());
 }
+
+TEST_F (PresetMoveTarget, ChangingTheFolderAndBackWithoutMovingBringsBackItsFavouritesRecentsAndIdentities)
+{
+    // The identities the database gives the user presets of its root, by collection, category and file.
+    auto identities = []
+    {
+        juce::StringArray found;
+        const juce::ScopedLock sl (db().getLock());
+
+        for (const auto& collection : db().collections)
+            for (const auto& category : collection.presetTree)
+                for (const auto& node : category)
+                    found.add (collection.name + "/" + category.getType().toString() + "/" + node.getType().toString() + " " + node["id"].toString());
+
+        found.sort (false);
+        return found;
+    };
+
+    auto idOf = [] (const juce::String& collection, const juce::String& category, const juce::String& key)
+    {
+        const juce::ScopedLock sl (db().getLock());
+        const int c = db().GetCollectionByName (collection);
+        return c < 0 ? juce::String() : db().collections.getReference (c).presetTree.getChildWithName (category).getChildWithName (key)["id"].toString();
+    };
+
+    // The locations an index file names.
+    auto indexedLocations = [] (const juce::File& index)
+    {
+        juce::FileInputStream in (index);
+        const auto tree = in.openedOk() ? juce::ValueTree::readFromStream (in) : juce::ValueTree();
+        juce::StringArray locations;
+
+        for (const auto& category : tree.getChildWithName ("Collection_PresetTree"))
+            for (const auto& node : category)
+                locations.add (node["location"].toString());
+
+        return locations;
+    };
+
+    const auto ourId = idOf ("Mine", "Bass", "Bass 1"), keysId = idOf ("Alpha", "Keys", "Piano");
+    ASSERT_TRUE (ourId.isNotEmpty() && keysId.isNotEmpty());
+    db().SetFavorite (ourId, {}, true);
+    juce::Time used (2024, 1, 3, 10, 30);
+    db().AddRecentPreset (keysId, {}, &used, false);
+    const auto ours = identities();
+
+    type (page->folderField, target().getFullPathName());
+    ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+    answer (*page->messageBox, SafeMsgDialog::NoButton);
+    ASSERT_EQ (db().GetRootFolder(), target().getFullPathName() + "/");
+    ASSERT_TRUE (waitForScanner());
+
+    // The other folder shows its own favourite and nothing of the first folder's.
+    EXPECT_EQ (favoriteLocations().joinIntoString ("\n"), theirs.getFullPathName());
+    EXPECT_FALSE (db().IsFavorite (ourId, {}));
+    EXPECT_TRUE (db().recentPresets.isEmpty());
+
+    for (const auto& index : defaultFolder().findChildFiles (juce::File::findFiles, false, "*.presetdb"))
+        for (const auto& location : indexedLocations (index))
+            EXPECT_TRUE (juce::File (location).isAChildOf (defaultFolder())) << index.getFileName() << " names " << location;
+
+    click (page->defaultButton);
+    ASSERT_TRUE (asked (MOVE_PRESETS_DIALOG_ID));
+    answer (*page->messageBox, SafeMsgDialog::NoButton);
+    ASSERT_EQ (juce::File (db().GetRootFolder()), defaultFolder());
+    ASSERT_TRUE (waitForScanner());
+
+    EXPECT_EQ (identities().joinIntoString ("\n"), ours.joinIntoString ("\n")) << "every preset of the first folder has its identity back";
+
+    {
+        const juce::ScopedLock sl (db().getLock());
+        ASSERT_EQ (db().favorites.size(), 1);
+        EXPECT_EQ (db().favorites[0].id, ourId);
+        ASSERT_EQ (db().recentPresets.size(), 1);
+        EXPECT_EQ (db().recentPresets[0].presetID, keysId);
+        EXPECT_EQ (db().recentPresets[0].timeUsed, used);
+    }
+
+    // The other folder's own files hold its own entries, its favourite among them.
+    for (const auto& index : target().findChildFiles (juce::File::findFiles, false, "*.presetdb"))
+        for (const auto& location : indexedLocations (index))
+            EXPECT_TRUE (juce::File (location).isAChildOf (target())) << index.getFileName() << " names " << location;
+
+    const auto theirFavorites = juce::ValueTree::fromXml (target().getChildFile ("Favorites-And-Recents.xml").loadFileAsString());
+    juce::StringArray theirLocations;
+
+    for (const auto& item : theirFavorites.getChildWithName ("Favorites"))
+        theirLocations.add (item["location"].toString());
+
+    EXPECT_EQ (theirLocations.joinIntoString ("\n"), theirs.getFullPathName());
+}
+
+namespace
+{
+/** The move of a default folder with many presets, one of them larger, onto a disk that fills:
+    run in a process of its own, whose files may grow only as far as the case allows. */
+class PresetMoveOntoAFillingDisk : public PresetMoveTarget
+{
+protected:
+    void writePresets() override
+    {
+        PresetMoveTarget::writePresets();
+
+        for (int i = 1; i <= 24; ++i)
+            writePresetFile (defaultFolder(), "Mine/Lead/Lead " + juce::String (i), "ours");
+
+        big = writePresetFile (defaultFolder(), "Mine/Pads/Big", juce::String::repeatedString ("wide ", 300));
+    }
+
+    /** Every file and folder below a folder, with the bytes of each file. */
+    static std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::MemoryBlock> contents;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            contents[entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : "")] = bytesOf (entry.getFile());
+
+        return contents;
+    }
+
+    static juce::String listed (const std::map<juce::String, juce::MemoryBlock>& contents)
+    {
+        juce::StringArray names;
+
+        for (const auto& [name, bytes] : contents)
+            names.add (name + " (" + juce::String ((int) bytes.getSize()) + ")");
+
+        return names.joinIntoString (", ");
+    }
+
+    juce::File big;
+};
+
+/** How much room a file of the move may take. */
+struct FillingMoveCase
+{
+    const char* name;
+};
+
+void PrintTo (const FillingMoveCase& c, std::ostream* os)  { *os << c.name; }
+
+class PresetMoveOnAFillingDisk : public ::testing::TestWithParam<FillingMoveCase>
+{
+};
+
+const char* const fillCaseVariable = "ZEPHRIN_TEST_FILL_CASE";
+}
+
+TEST_F (PresetMoveOntoAFillingDisk, DISABLED_MovesNothingAndTellsTheUser)
+{
+    const auto which = ChildTestRun::handedDown (fillCaseVariable);
+    const auto bigSize = (rlim_t) big.getSize();
+    const auto indexSize = defaultFolder().getChildFile ("Mine.presetdb").getSize();
+
+    // No room at all; room for every preset but the large one; room for every preset, but not
+    // for the index file that the new folder must hold as well.
+    const rlim_t room = which == "NoRoom" ? 0 : which == "RoomForTheSmallPresetsOnly" ? bigSize - 1 : bigSize;
+    ASSERT_TRUE (which == "NoRoom" || which == "RoomForTheSmallPresetsOnly" || which == "RoomForThePresetsOnly") << which;
+    ASSERT_GT (indexSize, (juce::int64) bigSize * 2) << "the index file is larger than every preset";
+
+    juce::String ourId;
+    {
+        const juce::ScopedLock sl (db().getLock());
+        ourId = db().collections.getReference (db().GetCollectionByName ("Mine")).presetTree
+                    .getChildWithName ("Bass").getChildWithName ("Bass 1")["id"].toString();
+    }
+    db().SetFavorite (ourId, {}, true);
+    db().AddRecentPreset (ourId, {}, nullptr, false);
+
+    const auto targetBefore = contentsOf (target());
+    const auto defaultBefore = contentsOf (defaultFolder());
+    const auto rootBefore = db().GetRootFolder();
+    bool toldTheUser = false;
+
+    {
+        const ScopedFullDisk disk (room);
+        moveWithBrowse (target());
+        toldTheUser = pumpMessagesUntil ([&] { return told (GeneralPrefs::kMoveFailedDialogId); }, 120000);
+    }
+
+    ASSERT_TRUE (toldTheUser) << "the user is told";
+    EXPECT_EQ (ui->messageDialog->getFrame()->getTitle(), GeneralPrefs::kMoveFailedTitle);
+    EXPECT_EQ (db().GetRootFolder(), rootBefore) << "the old folder stays in use";
+    EXPECT_EQ (page->folderField.getText(), rootBefore);
+
+    const auto targetAfter = contentsOf (target());
+    EXPECT_TRUE (targetAfter == targetBefore) << "the new folder keeps only its own files: " << listed (targetAfter);
+    EXPECT_TRUE (contentsOf (defaultFolder()) == defaultBefore) << "the old folder keeps every file whole";
+    EXPECT_TRUE (db().IsFavorite (ourId, {}));
+    ASSERT_EQ (db().recentPresets.size(), 1);
+    EXPECT_EQ (db().recentPresets[0].presetID, ourId);
+
+    // The settings the program keeps at its end send the next start to the old folder.
+    ZephrinInterface::javaEngineStarted = [] { return true; };
+    ui->SaveAppProps();
+    EXPECT_EQ (prefs->appProperties->getUserSettings()->getValue ("UserPresetFolder"), rootBefore);
+    answer (*ui->messageDialog, SafeMsgDialog::OKButton);
+}
+
+TEST_P (PresetMoveOnAFillingDisk, MovesNothingAndTellsTheUser)
+{
+    const auto run = ChildTestRun::run ("PresetMoveOntoAFillingDisk.DISABLED_MovesNothingAndTellsTheUser",
+                                        { { fillCaseVariable, GetParam().name } });
+    EXPECT_TRUE (run.passed()) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, PresetMoveOnAFillingDisk, ::testing::Values (
+    FillingMoveCase { "NoRoom" }, FillingMoveCase { "RoomForTheSmallPresetsOnly" }, FillingMoveCase { "RoomForThePresetsOnly" }),
+    CaseName());
 
 TEST_F (PresetFolderPage, DeleteModuleFilesAsksAndDeletesOnlyInstalledModuleFiles)
 {

@@ -2,6 +2,7 @@
 
 #include "settings/ZephrinPrefs.h"
 #include "support/CaseName.h"
+#include "support/ScopedFullDisk.h"
 
 // Which folders may become the user preset root, how the root changes with and without a move,
 // and what is logged on the way.
@@ -139,5 +140,40 @@ TEST_F (PresetDatabaseTest, AMoveWhoseCopyFailsIsLoggedAndKeepsTheRoot)
     EXPECT_TRUE (db.pendingMoveFolder.isEmpty());
     EXPECT_TRUE (logged (log, "Failed  to move presets to folder: " + target.getFullPathName() + "/"));
     EXPECT_TRUE (userRoot().getChildFile ("Mine/Lead/Saw.zephrinpreset").existsAsFile());
+    ZephrinPrefs::releaseInstanceReference();
+}
+
+TEST_F (PresetDatabaseTest, AChangeOfFolderThatCannotSaveTheFavouritesIsRefusedAndKeepsThem)
+{
+    ZephrinPrefs::addInstanceReference();
+    writePreset (userRoot(), "Mine", "Lead", "Saw");
+    const auto elsewhere = home().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    {
+        PresetDB db;
+        db.Load();
+        scan (db);
+        const auto id = node (db, "Mine", "Lead", "Saw")["id"].toString();
+        db.SetFavorite (id, {}, true);
+        const auto rootBefore = db.GetRootFolder();
+        bool accepted = true;
+
+        {
+            const ScopedFullDisk full;
+            accepted = db.SetUserPresetPath (elsewhere.getFullPathName(), false, false);
+        }
+
+        EXPECT_FALSE (accepted);
+        EXPECT_EQ (db.GetRootFolder(), rootBefore);
+        EXPECT_TRUE (db.IsFavorite (id, {}));
+
+        // With room again the change saves the favourite into its own folder, and going back finds it.
+        ASSERT_TRUE (db.SetUserPresetPath (elsewhere.getFullPathName(), false, false));
+        EXPECT_FALSE (db.IsFavorite (id, {}));
+        ASSERT_TRUE (db.SetUserPresetPath (userRoot().getFullPathName(), false, false));
+        EXPECT_TRUE (db.IsFavorite (id, {}));
+    }
+
     ZephrinPrefs::releaseInstanceReference();
 }
