@@ -602,9 +602,16 @@ void Catalog::seedFromMachineCatalog (const juce::File& userFile)
     juce::Logger::writeToLog ("Catalog::ReadCatalog() -> in machine level mode, Copying catalog to user area");
     userFile.getParentDirectory().createDirectory();
 
-    if (! machineFile.copyFileTo (userFile))
+    // Through the atomic writer: a copy cut by a full disk must leave the user's catalog as it was
+    juce::MemoryBlock bytes;
+    const auto copied = machineFile.loadFileAsData (bytes)
+                            ? AtomicFileWriter::replace (userFile, bytes.getData(), bytes.getSize())
+                            : juce::Result::fail ("the machine catalog could not be read");
+
+    if (copied.failed())
         juce::Logger::writeToLog ("Catalog::ReadCatalog() -> in machine level mode, Failed to copy machine catalog '"
-                                  + machineFile.getFullPathName() + "' to user catalog -> '" + userFile.getFullPathName());
+                                  + machineFile.getFullPathName() + "' to user catalog -> '" + userFile.getFullPathName()
+                                  + "': " + copied.getErrorMessage());
 }
 
 bool Catalog::loadCatalogFile (const juce::File& file)

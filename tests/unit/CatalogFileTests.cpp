@@ -872,6 +872,19 @@ protected:
 
     bool logged (const juce::String& line) const  { return log->lines().contains (line); }
 
+    /** Writes the machine catalog with one module as the run that writes it does, then turns back to a user's run. */
+    void writeMachineCatalogWithModule (const juce::String& productID)
+    {
+        TCatItem item;
+        item.productID = productID;
+        item.productType = "modules";
+        writer.InsertItem (item);
+
+        ZephrinPrefs::get()->bWriteSharedLogin = true;
+        ASSERT_TRUE (writer.WriteCatalog());
+        ZephrinPrefs::get()->bWriteSharedLogin = false;
+    }
+
     std::unique_ptr<CapturingLogger> log;
 };
 
@@ -885,13 +898,8 @@ TEST_F (CatalogFileSharedInstall, WithoutAnyCatalogTheCatalogStaysEmpty)
 
 TEST_F (CatalogFileSharedInstall, TheWritingRunKeepsTheMachineCatalogWhichOthersStartFrom)
 {
-    TCatItem item;
-    item.productID = "10";
-    item.productType = "modules";
-    writer.InsertItem (item);
-
+    writeMachineCatalogWithModule ("10");
     ZephrinPrefs::get()->bWriteSharedLogin = true;
-    ASSERT_TRUE (writer.WriteCatalog());
     EXPECT_TRUE (machineCatalogFile().existsAsFile());
     EXPECT_FALSE (userCatalogFile().exists());
     EXPECT_EQ (idsOf (readFresh()), juce::StringArray ({ "10" })) << "the writing run reads the machine catalog";
@@ -903,6 +911,24 @@ TEST_F (CatalogFileSharedInstall, TheWritingRunKeepsTheMachineCatalogWhichOthers
     EXPECT_EQ (idsOf (catalog), juce::StringArray ({ "10" }));
     EXPECT_FALSE (log->lines().joinIntoString ("\n").contains ("MergeCatalogModules")) << "a fresh copy is not merged";
     EXPECT_EQ (heard.received, juce::StringArray ({ PARTIAL_CATALOG_READY }));
+}
+
+TEST_F (CatalogFileSharedInstall, ACopyOfTheMachineCatalogThatFillsTheDiskLeavesNoCutCatalogAndIsMadeAtTheNextStart)
+{
+    writeMachineCatalogWithModule ("10");
+
+    for (const rlim_t room : { (rlim_t) 0, (rlim_t) 40 })
+    {
+        SCOPED_TRACE ("room for " + std::to_string (room) + " bytes");
+        {
+            const ScopedFullDisk disk (room);
+            EXPECT_TRUE (readFresh().items.isEmpty());
+        }
+
+        EXPECT_FALSE (userCatalogFile().exists()) << "a cut copy would be taken for the user's catalog from then on";
+    }
+
+    EXPECT_EQ (idsOf (readFresh()), juce::StringArray ({ "10" }));
 }
 
 TEST_F (CatalogFileSharedInstall, TheMachineModulesReplaceTheUsersKeepingTheirOwnMarks)
