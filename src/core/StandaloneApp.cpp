@@ -219,7 +219,7 @@ void restoreLastSession (Holder& holder)
         return;
 
     presets->ClearPreset();
-    presets->LoadPreset (file.getFullPathName(), true, false);
+    presets->RestoreLastSession (file);
 }
 
 /** Keeps the patch for the next start; a session whose Java side never ran has none to keep. */
