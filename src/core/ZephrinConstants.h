@@ -351,3 +351,8 @@ extern const juce::String INVALID_FOLDER_DIALOG_ID;
 extern const juce::String DEL_CACHE_FILES_DIALOG_ID;
 extern const juce::String DEL_MODULE_FILES_DIALOG_ID;
 extern const juce::String DEL_MODULE_FILES_MESSAGE;
+
+// The notice of a JACK server that stopped under the program's audio devices
+extern const juce::String JACK_SERVER_STOPPED_DIALOG_ID;
+extern const juce::String JACK_SERVER_STOPPED_TITLE;
+extern const juce::String JACK_SERVER_STOPPED_MESSAGE;
