@@ -26,7 +26,9 @@ namespace
 /** The program's audio: its device manager, made before the instance so that the instance's
     interface gets it whatever order things are built in, and the instance played with all its
     buses, two stereo inputs and four stereo outputs, with the MIDI of the enabled MIDI inputs and
-    of the JACK device's MIDI port, the patch's MIDI going out of the JACK device's. */
+    of the JACK device's MIDI port, the patch's MIDI going out of the JACK device's. Each active
+    channel of the device plays the bus channel of its own number: device channels 1 to 4 the
+    inputs 1L to 2R, 1 to 8 the outputs 1L to 4R. */
 class Holder : public juce::AudioIODeviceCallback,
                public juce::MidiInputCallback,
                public JackMidiReceiver
@@ -73,6 +75,8 @@ private:
         jackMidi.ensureSize (8192);
         sentMidi.ensureSize (8192);
         collector.reset (rate);
+        mapChannels (device->getActiveInputChannels(), numInputs, inputBus);
+        mapChannels (device->getActiveOutputChannels(), numOutputs, outputBus);
         processor->setRateAndBufferSizeDetails (rate, blockSize);
         processor->prepareToPlay (rate, blockSize);
 
@@ -92,6 +96,15 @@ private:
         processor->releaseResources();
     }
 
+    /** The bus channel of each active device channel in turn, -1 for one beyond the buses. */
+    static void mapChannels (const juce::BigInteger& active, int buses, juce::Array<int>& map)
+    {
+        map.clearQuick();
+
+        for (int bit = active.findNextSetBit (0); bit >= 0; bit = active.findNextSetBit (bit + 1))
+            map.add (bit < buses ? bit : -1);
+    }
+
     // Audio thread.
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numIns, float* const* outputs, int numOuts,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override
@@ -102,13 +115,11 @@ private:
         {
             const int length = juce::jmin (blockSize, numSamples - start);
 
-            for (int channel = 0; channel < numOutputs; ++channel)
-            {
-                if (channel < numInputs && channel < numIns && inputs[channel] != nullptr)
-                    buffer.copyFrom (channel, 0, inputs[channel] + start, length);
-                else
-                    buffer.clear (channel, 0, length);
-            }
+            buffer.clear (0, length);
+
+            for (int i = 0; i < juce::jmin (numIns, inputBus.size()); ++i)
+                if (const int bus = inputBus.getUnchecked (i); bus >= 0 && inputs[i] != nullptr)
+                    buffer.copyFrom (bus, 0, inputs[i] + start, length);
 
             midi.clear();
             collector.removeNextBlockOfMessages (midi, length);
@@ -118,15 +129,15 @@ private:
             processor->processBlock (block, midi);
             sentMidi.addEvents (midi, 0, length, start);
 
-            for (int channel = 0; channel < numOuts; ++channel)
+            for (int i = 0; i < numOuts; ++i)
             {
-                if (outputs[channel] == nullptr)
+                if (outputs[i] == nullptr)
                     continue;
 
-                if (channel < numOutputs)
-                    juce::FloatVectorOperations::copy (outputs[channel] + start, buffer.getReadPointer (channel), length);
+                if (const int bus = i < outputBus.size() ? outputBus.getUnchecked (i) : -1; bus >= 0)
+                    juce::FloatVectorOperations::copy (outputs[i] + start, buffer.getReadPointer (bus), length);
                 else
-                    juce::FloatVectorOperations::clear (outputs[channel] + start, length);
+                    juce::FloatVectorOperations::clear (outputs[i] + start, length);
             }
         }
 
@@ -152,6 +163,7 @@ private:
 
     juce::MidiMessageCollector collector;
     juce::AudioBuffer<float> buffer;
+    juce::Array<int> inputBus, outputBus;
     juce::MidiBuffer midi, jackMidi, sentMidi;
     int blockSize = 512;
     JackAudioDevice* jackDevice = nullptr;

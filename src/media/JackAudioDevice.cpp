@@ -415,26 +415,27 @@ void JackAudioDevice::process (jack_nframes_t numFrames)
     if (! quiet.load())
     {
         auto* current = callback.load();
-        int ins = 0, outs = 0;
+        // Each active channel keeps its place: the callback tells channels by the active sets.
+        bool whole = numActiveInputs + numActiveOutputs > 0;
 
         for (int i = 0; i < numActiveInputs; ++i)
-            if (auto* buffer = static_cast<const float*> (jack.port_get_buffer (activeInputPorts[i], numFrames)))
-                inputChannels[ins++] = buffer;
+            whole = (inputChannels[i] = static_cast<const float*> (jack.port_get_buffer (activeInputPorts[i], numFrames))) != nullptr && whole;
 
         for (int i = 0; i < numActiveOutputs; ++i)
-            if (auto* buffer = static_cast<float*> (jack.port_get_buffer (activeOutputPorts[i], numFrames)))
-                outputChannels[outs++] = buffer;
+            whole = (outputChannels[i] = static_cast<float*> (jack.port_get_buffer (activeOutputPorts[i], numFrames))) != nullptr && whole;
 
-        auto* receiver = current != nullptr ? midiReceiver.load() : nullptr;
+        const bool plays = current != nullptr && whole;
+        auto* receiver = plays ? midiReceiver.load() : nullptr;
         readMidi (numFrames, receiver);
 
-        if (current != nullptr && ins + outs > 0)
-            current->audioDeviceIOCallbackWithContext (inputChannels, ins, outputChannels, outs, (int) numFrames, {});
+        if (plays)
+            current->audioDeviceIOCallbackWithContext (inputChannels, numActiveInputs, outputChannels, numActiveOutputs, (int) numFrames, {});
         else
-            for (int i = 0; i < outs; ++i)
-                std::fill_n (outputChannels[i], numFrames, 0.0f);
+            for (int i = 0; i < numActiveOutputs; ++i)
+                if (outputChannels[i] != nullptr)
+                    std::fill_n (outputChannels[i], numFrames, 0.0f);
 
-        writeMidi (numFrames, current != nullptr && ins + outs > 0 ? receiver : nullptr);
+        writeMidi (numFrames, receiver);
     }
 
     processCalls.fetch_add (1);
