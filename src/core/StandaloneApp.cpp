@@ -3,6 +3,7 @@
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <sys/eventfd.h>
@@ -20,6 +21,7 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/SafeMsgDialog.h"
 
 namespace
 {
@@ -31,7 +33,8 @@ namespace
     inputs 1L to 2R, 1 to 8 the outputs 1L to 4R. */
 class Holder : public juce::AudioIODeviceCallback,
                public juce::MidiInputCallback,
-               public JackMidiReceiver
+               public JackMidiReceiver,
+               private juce::AsyncUpdater
 {
 public:
     static constexpr int numInputs = 4;
@@ -47,6 +50,7 @@ public:
 
     ~Holder() override
     {
+        cancelPendingUpdate();
         deviceManager.removeMidiInputDeviceCallback ({}, this);
         deviceManager.removeAudioCallback (this);
         processor.reset();
@@ -103,6 +107,40 @@ private:
 
         for (int bit = active.findNextSetBit (0); bit >= 0; bit = active.findNextSetBit (bit + 1))
             map.add (bit < buses ? bit : -1);
+    }
+
+    // Any thread: the device that stops tells its callback before it stops it.
+    void audioDeviceError (const juce::String& message) override
+    {
+        if (message == JACK_SERVER_STOPPED_MESSAGE)
+        {
+            serverStopped.store (true);
+            triggerAsyncUpdate();
+        }
+    }
+
+    void handleAsyncUpdate() override
+    {
+        if (! serverStopped.exchange (false))
+            return;
+
+        juce::Logger::writeToLog ("Standalone: " + JACK_SERVER_STOPPED_MESSAGE);
+
+        // The manager, and the Audio/MIDI page that shows it, hold no device from now on; the
+        // kept choice stays for the next start, and choosing the device again opens it.
+        if (auto* jack = dynamic_cast<JackAudioDevice*> (deviceManager.getCurrentAudioDevice()); jack != nullptr && jack->serverHasStopped())
+        {
+            auto none = deviceManager.getAudioDeviceSetup();
+            none.inputDeviceName = none.outputDeviceName = {};
+            deviceManager.setAudioDeviceSetup (none, false);
+        }
+
+        auto* processor = dynamic_cast<ZephrinPluginAudioProcessor*> (this->processor.get());
+        auto* context = processor != nullptr ? processor->getZephrinObjects() : nullptr;
+
+        if (auto* ui = context != nullptr ? context->mainInterface : nullptr)
+            ui->DoMsgBox (JACK_SERVER_STOPPED_DIALOG_ID, juce::translate (JACK_SERVER_STOPPED_TITLE),
+                          juce::translate (JACK_SERVER_STOPPED_MESSAGE), SafeMsgDialog::WarningIcon, false, {});
     }
 
     // Audio thread.
@@ -164,6 +202,7 @@ private:
     juce::MidiMessageCollector collector;
     juce::AudioBuffer<float> buffer;
     juce::Array<int> inputBus, outputBus;
+    std::atomic<bool> serverStopped { false };
     juce::MidiBuffer midi, jackMidi, sentMidi;
     int blockSize = 512;
     JackAudioDevice* jackDevice = nullptr;

@@ -334,3 +334,4 @@ const juce::String JACK_SERVER_STOPPED_DIALOG_ID ("jackServerStopped");
 const juce::String JACK_SERVER_STOPPED_TITLE ("JACK Server Stopped");
 const juce::String JACK_SERVER_STOPPED_MESSAGE ("The JACK server has stopped, and with it the sound of its devices.  Once it runs "
                                                 "again, choose its device again on the Audio/MIDI page of the settings.");
+const juce::String AUDIO_INPUTS_TURNED_OFF_KEY ("inputsTurnedOff");
