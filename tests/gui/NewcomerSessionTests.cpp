@@ -1274,16 +1274,16 @@ struct TickedPairs
         return set.toString (2);
     }
 
-    /** The tone each port out_1 to out_8 carries with the host inputs cabled to the outputs of
-        the first bus, -1 for silence: each bus channel has the port of its own number, or none. */
-    int toneAt (int port, int firstBus) const
+    /** The tone each port out_1 to out_8 carries, -1 for silence, with host input 1 cabled to the
+        output pair outputPairOf[0] and input 2 to outputPairOf[1]: each bus channel has the port
+        of its own number, or none. */
+    int toneAt (int port, std::array<int, 2> outputPairOf) const
     {
-        const int input = port - 2 * firstBus;
+        for (int pair = 0; pair < 2; ++pair)
+            if (outputPairOf[(size_t) pair] == port / 2)
+                return outputs[(size_t) port / 2] && inputs[(size_t) pair] ? 2 * pair + port % 2 : -1;
 
-        if (! outputs[(size_t) port / 2] || input < 0 || input >= 4 || ! inputs[(size_t) input / 2])
-            return -1;
-
-        return input;
+        return -1;
     }
 };
 }
@@ -1298,27 +1298,28 @@ TEST_P (NewcomerSessionPairs, EachBusChannelReachesThePortOfItsOwnNumber)
 {
     const auto& c = GetParam();
 
-    // Two patches in the browser's category: the host inputs to the first two outputs, and to
-    // the last two; a program change loads the second.
-    writePatch ("Pairs 2", { { "Input 1L", "Output 3L" }, { "Input 1R", "Output 3R" }, { "Input 2L", "Output 4L" }, { "Input 2R", "Output 4R" } }, "Pairs");
+    // Two patches in the browser's category: the host inputs to the first two outputs, and the
+    // first input to the last output, the second to the second; a program change loads the
+    // second. (Each channel moved by the same number of places at both ends would pass the first.)
+    writePatch ("Pairs 2", { { "Input 1L", "Output 4L" }, { "Input 1R", "Output 4R" }, { "Input 2L", "Output 2L" }, { "Input 2R", "Output 2R" } }, "Pairs");
     const auto first = writePatch ("Pairs 1", { { "Input 1L", "Output 1L" }, { "Input 1R", "Output 1R" },
                                                 { "Input 2L", "Output 2L" }, { "Input 2R", "Output 2R" } }, "Pairs");
 
     writeStandaloneSettings ("JACK", "system", TickedPairs::bits (c.inputs.data(), 2), TickedPairs::bits (c.outputs.data(), 4));
     ASSERT_NO_FATAL_FAILURE (startWithEveryPortProbed (first));
 
-    for (int firstBus : { 0, 2 })
+    for (const std::array<int, 2> outputPairOf : { std::array<int, 2> { 0, 1 }, std::array<int, 2> { 3, 1 } })
     {
-        SCOPED_TRACE ("the inputs cabled to outputs " + juce::String (firstBus + 1) + " and " + juce::String (firstBus + 2));
+        SCOPED_TRACE ("the inputs cabled to outputs " + juce::String (outputPairOf[0] + 1) + " and " + juce::String (outputPairOf[1] + 1));
 
-        if (firstBus > 0)
+        if (outputPairOf[0] > 0)
             ASSERT_NO_FATAL_FAILURE (loadByProgramChange (1));
 
         // All ports at once: a wrong one is waited for once, not once a port.
         std::array<float, JackProbe::numEars> expected {}, heard {};
 
         for (int port = 0; port < JackProbe::numEars; ++port)
-            expected[(size_t) port] = c.toneAt (port, firstBus) >= 0 ? JackProbe::levelOfTone (c.toneAt (port, firstBus)) : 0.0f;
+            expected[(size_t) port] = c.toneAt (port, outputPairOf) >= 0 ? JackProbe::levelOfTone (c.toneAt (port, outputPairOf)) : 0.0f;
 
         const auto asExpected = [&]
         {
