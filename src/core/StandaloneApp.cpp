@@ -3,6 +3,7 @@
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <sys/eventfd.h>
@@ -20,16 +21,20 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/SafeMsgDialog.h"
 
 namespace
 {
 /** The program's audio: its device manager, made before the instance so that the instance's
     interface gets it whatever order things are built in, and the instance played with all its
     buses, two stereo inputs and four stereo outputs, with the MIDI of the enabled MIDI inputs and
-    of the JACK device's MIDI port, the patch's MIDI going out of the JACK device's. */
+    of the JACK device's MIDI port, the patch's MIDI going out of the JACK device's. Each active
+    channel of the device plays the bus channel of its own number: device channels 1 to 4 the
+    inputs 1L to 2R, 1 to 8 the outputs 1L to 4R. */
 class Holder : public juce::AudioIODeviceCallback,
                public juce::MidiInputCallback,
-               public JackMidiReceiver
+               public JackMidiReceiver,
+               private juce::AsyncUpdater
 {
 public:
     static constexpr int numInputs = 4;
@@ -45,6 +50,7 @@ public:
 
     ~Holder() override
     {
+        cancelPendingUpdate();
         deviceManager.removeMidiInputDeviceCallback ({}, this);
         deviceManager.removeAudioCallback (this);
         processor.reset();
@@ -73,6 +79,8 @@ private:
         jackMidi.ensureSize (8192);
         sentMidi.ensureSize (8192);
         collector.reset (rate);
+        mapChannels (device->getActiveInputChannels(), numInputs, inputBus);
+        mapChannels (device->getActiveOutputChannels(), numOutputs, outputBus);
         processor->setRateAndBufferSizeDetails (rate, blockSize);
         processor->prepareToPlay (rate, blockSize);
 
@@ -92,6 +100,49 @@ private:
         processor->releaseResources();
     }
 
+    /** The bus channel of each active device channel in turn, -1 for one beyond the buses. */
+    static void mapChannels (const juce::BigInteger& active, int buses, juce::Array<int>& map)
+    {
+        map.clearQuick();
+
+        for (int bit = active.findNextSetBit (0); bit >= 0; bit = active.findNextSetBit (bit + 1))
+            map.add (bit < buses ? bit : -1);
+    }
+
+    // Any thread: the device that stops tells its callback before it stops it.
+    void audioDeviceError (const juce::String& message) override
+    {
+        if (message == JACK_SERVER_STOPPED_MESSAGE)
+        {
+            serverStopped.store (true);
+            triggerAsyncUpdate();
+        }
+    }
+
+    void handleAsyncUpdate() override
+    {
+        if (! serverStopped.exchange (false))
+            return;
+
+        juce::Logger::writeToLog ("Standalone: " + JACK_SERVER_STOPPED_MESSAGE);
+
+        // The manager, and the Audio/MIDI page that shows it, hold no device from now on; the
+        // kept choice stays for the next start, and choosing the device again opens it.
+        if (auto* jack = dynamic_cast<JackAudioDevice*> (deviceManager.getCurrentAudioDevice()); jack != nullptr && jack->serverHasStopped())
+        {
+            auto none = deviceManager.getAudioDeviceSetup();
+            none.inputDeviceName = none.outputDeviceName = {};
+            deviceManager.setAudioDeviceSetup (none, false);
+        }
+
+        auto* processor = dynamic_cast<ZephrinPluginAudioProcessor*> (this->processor.get());
+        auto* context = processor != nullptr ? processor->getZephrinObjects() : nullptr;
+
+        if (auto* ui = context != nullptr ? context->mainInterface : nullptr)
+            ui->DoMsgBox (JACK_SERVER_STOPPED_DIALOG_ID, juce::translate (JACK_SERVER_STOPPED_TITLE),
+                          juce::translate (JACK_SERVER_STOPPED_MESSAGE), SafeMsgDialog::WarningIcon, false, {});
+    }
+
     // Audio thread.
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numIns, float* const* outputs, int numOuts,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override
@@ -102,13 +153,11 @@ private:
         {
             const int length = juce::jmin (blockSize, numSamples - start);
 
-            for (int channel = 0; channel < numOutputs; ++channel)
-            {
-                if (channel < numInputs && channel < numIns && inputs[channel] != nullptr)
-                    buffer.copyFrom (channel, 0, inputs[channel] + start, length);
-                else
-                    buffer.clear (channel, 0, length);
-            }
+            buffer.clear (0, length);
+
+            for (int i = 0; i < juce::jmin (numIns, inputBus.size()); ++i)
+                if (const int bus = inputBus.getUnchecked (i); bus >= 0 && inputs[i] != nullptr)
+                    buffer.copyFrom (bus, 0, inputs[i] + start, length);
 
             midi.clear();
             collector.removeNextBlockOfMessages (midi, length);
@@ -118,15 +167,15 @@ private:
             processor->processBlock (block, midi);
             sentMidi.addEvents (midi, 0, length, start);
 
-            for (int channel = 0; channel < numOuts; ++channel)
+            for (int i = 0; i < numOuts; ++i)
             {
-                if (outputs[channel] == nullptr)
+                if (outputs[i] == nullptr)
                     continue;
 
-                if (channel < numOutputs)
-                    juce::FloatVectorOperations::copy (outputs[channel] + start, buffer.getReadPointer (channel), length);
+                if (const int bus = i < outputBus.size() ? outputBus.getUnchecked (i) : -1; bus >= 0)
+                    juce::FloatVectorOperations::copy (outputs[i] + start, buffer.getReadPointer (bus), length);
                 else
-                    juce::FloatVectorOperations::clear (outputs[channel] + start, length);
+                    juce::FloatVectorOperations::clear (outputs[i] + start, length);
             }
         }
 
@@ -152,6 +201,8 @@ private:
 
     juce::MidiMessageCollector collector;
     juce::AudioBuffer<float> buffer;
+    juce::Array<int> inputBus, outputBus;
+    std::atomic<bool> serverStopped { false };
     juce::MidiBuffer midi, jackMidi, sentMidi;
     int blockSize = 512;
     JackAudioDevice* jackDevice = nullptr;
@@ -219,7 +270,7 @@ void restoreLastSession (Holder& holder)
         return;
 
     presets->ClearPreset();
-    presets->LoadPreset (file.getFullPathName(), true, false);
+    presets->RestoreLastSession (file);
 }
 
 /** Keeps the patch for the next start; a session whose Java side never ran has none to keep. */

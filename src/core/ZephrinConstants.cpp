@@ -360,3 +360,9 @@ const juce::String DEL_MODULE_FILES_DIALOG_ID ("delModuleFiles");
 const juce::String DEL_MODULE_FILES_MESSAGE ("This will delete ALL module files you have downloaded.  The module files will automatically "
                                              "redownload afterwards, if you are connected to the Internet and are logged in to your "
                                              "Zephrin Zaviviv account.  Are you sure you want to proceed?");
+
+const juce::String JACK_SERVER_STOPPED_DIALOG_ID ("jackServerStopped");
+const juce::String JACK_SERVER_STOPPED_TITLE ("JACK Server Stopped");
+const juce::String JACK_SERVER_STOPPED_MESSAGE ("The JACK server has stopped, and with it the sound of its devices.  Once it runs "
+                                                "again, choose its device again on the Audio/MIDI page of the settings.");
+const juce::String AUDIO_INPUTS_TURNED_OFF_KEY ("inputsTurnedOff");

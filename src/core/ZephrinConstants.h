@@ -386,3 +386,10 @@ extern const juce::String INVALID_FOLDER_DIALOG_ID;
 extern const juce::String DEL_CACHE_FILES_DIALOG_ID;
 extern const juce::String DEL_MODULE_FILES_DIALOG_ID;
 extern const juce::String DEL_MODULE_FILES_MESSAGE;
+
+// The standalone program's audio devices: the notice of a JACK server that stopped, and the key
+// of the kept device set-up that says the user turned the inputs off
+extern const juce::String JACK_SERVER_STOPPED_DIALOG_ID;
+extern const juce::String JACK_SERVER_STOPPED_TITLE;
+extern const juce::String JACK_SERVER_STOPPED_MESSAGE;
+extern const juce::String AUDIO_INPUTS_TURNED_OFF_KEY;

@@ -423,8 +423,9 @@ public:
         "programChangeSwitchDirty" when the patch is modified and askToSave is set. */
     void OnProgramChange (int program, bool askToSave, bool deferred);
 
-    /** The I/O panel's road to OnProgramChange on the audio thread; reads only atomic settings. */
-    static void OnProgramChangeFromAudio (ZephrinObjects* context, int program);
+    /** The I/O panel's road to OnProgramChange on the audio thread; reads only atomic settings.
+        Whether the change is the presets': then it does not reach the patch. */
+    static bool OnProgramChangeFromAudio (ZephrinObjects* context, int program);
 
     /** Moves a recorded program change into the deferred work. Message thread. */
     void TakeProgramChange();

@@ -130,16 +130,17 @@ void ZephrinInterface::TakeProgramChange()
     triggerAsyncUpdate();
 }
 
-void ZephrinInterface::OnProgramChangeFromAudio (ZephrinObjects* context, int program)
+bool ZephrinInterface::OnProgramChangeFromAudio (ZephrinObjects* context, int program)
 {
     // Audio thread: the settings singleton is alive while an instance is, and its fields are atomic.
     if (context == nullptr || context->mainInterface == nullptr)
-        return;
+        return false;
 
     auto* prefs = ZephrinPrefs::get();
 
     if (! prefs->settings.bProgramChangesChangePresets.load())
-        return;
+        return false;
 
     context->mainInterface->OnProgramChange (program, prefs->settings.bAskToSavePresets.load(), true);
+    return true;
 }

@@ -440,4 +440,7 @@ void ZephrinInterface::applyPresetInfo (const juce::ValueTree& presetInfo)
 
     if (location.isNotEmpty() && loaded.location.isEmpty())
         juce::Logger::writeToLog ("Host state: preset location outside the preset folders ignored");
+
+    // A browser that has read its list already marks the restored preset's row only if asked.
+    presets->FindLoadedPresetRow();
 }

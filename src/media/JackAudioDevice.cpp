@@ -1,5 +1,7 @@
 #include "media/JackAudioDevice.h"
 
+#include "core/ZephrinConstants.h"
+
 #include <algorithm>
 
 namespace
@@ -62,16 +64,26 @@ int fillActive (const juce::Array<jack_port_t*>& ports, const juce::BigInteger& 
 }
 }
 
+/** What JACK's shutdown callback reaches, and through it the device while the device lives. A
+    client whose server has stopped is never closed, and keeps its link to the end. */
+struct JackAudioDevice::ServerLink : public juce::ReferenceCountedObject
+{
+    juce::CriticalSection lock;
+    JackAudioDevice* device = nullptr;
+};
+
 //==============================================================================
 JackAudioDevice::JackAudioDevice (const JackLibrary& library, const juce::String& inName, const juce::String& outName,
                                   int fewestInputs, int fewestOutputs, bool midi)
-    : juce::AudioIODevice (outName.isEmpty() ? inName : outName, "JACK"),
+    : juce::AudioIODevice (outName.isEmpty() ? inName : outName, typeName),
       inputName (inName),
       outputName (outName),
       jack (library),
       minInputs (fewestInputs),
-      minOutputs (fewestOutputs)
+      minOutputs (fewestOutputs),
+      link (new ServerLink())
 {
+    link->device = this;
     jack_status_t status {};
     client = jack.client_open (clientName, JackNoStartServer, &status);
 
@@ -107,15 +119,32 @@ JackAudioDevice::JackAudioDevice (const JackLibrary& library, const juce::String
     // Set while the client is inactive, as JACK requires; they live as long as the device.
     jack.set_process_callback (client, processCallback, this);
     jack.set_xrun_callback (client, xrunCallback, this);
-    jack.on_info_shutdown (client, shutdownCallback, this);
+    // The client holds a reference of its own: its callback may come while the device goes.
+    link->incReferenceCount();
+    jack.on_info_shutdown (client, shutdownCallback, link.get());
 }
 
 JackAudioDevice::~JackAudioDevice()
 {
+    {
+        const juce::ScopedLock sl (link->lock);
+        link->device = nullptr;
+    }
+
     close();
 
-    if (client != nullptr)
-        jack.client_close (client);
+    if (client == nullptr)
+        return;
+
+    // A client whose server has stopped is kept, deliberately: libjack sends its close to a
+    // server started since, where a new client of ours may hold its number, and then empties
+    // that client's place in its own table, which crashes the program at the new client's next
+    // call. Left alone it costs a few kilobytes and two sockets.
+    if (serverGone.load())
+        return;
+
+    jack.client_close (client);
+    link->decReferenceCount();
 }
 
 juce::StringArray JackAudioDevice::clientsWithPorts (const JackLibrary& library, jack_client_t* scanner, unsigned long flags)
@@ -137,7 +166,7 @@ juce::StringArray JackAudioDevice::channelNamesOf (const juce::String& other, bo
     juce::StringArray names;
 
     // Our inputs read the other client's outputs, and the other way round.
-    PortList (jack, client, forInput ? JackPortIsOutput : JackPortIsInput)
+    PortList (jack, alive() ? client : nullptr, forInput ? JackPortIsOutput : JackPortIsInput)
         .forEachOf (other, [&names] (const char*, const juce::String& shortName, int) { names.add (shortName); });
 
     // Channels beyond the other client's are our ports alone, for the user to join.
@@ -152,7 +181,7 @@ juce::StringArray JackAudioDevice::getInputChannelNames()   { return channelName
 
 juce::Array<double> JackAudioDevice::getAvailableSampleRates()
 {
-    if (client == nullptr)
+    if (! alive())
         return {};
 
     return { (double) jack.get_sample_rate (client) };
@@ -160,15 +189,15 @@ juce::Array<double> JackAudioDevice::getAvailableSampleRates()
 
 juce::Array<int> JackAudioDevice::getAvailableBufferSizes()
 {
-    if (client == nullptr)
+    if (! alive())
         return {};
 
     return { (int) jack.get_buffer_size (client) };
 }
 
 int JackAudioDevice::getDefaultBufferSize()           { return getCurrentBufferSizeSamples(); }
-int JackAudioDevice::getCurrentBufferSizeSamples()    { return client != nullptr ? (int) jack.get_buffer_size (client) : 0; }
-double JackAudioDevice::getCurrentSampleRate()        { return client != nullptr ? (double) jack.get_sample_rate (client) : 0.0; }
+int JackAudioDevice::getCurrentBufferSizeSamples()    { return alive() ? (int) jack.get_buffer_size (client) : 0; }
+double JackAudioDevice::getCurrentSampleRate()        { return alive() ? (double) jack.get_sample_rate (client) : 0.0; }
 int JackAudioDevice::getCurrentBitDepth()             { return 32; }
 int JackAudioDevice::getXRunCount() const noexcept    { return xruns.load(); }
 
@@ -187,14 +216,14 @@ juce::BigInteger JackAudioDevice::getActiveInputChannels() const
 juce::String JackAudioDevice::getLastError()
 {
     const juce::ScopedLock sl (controlLock);
-    return serverGone.load() ? juce::String ("The JACK server has shut down.") : lastError;
+    return serverGone.load() ? JACK_SERVER_STOPPED_MESSAGE : lastError;
 }
 
 int JackAudioDevice::latencyOf (const juce::Array<jack_port_t*>& ports, jack_latency_callback_mode_t mode) const
 {
     int latency = 0;
 
-    for (auto* port : ports)
+    for (auto* port : alive() ? ports : juce::Array<jack_port_t*>())
     {
         jack_latency_range_t range {};
         jack.port_get_latency_range (port, mode, &range);
@@ -214,6 +243,9 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputs, const juce::
 
     if (client == nullptr)
         return lastError = "No JACK server is running.";
+
+    if (serverGone.load())
+        return lastError = JACK_SERVER_STOPPED_MESSAGE;
 
     close();
     lastError.clear();
@@ -268,12 +300,26 @@ void JackAudioDevice::close()
         return;
 
     swapCallback (nullptr);
-    waitForASilentBlock();
-    quiet.store (true);
-    waitForProcessCalls();
 
-    // Now the process thread is inside JACK, where its cancellation is safe.
-    jack.deactivate (client);
+    // A client whose server has stopped has no process thread left, and takes no call.
+    if (! serverGone.load())
+    {
+        waitForASilentBlock();
+        quiet.store (true);
+        waitForProcessCalls();
+
+        // Now the process thread is inside JACK, where its cancellation is safe.
+        jack.deactivate (client);
+    }
+
+    quiet.store (true);
+    deviceIsOpen = false;
+}
+
+void JackAudioDevice::stopAfterServerGone()
+{
+    const juce::ScopedLock sl (controlLock);
+    swapCallback (nullptr);
     deviceIsOpen = false;
 }
 
@@ -322,8 +368,13 @@ void JackAudioDevice::swapCallback (juce::AudioIODeviceCallback* next)
     callback.store (next);
     waitForProcessCalls();
 
-    if (previous != nullptr)
-        previous->audioDeviceStopped();
+    if (previous == nullptr)
+        return;
+
+    if (serverGone.load())
+        previous->audioDeviceError (JACK_SERVER_STOPPED_MESSAGE);
+
+    previous->audioDeviceStopped();
 }
 
 void JackAudioDevice::waitForProcessCalls() const
@@ -364,26 +415,27 @@ void JackAudioDevice::process (jack_nframes_t numFrames)
     if (! quiet.load())
     {
         auto* current = callback.load();
-        int ins = 0, outs = 0;
+        // Each active channel keeps its place: the callback tells channels by the active sets.
+        bool whole = numActiveInputs + numActiveOutputs > 0;
 
         for (int i = 0; i < numActiveInputs; ++i)
-            if (auto* buffer = static_cast<const float*> (jack.port_get_buffer (activeInputPorts[i], numFrames)))
-                inputChannels[ins++] = buffer;
+            whole = (inputChannels[i] = static_cast<const float*> (jack.port_get_buffer (activeInputPorts[i], numFrames))) != nullptr && whole;
 
         for (int i = 0; i < numActiveOutputs; ++i)
-            if (auto* buffer = static_cast<float*> (jack.port_get_buffer (activeOutputPorts[i], numFrames)))
-                outputChannels[outs++] = buffer;
+            whole = (outputChannels[i] = static_cast<float*> (jack.port_get_buffer (activeOutputPorts[i], numFrames))) != nullptr && whole;
 
-        auto* receiver = current != nullptr ? midiReceiver.load() : nullptr;
+        const bool plays = current != nullptr && whole;
+        auto* receiver = plays ? midiReceiver.load() : nullptr;
         readMidi (numFrames, receiver);
 
-        if (current != nullptr && ins + outs > 0)
-            current->audioDeviceIOCallbackWithContext (inputChannels, ins, outputChannels, outs, (int) numFrames, {});
+        if (plays)
+            current->audioDeviceIOCallbackWithContext (inputChannels, numActiveInputs, outputChannels, numActiveOutputs, (int) numFrames, {});
         else
-            for (int i = 0; i < outs; ++i)
-                std::fill_n (outputChannels[i], numFrames, 0.0f);
+            for (int i = 0; i < numActiveOutputs; ++i)
+                if (outputChannels[i] != nullptr)
+                    std::fill_n (outputChannels[i], numFrames, 0.0f);
 
-        writeMidi (numFrames, current != nullptr && ins + outs > 0 ? receiver : nullptr);
+        writeMidi (numFrames, receiver);
     }
 
     processCalls.fetch_add (1);
@@ -441,9 +493,28 @@ int JackAudioDevice::xrunCallback (void* device)
     return 0;
 }
 
-void JackAudioDevice::shutdownCallback (jack_status_t, const char*, void* device)
+// A thread of JACK's, the process thread among them: the device stops on the message thread.
+void JackAudioDevice::shutdownCallback (jack_status_t, const char*, void* serverLink)
 {
-    auto* self = static_cast<JackAudioDevice*> (device);
-    self->quiet.store (true);
-    self->serverGone.store (true);
+    juce::ReferenceCountedObjectPtr<ServerLink> held (static_cast<ServerLink*> (serverLink));
+
+    {
+        const juce::ScopedLock sl (held->lock);
+
+        if (held->device == nullptr)
+            return;
+
+        held->device->quiet.store (true);
+        held->device->serverGone.store (true);
+    }
+
+    serverStops.fetch_add (1);
+
+    juce::MessageManager::callAsync ([held]
+    {
+        const juce::ScopedLock sl (held->lock);
+
+        if (held->device != nullptr)
+            held->device->stopAfterServerGone();
+    });
 }

@@ -24,11 +24,17 @@ public:
     JACK ends a client's process thread by cancelling it at once, wherever it is, when the client
     is deactivated. So the process thread never waits on a lock, and closing first waits, without
     a lock, until no process call is inside the device: a thread cancelled while blocked on a lock
-    takes the program down. */
+    takes the program down.
+
+    When the server stops, the device makes no further call into its client: on the message
+    thread it stops, telling its callback with audioDeviceError (JACK_SERVER_STOPPED_MESSAGE)
+    before audioDeviceStopped, and it does not open again. */
 class JackAudioDevice : public juce::AudioIODevice
 {
 public:
     static constexpr const char* clientName = "Zephrin";
+    /** The name of its device type. */
+    static constexpr const char* typeName = "JACK";
 
     /** The device has at least the given numbers of channels, its own ports beyond the other
         client's joined to nothing; with midi, the MIDI ports "midi_in" and "midi_out" too. */
@@ -56,6 +62,12 @@ public:
     void stop() override;
     bool isPlaying() override;
 
+    /** Whether the server of its client has stopped; such a device is closed and stays so. Any thread. */
+    bool serverHasStopped() const noexcept  { return serverGone.load(); }
+
+    /** Whether the server of any device of the process has stopped since it started. */
+    static bool aServerHasStopped() noexcept  { return serverStops.load() > 0; }
+
     juce::String getLastError() override;
     int getCurrentBufferSizeSamples() override;
     double getCurrentSampleRate() override;
@@ -72,6 +84,12 @@ public:
     const juce::String inputName, outputName;
 
 private:
+    struct ServerLink;
+
+    /** Whether calls into the client are safe: it was opened and its server still runs. */
+    bool alive() const noexcept  { return client != nullptr && ! serverGone.load(); }
+    /** Message thread, after JACK's shutdown callback: stops and closes without JACK. */
+    void stopAfterServerGone();
     juce::StringArray channelNamesOf (const juce::String& client, bool forInput) const;
     void readMidi (jack_nframes_t numFrames, JackMidiReceiver* receiver);
     void writeMidi (jack_nframes_t numFrames, const JackMidiReceiver* receiver);
@@ -92,6 +110,7 @@ private:
 
     const JackLibrary& jack;
     jack_client_t* client = nullptr;
+    juce::ReferenceCountedObjectPtr<ServerLink> link;
     const int minInputs, minOutputs;
     juce::Array<jack_port_t*> inputPorts, outputPorts;
     jack_port_t* midiInPort = nullptr;
@@ -116,6 +135,7 @@ private:
     std::atomic<juce::uint64> processCalls { 0 };
     std::atomic<int> xruns { 0 };
     std::atomic<bool> serverGone { false };
+    static inline std::atomic<int> serverStops { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackAudioDevice)
 };

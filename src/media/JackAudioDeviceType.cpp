@@ -4,7 +4,7 @@
 #include "media/JackLibrary.h"
 
 JackAudioDeviceType::JackAudioDeviceType (JackDevicePorts portsToMake)
-    : juce::AudioIODeviceType ("JACK"),
+    : juce::AudioIODeviceType (JackAudioDevice::typeName),
       ports (portsToMake)
 {
 }
@@ -70,7 +70,7 @@ void JackAudioDeviceType::AddTo (juce::AudioDeviceManager& manager, JackDevicePo
 {
     // Asking for the types first makes the manager's own; it adds none once it holds one.
     for (auto* type : manager.getAvailableDeviceTypes())
-        if (type->getTypeName() == "JACK")
+        if (type->getTypeName() == JackAudioDevice::typeName)
             return;
 
     // The manager scans its types once, before this one came.

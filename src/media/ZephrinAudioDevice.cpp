@@ -4,6 +4,7 @@
 #include "core/JavaCallIds.h"
 #include "core/JavaEngine.h"
 #include "core/JavaHelpers.h"
+#include "core/ZephrinConstants.h"
 #include "media/JackAudioDeviceType.h"
 #include "media/MediaCallGate.h"
 #include "widgets/ModulePanel.h"
@@ -117,6 +118,7 @@ bool ZephrinAudioDevice::OpenDevices (const juce::String& inputName, const juce:
         return false;
 
     dropDevice();
+    serverStopped.store (false);
 
     if (! devicesScanned)
     {
@@ -213,7 +215,8 @@ void ZephrinAudioDevice::Close()
 
 bool ZephrinAudioDevice::Start()
 {
-    if (! opened || device == nullptr)
+    // A device whose server stopped is closed and stays so.
+    if (! opened || device == nullptr || ! device->isOpen())
         return false;
 
     device->start (this);
@@ -227,6 +230,15 @@ bool ZephrinAudioDevice::Stop()
 
     device->stop();
     return true;
+}
+
+void ZephrinAudioDevice::audioDeviceError (const juce::String& message)
+{
+    if (message != JACK_SERVER_STOPPED_MESSAGE)
+        return;
+
+    serverStopped.store (true);
+    JavaEngine::Log ("ZephrinAudioDevice: " + message);
 }
 
 void ZephrinAudioDevice::LogAttributes()
@@ -377,7 +389,12 @@ void ZephrinAudioDevice::Close (JNIEnv* env, jobject object)
 jstring ZephrinAudioDevice::GetLastError (JNIEnv* env, jobject object)
 {
     const Hold device (env, object);
-    return device ? env->NewStringUTF (device->lastError.toRawUTF8()) : nullptr;
+
+    if (! device)
+        return nullptr;
+
+    const auto& text = device->serverStopped.load() ? JACK_SERVER_STOPPED_MESSAGE : device->lastError;
+    return env->NewStringUTF (text.toRawUTF8());
 }
 
 jboolean ZephrinAudioDevice::Start (JNIEnv* env, jobject object)

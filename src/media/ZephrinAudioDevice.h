@@ -6,6 +6,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <memory>
 
 /** A hardware audio device that a module drives itself, apart from the host's audio path: the
@@ -28,6 +29,10 @@ public:
                                            const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (juce::AudioIODevice*) override  {}
     void audioDeviceStopped() override                           {}
+
+    /** A device whose JACK server stopped says so before it stops: the module reads it as the
+        last error, and its Start answers false until the device is opened again. */
+    void audioDeviceError (const juce::String& message) override;
 
     /** Makes the device type when there is none yet. */
     void Initialize();
@@ -76,6 +81,8 @@ public:
     jobject inputBufferArray = nullptr;
     jobject outputBufferArray = nullptr;
     int inputChannels = 0, outputChannels = 0;
+    /** Set on the message thread by the device's notice, read by the natives. */
+    std::atomic<bool> serverStopped { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZephrinAudioDevice)
 

@@ -471,7 +471,29 @@ bool PresetManager::KeepLastSession (const juce::File& file)
     juce::ValueTree tree ("main");
     SavePreset (tree, record, false);
     tree.setProperty (keptEditedProperty, edited, nullptr);
-    return writePresetFile (file, tree).wasOk();
+
+    if (! writePresetFile (file, tree).wasOk())
+        return false;
+
+    const auto presetID = loadedPreset.presetID;
+    ZephrinPrefs::callIfAlive ([&presetID] (ZephrinPrefs& prefs) { prefs.settings.LastPresetLoadedForStandalone = presetID; });
+    return true;
+}
+
+bool PresetManager::RestoreLastSession (const juce::File& file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! LoadPreset (file.getFullPathName(), true, false))
+        return false;
+
+    // The kept patch is read from the cache; the preset it came from is the one the browser shows.
+    ZephrinPrefs::callIfAlive ([this] (ZephrinPrefs& prefs) { loadedPreset.presetID = prefs.settings.LastPresetLoadedForStandalone; });
+
+    if (loadedPreset.presetID.isNotEmpty())
+        FindLoadedPresetRow();
+
+    return true;
 }
 
 bool PresetManager::SavePreset (TPresetStruct& record, bool addToDatabase)

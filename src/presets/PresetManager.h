@@ -66,8 +66,18 @@ public:
     bool SavePreset (juce::ValueTree& tree, TPresetStruct& record, bool markClean);
 
     /** Writes the patch for the standalone's next start to the file, with whether it had unsaved
-        edits; false when nothing was written. */
+        edits, and keeps the loaded preset's identifier in the settings; false when nothing was
+        written. */
     bool KeepLastSession (const juce::File& file);
+
+    /** Loads a patch kept by KeepLastSession; when the browser still lists the preset it was kept
+        from, that preset is the loaded one again, its row marked and selected. */
+    bool RestoreLastSession (const juce::File& file);
+
+    /** Finds the loaded preset in the shown list by its identifier, else by its file; when found,
+        its row becomes the loaded row, the record takes the database's texts, the browser marks
+        and selects the row and a change message goes out. Whether it was found. */
+    bool FindLoadedPresetRow();
 
     /** Set by the load of a patch kept with unsaved edits; the interface takes it when the load
         has ended, so the patch comes back marked changed. */

@@ -302,19 +302,24 @@ void PresetManager::RebuildAll (juce::String collection)
 
     SetCategory (categoryNames.contains (shownName) ? shownName : ALL_CATEGORY);
     dropList.RefreshAll();
+    FindLoadedPresetRow();
+}
 
+bool PresetManager::FindLoadedPresetRow()
+{
     int row = rowOfEntry (loadedPreset);
 
     if (row < 0 && loadedPreset.location.isNotEmpty())
         row = GetPresetIndexFromFilePath (loadedPreset.location);
 
-    if (row >= 0)
-    {
-        loadedPresetRow = row;
-        GetPresetInfo (row, loadedPreset);
-        showLoadedRow();
-        sendChangeMessage();
-    }
+    if (row < 0)
+        return false;
+
+    loadedPresetRow = row;
+    GetPresetInfo (row, loadedPreset);
+    showLoadedRow();
+    sendChangeMessage();
+    return true;
 }
 
 void PresetManager::fillPseudoList (const juce::String& name, const juce::Array<std::pair<juce::String, juce::String>>& items)

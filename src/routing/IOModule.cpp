@@ -393,8 +393,6 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
         }
     }
 
-    passProgramChanges (midi);
-
     const int eventCount = midi.getNumEvents();
 
     if (eventCount > midiCapacity)
@@ -417,6 +415,10 @@ void IOModule::MixSamples (int numSamples, float* c1L, float* c1R, float* c2L, f
 
         // A message that a mapping uses goes no further.
         if (mappings != nullptr && mappings->OnMIDIMessage (event.data, event.numBytes))
+            continue;
+
+        // One that changes presets is the main interface's, not the patch's.
+        if (programChangeTaken (event.data, event.numBytes))
             continue;
 
         auto* message = midiInts.get() + packed * 4;
@@ -562,11 +564,18 @@ void IOModule::ensureAudioExchange (JNIEnv* env, int numSamples, bool withChanne
 
 void IOModule::passProgramChanges (const juce::MidiBuffer& midi) const
 {
+    for (const auto event : midi)
+        programChangeTaken (event.data, event.numBytes);
+}
+
+bool IOModule::programChangeTaken (const juce::uint8* data, int numBytes) const
+{
+    if (numBytes < 2 || (data[0] & 0xf0) != 0xc0)
+        return false;
+
     // Program changes may switch presets: the receiver only records the program here.
-    if (auto* receiver = programChangeReceiver.load (std::memory_order_relaxed))
-        for (const auto event : midi)
-            if (event.numBytes >= 2 && (event.data[0] & 0xf0) == 0xc0)
-                receiver (zephrinObjects, event.data[1]);
+    auto* receiver = programChangeReceiver.load (std::memory_order_relaxed);
+    return receiver != nullptr && receiver (zephrinObjects, data[1]);
 }
 
 void IOModule::PauseMixing (bool pause, bool asynchronous)

@@ -95,9 +95,10 @@ public:
     jmethodID setTimeSignatureMethod = nullptr;
     jmethodID setPlayPositionMethod = nullptr;
 
-    /** Where each MIDI program change that reaches the rack goes, on the audio thread; set by
-        the main interface. It must neither allocate nor lock. */
-    using ProgramChangeReceiver = void (*) (ZephrinObjects* objects, int program);
+    /** Where each MIDI program change that no mapping takes goes, on the audio thread; set by
+        the main interface. It answers whether it took the change for the presets, which then
+        does not reach the patch. It must neither allocate nor lock. */
+    using ProgramChangeReceiver = bool (*) (ZephrinObjects* objects, int program);
     static std::atomic<ProgramChangeReceiver> programChangeReceiver;
 
     /** The tempo last sent to Java. */
@@ -117,6 +118,8 @@ public:
 private:
     /** Hands the block's program changes to the receiver (audio thread; nothing else is done). */
     void passProgramChanges (const juce::MidiBuffer& midi) const;
+    /** Whether the receiver takes a program change of these bytes (audio thread). */
+    bool programChangeTaken (const juce::uint8* data, int numBytes) const;
 
     void handleAsyncUpdate() override;
 

@@ -1,3 +1,4 @@
+#include "core/ZephrinConstants.h"
 #include "jvm/support/IoPanelPatchState.h"
 #include "jvm/support/ScreenPointer.h"
 #include "media/JackLibrary.h"
@@ -372,6 +373,50 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
     return count;
 }
 
+/** The title bar of the settings dialog: the rows of the picture mostly in its colour. */
+juce::Rectangle<int> settingsTitleBar (const juce::Image& image)
+{
+    const juce::Colour title (0xfffee600);
+    juce::Rectangle<int> bar;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        int first = -1, count = 0, last = -1;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            if (image.getPixelAt (x, y) == title)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+                ++count;
+            }
+        }
+
+        if (count > 300)
+            bar = bar.isEmpty() ? juce::Rectangle<int> (first, y, last + 1 - first, 1) : bar.getUnion ({ first, y, last + 1 - first, 1 });
+    }
+
+    return bar;
+}
+
+// Where the default toolbar puts the Settings button; where the settings dialog puts, below its
+// title bar, the Audio/MIDI page's button (the sixth of 64 pixels) and the page; where the page
+// puts the device type's and the output device's lists, and where a list shows its entries.
+const juce::Point<int> settingsButton (596, 18);
+const juce::Point<int> audioPageButtonBelowTitle (5 * 64 + 33, 32);
+constexpr int pageBelowTitle = 70;
+const juce::Point<int> deviceTypeListInPage (326, 28);
+const juce::Point<int> outputListInPage (326, 70);
+const juce::Point<int> inputListInPage (300, 100);
+constexpr int listFirstEntryBelow = 25;
+constexpr int listEntryHeight = 22;
+// The toolbar's preset name, left of its "EDITED" mark; the fill of the browser's row that it names.
+const juce::Rectangle<int> presetNameInToolbar (150, 8, 190, 20);
+const juce::Colour markedPresetRow (0xfffde718);
+// The browser's rows of presets, right of its categories, below the toolbar.
+const juce::Rectangle<int> presetRowsInWindow (300, 40, 600, 400);
+
 const juce::Colour emptyRackColour (0xff282828);
 
 // Where the built-in panels place what a newcomer uses first, in the panels' own coordinates.
@@ -440,7 +485,9 @@ protected:
         return folders.home().getChildFile (".config/Zephrin/Settings").getChildFile (windowTitle + ".settings");
     }
 
-    void writeStandaloneSettings (const juce::String& deviceType, const juce::String& device)
+    /** With channel bits (as the page keeps them, the first channel last), only those are active. */
+    void writeStandaloneSettings (const juce::String& deviceType, const juce::String& device,
+                                  const juce::String& inputChannels = {}, const juce::String& outputChannels = {})
     {
         juce::XmlElement setup ("DEVICESETUP");
         setup.setAttribute ("deviceType", deviceType);
@@ -448,6 +495,12 @@ protected:
         setup.setAttribute ("audioInputDeviceName", device);
         setup.setAttribute ("audioDeviceRate", 48000);
         setup.setAttribute ("audioDeviceBufferSize", 256);
+
+        if (inputChannels.isNotEmpty())
+            setup.setAttribute ("audioDeviceInChans", inputChannels);
+
+        if (outputChannels.isNotEmpty())
+            setup.setAttribute ("audioDeviceOutChans", outputChannels);
 
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
@@ -689,6 +742,101 @@ protected:
         return count;
     }
 
+    /** Settings, from the toolbar, and its Audio/MIDI page, whose place it keeps; the dialog's
+        picture is kept under the name. */
+    void openAudioPage (const juce::String& picture)
+    {
+        click (settingsButton, 1);
+        ASSERT_TRUE (waitFor ([&] { settingsTitle = settingsTitleBar (grab()); return settingsTitle.getWidth() > 400; })) << "no settings dialog";
+        ASSERT_NO_FATAL_FAILURE (keep (picture));
+        const auto withSettings = shot;
+        audioPage = juce::Rectangle<int> (settingsTitle.getX(), settingsTitle.getBottom() + pageBelowTitle, settingsTitle.getWidth(), 420);
+        click (settingsTitle.getBottomLeft() + audioPageButtonBelowTitle, 1);
+        ASSERT_TRUE (waitFor ([&] { return differingPixels (withSettings, grab(), audioPage) > 2000; })) << "no Audio/MIDI page";
+    }
+
+    /** A list's entries show below it, one a row; one is chosen by a click on it, as a person
+        chooses: the pointer goes to the entry, which lights up, and then clicks. The open list's
+        picture is kept under the name. Unless the entry is the one the list shows already, the
+        list then shows another. */
+    void chooseFromList (juce::Point<int> list, int entry, const juce::String& picture, bool shownAlready = false)
+    {
+        const auto before = grab();
+        const auto entries = juce::Rectangle<int> (list.x - 100, list.y + 15, 200, 20 * (entry + 1));
+        click (list, 1);
+        ASSERT_TRUE (waitFor ([&] { return differingPixels (before, grab(), entries) > 500; })) << "the list does not open";
+        ASSERT_NO_FATAL_FAILURE (keep (picture));
+        const auto open = shot;
+        const auto shown = juce::Rectangle<int> (list, list).expanded (140, 8);
+        const auto entryPoint = list + juce::Point<int> (0, listFirstEntryBelow + entry * listEntryHeight);
+        pointer.moveTo (onScreen (entryPoint));
+        const auto row = juce::Rectangle<int> (entryPoint.x - 60, entryPoint.y - 5, 120, 10);
+        ASSERT_TRUE (waitFor ([&] { return highlightedPixels (grab(), row) > 50; })) << "the entry under the pointer does not light up";
+        click (entryPoint, 1);
+        ASSERT_TRUE (waitFor ([&]
+        {
+            const auto now = grab();
+            return differingPixels (open, now, entries) > 500 && (shownAlready || differingPixels (open, now, shown) > 50);
+        })) << "the list stays open, or shows what it showed";
+    }
+
+    /** Starts with the patch, on JACK, a tone of its own into each of the program's input ports
+        and an ear on each of its output ports. */
+    void startWithEveryPortProbed (const juce::File& patch)
+    {
+        ASSERT_NO_FATAL_FAILURE (start ({ patch.getFullPathName() }));
+        pointer.quietErrors();
+
+        // The sound card has two ports of each; the program's two stereo inputs and four stereo
+        // outputs are all JACK ports all the same.
+        ASSERT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8
+                                           && probe.ports ((jackClient + ":in_").toRawUTF8()).size() == 4; }))
+            << "the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
+
+        for (int i = 0; i < JackProbe::numTones; ++i)
+            ASSERT_TRUE (probe.playInto (jackClient + ":in_" + juce::String (i + 1), i));
+
+        for (int i = 0; i < JackProbe::numEars; ++i)
+            ASSERT_TRUE (probe.listenTo (jackClient + ":out_" + juce::String (i + 1), i));
+    }
+
+    /** Waits until the area of the window shows what is wanted and stays so for a while: the
+        window is drawn anew only once the program's message thread is free again. */
+    bool waitForStill (juce::Rectangle<int> area, const std::function<bool (const juce::Image&)>& wanted = {})
+    {
+        juce::Image lastLook;
+        int stillLooks = 0;
+
+        return waitFor ([&]
+        {
+            const auto now = grab();
+            stillLooks = lastLook.isValid() && differingPixels (lastLook, now, area) == 0 && (! wanted || wanted (now)) ? stillLooks + 1 : 0;
+            lastLook = now;
+            return stillLooks >= 10;
+        });
+    }
+
+    /** Sends the program change from the test's MIDI port until the toolbar names another
+        preset: the preset scan ends some time after the start, and what comes before is lost. */
+    void loadByProgramChange (int programNumber)
+    {
+        ASSERT_TRUE (probe.sendMidiTo (jackClient + ":midi_in"));
+        const auto named = grab();
+        bool loaded = false;
+
+        for (int round = 0; round < 30 && ! loaded; ++round)
+        {
+            probe.send (juce::MidiMessage::programChange (1, programNumber));
+            loaded = waitFor ([&] { return differingPixels (named, grab(), presetNameInToolbar) > 10; }, 2000);
+        }
+
+        ASSERT_TRUE (loaded) << "program " << programNumber << " loaded no other patch";
+    }
+
+    /** With audio, a tone runs through the patch when the server stops; the Audio/MIDI page is
+        touched while the server is away, or only once it is back. */
+    void serverStopsAndIsChosenAgain (const juce::String& name, bool withAudio, bool pageOnceBack);
+
     ScopedTestFolders folders;
     XDesktop desktop;
     ScreenPointer pointer;
@@ -696,7 +844,7 @@ protected:
     juce::String serverName;
     std::unique_ptr<StartedProgram> server, program;
     Window window = 0;
-    juce::Rectangle<int> bounds;
+    juce::Rectangle<int> bounds, settingsTitle, audioPage;
     juce::Image shot, beforeMenu;
 };
 }
@@ -892,20 +1040,7 @@ TEST_F (NewcomerSession, CablesToEveryOutputReachEightJackPortsOfTheirOwn)
     for (const auto& patch : patches)
     {
         SCOPED_TRACE (patch.name);
-        ASSERT_NO_FATAL_FAILURE (start ({ writePatch (patch.name, patch.cables).getFullPathName() }));
-        pointer.quietErrors();
-
-        // The sound card has two ports of each; the program's two stereo inputs and four stereo
-        // outputs are all JACK ports all the same.
-        ASSERT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8
-                                           && probe.ports ((jackClient + ":in_").toRawUTF8()).size() == 4; }))
-            << "the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
-
-        for (int i = 0; i < JackProbe::numTones; ++i)
-            ASSERT_TRUE (probe.playInto (jackClient + ":in_" + juce::String (i + 1), i));
-
-        for (int i = 0; i < JackProbe::numEars; ++i)
-            ASSERT_TRUE (probe.listenTo (jackClient + ":out_" + juce::String (i + 1), i));
+        ASSERT_NO_FATAL_FAILURE (startWithEveryPortProbed (writePatch (patch.name, patch.cables)));
 
         for (int i = 0; i < JackProbe::numEars; ++i)
         {
@@ -922,49 +1057,6 @@ TEST_F (NewcomerSession, CablesToEveryOutputReachEightJackPortsOfTheirOwn)
         EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
         EXPECT_TRUE (program->exitedCleanly());
     }
-}
-
-namespace
-{
-/** The title bar of the settings dialog: the rows of the picture mostly in its colour. */
-juce::Rectangle<int> settingsTitleBar (const juce::Image& image)
-{
-    const juce::Colour title (0xfffee600);
-    juce::Rectangle<int> bar;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
-        int first = -1, count = 0, last = -1;
-
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            if (image.getPixelAt (x, y) == title)
-            {
-                first = first < 0 ? x : first;
-                last = x;
-                ++count;
-            }
-        }
-
-        if (count > 300)
-            bar = bar.isEmpty() ? juce::Rectangle<int> (first, y, last + 1 - first, 1) : bar.getUnion ({ first, y, last + 1 - first, 1 });
-    }
-
-    return bar;
-}
-
-// Where the default toolbar puts the Settings button; where the settings dialog puts, below its
-// title bar, the Audio/MIDI page's button (the sixth of 64 pixels) and the page; where the page
-// puts the device type's and the output device's lists, and where a list shows its entries.
-const juce::Point<int> settingsButton (596, 18);
-const juce::Point<int> audioPageButtonBelowTitle (5 * 64 + 33, 32);
-constexpr int pageBelowTitle = 70;
-const juce::Point<int> deviceTypeListInPage (326, 28);
-const juce::Point<int> outputListInPage (326, 70);
-constexpr int listFirstEntryBelow = 25;
-constexpr int listEntryHeight = 22;
-// The toolbar's preset name, left of its "EDITED" mark.
-const juce::Rectangle<int> presetNameInToolbar (150, 8, 190, 20);
 }
 
 TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChosenAtTheNextStart)
@@ -987,66 +1079,32 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
     EXPECT_TRUE (probe.ports ((jackClient + ":").toRawUTF8()).isEmpty()) << "on JACK before it was chosen";
 
     // Settings, from the toolbar, and its page of the audio and MIDI devices.
-    juce::Rectangle<int> title, page;
-
-    const auto openAudioPage = [&]
-    {
-        click (settingsButton, 1);
-        ASSERT_TRUE (waitFor ([&] { title = settingsTitleBar (grab()); return title.getWidth() > 400; })) << "no settings dialog";
-        ASSERT_NO_FATAL_FAILURE (keep ("audio-2-settings"));
-        const auto withSettings = shot;
-        page = juce::Rectangle<int> (title.getX(), title.getBottom() + pageBelowTitle, title.getWidth(), 420);
-        click (title.getBottomLeft() + audioPageButtonBelowTitle, 1);
-        ASSERT_TRUE (waitFor ([&] { return differingPixels (withSettings, grab(), page) > 2000; })) << "no Audio/MIDI page";
-    };
-
-    ASSERT_NO_FATAL_FAILURE (openAudioPage());
+    ASSERT_NO_FATAL_FAILURE (openAudioPage ("audio-2-settings"));
     ASSERT_NO_FATAL_FAILURE (keep ("audio-3-audio-page"));
     const auto onAlsa = shot;
-
-    // A list's entries show below it, one a row; the first is chosen by a click on it.
-    const auto chooseFromList = [&] (juce::Point<int> list, int entry, const juce::String& name)
-    {
-        const auto before = grab();
-        const auto entries = juce::Rectangle<int> (list.x - 100, list.y + 15, 200, 20 * (entry + 1));
-        click (list, 1);
-        ASSERT_TRUE (waitFor ([&] { return differingPixels (before, grab(), entries) > 500; })) << "the list does not open";
-        ASSERT_NO_FATAL_FAILURE (keep ("audio-4-" + name));
-        const auto open = shot;
-        const auto shown = juce::Rectangle<int> (list, list).expanded (140, 8);
-        // As a person chooses: the pointer goes to the entry, which lights up, and then clicks.
-        const auto entryPoint = list + juce::Point<int> (0, listFirstEntryBelow + entry * listEntryHeight);
-        pointer.moveTo (onScreen (entryPoint));
-        const auto row = juce::Rectangle<int> (entryPoint.x - 60, entryPoint.y - 5, 120, 10);
-        ASSERT_TRUE (waitFor ([&] { return highlightedPixels (grab(), row) > 50; })) << "the entry under the pointer does not light up";
-        click (entryPoint, 1);
-        ASSERT_TRUE (waitFor ([&] { const auto now = grab(); return differingPixels (open, now, entries) > 500 && differingPixels (open, now, shown) > 50; }))
-            << "the list stays open, or shows what it showed";
-    };
+    const auto page = audioPage;
 
     // The device type's list holds ALSA, then JACK; JACK's output list the sound card first.
-    ASSERT_NO_FATAL_FAILURE (chooseFromList (page.getPosition() + deviceTypeListInPage, 1, "device-types"));
-    ASSERT_NO_FATAL_FAILURE (chooseFromList (page.getPosition() + outputListInPage, 0, "jack-outputs"));
+    ASSERT_NO_FATAL_FAILURE (chooseFromList (page.getPosition() + deviceTypeListInPage, 1, "audio-4-device-types"));
+    ASSERT_NO_FATAL_FAILURE (chooseFromList (page.getPosition() + outputListInPage, 0, "audio-4-jack-outputs"));
 
-    // Chosen, JACK's first device is the sound card, with the program's ports.
+    // Chosen, JACK's first device is the sound card, with the program's ports: its inputs too,
+    // though only the output was chosen.
     ASSERT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8
                                        && probe.ports ((jackClient + ":midi_in").toRawUTF8()).size() == 1; }))
         << "JACK was not chosen; the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
+    EXPECT_TRUE (waitFor ([this] { return probe.ports ((jackClient + ":in_").toRawUTF8()).size() == 4; }))
+        << "the inputs stay on \"<< none >>\"; the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
     // The page, once it shows the device's channels and stays as it is.
-    juce::Image lastLook;
-    ASSERT_TRUE (waitFor ([&]
-    {
-        const auto now = grab();
-        const bool settled = lastLook.isValid() && differingPixels (lastLook, now, page) == 0 && differingPixels (onAlsa, now, page) > 3000;
-        lastLook = now;
-        return settled;
-    })) << "the page does not show JACK's channels";
+    ASSERT_TRUE (waitForStill (page, [&] (const juce::Image& now) { return differingPixels (onAlsa, now, page) > 3000; }))
+        << "the page does not show JACK's channels";
     ASSERT_NO_FATAL_FAILURE (keep ("audio-5-jack-chosen"));
     const auto onJack = shot;
 
-    // Notes and a program change from a MIDI port of the test's own come out of the patch,
-    // whose MIDI In is cabled to its MIDI Out. What comes before the program's client runs, or
-    // its patch is loaded, is lost: they are sent again until they come out.
+    // Notes from a MIDI port of the test's own come out of the patch, whose MIDI In is cabled to
+    // its MIDI Out; a program change loads a preset, and so is the presets', not the patch's:
+    // nothing of it comes out. What comes before the program's client runs, or its patch is
+    // loaded, is lost: they are sent again until they come out.
     const auto namedAtStart = grab();
     const auto playThrough = [&] (int note, bool loadsAnother)
     {
@@ -1060,7 +1118,6 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
             const auto any = [&] (auto&& matches) { return std::any_of (heard.begin() + (long) heardBefore, heard.end(), matches); };
             return any ([note] (const juce::MidiMessage& m) { return m.isNoteOn() && m.getNoteNumber() == note; })
                 && any ([note] (const juce::MidiMessage& m) { return m.isNoteOff() && m.getNoteNumber() == note; })
-                && any ([] (const juce::MidiMessage& m) { return m.isProgramChange() && m.getProgramChangeNumber() == 3; })
                 && (! loadsAnother || differingPixels (namedAtStart, grab(), presetNameInToolbar) > 10);
         };
 
@@ -1074,8 +1131,15 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
             heard = waitFor (heardAll, 2000);
         }
 
-        EXPECT_TRUE (heard) << "the note, its end and the program change did not all come out of the patch"
+        EXPECT_TRUE (heard) << "the note and its end did not both come out of the patch"
                             << (loadsAnother ? ", or the program change loaded no other patch" : "");
+
+        // A program change is sent with each pair of notes, in their block: once those blocks have
+        // come back whole, any program change that the patch passed is among them.
+        probe.levelOfNextBlocks (4);
+        const auto out = probe.midiHeard();
+        EXPECT_TRUE (std::none_of (out.begin(), out.end(), [] (const juce::MidiMessage& m) { return m.isProgramChange(); }))
+            << "a program change that changes presets reached MIDI OUT";
     };
 
     playThrough (60, true);
@@ -1089,6 +1153,7 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
     ASSERT_NE (kept, nullptr) << "no device setup kept";
     EXPECT_EQ (kept->getStringAttribute ("deviceType"), "JACK");
     EXPECT_EQ (kept->getStringAttribute ("audioOutputDeviceName"), "system");
+    EXPECT_EQ (kept->getStringAttribute ("audioInputDeviceName"), "system") << "the inputs of the chosen output's device";
     EXPECT_EQ (savedPatch()["presetName"].toString(), "MIDI Through 4") << "program 3 is the fourth patch";
 
     // The next start, with the last session's patch, is on JACK again, MIDI and all, and its page
@@ -1100,7 +1165,7 @@ TEST_F (NewcomerSession, ChoosesJackOnTheAudioMidiPagePlaysItsMidiAndFindsItChos
     playThrough (64, false);
 
     // The dialog opens on the page it showed last, this one; the click keeps it.
-    ASSERT_NO_FATAL_FAILURE (openAudioPage());
+    ASSERT_NO_FATAL_FAILURE (openAudioPage ("audio-2-settings"));
     EXPECT_TRUE (waitFor ([&] { return differingPixels (onJack, grab(), page) < 50; })) << "the page shows another choice";
     ASSERT_NO_FATAL_FAILURE (keep ("audio-6-next-start"));
 
@@ -1153,6 +1218,19 @@ TEST_F (NewcomerSession, AnEditedPatchClosedAndReopenedAsksToSaveChangesBeforeTh
     ASSERT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsEdited; }))
         << "the edit did not come back";
     ASSERT_NO_FATAL_FAILURE (keep ("kept-edit-1-restored"));
+
+    // The preset browser, from the toolbar's preset name, marks the preset the patch was kept
+    // from, as when it was loaded: its row filled in the mark's yellow.
+    const auto restored = shot;
+    click (presetNameInToolbar.getCentre(), 1);
+    ASSERT_TRUE (waitFor ([&] { return differingPixels (restored, grab(), restored.getBounds()) > 20000; })) << "no preset browser";
+    EXPECT_TRUE (waitFor ([&] { return pixelsOfColour (grab(), presetRowsInWindow, markedPresetRow) > 1500; })) << "the browser marks no row";
+    ASSERT_NO_FATAL_FAILURE (keep ("kept-edit-1b-browser"));
+
+    // A click beside it closes it.
+    click ({ restored.getWidth() - 100, restored.getHeight() / 2 }, 1);
+    ASSERT_TRUE (waitFor ([&] { return differingPixels (restored, grab(), presetRowsInWindow) < 500; })) << "the browser stays";
+
     const auto asked = questionsShown ("Save Changes?");
 
     // The next preset, by its keys (Ctrl and the right arrow), after a click on the new cabinet's
@@ -1174,4 +1252,206 @@ TEST_F (NewcomerSession, AnEditedPatchClosedAndReopenedAsksToSaveChangesBeforeTh
     EXPECT_TRUE (waitFor ([&] { shot = grab(); return CabinetRail::find (shot).size() == cabinetsEdited; }))
         << "the edit went, or the question stayed";
     ASSERT_NO_FATAL_FAILURE (keep ("kept-edit-3-cancelled"));
+}
+
+namespace
+{
+/** Which of the Audio/MIDI page's stereo pairs are ticked: the inputs in_1 to in_4 and the outputs
+    out_1 to out_8 of the program's JACK client, a pair each, as the page keeps them. */
+struct TickedPairs
+{
+    const char* name;
+    std::array<bool, 2> inputs;
+    std::array<bool, 4> outputs;
+
+    static juce::String bits (const bool* pairs, int count)
+    {
+        juce::BigInteger set;
+
+        for (int i = 0; i < count; ++i)
+            set.setRange (2 * i, 2, pairs[i]);
+
+        return set.toString (2);
+    }
+
+    /** The tone each port out_1 to out_8 carries, -1 for silence, with host input 1 cabled to the
+        output pair outputPairOf[0] and input 2 to outputPairOf[1]: each bus channel has the port
+        of its own number, or none. */
+    int toneAt (int port, std::array<int, 2> outputPairOf) const
+    {
+        for (int pair = 0; pair < 2; ++pair)
+            if (outputPairOf[(size_t) pair] == port / 2)
+                return outputs[(size_t) port / 2] && inputs[(size_t) pair] ? 2 * pair + port % 2 : -1;
+
+        return -1;
+    }
+};
+}
+
+class NewcomerSessionPairs : public NewcomerSession,
+                             public ::testing::WithParamInterface<TickedPairs>
+{
+};
+
+// Each case a program start of its own: two patches played through JACK ports at each.
+TEST_P (NewcomerSessionPairs, EachBusChannelReachesThePortOfItsOwnNumber)
+{
+    const auto& c = GetParam();
+
+    // Two patches in the browser's category: the host inputs to the first two outputs, and the
+    // first input to the last output, the second to the second; a program change loads the
+    // second. (Each channel moved by the same number of places at both ends would pass the first.)
+    writePatch ("Pairs 2", { { "Input 1L", "Output 4L" }, { "Input 1R", "Output 4R" }, { "Input 2L", "Output 2L" }, { "Input 2R", "Output 2R" } }, "Pairs");
+    const auto first = writePatch ("Pairs 1", { { "Input 1L", "Output 1L" }, { "Input 1R", "Output 1R" },
+                                                { "Input 2L", "Output 2L" }, { "Input 2R", "Output 2R" } }, "Pairs");
+
+    writeStandaloneSettings ("JACK", "system", TickedPairs::bits (c.inputs.data(), 2), TickedPairs::bits (c.outputs.data(), 4));
+    ASSERT_NO_FATAL_FAILURE (startWithEveryPortProbed (first));
+
+    for (const std::array<int, 2> outputPairOf : { std::array<int, 2> { 0, 1 }, std::array<int, 2> { 3, 1 } })
+    {
+        SCOPED_TRACE ("the inputs cabled to outputs " + juce::String (outputPairOf[0] + 1) + " and " + juce::String (outputPairOf[1] + 1));
+
+        if (outputPairOf[0] > 0)
+            ASSERT_NO_FATAL_FAILURE (loadByProgramChange (1));
+
+        // All ports at once: a wrong one is waited for once, not once a port.
+        std::array<float, JackProbe::numEars> expected {}, heard {};
+
+        for (int port = 0; port < JackProbe::numEars; ++port)
+            expected[(size_t) port] = c.toneAt (port, outputPairOf) >= 0 ? JackProbe::levelOfTone (c.toneAt (port, outputPairOf)) : 0.0f;
+
+        const auto asExpected = [&]
+        {
+            probe.levelOfNextBlocks (8);
+            bool all = true;
+
+            for (int port = 0; port < JackProbe::numEars; ++port)
+            {
+                heard[(size_t) port] = probe.levelOfNextBlocks (0, port);
+                all = std::abs (heard[(size_t) port] - expected[(size_t) port]) <= 0.1f * JackProbe::levelOfTone (3) && all;
+            }
+
+            return all;
+        };
+
+        if (! waitFor (asExpected))
+            for (int port = 0; port < JackProbe::numEars; ++port)
+                EXPECT_NEAR (heard[(size_t) port], expected[(size_t) port], 0.1f * JackProbe::levelOfTone (3)) << "out_" << (port + 1);
+    }
+
+    ASSERT_NO_FATAL_FAILURE (keep ("pairs-" + juce::String (c.name)));
+    desktop.askToClose (window);
+    EXPECT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
+    EXPECT_TRUE (program->exitedCleanly());
+}
+
+INSTANTIATE_TEST_SUITE_P (TickedPairs, NewcomerSessionPairs,
+                          ::testing::Values (TickedPairs { "AllTicked",                  { true, true },  { true, true, true, true } },
+                                             TickedPairs { "FirstOutputPairUnticked",    { true, true },  { false, true, true, true } },
+                                             TickedPairs { "FirstInputPairUnticked",     { false, true }, { true, true, true, true } },
+                                             TickedPairs { "FirstInputAndOutputUnticked", { false, true }, { false, true, true, true } }),
+                          [] (const ::testing::TestParamInfo<TickedPairs>& info) { return std::string (info.param.name); });
+
+// A JACK server that stops under the program: it says so and runs on, whatever the user then
+// does on the Audio/MIDI page, while the server is away or once it is back (when a client left
+// by the server was closed, the program crashed), and choosing JACK again plays again.
+void NewcomerSession::serverStopsAndIsChosenAgain (const juce::String& name, bool withAudio, bool pageOnceBack)
+{
+    const auto through = writePatch ("Through", { { "Input 1L", "Output 1L" } });
+    ASSERT_NO_FATAL_FAILURE (start ({ through.getFullPathName() }));
+    pointer.quietErrors();
+
+    const auto onJack = [this]
+    {
+        return probe.ports ((jackClient + ":out_").toRawUTF8()).size() == 8 && probe.ports ((jackClient + ":in_").toRawUTF8()).size() == 4;
+    };
+
+    // Joined again while it is not heard: a device that opens its inputs after its outputs is
+    // the server's client anew, with new ports.
+    const auto toneComesThrough = [this]
+    {
+        float heard = 0.0f;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            probe.playInto (jackClient + ":in_1");
+            probe.listenTo (jackClient + ":out_1");
+            heard = probe.levelOfNextBlocks();
+            return std::abs (heard - JackProbe::toneLevel) < 0.1f * JackProbe::toneLevel;
+        })) << "the tone does not come through the patch; level " << heard;
+    };
+
+    const auto running = [this] { return program->isRunning() ? juce::String ("runs") : "ended: " + program->howItEnded(); };
+
+    ASSERT_TRUE (waitFor (onJack)) << "the program's ports: " << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ");
+
+    if (withAudio)
+        toneComesThrough();
+
+    const auto told = questionsShown (JACK_SERVER_STOPPED_TITLE);
+    const auto beforeStop = grab();
+    stopServer();
+
+    // In a message box of its own, over the window's middle.
+    const auto middle = juce::Rectangle<int> (bounds.getWidth() / 2 - 100, bounds.getHeight() / 2 - 50, 200, 100);
+    ASSERT_TRUE (waitFor ([&] { return questionsShown (JACK_SERVER_STOPPED_TITLE) > told; }))
+        << "nothing tells that the server stopped; the program " << running();
+    ASSERT_TRUE (waitFor ([&] { return differingPixels (beforeStop, grab(), middle) > 2000; })) << "no message box";
+    ASSERT_NO_FATAL_FAILURE (keep (name + "-1-server-stopped"));
+    const auto withMessage = shot;
+    pointer.tap ("Return");
+    ASSERT_TRUE (waitFor ([&] { return differingPixels (withMessage, grab(), middle) > 2000; })) << "the message box does not close";
+
+    if (pageOnceBack)
+    {
+        // The page, opened once the server is back, lists its clients, the sound card and the
+        // test's own, and "<< none >>" after them: the Output's and the Input's; then the sound
+        // card, as output.
+        ASSERT_NO_FATAL_FAILURE (startServer());
+        ASSERT_NO_FATAL_FAILURE (openAudioPage (name + "-2-settings"));
+        ASSERT_NO_FATAL_FAILURE (keep (name + "-3-page-once-back"));
+        ASSERT_NO_FATAL_FAILURE (chooseFromList (audioPage.getPosition() + outputListInPage, 2, name + "-4-outputs-once-back", true));
+        ASSERT_NO_FATAL_FAILURE (chooseFromList (audioPage.getPosition() + inputListInPage, 2, name + "-5-inputs-once-back", true));
+        ASSERT_TRUE (program->isRunning()) << program->howItEnded();
+        ASSERT_NO_FATAL_FAILURE (chooseFromList (audioPage.getPosition() + outputListInPage, 0, name + "-7-jack-again"));
+    }
+    else
+    {
+        // The page without a server: the output's "<< none >>" (its only entry now), the
+        // input's, and another device type; the server back, JACK again.
+        ASSERT_NO_FATAL_FAILURE (openAudioPage (name + "-2-settings"));
+        ASSERT_NO_FATAL_FAILURE (keep (name + "-3-page-without-server"));
+        ASSERT_NO_FATAL_FAILURE (chooseFromList (audioPage.getPosition() + outputListInPage, 0, name + "-4-outputs-without-server", true));
+        ASSERT_NO_FATAL_FAILURE (chooseFromList (audioPage.getPosition() + inputListInPage, 0, name + "-5-inputs-without-server", true));
+        ASSERT_NO_FATAL_FAILURE (chooseFromList (audioPage.getPosition() + deviceTypeListInPage, 0, name + "-6-alsa"));
+        ASSERT_TRUE (program->isRunning()) << program->howItEnded();
+        ASSERT_NO_FATAL_FAILURE (startServer());
+        ASSERT_NO_FATAL_FAILURE (chooseFromList (audioPage.getPosition() + deviceTypeListInPage, 1, name + "-7-jack-again"));
+    }
+
+    // The program is the server's client as before, its inputs with its outputs, and plays.
+    ASSERT_TRUE (waitFor (onJack)) << "JACK chosen again does not open; the program's ports: "
+                                   << probe.ports ((jackClient + ":").toRawUTF8()).joinIntoString (", ") << "; the program " << running();
+    EXPECT_TRUE (waitForStill (audioPage)) << "the page does not settle";
+    ASSERT_NO_FATAL_FAILURE (keep (name + "-8-on-jack-again"));
+    toneComesThrough();
+
+    desktop.askToClose (window);
+    ASSERT_TRUE (program->waitForExit (60000)) << "the program did not quit" << stacksOf (program->isRunning() ? program->id() : 0);
+    EXPECT_TRUE (program->exitedCleanly()) << program->howItEnded();
+    const auto kept = keptDeviceSetup();
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getStringAttribute ("deviceType"), "JACK");
+    EXPECT_EQ (kept->getStringAttribute ("audioOutputDeviceName"), "system");
+    EXPECT_EQ (kept->getStringAttribute ("audioInputDeviceName"), "system");
+}
+
+TEST_F (NewcomerSession, AJackServerThatStopsIsToldAndChosenAgainOnceBack)
+{
+    serverStopsAndIsChosenAgain ("server-stops", false, false);
+}
+
+TEST_F (NewcomerSession, AJackServerThatStopsWhileAudioRunsIsToldAndItsDeviceChosenOnceBack)
+{
+    serverStopsAndIsChosenAgain ("server-stops-in-audio", true, true);
 }

@@ -1,6 +1,7 @@
 #include "jvm/support/JackServer.h"
 #include "jvm/support/PanelWidgetTest.h"
 
+#include "core/ZephrinConstants.h"
 #include "media/ZephrinAudioDevice.h"
 #include "support/MessageLoop.h"
 
@@ -245,6 +246,34 @@ TEST_F (AudioDeviceOnJack, DeletingTheModuleOfAStartedDeviceStopsItsCallbacks)
     EXPECT_EQ (intField (twin, "calls"), after);
     EXPECT_TRUE (recorder->ports ("^Zephrin").isEmpty());
     EXPECT_FALSE (call<jboolean> (twin, "Start", "()Z")) << "the Java object finds no device";
+}
+
+TEST_F (AudioDeviceOnJack, AStoppedServerLeavesTheDeviceStoppedWithAReasonAndItOpensAgainOnceBack)
+{
+    auto [twin, device] = makeDevice();
+    initialize (twin);
+    ASSERT_TRUE (open (twin, "system", "system"));
+    ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > 2; }, longWaitMs)) << describe (twin, device);
+
+    // The test's own client goes first: it is a client left by its server too.
+    recorder.reset();
+    server.stop();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return device->serverStopped.load(); }, longWaitMs)) << describe (twin, device);
+    EXPECT_EQ (call<juce::String> (twin, "GetLastError", "()Ljava/lang/String;"), JACK_SERVER_STOPPED_MESSAGE);
+    EXPECT_FALSE (call<jboolean> (twin, "Start", "()Z")) << "a stopped device does not start";
+    EXPECT_FALSE (call<jboolean> (twin, "Stop", "()Z")) << "nor does it play";
+    EXPECT_EQ (call<jint> (twin, "GetBufferSize", "()I"), 0);
+    call (twin, "Close", "()V");
+
+    // Back: the module lists the devices and opens one again, as it did at first.
+    ASSERT_TRUE (server.restart());
+    EXPECT_TRUE (names (twin, "outputNames").contains ("system"));
+    ASSERT_TRUE (open (twin, "system", "system")) << call<juce::String> (twin, "GetLastError", "()Ljava/lang/String;");
+    EXPECT_EQ (call<juce::String> (twin, "GetLastError", "()Ljava/lang/String;"), "");
+    ASSERT_TRUE (call<jboolean> (twin, "Start", "()Z"));
+    const int before = intField (twin, "calls");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return intField (twin, "calls") > before + 4; }, longWaitMs)) << describe (twin, device);
 }
 
 TEST (AudioDeviceRate, AServerAtAnotherRateIsRefusedWithAReason)

@@ -318,8 +318,9 @@ TEST_F (InstrumentPlugInHost, TheHostsInputMidiAndTransportGoThroughTheHostedGai
         head.info.setIsPlaying (true);
 
         // The host's MIDI reaches the plug-in and its echo leaves by the host's MIDI output, in
-        // the same block and at the same places. (Controllers and pitch bends are left out: VST3
-        // hosting carries them as parameter changes at the block's start.)
+        // the same block and at the same places, but for the program change, which changes
+        // presets. (Controllers and pitch bends are left out: VST3 hosting carries them as
+        // parameter changes at the block's start.)
         juce::MidiBuffer events;
         events.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
         events.addEvent (juce::MidiMessage::aftertouchChange (1, 60, 70), 200);
@@ -330,7 +331,8 @@ TEST_F (InstrumentPlugInHost, TheHostsInputMidiAndTransportGoThroughTheHostedGai
         std::vector<std::pair<int, juce::String>> sent, returned;
 
         for (const auto event : events)
-            sent.emplace_back (event.samplePosition, juce::String::toHexString (event.data, event.numBytes));
+            if (! event.getMessage().isProgramChange())
+                sent.emplace_back (event.samplePosition, juce::String::toHexString (event.data, event.numBytes));
 
         for (const auto event : midi)
             returned.emplace_back (event.samplePosition, juce::String::toHexString (event.data, event.numBytes));

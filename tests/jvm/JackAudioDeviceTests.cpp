@@ -1,5 +1,6 @@
 #include "jvm/support/JackServer.h"
 
+#include "core/ZephrinConstants.h"
 #include "media/JackAudioDevice.h"
 #include "media/JackAudioDeviceType.h"
 #include "support/MessageLoop.h"
@@ -42,9 +43,16 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice*) override  { stopped.store (false); }
     void audioDeviceStopped() override                           { stopped.store (true); }
 
+    void audioDeviceError (const juce::String& message) override
+    {
+        // Told before it is stopped.
+        if (message == JACK_SERVER_STOPPED_MESSAGE && ! stopped.load())
+            serverStoppedNotices.fetch_add (1);
+    }
+
     float value = 0.25f;
     double busyMs = 0.0;
-    std::atomic<int> calls { 0 }, inside { 0 }, callsWhileStopped { 0 };
+    std::atomic<int> calls { 0 }, inside { 0 }, callsWhileStopped { 0 }, serverStoppedNotices { 0 };
     std::atomic<bool> stopped { true };
 };
 
@@ -264,4 +272,63 @@ TEST_F (JackAudioDeviceTest, ADeviceManagerSwitchesJackDevicesWhileItsCallbackRu
     manager.removeAudioCallback (&callback);
     manager.closeAudioDevice();
     EXPECT_EQ (callback.inside.load(), 0);
+}
+
+// A JACK server that stops leaves its clients behind. One of ours then calls nothing of JACK's:
+// libjack sends what such a client asks to a server started since, under a number that the
+// server may have given a new client, and closing it then crashed the program at the new
+// client's next call.
+TEST (JackAudioDeviceAfterItsServer, StopsTellsItsCallbackAndGoesWithoutHarmWhileTheNextServersDeviceRuns)
+{
+    JackServer server;
+    ASSERT_TRUE (server.isRunning()) << "jackd did not answer";
+    const juce::ScopedJuceInitialiser_GUI gui;
+    JackAudioDeviceType type;
+    type.scanForDevices();
+
+    // Busy callbacks: the server stops while sound is being made.
+    ConstantCallback callback, next;
+    callback.busyMs = next.busyMs = 2.0;
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open (3, 3, 48000.0, 256), "");
+    device->start (&callback);
+    const int target = callback.calls.load() + 3;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return callback.calls.load() >= target; }, longWaitMs));
+
+    server.stop();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return callback.stopped.load(); }, longWaitMs)) << "the callback was never stopped";
+    EXPECT_EQ (callback.serverStoppedNotices.load(), 1) << "told once, before it was stopped";
+    EXPECT_EQ (callback.inside.load(), 0);
+    EXPECT_FALSE (device->isOpen());
+    EXPECT_FALSE (device->isPlaying());
+    EXPECT_EQ (device->getLastError(), JACK_SERVER_STOPPED_MESSAGE);
+
+    // What the settings page asks of it, and does to it, answers without the server.
+    EXPECT_EQ (device->getCurrentSampleRate(), 0.0);
+    EXPECT_TRUE (device->getAvailableSampleRates().isEmpty());
+    EXPECT_EQ (device->getOutputLatencyInSamples(), 0);
+    EXPECT_EQ (device->open (3, 3, 48000.0, 256), JACK_SERVER_STOPPED_MESSAGE) << "it does not open again";
+    device->start (&callback);
+    EXPECT_FALSE (device->isPlaying());
+    device->stop();
+    device->close();
+
+    // The next server, scanned and played as the page does, while the first device goes.
+    ASSERT_TRUE (server.restart()) << "jackd did not answer again";
+    type.scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> second (type.createDevice ("system", "system"));
+    ASSERT_NE (second, nullptr);
+    ASSERT_EQ (second->open (3, 3, 48000.0, 256), "");
+    second->start (&next);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return next.calls.load() >= 3; }, longWaitMs));
+
+    device.reset();
+    const int after = next.calls.load() + 20;
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return next.calls.load() >= after; }, longWaitMs)) << "the new device stopped with the old";
+    EXPECT_TRUE (second->isPlaying());
+    EXPECT_EQ (next.serverStoppedNotices.load(), 0);
+
+    second->close();
+    EXPECT_EQ (next.inside.load(), 0);
 }

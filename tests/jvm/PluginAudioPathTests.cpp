@@ -345,6 +345,69 @@ TEST_F (PluginAudioPathTest, MidiReachesJavaAsFourIntegersAndTheEchoReturnsWithi
     EXPECT_EQ (returned, expected);
 }
 
+namespace
+{
+/** A host's block through a MIDI In to MIDI Out patch: a note, a program change and the note's
+    end, and what came back. */
+std::vector<std::pair<int, juce::String>> noteAndProgramChangeThrough (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer (8, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    midi.addEvent (juce::MidiMessage::programChange (1, 5), 20);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 500);
+    instance.processBlock (buffer, midi);
+
+    std::vector<std::pair<int, juce::String>> returned;
+
+    for (const auto event : midi)
+        returned.emplace_back (event.samplePosition, juce::String::toHexString (event.data, event.numBytes));
+
+    return returned;
+}
+
+/** The plug-in's settings, written before it is loaded, with program changes that change presets or not. */
+void writeProgramChangeSetting (const juce::File& home, bool changesPresets)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto file = home.getChildFile (".config/Zephrin/Settings/Zephrin Zaviviv.settings");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::PropertiesFile settings (file, options);
+    settings.setValue ("bProgramChangesChangePresets", changesPresets);
+    ASSERT_TRUE (settings.save());
+}
+}
+
+// A program change that changes presets is the main interface's: it neither reaches the patch
+// nor leaves by the host's MIDI output; without that setting it is the patch's like any message.
+TEST_F (PluginAudioPathTest, AProgramChangeThatChangesPresetsStaysOutOfThePatchAndTheHostsMidiOutput)
+{
+    ASSERT_NO_FATAL_FAILURE (writeProgramChangeSetting (home(), true));
+    load (ZEPHRIN_EFFECT_VST3, 48000.0, 512);
+    patch ({ { "MIDI In", "MIDI Out" } });
+
+    const auto returned = noteAndProgramChangeThrough (*instance);
+
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.midi"), "144 60 100 10;128 60 0 500");
+    const std::vector<std::pair<int, juce::String>> expected { { 10, "90 3c 64" }, { 500, "80 3c 00" } };
+    EXPECT_EQ (returned, expected);
+}
+
+TEST_F (PluginAudioPathTest, WithPresetsDeafToProgramChangesAProgramChangeGoesThroughThePatch)
+{
+    ASSERT_NO_FATAL_FAILURE (writeProgramChangeSetting (home(), false));
+    load (ZEPHRIN_EFFECT_VST3, 48000.0, 512);
+    patch ({ { "MIDI In", "MIDI Out" } });
+
+    const auto returned = noteAndProgramChangeThrough (*instance);
+
+    EXPECT_EQ (javaProperty ("zephrin.iopanel.midi"), "144 60 100 10;192 5 0 20;128 60 0 500");
+    const std::vector<std::pair<int, juce::String>> expected { { 10, "90 3c 64" }, { 20, "c0 05" }, { 500, "80 3c 00" } };
+    EXPECT_EQ (returned, expected);
+}
+
 TEST_F (PluginAudioPathTest, MidiAtOtherRatesMovesToTheInternalPositionsAndBack)
 {
     load (ZEPHRIN_EFFECT_VST3, 44100.0, 512);

@@ -85,6 +85,22 @@ public:
     }
 };
 
+/** The same devices chosen apart as inputs and outputs, as a sound server offers its clients. */
+class SeparateTestAudioDeviceType : public TestAudioDeviceType
+{
+public:
+    bool hasSeparateInputsAndOutputs() const override  { return true; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
+    {
+        for (const auto& name : { outputName, inputName })
+            if (name.isNotEmpty() && ! getDeviceNames (false).contains (name))
+                return nullptr;
+
+        return new TestAudioDevice (outputName.isNotEmpty() ? outputName : inputName);
+    }
+};
+
 /** A device manager that knows only the test devices and has "Test Device A" open. */
 inline void setUpTestDevices (juce::AudioDeviceManager& manager)
 {

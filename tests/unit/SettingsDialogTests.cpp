@@ -785,6 +785,72 @@ TEST_F (SettingsDialog, AudioPageKeepsEveryDeviceChangeForTheSettingsFile)
     EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "Test Device B");
 }
 
+namespace
+{
+/** What a choice on the Audio/MIDI page makes the device manager do: the output and the input
+    named (empty: "<< none >>"), the other kept as the page shows it. */
+void choose (juce::AudioDeviceManager& devices, const juce::String& output, const juce::String& input)
+{
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = output;
+    setup.inputDeviceName = input;
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+    EXPECT_EQ (devices.setAudioDeviceSetup (setup, true), "");
+}
+}
+
+// The device type was chosen before its devices were listed: nothing is open. An output chosen
+// then opens the inputs of the same device, unless the user turned the inputs off on the page,
+// which holds for the next page and the next start.
+TEST_F (SettingsDialog, AnOutputChosenOpensItsInputsUnlessTheUserTurnedThemOff)
+{
+    devices = std::make_unique<juce::AudioDeviceManager>();
+    devices->addAudioDeviceType (std::make_unique<SeparateTestAudioDeviceType>());
+    devices->setCurrentAudioDeviceType (TestAudioDevice::typeName(), true);
+    devices->initialise (2, 2, nullptr, false);
+    choose (*devices, {}, {});
+    open (devices.get());
+    openOn<AudioPrefs> ("Audio/MIDI");
+
+    const auto keptOutputIs = [this] (const juce::String& name)
+    {
+        return pumpMessagesUntil ([&] { return ui->lastAudioDeviceState != nullptr
+                                               && ui->lastAudioDeviceState->getStringAttribute ("audioOutputDeviceName") == name; }, 20000);
+    };
+    const auto input = [this] { return devices->getAudioDeviceSetup().inputDeviceName; };
+
+    choose (*devices, "Test Device B", {});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return input() == "Test Device B"; }, 20000)) << "the inputs stay off: " << input();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ui->lastAudioDeviceState != nullptr
+                                                 && ui->lastAudioDeviceState->getStringAttribute ("audioInputDeviceName") == "Test Device B"; }, 20000))
+        << "kept for the next start";
+    ASSERT_NE (devices->getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices->getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 2);
+
+    // The Input list's "<< none >>", then another output.
+    choose (*devices, "Test Device B", {});
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ui->lastAudioDeviceState->getBoolAttribute (AUDIO_INPUTS_TURNED_OFF_KEY); }, 20000));
+    choose (*devices, "Test Device A", {});
+    ASSERT_TRUE (keptOutputIs ("Test Device A"));
+    EXPECT_EQ (input(), "") << "an input turned off stays off";
+
+    // On the page made next time, from what was kept.
+    panel().SelectPage ("General");
+    openOn<AudioPrefs> ("Audio/MIDI");
+    choose (*devices, "Test Device B", {});
+    ASSERT_TRUE (keptOutputIs ("Test Device B"));
+    EXPECT_EQ (input(), "");
+    EXPECT_TRUE (ui->lastAudioDeviceState->getBoolAttribute (AUDIO_INPUTS_TURNED_OFF_KEY));
+
+    // An input chosen ends it: the next output from nothing brings its inputs again.
+    choose (*devices, "Test Device B", "Test Device A");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! ui->lastAudioDeviceState->hasAttribute (AUDIO_INPUTS_TURNED_OFF_KEY); }, 20000));
+    choose (*devices, {}, {});
+    ASSERT_TRUE (keptOutputIs (""));
+    choose (*devices, "Test Device A", {});
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return input() == "Test Device A"; }, 20000)) << input();
+}
+
 //==============================================================================
 namespace
 {

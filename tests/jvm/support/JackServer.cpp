@@ -52,23 +52,43 @@ int waitFor (pid_t pid)
 }
 
 //==============================================================================
-JackServer::JackServer (int sampleRate, int periodSize)
-    : name (JackServerName::forThisBuild ("zephrin-test-"))
+JackServer::JackServer (int rate, int period)
+    : name (JackServerName::forThisBuild ("zephrin-test-")),
+      sampleRate (rate),
+      periodSize (period)
 {
     // Every JACK client of the process, JUCE's included, joins this server and starts none.
     setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    start();
+}
 
+bool JackServer::start()
+{
     pid = spawn ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", juce::String (sampleRate),
                    "-p", juce::String (periodSize) });
 
     if (pid <= 0)
-        return;
+        return false;
 
     // Generous: a loaded machine starts the server slowly.
     const auto waiter = spawn ({ "jack_wait", "-w", "-s", name, "-t", "120" });
     running = waiter > 0 && waitFor (waiter) == 0 && waitForDriverPorts();
+    return running;
+}
+
+void JackServer::stop()
+{
+    stopProcess (pid);
+    pid = -1;
+    running = false;
+}
+
+bool JackServer::restart()
+{
+    stop();
+    return start();
 }
 
 bool JackServer::waitForDriverPorts()

@@ -21,12 +21,21 @@ public:
     /** Whether the server answered; a test without it has nothing to test. */
     bool isRunning() const noexcept  { return running; }
 
+    /** Ends the server, as a user stops it; its clients are left behind. */
+    void stop();
+
+    /** Starts it again under the same name; whether it answered. */
+    bool restart();
+
     juce::String name;
 
 private:
+    bool start();
+
     /** Waits until the dummy driver's two capture and two playback ports are there. */
     bool waitForDriverPorts();
 
+    const int sampleRate, periodSize;
     pid_t pid = -1;
     bool running = false;
 
