@@ -293,6 +293,9 @@ TEST_P (ThirdPartyEditorFocus, LeavesTheEditorsWindowsForTheInstancesWindowBefor
     // The user picks the editor's window and clicks into the plug-in's own.
     desktop.activate (windowOf (*host));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return desktop.activeWindow() == windowOf (*host); }, 30000));
+    // The toolkit answers the window manager's offer of the focus (which it may still have to
+    // read) before the user clicks: the click, not the answer, puts the focus where it is.
+    pumpMessagesUntil ([] { return false; }, 300);
     const auto inside = desktop.focusDeepestBelow (windowOf (*host));
     ASSERT_NE (inside, 0u);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return desktop.focusedWindow() == inside; }, 30000));
@@ -305,7 +308,8 @@ TEST_P (ThirdPartyEditorFocus, LeavesTheEditorsWindowsForTheInstancesWindowBefor
     const auto focus = desktop.focusedWindow();
     EXPECT_TRUE (desktop.isWithin (focus, windowOf (*instanceWindow)))
         << "the focus is on 0x" << juce::String::toHexString ((juce::int64) focus) << ", the instance's window is 0x"
-        << juce::String::toHexString ((juce::int64) windowOf (*instanceWindow));
+        << juce::String::toHexString ((juce::int64) windowOf (*instanceWindow)) << ", the editor's is 0x"
+        << juce::String::toHexString ((juce::int64) windowOf (*host));
 
     host->UnloadPlugin();
     pumpMessagesUntil ([] { return false; }, 100);
