@@ -6,12 +6,20 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 // After JUCE and our headers: the X headers define macros that clash with their names.
 #include "gui/XDesktop.h"
+
+#if defined (__SANITIZE_ADDRESS__)
+ #include <sanitizer/lsan_interface.h>
+ #define ZEPHRIN_LEAK_CHECKED 1
+#else
+ #define ZEPHRIN_LEAK_CHECKED 0
+#endif
 
 // Plug-ins of other makers as Debian packages them, hosted the way a module hosts them: each is
 // loaded, plays a sine, has a parameter moved, hands its state to a second host, shows its editor
@@ -231,6 +239,54 @@ TEST_F (ThirdPartyEditors, OfOneMakerShownOneAfterAnotherInOneSessionLeaveThePro
     }
 
     EXPECT_FALSE (log.lines().joinIntoString ("\n").contains ("no editor")) << log.lines().joinIntoString ("\n");
+}
+
+#if ZEPHRIN_LEAK_CHECKED
+namespace
+{
+/** A block of ours that nothing points to any more, as a leak leaves it; only the returned value,
+    which points nowhere, can free it again. */
+__attribute__ ((noinline)) std::uintptr_t loseABlockOfOurs()
+{
+    return reinterpret_cast<std::uintptr_t> (new char[128]) ^ ~std::uintptr_t {};
+}
+
+__attribute__ ((noinline)) void freeTheLostBlock (std::uintptr_t lost)
+{
+    delete[] reinterpret_cast<char*> (lost ^ ~std::uintptr_t {});
+}
+}
+#endif
+
+// The x42 editors lose memory as they go; the leak check of a sanitized run leaves out only what
+// other makers' libraries lose, and still finds a leak of ours in the same process.
+TEST_F (ThirdPartyEditors, TheLeakCheckLeavesOutWhatTheirLibrariesLoseAndFindsALeakOfOurs)
+{
+   #if ZEPHRIN_LEAK_CHECKED
+    const juce::String bundles[] = { "/usr/lib/lv2/dpl.lv2", "/usr/lib/lv2/fil4.lv2" };
+
+    for (const auto& bundle : bundles)
+        if (! juce::File (bundle).isDirectory())
+            GTEST_SKIP() << bundle << " is not there: Debian's x42-plugins is not installed";
+
+    for (const auto& bundle : bundles)
+    {
+        SCOPED_TRACE (bundle);
+        ASSERT_TRUE (host->Load (bundle, 0));
+        host->ShowEditor (true);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return host->isShowing(); }));
+        host->UnloadPlugin();
+        pumpMessages (100);
+    }
+
+    EXPECT_EQ (__lsan_do_recoverable_leak_check(), 0) << "a leak is reported that the lines above name";
+
+    const auto lost = loseABlockOfOurs();
+    EXPECT_EQ (__lsan_do_recoverable_leak_check(), 1) << "the block of ours that nothing points to is found";
+    freeTheLostBlock (lost);
+   #else
+    GTEST_SKIP() << "only a sanitized build checks for leaks";
+   #endif
 }
 
 // Each time the focus moves, the toolkit asks the server about the window that holds it and each
