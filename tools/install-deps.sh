@@ -17,7 +17,7 @@ packages=(
     xdg-utils openssl gdb
     jackd2 libjack-jackd2-dev jalv
     ardour-lv2-plugins
-    zam-plugins x42-plugins dragonfly-reverb-lv2 swh-lv2 mda-lv2 calf-plugins
+    zam-plugins x42-plugins dragonfly-reverb-lv2 swh-lv2 mda-lv2 calf-plugins openbox
 )
 
 missing=()

@@ -147,11 +147,7 @@ void LibraryPlayer::Rewind()
     if (soundView->source == nullptr || soundView->source->getTotalLength() <= 0)
         return;
 
-    soundView->source->setNextReadPosition (0);
-
-    // Samples the resampler still holds come from where the sound stood.
-    if (soundView->resampler != nullptr)
-        soundView->resampler->flushBuffers();
+    soundView->MoveReadPosition (0);
 }
 
 void LibraryPlayer::StopAndRewind()

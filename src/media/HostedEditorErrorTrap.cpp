@@ -31,8 +31,85 @@ Display* toolkitDisplay()
     auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowing != nullptr ? windowing->getDisplay() : nullptr;
 }
+
+/** The request being checked: its connection and first serial (a call may make several). */
+struct CheckedRequest
+{
+    Display* display = nullptr;
+    unsigned long serial = 0;
+    XErrorHandler passOn = nullptr;
+};
+
+CheckedRequest checkedRequest;
+
+int answerGoneWindow (Display* display, XErrorEvent* event)
+{
+    const auto& checked = checkedRequest;
+
+    if (display == checked.display && event->serial >= checked.serial
+        && (event->error_code == BadWindow || event->error_code == BadDrawable))
+        return 0;
+
+    return checked.passOn != nullptr ? checked.passOn (display, event) : 0;
+}
+
+/** Runs one round-trip request of the toolkit's with a window that has gone meanwhile answered
+    as a failure; errors of earlier requests, or of other connections, pass on as they would. */
+template <typename Request>
+auto checked (Display* display, Request&& request)
+{
+    auto* symbols = juce::X11Symbols::getInstance();
+    const auto outer = checkedRequest;
+    checkedRequest = { display, NextRequest (display), nullptr };
+    const auto before = symbols->xSetErrorHandler (answerGoneWindow);
+    checkedRequest.passOn = before == answerGoneWindow ? outer.passOn : before;
+    const auto answer = request();
+    symbols->xSetErrorHandler (before);
+    checkedRequest = outer;
+    return answer;
+}
+
+juce::X11Symbols::XQueryTree toolkitQueryTree = nullptr;
+juce::X11Symbols::XGetWindowAttributes toolkitGetWindowAttributes = nullptr;
+juce::X11Symbols::XGetGeometry toolkitGetGeometry = nullptr;
+
+Status checkedQueryTree (Display* display, Window w, Window* root, Window* parent, Window** children, unsigned int* count)
+{
+    return checked (display, [&] { return toolkitQueryTree (display, w, root, parent, children, count); });
+}
+
+Status checkedGetWindowAttributes (Display* display, Window w, XWindowAttributes* attributes)
+{
+    return checked (display, [&] { return toolkitGetWindowAttributes (display, w, attributes); });
+}
+
+Status checkedGetGeometry (Display* display, Drawable d, Window* root, int* x, int* y, unsigned int* width,
+                           unsigned int* height, unsigned int* border, unsigned int* depth)
+{
+    return checked (display, [&] { return toolkitGetGeometry (display, d, root, x, y, width, height, border, depth); });
+}
 }
 #endif
+
+void HostedEditorErrorTrap::CoverToolkitQueries()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (toolkitDisplay() == nullptr)
+        return;
+
+    auto* symbols = juce::X11Symbols::getInstance();
+
+    if (symbols->xQueryTree == checkedQueryTree)
+        return;
+
+    toolkitQueryTree = symbols->xQueryTree;
+    toolkitGetWindowAttributes = symbols->xGetWindowAttributes;
+    toolkitGetGeometry = symbols->xGetGeometry;
+    symbols->xQueryTree = checkedQueryTree;
+    symbols->xGetWindowAttributes = checkedGetWindowAttributes;
+    symbols->xGetGeometry = checkedGetGeometry;
+   #endif
+}
 
 HostedEditorErrorTrap::HostedEditorErrorTrap()
 {

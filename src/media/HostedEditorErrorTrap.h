@@ -16,6 +16,13 @@ public:
         have arrived; then the first error noted since this trap was made, described, or empty. */
     juce::String firstError();
 
+    /** From now on the toolkit's questions about a window (its tree, attributes, geometry) answer
+        a failure, which the toolkit reads as "not there", when the window has gone meanwhile:
+        it asks them at any time about the focused window and each of its parents, which may
+        be a hosted editor's or the window manager's frame around a window, and go as it asks.
+        Any other error takes its usual way. Message thread (or under the message-manager lock). */
+    static void CoverToolkitQueries();
+
 private:
     bool installed = false;
     void* previous = nullptr;

@@ -2,9 +2,11 @@
 
 #include "core/ZephrinConstants.h"
 #include "media/HostedEditorErrorTrap.h"
+#include "media/HostedEditorFocus.h"
 #include "media/Lv2UiPluginUri.h"
 #include "media/MediaCallGate.h"
 #include "media/PluginRack.h"
+#include "media/WindowManagerStacking.h"
 #include "ui/foundation/WaitingWindowEvents.h"
 
 #include <algorithm>
@@ -149,8 +151,16 @@ void ZephrinPluginHost::HideEditor()
         hasSavedEditorBounds = true;
     }
 
-    setVisible (false);
+    hideWindow();
     endEditorAfterError (trap);
+}
+
+void ZephrinPluginHost::hideWindow()
+{
+    if (isVisible())
+        HostedEditorFocus::MoveOutOf (*this, topLevelComponent.getComponent());
+
+    setVisible (false);
 }
 
 bool ZephrinPluginHost::endEditorAfterError (HostedEditorErrorTrap& trap)
@@ -175,7 +185,7 @@ void ZephrinPluginHost::deleteEditor()
     if (auto* host = rack(); host != nullptr && host->currentPluginEditor() == this)
         host->setCurrentPluginEditor (nullptr);
 
-    setVisible (false);
+    hideWindow();
     clearContentComponent();
 
     if (plugin != nullptr)
@@ -204,6 +214,7 @@ void ZephrinPluginHost::ShowEditor (bool show)
 
     const bool hadEditor = plugin->getActiveEditor() != nullptr;
     noteOwnEventLoop();
+    HostedEditorErrorTrap::CoverToolkitQueries();
 
     // An editor's X error while it is made, placed or shown ends the process unless trapped.
     HostedEditorErrorTrap trap;
@@ -264,6 +275,17 @@ void ZephrinPluginHost::ShowEditor (bool show)
 
 void ZephrinPluginHost::keepOnTop (bool onTop)
 {
+    if (keptOnTop.has_value() && *keptOnTop == onTop)
+        return;
+
+    keptOnTop = onTop;
+
+    // A window manager asked keeps this window. Each new window of the toolkit's way would be
+    // focused as it came, the instance's window would turn inactive, and the watch would make
+    // yet another one, placed and framed anew, for as long as the editor shows.
+    if (WindowManagerStacking::AskToKeepAbove (*this, onTop))
+        return;
+
     if (isAlwaysOnTop() == onTop)
         return;
 
@@ -292,6 +314,10 @@ void ZephrinPluginHost::reseatEditor()
 void ZephrinPluginHost::visibilityChanged()
 {
     juce::DocumentWindow::visibilityChanged();
+
+    // A window manager forgets the state of a window that hides.
+    if (! isVisible())
+        keptOnTop.reset();
 
     if (! isVisible() && ! hiddenForDialog && ! hiddenForMinimise && isTimerRunning())
         HideEditor();
@@ -328,7 +354,7 @@ void ZephrinPluginHost::watchTopLevel()
         if (minimised && isVisible())
         {
             hiddenForMinimise = true;
-            setVisible (false);
+            hideWindow();
         }
         else if (! minimised && hiddenForMinimise)
         {
@@ -360,7 +386,7 @@ void ZephrinPluginHost::actionListenerCallback (const juce::String& message)
         {
             hiddenForDialog = true;
             ++dialogHideCount;
-            setVisible (false);
+            hideWindow();
         }
     }
     else if (message == SAFEDIALOG_CLOSING || message == HIDING_DROP_PRESETS)

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class HostedEditorErrorTrap;
 class ModulePanel;
@@ -199,6 +200,11 @@ private:
 
     /** Sets the window always on top or not without losing the editor's embedded windows. */
     void keepOnTop (bool onTop);
+    /** The state keepOnTop last set; none once the window hides. */
+    std::optional<bool> keptOnTop;
+
+    /** Hides the window, the keyboard focus first leaving it for the rack's window. */
+    void hideWindow();
 
     /** Takes the editor out of the window and puts it back, so it sees where it now is. */
     void reseatEditor();

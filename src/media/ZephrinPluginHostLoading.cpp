@@ -2,6 +2,7 @@
 
 #include "media/DeferredPluginRelease.h"
 #include "media/HostedEditorErrorTrap.h"
+#include "media/HostedEditorFocus.h"
 #include "media/Lv2Manifest.h"
 #include "media/Lv2SingleBundle.h"
 #include "media/PluginRack.h"
@@ -267,7 +268,11 @@ void ZephrinPluginHost::UnloadPlugin()
         HostedEditorErrorTrap trap;
 
         if (getContentComponent() == editor)
+        {
+            // The focus leaves the editor's windows before they go, not as they go.
+            HostedEditorFocus::MoveOutOf (*this, topLevelComponent.getComponent());
             clearContentComponent();
+        }
 
         delete editor;
         const auto error = trap.firstError();

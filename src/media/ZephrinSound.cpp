@@ -14,12 +14,15 @@
 #include "widgets/WidgetNativeArgs.h"
 #include "widgets/WidgetNativeFrame.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
 {
 constexpr double moduleSampleRate = 48000.0;
 constexpr int endWatchIntervalMs = 40;
+/** The block a module's reads prepare the resampler for; longer reads go in pieces of it. */
+constexpr int readPiece = 2048;
 
 jint toJavaInt (juce::int64 count)
 {
@@ -129,6 +132,9 @@ void ZephrinSound::dropData()
     reader.reset();
     dataChannels = 0;
     preparedBlockSize = 0;
+    resamplerStart = 0;
+    resamplerGiven = 0;
+    sourceAfterPull = -1;
 }
 
 void ZephrinSound::CleanUp()
@@ -279,6 +285,7 @@ void ZephrinSound::prepareToPlay (int blockSize, double rate)
     {
         resampler->prepareToPlay (blockSize, rate);
         preparedBlockSize = blockSize;
+        sourceAfterPull = -1;
     }
 }
 
@@ -317,10 +324,20 @@ void ZephrinSound::pull (const juce::AudioSourceChannelInfo& info)
         return;
     }
 
-    if (resampler == nullptr)
+    if (resampler == nullptr || source == nullptr)
         return;
 
+    if (! resamplerInStep())
+    {
+        // What it read ahead came from where the source stood before it was moved.
+        resampler->flushBuffers();
+        resamplerStart = source->getNextReadPosition();
+        resamplerGiven = 0;
+    }
+
     resampler->getNextAudioBlock (info);
+    resamplerGiven += info.numSamples;
+    sourceAfterPull = source->getNextReadPosition();
 
     // The resampler fills only the data's channels; the others would keep old samples.
     const int written = juce::jmin (dataChannels, info.buffer->getNumChannels());
@@ -330,6 +347,90 @@ void ZephrinSound::pull (const juce::AudioSourceChannelInfo& info)
             info.buffer->copyFrom (channel, info.startSample, *info.buffer, written - 1, info.startSample, info.numSamples);
 
     clipDecoded (info, reader != nullptr);
+}
+
+void ZephrinSound::read (juce::AudioBuffer<float>& into, int count)
+{
+    if (! resampling || resampler == nullptr)
+    {
+        pull (juce::AudioSourceChannelInfo (&into, 0, count));
+        return;
+    }
+
+    if (preparedBlockSize == 0)
+        prepareToPlay (readPiece, moduleSampleRate);
+
+    for (int done = 0; done < count;)
+    {
+        const int piece = juce::jmin (count - done, preparedBlockSize);
+        pull (juce::AudioSourceChannelInfo (&into, done, piece));
+        done += piece;
+    }
+}
+
+bool ZephrinSound::resamplerInStep() const
+{
+    return source != nullptr && sourceAfterPull >= 0 && source->getNextReadPosition() == sourceAfterPull;
+}
+
+double ZephrinSound::sourcePositionGiven() const
+{
+    if (! resamplerInStep() || resampler == nullptr)
+        return source != nullptr ? (double) source->getNextReadPosition() : 0.0;
+
+    auto given = (double) resamplerStart + (double) resamplerGiven * resampler->getResamplingRatio();
+    const auto length = source->getTotalLength();
+
+    if (source->isLooping() && length > 0)
+        given = std::fmod (given, (double) length);
+
+    return given;
+}
+
+juce::int64 ZephrinSound::positionShown() const
+{
+    if (source == nullptr)
+        return 0;
+
+    if (! resampling)
+        return source->getNextReadPosition();
+
+    const double ratio = resampler != nullptr ? resampler->getResamplingRatio() : 0.0;
+    return ratio > 0.0 ? (juce::int64) (juce::uint64) (sourcePositionGiven() / ratio + 0.5) : 0;
+}
+
+juce::int64 ZephrinSound::samplesLeftShown() const
+{
+    if (source == nullptr)
+        return 0;
+
+    const auto length = source->getTotalLength();
+
+    if (! resampling)
+        return juce::jmax ((juce::int64) 0, length - source->getNextReadPosition());
+
+    const double ratio = resampler != nullptr ? resampler->getResamplingRatio() : 0.0;
+
+    if (ratio <= 0.0)
+        return 0;
+
+    // Counted from where the resampler's state began, so that blocks of any size end where one
+    // long read would.
+    if (resamplerInStep() && ! source->isLooping())
+        return juce::jmax ((juce::int64) 0, (juce::int64) ((double) (length - resamplerStart) / ratio) - resamplerGiven);
+
+    return (juce::int64) (juce::jmax (0.0, (double) length - sourcePositionGiven()) / ratio);
+}
+
+void ZephrinSound::MoveReadPosition (juce::int64 sourcePosition)
+{
+    const juce::ScopedLock data (dataLock);
+
+    if (source == nullptr)
+        return;
+
+    source->setNextReadPosition (sourcePosition);
+    sourceAfterPull = -1;
 }
 
 //==============================================================================
@@ -361,7 +462,7 @@ juce::int64 ZephrinSound::GetLengthShown()
 juce::int64 ZephrinSound::GetPositionShown()
 {
     const juce::ScopedLock data (dataLock);
-    return toOutputSamples (source != nullptr ? source->getNextReadPosition() : 0);
+    return positionShown();
 }
 
 bool ZephrinSound::IsFinishedPlaying()
@@ -373,9 +474,7 @@ bool ZephrinSound::IsFinishedPlaying()
         return false;
 
     const auto length = toOutputSamples (source != nullptr ? source->getTotalLength() : 0);
-    const auto position = toOutputSamples (source != nullptr ? source->getNextReadPosition() : 0);
-
-    return position >= length && (source == nullptr || ! source->isLooping());
+    return positionShown() >= length && (source == nullptr || ! source->isLooping());
 }
 
 //==============================================================================
@@ -444,7 +543,7 @@ jboolean ZephrinSound::SeekTo (JNIEnv* env, jobject object, jint position)
     if (sourcePosition >= sound->source->getTotalLength())
         return JNI_FALSE;
 
-    sound->source->setNextReadPosition (sourcePosition);
+    sound->MoveReadPosition (sourcePosition);
     return JNI_TRUE;
 }
 
@@ -476,25 +575,14 @@ jint ZephrinSound::ReadSamples (JNIEnv* env, jobject object, jint sampleCount, j
     if (sound->source == nullptr)
         return 0;
 
-    auto remaining = juce::jmax ((juce::int64) 0, sound->source->getTotalLength() - sound->source->getNextReadPosition());
-
-    if (sound->resampling)
-    {
-        const double ratio = sound->resampler != nullptr ? sound->resampler->getResamplingRatio() : 0.0;
-        remaining = ratio > 0.0 ? (juce::int64) ((double) remaining / ratio) : 0;
-    }
-
-    const int count = (int) juce::jmin ((juce::int64) wanted, remaining);
+    const int count = (int) juce::jmin ((juce::int64) wanted, sound->samplesLeftShown());
 
     if (count < 1)
         return 0;
 
-    if (count != sound->preparedBlockSize)
-        sound->prepareToPlay (count, moduleSampleRate);
-
     float* channels[] = { leftSamples.get(), rightSamples.get() };
     juce::AudioBuffer<float> target (channels, right != nullptr ? 2 : 1, count);
-    sound->pull (juce::AudioSourceChannelInfo (&target, 0, count));
+    sound->read (target, count);
     return count;
 }
 

@@ -73,9 +73,14 @@ public:
     // Audio thread: the read position has reached the length and the source does not loop.
     bool IsFinishedPlaying();
 
-    /** Length and read position of the source as the module sees them; 0 without data. */
+    /** Length and read position of the source as the module sees them; 0 without data. The
+        position is what the sound has given: the resampler reads a few source samples ahead. */
     juce::int64 GetLengthShown();
     juce::int64 GetPositionShown();
+
+    /** Moves the source's read position (in source samples); the resampler starts afresh there
+        instead of giving what it read ahead from the old one. */
+    void MoveReadPosition (juce::int64 sourcePosition);
 
     //==============================================================================
     /** Holds a live sound for the length of one native call: the sound's deletion waits until
@@ -156,8 +161,29 @@ private:
     /** Pulls one block through the resampler or straight from the source; under dataLock. */
     void pull (const juce::AudioSourceChannelInfo& info);
 
+    /** A module's read of count samples into the buffer, in pieces the resampler was prepared
+        for: preparing it again would drop its state. Under dataLock. */
+    void read (juce::AudioBuffer<float>& into, int count);
+
+    /** Under dataLock: whether the resampler's record still describes the source, which nothing
+        else has moved since its last pull. */
+    bool resamplerInStep() const;
+    /** Under dataLock, while resampling: the source position the output has reached. */
+    double sourcePositionGiven() const;
+    /** Under dataLock: the output samples left before the source's end (or its loop's). */
+    juce::int64 samplesLeftShown() const;
+    /** Under dataLock: the read position as the module sees it. */
+    juce::int64 positionShown() const;
+
     /** Channels of the loaded data; a resampler fills only these. */
     int dataChannels = 0;
+
+    /** The resampler's record: the source position where its state began (at a prepare, a load
+        or a move of the source), the output samples it has given since, and where the source
+        stood after its last pull (-1: its state begins afresh at the next pull). */
+    juce::int64 resamplerStart = 0;
+    juce::int64 resamplerGiven = 0;
+    juce::int64 sourceAfterPull = -1;
 
     JUCE_DECLARE_NON_COPYABLE (ZephrinSound)
 };

@@ -344,7 +344,7 @@ void ZephrinSoundView::mouseDown (const juce::MouseEvent& e)
             sourcePosition = (juce::int64) ((double) target * (resampler != nullptr ? resampler->getResamplingRatio() : 0.0));
 
         if (sourcePosition >= 0 && sourcePosition < source->getTotalLength())
-            source->setNextReadPosition (sourcePosition);
+            MoveReadPosition (sourcePosition);
     }
 
     repaint();

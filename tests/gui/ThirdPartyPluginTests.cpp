@@ -1,11 +1,12 @@
-#include "gui/HostedPluginFixture.h"
+#include "gui/ThirdPartyHostFixture.h"
 #include "jvm/support/HostedEditorScreen.h"
 #include "support/CapturingLogger.h"
-#include "support/PrivateScreen.h"
+#include "support/ToolkitDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,10 +14,18 @@
 // After JUCE and our headers: the X headers define macros that clash with their names.
 #include "gui/XDesktop.h"
 
+#if defined (__SANITIZE_ADDRESS__)
+ #include <sanitizer/lsan_interface.h>
+ #define ZEPHRIN_LEAK_CHECKED 1
+#else
+ #define ZEPHRIN_LEAK_CHECKED 0
+#endif
+
 // Plug-ins of other makers as Debian packages them, hosted the way a module hosts them: each is
 // loaded, plays a sine, has a parameter moved, hands its state to a second host, shows its editor
-// in our window, closes it and is unloaded. The program installs no X error handler of its own,
-// as a host might not: an editor's X error would end the process unless we catch it.
+// in our window, closes it and is unloaded, with a window manager on the screen. The program
+// installs no X error handler of its own, as a host might not: an editor's X error would end the
+// process unless we catch it.
 
 namespace
 {
@@ -40,39 +49,16 @@ const ThirdPartyCase thirdPartyCases[] = {
     { "CalfFilter",     "calf-plugins",         "/usr/lib/lv2/calf.lv2",                 "Calf Filter",                           false },
 };
 
-class ThirdPartyPlugin : public HostedPlugin,
+class ThirdPartyPlugin : public ThirdPartyHost,
                          public ::testing::WithParamInterface<ThirdPartyCase>
 {
 protected:
-    // The editor's picture is of the screen: no other test's window may lie over it.
-    static void SetUpTestSuite()     { PrivateScreen::startForSuite(); }
-    static void TearDownTestSuite()  { PrivateScreen::stop(); }
-
     void SetUp() override
     {
-        HostedPlugin::SetUp();
+        ThirdPartyHost::SetUp();
 
         if (! juce::File (GetParam().bundle).exists())
             GTEST_SKIP() << GetParam().bundle << " is not there: Debian's " << GetParam().package << " is not installed";
-
-        // The rack in a window of its own, as in the standalone program: the editor's window
-        // follows that window's state while it shows.
-        instanceWindow = std::make_unique<juce::DocumentWindow> ("Instance", juce::Colours::darkgrey, 0, true);
-        instanceWindow->setContentNonOwned (rack.get(), false);
-        instanceWindow->setBounds (100, 100, 400, 300);
-        instanceWindow->setVisible (true);
-    }
-
-    void TearDown() override
-    {
-        hosts.clear();
-        host = nullptr;
-
-        if (instanceWindow != nullptr)
-            instanceWindow->clearContentComponent();
-
-        instanceWindow.reset();
-        HostedPlugin::TearDown();
     }
 
     /** Where the case's plug-in lies among those its bundle holds, in the order of the host's scan. */
@@ -149,7 +135,6 @@ protected:
         return (int) colours.size();
     }
 
-    std::unique_ptr<juce::DocumentWindow> instanceWindow;
     long phase = 0;
 };
 
@@ -230,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P (DebianPackages, ThirdPartyPlugin, ::testing::ValuesIn 
 // The x42 editors draw with a library that registers its types, by strings of its own, with one
 // that stays loaded: an editor library unloaded with its plug-in and loaded again for the next
 // editor found those strings gone, and the process ended on the second editor of a session.
-TEST_F (HostedPlugin, EditorsOfOneMakerShownOneAfterAnotherInOneSessionLeaveTheProcessRunning)
+using ThirdPartyEditors = ThirdPartyHost;
+
+TEST_F (ThirdPartyEditors, OfOneMakerShownOneAfterAnotherInOneSessionLeaveTheProcessRunning)
 {
     const juce::String bundles[] = { "/usr/lib/lv2/dpl.lv2", "/usr/lib/lv2/fil4.lv2", "/usr/lib/lv2/dpl.lv2" };
 
@@ -253,4 +240,137 @@ TEST_F (HostedPlugin, EditorsOfOneMakerShownOneAfterAnotherInOneSessionLeaveTheP
 
     EXPECT_FALSE (log.lines().joinIntoString ("\n").contains ("no editor")) << log.lines().joinIntoString ("\n");
 }
+
+#if ZEPHRIN_LEAK_CHECKED
+namespace
+{
+/** A block of ours that nothing points to any more, as a leak leaves it; only the returned value,
+    which points nowhere, can free it again. */
+__attribute__ ((noinline)) std::uintptr_t loseABlockOfOurs()
+{
+    return reinterpret_cast<std::uintptr_t> (new char[128]) ^ ~std::uintptr_t {};
+}
+
+__attribute__ ((noinline)) void freeTheLostBlock (std::uintptr_t lost)
+{
+    delete[] reinterpret_cast<char*> (lost ^ ~std::uintptr_t {});
+}
+}
+#endif
+
+// The x42 editors lose memory as they go; the leak check of a sanitized run leaves out only what
+// other makers' libraries lose, and still finds a leak of ours in the same process.
+TEST_F (ThirdPartyEditors, TheLeakCheckLeavesOutWhatTheirLibrariesLoseAndFindsALeakOfOurs)
+{
+   #if ZEPHRIN_LEAK_CHECKED
+    const juce::String bundles[] = { "/usr/lib/lv2/dpl.lv2", "/usr/lib/lv2/fil4.lv2" };
+
+    for (const auto& bundle : bundles)
+        if (! juce::File (bundle).isDirectory())
+            GTEST_SKIP() << bundle << " is not there: Debian's x42-plugins is not installed";
+
+    for (const auto& bundle : bundles)
+    {
+        SCOPED_TRACE (bundle);
+        ASSERT_TRUE (host->Load (bundle, 0));
+        host->ShowEditor (true);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return host->isShowing(); }));
+        host->UnloadPlugin();
+        pumpMessages (100);
+    }
+
+    EXPECT_EQ (__lsan_do_recoverable_leak_check(), 0) << "a leak is reported that the lines above name";
+
+    const auto lost = loseABlockOfOurs();
+    EXPECT_EQ (__lsan_do_recoverable_leak_check(), 1) << "the block of ours that nothing points to is found";
+    freeTheLostBlock (lost);
+   #else
+    GTEST_SKIP() << "only a sanitized build checks for leaks";
+   #endif
+}
+
+// Each time the focus moves, the toolkit asks the server about the window that holds it and each
+// of its parents: a hosted editor's own windows and the window manager's frames around ours, any
+// of which may go while it asks. Once an editor has been shown, a window gone by then is answered
+// as none of ours instead of ending the process.
+TEST_F (ThirdPartyEditors, TheToolkitAskingAboutAWindowThatWentMeanwhileLeavesTheProcessRunning)
+{
+    if (! juce::File ("/usr/lib/lv2/ZamComp.lv2").isDirectory())
+        GTEST_SKIP() << "Debian's zam-plugins is not installed";
+
+    ASSERT_TRUE (host->Load ("/usr/lib/lv2/ZamComp.lv2", 0));
+    host->ShowEditor (true);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return host->isShowing(); }));
+
+    EXPECT_EQ (ToolkitDisplay::questionsAnsweredAboutAGoneWindow (*host), 0);
+    EXPECT_EQ (ToolkitDisplay::questionsAnsweredAboutAGoneWindow (*instanceWindow), 0);
+}
+
+struct FocusCase
+{
+    const char* name;
+    const char* bundle;
+    bool unloadWhileShown;  // the module goes with its editor showing; else the user closes it
+};
+
+const FocusCase focusCases[] = {
+    { "ZamCompLv2Closed",     "/usr/lib/lv2/ZamComp.lv2",   false },
+    { "ZamCompVst3Closed",    "/usr/lib/vst3/ZamComp.vst3", false },
+    { "X42LimiterClosed",     "/usr/lib/lv2/dpl.lv2",       false },
+    { "ZamCompLv2Unloaded",   "/usr/lib/lv2/ZamComp.lv2",   true },
+    { "ZamCompVst3Unloaded",  "/usr/lib/vst3/ZamComp.vst3", true },
+    { "X42LimiterUnloaded",   "/usr/lib/lv2/dpl.lv2",       true },
+};
+
+class ThirdPartyEditorFocus : public ThirdPartyHost,
+                              public ::testing::WithParamInterface<FocusCase>
+{
+protected:
+    void SetUp() override
+    {
+        ThirdPartyHost::SetUp();
+
+        if (! juce::File (GetParam().bundle).isDirectory())
+            GTEST_SKIP() << GetParam().bundle << " is not there";
+    }
+};
+
+// The server hands the focus of a window that hides or goes to what is left of its parents (the
+// window manager's frame, about to go itself) or to none; the focus leaves the editor's windows
+// for the instance's window before they hide or go.
+TEST_P (ThirdPartyEditorFocus, LeavesTheEditorsWindowsForTheInstancesWindowBeforeTheyGo)
+{
+    XDesktop desktop;
+    ASSERT_TRUE (desktop.isOpen());
+    ASSERT_TRUE (host->Load (GetParam().bundle, 0));
+    host->ShowEditor (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return desktop.hasViewableWindowBelow (windowOf (*host), 2); }, 30000));
+
+    // The user picks the editor's window and clicks into the plug-in's own.
+    desktop.activate (windowOf (*host));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return desktop.activeWindow() == windowOf (*host); }, 30000));
+    // The toolkit answers the window manager's offer of the focus (which it may still have to
+    // read) before the user clicks: the click, not the answer, puts the focus where it is.
+    pumpMessagesUntil ([] { return false; }, 300);
+    const auto inside = desktop.focusDeepestBelow (windowOf (*host));
+    ASSERT_NE (inside, 0u);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return desktop.focusedWindow() == inside; }, 30000));
+
+    if (GetParam().unloadWhileShown)
+        host->UnloadPlugin();
+    else
+        host->closeButtonPressed();
+
+    const auto focus = desktop.focusedWindow();
+    EXPECT_TRUE (desktop.isWithin (focus, windowOf (*instanceWindow)))
+        << "the focus is on 0x" << juce::String::toHexString ((juce::int64) focus) << ", the instance's window is 0x"
+        << juce::String::toHexString ((juce::int64) windowOf (*instanceWindow)) << ", the editor's is 0x"
+        << juce::String::toHexString ((juce::int64) windowOf (*host));
+
+    host->UnloadPlugin();
+    pumpMessagesUntil ([] { return false; }, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (DebianPackages, ThirdPartyEditorFocus, ::testing::ValuesIn (focusCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 }

@@ -136,6 +136,108 @@ public:
         XFlush (display);
     }
 
+    /** Whether the window is viewable with a viewable window at least that many levels below it:
+        an embedded editor's own window, inside the host window that the toolkit gives it. */
+    bool hasViewableWindowBelow (Window w, int levels)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, w, &attributes) != 0 && attributes.map_state == IsViewable
+               && viewableDepthBelow (w) >= levels;
+    }
+
+    /** The window that the window manager says is active (its _NET_ACTIVE_WINDOW), or 0. */
+    Window activeWindow()
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        Window active = 0;
+
+        if (XGetWindowProperty (display, DefaultRootWindow (display), XInternAtom (display, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                                False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success && data != nullptr)
+        {
+            if (format == 32 && count == 1)
+                active = (Window) *reinterpret_cast<unsigned long*> (data);
+
+            XFree (data);
+        }
+
+        return active;
+    }
+
+    /** Asks the window manager to make the window the active one, as a user who picks it does. */
+    void activate (Window w)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // asked by a pager, as a user's choice
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush (display);
+    }
+
+    /** The window that holds the keyboard focus (None, or PointerRoot when it follows the pointer). */
+    Window focusedWindow()
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus;
+    }
+
+    /** Whether w is the given window or lies inside it. */
+    bool isWithin (Window w, Window ancestor)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+
+        while (w != None && w != PointerRoot)
+        {
+            if (w == ancestor)
+                return true;
+
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+
+            if (! XQueryTree (display, w, &root, &parent, &children, &count))
+                return false;
+
+            if (children != nullptr)
+                XFree (children);
+
+            if (parent == root)
+                return false;
+
+            w = parent;
+        }
+
+        return false;
+    }
+
+    /** Gives the keyboard focus to the deepest viewable window inside the given one, as a user
+        who clicks into an embedded editor's own window does; that window, or 0. */
+    Window focusDeepestBelow (Window parent)
+    {
+        const ScopedXErrorTolerance tolerance (display);
+        Window deepest = parent;
+
+        for (Window next = viewableChild (deepest); next != 0; next = viewableChild (deepest))
+            deepest = next;
+
+        if (deepest == parent)
+            return 0;
+
+        XSetInputFocus (display, deepest, RevertToParent, CurrentTime);
+        XSync (display, False);
+        return deepest;
+    }
+
     /** Has the server expose every window under the given one, so their clients have events to read. */
     void exposeAllBelow (Window parent)
     {
@@ -190,6 +292,48 @@ private:
         }
 
         return owner;
+    }
+
+    /** The window's viewable children, bottom first. */
+    std::vector<Window> viewableChildren (Window parent)
+    {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> viewable;
+
+        if (! XQueryTree (display, parent, &root, &up, &children, &count))
+            return viewable;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                viewable.push_back (children[i]);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return viewable;
+    }
+
+    /** The topmost viewable child of the window, or 0. */
+    Window viewableChild (Window parent)
+    {
+        const auto viewable = viewableChildren (parent);
+        return viewable.empty() ? 0 : viewable.back();
+    }
+
+    /** How many levels of viewable windows lie below the window, along its deepest branch. */
+    int viewableDepthBelow (Window parent)
+    {
+        int deepest = 0;
+
+        for (const auto child : viewableChildren (parent))
+            deepest = juce::jmax (deepest, 1 + viewableDepthBelow (child));
+
+        return deepest;
     }
 
     void exposeBelow (Window parent)

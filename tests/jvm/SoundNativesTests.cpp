@@ -123,6 +123,116 @@ TEST_F (SoundNatives, ReadSamplesGivesFullBlocksThenTheRemainderThenNothing)
     }
 }
 
+// A module reads in blocks of the host's size, and hosts vary it (splitting blocks at automation
+// points): the converter keeps its state across sizes, so any sequence of blocks gives the samples
+// one long read gives, and the offset counts what was given.
+TEST_F (SoundNatives, BlocksOfAnySizeGiveTheSamplesOfOneLongRead)
+{
+    // Half a second once converted to 48 kHz, of a tone loud enough that a skipped or repeated
+    // source sample shows.
+    const auto tone = [] (int, int i) { return 0.5f * std::sin ((float) i * 0.137f) + 0.25f * std::sin ((float) i * 0.0123f); };
+    constexpr int converted = 24000;
+    constexpr int longest = 2048;
+
+    std::vector<int> randomSizes;
+    juce::Random random (94);
+
+    for (int total = 0; total < 2 * converted; total += randomSizes.back())
+        randomSizes.push_back (1 + random.nextInt (longest));
+
+    struct Sequence
+    {
+        const char* name;
+        std::function<int (size_t)> size;
+    };
+
+    const Sequence sequences[] = {
+        { "512 each", [] (size_t) { return 512; } },
+        { "512 and 480 in turn", [] (size_t k) { return k % 2 == 0 ? 512 : 480; } },
+        { "random 1 to 2048", [&randomSizes] (size_t k) { return randomSizes[k % randomSizes.size()]; } },
+        { "one frame each", [] (size_t) { return 1; } },
+    };
+
+    for (const int rate : { 44100, 48000 })
+    {
+        const int frames = rate / 2;
+
+        for (const bool fromFile : { true, false })
+        {
+            auto [twin, sound] = makeSound();
+            auto arrays = floats (frames, [&] (int i) { return tone (0, i); });
+            const auto file = SoundFiles::write (soundFile ("tone-" + juce::String (rate) + ".wav"), "wav", 1, (double) rate, frames, tone);
+
+            const auto load = [&, twin = twin]
+            {
+                return fromFile ? loadFile (twin, file) : loadSamples (twin, arrays.get(), nullptr, frames, rate);
+            };
+
+            ASSERT_TRUE (load());
+            auto whole = floats (4 * converted);
+            ASSERT_EQ (read (twin, 4 * converted, whole.get(), nullptr), converted) << rate << " Hz";
+            const auto reference = elements (whole.get());
+
+            if (rate == 48000)
+                for (int i = 0; i < converted; ++i)
+                    ASSERT_EQ (reference[(size_t) i], tone (0, i)) << "one long read at the data's own rate gives the data, at " << i;
+
+            for (const auto& sequence : sequences)
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, " + (fromFile ? "file, " : "sample arrays, ") + sequence.name);
+                ASSERT_TRUE (load());
+                auto left = floats (longest);
+                auto right = floats (longest);
+                int given = 0, departed = 0, firstDeparted = -1, offsetsAmiss = 0;
+                juce::String firstOffsetAmiss;
+                float worst = 0.0f;
+
+                for (size_t k = 0; given < converted + longest; ++k)
+                {
+                    const int wanted = sequence.size (k);
+                    const int got = read (twin, wanted, left.get(), right.get());
+
+                    if (got != juce::jmin (wanted, converted - given))
+                    {
+                        ADD_FAILURE() << "block " << k << " of " << wanted << " after " << given << " gave " << got;
+                        break;
+                    }
+
+                    if (got == 0)
+                        break;
+
+                    const auto gotLeft = elements (left.get());
+                    const auto gotRight = elements (right.get());
+
+                    for (int i = 0; i < got; ++i)
+                    {
+                        const float delta = std::abs (gotLeft[(size_t) i] - reference[(size_t) (given + i)]);
+
+                        if (delta > 1.0e-6f || gotRight[(size_t) i] != gotLeft[(size_t) i])
+                        {
+                            ++departed;
+                            worst = juce::jmax (worst, delta);
+
+                            if (firstDeparted < 0)
+                                firstDeparted = given + i;
+                        }
+                    }
+
+                    given += got;
+
+                    if (const int shown = offset (twin); shown != given && offsetsAmiss++ == 0)
+                        firstOffsetAmiss << shown << " after " << given;
+                }
+
+                EXPECT_EQ (given, converted);
+                EXPECT_EQ (departed, 0) << "samples that depart from one long read, the first at " << firstDeparted
+                                        << ", the worst by " << worst;
+                EXPECT_EQ (offsetsAmiss, 0) << "offsets that are not the samples given, the first " << firstOffsetAmiss;
+            }
+        }
+    }
+}
+
 TEST_F (SoundNatives, SeekToMovesTheSourceInOutputSamplesAndRefusesTheEnd)
 {
     auto [twin, sound] = makeSound();
@@ -155,6 +265,32 @@ TEST_F (SoundNatives, SeekToMovesTheSourceInOutputSamplesAndRefusesTheEnd)
         EXPECT_EQ (seek (twin, c.position), c.accepted ? JNI_TRUE : JNI_FALSE);
         EXPECT_EQ (sound->source->getNextReadPosition(), c.sourcePosition);
         EXPECT_EQ (offset (twin), c.shownOffset);
+    }
+}
+
+TEST_F (SoundNatives, AReadAfterASeekStartsAtTheNewPosition)
+{
+    // The resampler reads a few samples ahead; after a seek those came from the old position.
+    auto [twin, sound] = makeSound();
+    const auto tone = [] (int, int i) { return 0.5f * std::sin ((float) i * 0.137f); };
+    ASSERT_TRUE (loadFile (twin, SoundFiles::write (soundFile ("seek-read.wav"), "wav", 1, 48000.0, 4800, tone)));
+    auto left = floats (512);
+
+    for (const int target : { 1000, 200, 3000 })
+    {
+        SCOPED_TRACE (target);
+        ASSERT_EQ (read (twin, 512, left.get(), nullptr), 512);
+        ASSERT_TRUE (seek (twin, target));
+        EXPECT_EQ (offset (twin), target);
+        ASSERT_EQ (read (twin, 512, left.get(), nullptr), 512);
+
+        const auto got = elements (left.get());
+
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (got[(size_t) i], tone (0, target + i)) << "sample " << i << " after the seek";
+
+        EXPECT_EQ (offset (twin), target + 512);
+        ASSERT_TRUE (seek (twin, 0));
     }
 }
 

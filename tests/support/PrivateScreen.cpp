@@ -2,19 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+#include <X11/Xlib.h>
 
 pid_t PrivateScreen::server = 0;
+pid_t PrivateScreen::windowManager = 0;
+std::string PrivateScreen::windowManagerHome;
 char PrivateScreen::previousDisplay[256] {};
 bool PrivateScreen::hadDisplay = false;
 
@@ -49,6 +56,87 @@ int readDisplayNumber (int fd)
     }
 
     return text.empty() ? -1 : std::atoi (text.c_str());
+}
+
+/** Starts a program with its output dropped and its home in the folder given; it ends with the
+    test process. */
+pid_t startQuietly (const char* const* args, const std::string& home)
+{
+    // Made before the fork: the child only execs.
+    std::vector<std::string> settings;
+    const char* const homeNames[] = { "HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" };
+
+    for (auto** variable = environ; *variable != nullptr; ++variable)
+    {
+        const std::string setting (*variable);
+        const auto name = setting.substr (0, setting.find ('='));
+
+        if (std::find (std::begin (homeNames), std::end (homeNames), name) == std::end (homeNames))
+            settings.push_back (setting);
+    }
+
+    for (const auto* name : homeNames)
+        settings.push_back (std::string (name) + "=" + home);
+
+    std::vector<char*> environment;
+
+    for (auto& setting : settings)
+        environment.push_back (setting.data());
+
+    environment.push_back (nullptr);
+
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
+        const auto quiet = open ("/dev/null", O_WRONLY);
+        dup2 (quiet, 1);
+        dup2 (quiet, 2);
+        execvpe (args[0], const_cast<char**> (args), environment.data());
+        _exit (127);
+    }
+
+    return pid;
+}
+
+void stopProgram (pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+
+    kill (pid, SIGTERM);
+    waitpid (pid, nullptr, 0);
+    pid = 0;
+}
+
+/** Whether a window manager owns the screen's selection, waiting for one to take it. */
+bool windowManagerOwnsTheScreen (pid_t manager)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    const auto selection = XInternAtom (display, "WM_S0", False);
+    bool owned = false;
+
+    // A loaded machine can take seconds to start it; one that has ended will not take it.
+    for (int tries = 0; tries < 3000 && ! owned; ++tries)
+    {
+        owned = XGetSelectionOwner (display, selection) != None;
+
+        if (! owned)
+        {
+            if (waitpid (manager, nullptr, WNOHANG) == manager)
+                break;
+
+            usleep (10000);
+        }
+    }
+
+    XCloseDisplay (display);
+    return owned;
 }
 }
 
@@ -112,14 +200,57 @@ void PrivateScreen::startForSuite()
     setenv ("DISPLAY", (":" + std::to_string (number)).c_str(), 1);
 }
 
+bool PrivateScreen::startForSuiteWithWindowManager()
+{
+    startForSuite();
+    return server != 0 && startWindowManager();
+}
+
+bool PrivateScreen::startWindowManager()
+{
+    if (windowManager != 0)
+        return true;
+
+    // Its settings are the package's own, and what it writes goes to a folder of its own, never
+    // into a user's home.
+    char folder[] = "/tmp/zephrin-window-manager-XXXXXX";
+
+    if (mkdtemp (folder) == nullptr)
+        return false;
+
+    windowManagerHome = folder;
+    const char* args[] = { "openbox", "--sm-disable", nullptr };
+    const auto pid = startQuietly (args, windowManagerHome);
+
+    if (pid < 0)
+        return false;
+
+    if (! windowManagerOwnsTheScreen (pid))
+    {
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+        return false;
+    }
+
+    windowManager = pid;
+    return true;
+}
+
 void PrivateScreen::stop()
 {
+    stopProgram (windowManager);
+
+    if (! windowManagerHome.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (windowManagerHome, ignored);
+        windowManagerHome.clear();
+    }
+
     if (server == 0)
         return;
 
-    kill (server, SIGTERM);
-    waitpid (server, nullptr, 0);
-    server = 0;
+    stopProgram (server);
 
     if (hadDisplay)
         setenv ("DISPLAY", previousDisplay, 1);

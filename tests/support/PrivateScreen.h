@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 /** A virtual screen of the test process's own. Window tests that take the server's keyboard focus
     or move its pointer would otherwise share them with every other test process on the screen,
     and a window opened by another test takes the focus between a click and a key.
@@ -16,11 +18,21 @@ public:
         only that suite and the server program is there. */
     static void startForSuite();
 
-    /** Stops the screen started for the suite and puts DISPLAY back. */
+    /** The same, with a window manager on the screen as a user's desktop has one (openbox, with
+        its own settings): it places, decorates and focuses windows, and its own connection acts
+        on ours. True once it owns the screen's window-manager selection; false when the process
+        runs more than the suite, or the server or the manager could not start. */
+    static bool startForSuiteWithWindowManager();
+
+    /** Stops the screen started for the suite (and its window manager) and puts DISPLAY back. */
     static void stop();
 
 private:
+    static bool startWindowManager();
+
     static pid_t server;
+    static pid_t windowManager;
+    static std::string windowManagerHome;
     static char previousDisplay[256];
     static bool hadDisplay;
 };

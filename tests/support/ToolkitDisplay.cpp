@@ -93,3 +93,36 @@ juce::String ToolkitDisplay::describe (unsigned long keySymbol)
     s << ", auto-repeat " << kb.global_auto_repeat;
     return s;
 }
+
+int ToolkitDisplay::questionsAnsweredAboutAGoneWindow (juce::Component& window)
+{
+    auto* display = toolkitDisplay();
+    auto* peer = window.getPeer();
+    auto* other = XOpenDisplay (nullptr);
+
+    if (display == nullptr || peer == nullptr || other == nullptr)
+    {
+        if (other != nullptr)
+            XCloseDisplay (other);
+
+        return -1;
+    }
+
+    const auto gone = XCreateSimpleWindow (other, DefaultRootWindow (other), 0, 0, 10, 10, 0, 0, 0);
+    XSync (other, False);
+    XDestroyWindow (other, gone);
+    XCloseDisplay (other);
+
+    auto* symbols = juce::X11Symbols::getInstance();
+    const auto own = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    int answered = juce::XWindowSystem::getInstance()->isParentWindowOf (own, gone) ? 1 : 0;
+
+    XWindowAttributes attributes {};
+    answered += symbols->xGetWindowAttributes (display, gone, &attributes) != 0 ? 1 : 0;
+
+    ::Window root = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    answered += symbols->xGetGeometry (display, gone, &root, &x, &y, &width, &height, &border, &depth) != 0 ? 1 : 0;
+    return answered;
+}

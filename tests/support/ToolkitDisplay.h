@@ -19,6 +19,12 @@ public:
         as an event of its own. */
     static bool paintsPending (juce::Component& window);
 
+    /** Asks the toolkit's own questions about a window (does it lie within the given one, its
+        attributes, its geometry) of one that another client made and destroyed just before, as
+        the toolkit asks them about a focused window that goes meanwhile: how many were answered
+        as if it were there. */
+    static int questionsAnsweredAboutAGoneWindow (juce::Component& window);
+
     /** For a failure's message: what waits in the queue, whether the connection has more to read,
         and whether the server and the toolkit take the key for down. */
     static juce::String describe (unsigned long keySymbol);
