@@ -202,8 +202,9 @@ public:
     void UpdateCatalogReviews (juce::var reply);
 
     /** Whether the owned item must be downloaded: a module or preset pack with a compatible build
-        that is not the installed one (unless updates are skipped), or whose file is missing. */
-    bool NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons);
+        that is not the installed one (unless updates are skipped), or whose file is missing. With
+        reasons given, the reasons go there instead of to the log. */
+    bool NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons, juce::StringArray* reasons = nullptr);
 
     /** Collects the owned products that need a download, asks for their missing placeholder
         pictures and hands them to the web client: other products first, then the modules in
@@ -245,6 +246,9 @@ public:
     /** Why the item's current build failed, when it did; empty when it did not or the store has
         another build now. */
     juce::String GetDownloadFailure (const TCatItem& item);
+
+    /** The same for each item, in the items' order, from one pass over the failures. */
+    juce::StringArray GetDownloadFailures (const juce::Array<TCatItem>& items);
 
     /** The user asks again: forgets the product's failure and queues its download first. */
     void RetryDownload (juce::String productID);
