@@ -247,11 +247,12 @@ public:
         another build now. */
     juce::String GetDownloadFailure (const TCatItem& item);
 
-    /** The same for each item, in the items' order, from one pass over the failures. */
-    juce::StringArray GetDownloadFailures (const juce::Array<TCatItem>& items);
-
     /** The user asks again: forgets the product's failure and queues its download first. */
     void RetryDownload (juce::String productID);
+
+    /** What GetDownloadFailure tells for each item, in the items' order, from one pass over the
+        failures. */
+    juce::StringArray GetDownloadFailures (const juce::Array<TCatItem>& items);
 
     /** Stores a downloaded picture as imageId + ".png": PNG bytes as they are, a JPEG or GIF as
         JPEG; nothing for other bytes, a picture that cannot be decoded or states a size beyond
