@@ -1,15 +1,31 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
+#include "interface/ZephrinInterface.h"
 #include "library/LibraryTable.h"
 #include "library/LibraryTableView.h"
 #include "library/ZephLibrary.h"
+#include "performance/TabbedPanel.h"
+#include "rack/CabinetMgr.h"
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
 #include "store/ZephrinWeb.h"
+#include "ui/foundation/WaitingWindowEvents.h"
+#include "ui/foundation/ZephrinLookAndFeel.h"
 
+#include "BenchInstance.h"
 #include "SlowestStep.h"
+#include "jvm/support/ScreenPointer.h"
+#include "support/MessageLoop.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 // The library tabs over 10,000 owned modules in 30 categories, grouped by category: one rebuild
 // of the Modules tab per keystroke of "osc fil" (goal: 50 ms a keystroke), beside one
@@ -325,3 +341,332 @@ static void BM_LibraryViewSwitchesPainted (benchmark::State& state)
     toTiles.report (state, "to_tiles_");
 }
 BENCHMARK (BM_LibraryViewSwitchesPainted)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+// What a person waits for at the screen: keys pressed at the X server, as a keyboard's are, into
+// the Modules tab's search field of a main interface in a real window over the same 10,000
+// modules, each timed from the key's press until the first frame that shows its list has reached
+// the screen (goal: 50 ms the slowest). That frame is the window's first paint after the tab
+// rebuilt for the new text; it marks one pixel of what it paints, and a thread of its own reads
+// the screen until that pixel shows.
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** Laid over the whole window, so that it is painted with every frame the window paints. It marks
+    the first frame that shows what it was told to wait for with one pixel of a colour of the
+    wait's own, at the top left of what the frame paints. */
+class FrameMark : public juce::Component
+{
+public:
+    FrameMark()  { setInterceptsMouseClicks (false, false); }
+
+    /** From now on, the first frame for which shows() holds carries the colour. */
+    void await (std::function<bool()> shows, juce::Colour colour)
+    {
+        condition = std::move (shows);
+        markColour = colour;
+    }
+
+    /** Where the mark of the awaited frame was painted, in screen pixels; empty until then. */
+    std::optional<juce::Point<int>> markedAt;
+
+    void paint (juce::Graphics& g) override
+    {
+        if (condition == nullptr || ! condition())
+            return;
+
+        // A frame's region may be several rectangles: the mark goes where this one paints.
+        const auto clip = g.getClipBounds();
+        std::optional<juce::Point<int>> spot;
+
+        for (auto p : { clip.getTopLeft(), clip.getCentre(), clip.getBottomRight() - juce::Point<int> (1, 1) })
+            if (! spot && g.clipRegionIntersects ({ p.x, p.y, 1, 1 }))
+                spot = p;
+
+        for (int y = clip.getY(); ! spot && y < clip.getBottom(); y += 8)
+            for (int x = clip.getX(); ! spot && x < clip.getRight(); x += 8)
+                if (g.clipRegionIntersects ({ x, y, 1, 1 }))
+                    spot = juce::Point<int> (x, y);
+
+        if (! spot)
+            return;
+
+        condition = nullptr;
+        const auto at = *spot;
+        g.setColour (markColour);
+        g.fillRect (at.x, at.y, 1, 1);
+        markedAt = localPointToGlobal (at);
+    }
+
+private:
+    std::function<bool()> condition;
+    juce::Colour markColour;
+};
+
+/** Reads one pixel of the screen through a connection of its own, on a thread of its own, until
+    it shows the colour; the time it did. */
+class ScreenWatch
+{
+public:
+    ScreenWatch() : thread ([this] { run(); }) {}
+
+    ~ScreenWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            quit = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+    void watch (juce::Point<int> pixel, juce::Colour colour)
+    {
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            target = pixel;
+            wanted = colour;
+            seen = false;
+            watching = true;
+        }
+
+        wake.notify_all();
+    }
+
+    /** The time the pixel showed the colour, once it has. */
+    std::optional<Clock::time_point> seenAt()
+    {
+        const std::lock_guard<std::mutex> hold (mutex);
+        return seen ? std::optional<Clock::time_point> (when) : std::nullopt;
+    }
+
+private:
+    void run()
+    {
+        ScreenPointer screen;
+
+        for (;;)
+        {
+            juce::Point<int> pixel;
+            juce::Colour colour;
+
+            {
+                std::unique_lock<std::mutex> hold (mutex);
+                wake.wait (hold, [this] { return quit || watching; });
+
+                if (quit)
+                    return;
+
+                pixel = target;
+                colour = wanted;
+            }
+
+            // A read is a round trip to the server; a short nap between reads leaves the cores to
+            // the program that is measured.
+            while (screen.grab ({ pixel.x, pixel.y, 1, 1 }).getPixelAt (0, 0).withAlpha ((juce::uint8) 255) != colour)
+            {
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+
+                const std::lock_guard<std::mutex> hold (mutex);
+
+                if (quit || ! watching)
+                    break;
+            }
+
+            const std::lock_guard<std::mutex> hold (mutex);
+
+            if (watching && target == pixel)
+            {
+                when = Clock::now();
+                seen = true;
+                watching = false;
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    juce::Point<int> target;
+    juce::Colour wanted;
+    bool watching = false, seen = false, quit = false;
+    Clock::time_point when;
+    std::thread thread;
+};
+
+/** A main interface over the library corpus in a window on the screen, its Modules tab in front
+    and its search field clicked by the screen's pointer, which stays there. */
+class LibraryScreen
+{
+public:
+    static LibraryScreen& get()
+    {
+        static LibraryScreen screen;
+        return screen;
+    }
+
+    bool usable() const  { return ready; }
+
+    /** Why the last key was not timed. */
+    juce::String why;
+    ZephLibrary& modules()  { return *ui->GetLibraryTab (ZEPH_LIB_MODULES); }
+
+    /** Presses and releases the key; the milliseconds from the press until the first frame that
+        shows the tab rebuilt for the text had reached the screen, or a negative number when it
+        never did. */
+    double timeKey (const char* key, const juce::String& text, int number)
+    {
+        auto& tab = modules();
+        const auto buildsBefore = tab.panelBuilds;
+        const auto colour = juce::Colour ((juce::uint8) 1, (juce::uint8) (7 + number % 200), (juce::uint8) (251 - number % 200));
+        mark.markedAt.reset();
+        mark.await ([&tab, buildsBefore, text]
+        {
+            return tab.searchHeader.searchText == text && tab.panelBuilds > buildsBefore && ! tab.isUpdatePending();
+        }, colour);
+
+        const auto pressed = Clock::now();
+        keys.tap (key);
+
+        if (! pumpMessagesUntil ([this] { return mark.markedAt.has_value(); }, 20000))
+        {
+            why = "the field holds \"" + tab.searchHeader.searchBox->editor.getText() + "\", the tab searched \""
+                + tab.searchHeader.searchText + "\", " + juce::String (tab.panelBuilds - buildsBefore) + " builds since the key, "
+                + (tab.isUpdatePending() ? "an update pending" : "no update pending")
+                + (tab.searchHeader.searchBox->editor.hasKeyboardFocus (true) ? "" : ", the field without the keyboard focus");
+            return -1.0;
+        }
+
+        watch.watch (*mark.markedAt, colour);
+        std::optional<Clock::time_point> seen;
+
+        if (! pumpMessagesUntil ([&] { return (seen = watch.seenAt()).has_value(); }, 20000))
+        {
+            why = "the marked frame never reached the screen";
+            return -1.0;
+        }
+
+        const auto ms = std::chrono::duration<double, std::milli> (*seen - pressed).count();
+
+        // Settled before the next key: a person types no faster than a list answers.
+        pumpMessagesUntil ([&tab] { return ! tab.isUpdatePending(); }, 20000);
+        pumpMessages (60);
+        return ms;
+    }
+
+private:
+    LibraryScreen()
+    {
+        LibraryCorpus::get();
+
+        if (! keys.usable())
+            return;
+
+        ::setenv ("ZEPHRIN_NO_STORE_SESSION", "1", 1);
+        WaitingWindowEvents::WatchTheQueue();
+        window.setLookAndFeel (ZephrinLookAndFeel::Init());
+        window.setOpaque (true);
+        window.setBounds (0, 0, 1265, 900);
+
+        rack = std::make_unique<CabinetMgr> (&objects, false);
+        objects.cabinetMgr = rack.get();
+        ui = std::make_unique<ZephrinInterface> (&objects, "bench", nullptr, juce::StringArray());
+        ui->setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (*ui);
+        mark.setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (mark);
+        mark.setAlwaysOnTop (true);
+
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true);
+        keys.quietErrors();
+
+        if (! pumpMessagesUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; }, 20000))
+            return;
+
+        ui->tabbedPanel->setCurrentTabIndex (TabbedPanel::libraryTabPosition (ZEPH_LIB_MODULES));
+
+        if (! pumpMessagesUntil ([this] { return modules().isShowing(); }, 20000))
+            return;
+
+        // The tab as a user finds it: tiles grouped by category, sorted by name, no search.
+        auto& tab = modules();
+        tab.SetViewType (LIB_VIEW_TILES);
+        tab.SetFilterType (ZEPH_FILTER_CATEGORY);
+        tab.SetSortType (catSortNameAtoZ, false);
+
+        auto& field = tab.searchHeader.searchBox->editor;
+        const auto centre = field.localPointToGlobal (field.getLocalBounds().getCentre());
+
+        if (! keys.moveUntilHeard (window, centre, 20000))
+            return;
+
+        pumpMessages (30);
+        keys.click (1, 1);
+        ready = pumpMessagesUntil ([&field] { return field.hasKeyboardFocus (true); }, 20000);
+        pumpMessages (300);
+    }
+
+    ~LibraryScreen()
+    {
+        ui.reset();
+        objects.cabinetMgr = nullptr;
+        rack.reset();
+        window.removeFromDesktop();
+        window.setLookAndFeel (nullptr);
+        ZephrinLookAndFeel::deleteInstance();
+    }
+
+    WindowManagerAtoms atoms;
+    ScreenPointer keys;
+    ScreenWatch watch;
+    juce::Component window;
+    FrameMark mark;
+    ZephrinObjects objects;
+    std::unique_ptr<CabinetMgr> rack;
+    std::unique_ptr<ZephrinInterface> ui;
+    bool ready = false;
+};
+}
+
+static void BM_LibraryKeystrokesAtTheScreen (benchmark::State& state)
+{
+    auto& screen = LibraryScreen::get();
+
+    if (! screen.usable())
+    {
+        state.SkipWithError ("no screen that takes keys pressed through it");
+        return;
+    }
+
+    const juce::String word ("osc fil");
+    const auto texts = typingAndDeleting (word);
+    SlowestStep keystrokes;
+    int number = 0;
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < texts.size(); ++i)
+        {
+            const auto typing = i < word.length();
+            const auto letter = word.substring (i, i + 1);
+            const auto key = ! typing ? juce::String ("BackSpace") : letter == " " ? juce::String ("space") : letter;
+            const auto ms = screen.timeKey (key.toRawUTF8(), texts[i], ++number);
+
+            if (ms < 0.0)
+            {
+                state.SkipWithError (("no frame showed \"" + texts[i] + "\": " + screen.why).toRawUTF8());
+                return;
+            }
+
+            keystrokes.add (ms);
+        }
+    }
+
+    keystrokes.report (state);
+    state.SetLabel (juce::String (texts.size()).toStdString() + " keys an iteration, pressed to shown");
+}
+BENCHMARK (BM_LibraryKeystrokesAtTheScreen)->Iterations (BenchInstance::once() ? 1 : 5)->Unit (benchmark::kMillisecond);

@@ -15,7 +15,12 @@ public:
     {
         const auto start = std::chrono::steady_clock::now();
         step();
-        const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        add (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    /** A step timed elsewhere. */
+    void add (double ms)
+    {
         slowest = std::max (slowest, ms);
         total += ms;
         ++steps;

@@ -202,8 +202,9 @@ public:
     void UpdateCatalogReviews (juce::var reply);
 
     /** Whether the owned item must be downloaded: a module or preset pack with a compatible build
-        that is not the installed one (unless updates are skipped), or whose file is missing. */
-    bool NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons);
+        that is not the installed one (unless updates are skipped), or whose file is missing. With
+        reasons given, the reasons go there instead of to the log. */
+    bool NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons, juce::StringArray* reasons = nullptr);
 
     /** Collects the owned products that need a download, asks for their missing placeholder
         pictures and hands them to the web client: other products first, then the modules in
@@ -254,6 +255,10 @@ public:
 
     /** The user asks again: forgets the product's failure and queues its download first. */
     void RetryDownload (juce::String productID);
+
+    /** What GetDownloadFailure tells for each item, in the items' order, from one pass over the
+        failures. */
+    juce::StringArray GetDownloadFailures (const juce::Array<TCatItem>& items);
 
     /** Stores a downloaded picture as imageId + ".png": PNG bytes as they are, a JPEG or GIF as
         JPEG; nothing for other bytes, a picture that cannot be decoded or states a size beyond

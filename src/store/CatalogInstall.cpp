@@ -8,6 +8,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <unordered_map>
+
 std::atomic<Catalog::TPresetInstaller*> Catalog::presetInstaller { nullptr };
 
 namespace
@@ -634,4 +636,28 @@ void Catalog::RetryDownload (juce::String productID)
     }
 
     BumpProduct (productID);
+}
+
+juce::StringArray Catalog::GetDownloadFailures (const juce::Array<TCatItem>& items)
+{
+    const juce::ScopedLock sl (lock);
+    readDownloadFailures();
+
+    // A product's first failure counts.
+    std::unordered_map<juce::String, const TDownloadFailure*> failures;
+
+    for (const auto& f : downloadFailures)
+        failures.emplace (f.productID, &f);
+
+    juce::StringArray reasons;
+    reasons.ensureStorageAllocated (items.size());
+
+    for (const auto& item : items)
+    {
+        const auto found = failures.find (item.productID);
+        const auto* f = found != failures.end() ? found->second : nullptr;
+        reasons.add (f != nullptr && f->build == item.compatibleBuild && f->sha256 == item.buildSha256 ? f->reason : juce::String());
+    }
+
+    return reasons;
 }

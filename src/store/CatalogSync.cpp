@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 namespace keys
 {
@@ -674,8 +675,19 @@ void Catalog::actionListenerCallback (const juce::String& message)
             bothIn = bCatalogReceived && bOwnedReceived;
         }
 
+        // In a pass of the message loop of its own: after the last page's own work, both in one
+        // pass held the window for a quarter of a second at ten thousand owned products.
         if (bothIn)
-            startPurchasedProducts();
+        {
+            if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+                juce::MessageManager::callAsync ([this]
+                {
+                    if (auto* web = ZephrinWeb::mInstance; web != nullptr && web->catalog.get() == this)
+                        startPurchasedProducts();
+                });
+            else
+                startPurchasedProducts();
+        }
     }
 }
 
@@ -752,8 +764,16 @@ void Catalog::UpdateCatalogReviews (juce::var reply)
 }
 
 //==============================================================================
-bool Catalog::NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons)
+bool Catalog::NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons, juce::StringArray* reasons)
 {
+    const auto logReason = [reasons] (const juce::String& line)
+    {
+        if (reasons != nullptr)
+            reasons->add (line);
+        else
+            juce::Logger::writeToLog (line);
+    };
+
     if (item.productType != "modules" && item.productType != "presets")
         return false;
 
@@ -766,10 +786,10 @@ bool Catalog::NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons
             return false;
 
         if (logReasons)
-            juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name
-                                      + " needs to download for version reasons. Compat version on server = "
-                                      + juce::String (item.compatibleBuild) + " cur revision = " + juce::String (item.revisionNumber)
-                                      + " latest server version = " + juce::String (item.revisionNumberOnServer));
+            logReason ("Catalog::NeedsToDownload() -> " + item.name
+                       + " needs to download for version reasons. Compat version on server = "
+                       + juce::String (item.compatibleBuild) + " cur revision = " + juce::String (item.revisionNumber)
+                       + " latest server version = " + juce::String (item.revisionNumberOnServer));
         return true;
     }
 
@@ -782,65 +802,205 @@ bool Catalog::NeedsToDownload (TCatItem& item, bool skipUpdates, bool logReasons
                 return false;
 
     if (logReasons)
-        juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name + " as file does not exist!");
+        logReason ("Catalog::NeedsToDownload() -> " + item.name + " as file does not exist!");
 
     return true;
 }
 
+namespace
+{
+/** What DownloadAllPurchasedProducts hands to the web client: the missing pictures, the other
+    products, then the modules, announced to the store in batches and queued. */
+struct THandOver
+{
+    juce::StringArray pictureIds;
+    juce::Array<TCatItem> pictureItems, others, modules;
+    int nextPicture = 0, nextModule = 0;
+    bool othersQueued = false, modulesAnnounced = false;
+};
+
+/** Moves count entries of the array from start into a new one. */
+template <typename Element>
+juce::Array<Element> takeSlice (juce::Array<Element>& from, int start, int count)
+{
+    juce::Array<Element> slice;
+    slice.ensureStorageAllocated (count);
+
+    for (int i = start; i < start + count; ++i)
+        slice.add (std::move (from.getReference (i)));
+
+    return slice;
+}
+
+/** Hands over the next few thousand entries and leaves the rest to a later pass of the message
+    loop, where the window answers in between: ten thousand in one pass held it for a quarter
+    of a second and more on a busy machine. Without a message loop it hands over all at once. */
+void handOver (std::shared_ptr<THandOver> work)
+{
+    constexpr int kEntriesAPass = 2000;
+
+    for (;;)
+    {
+        auto* web = ZephrinWeb::mInstance;
+
+        if (web == nullptr)
+            return;
+
+        auto& w = *work;
+        auto room = kEntriesAPass;
+
+        if (w.nextPicture < w.pictureIds.size())
+        {
+            const auto n = juce::jmin (room, w.pictureIds.size() - w.nextPicture);
+            juce::StringArray ids;
+            ids.ensureStorageAllocated (n);
+
+            for (int i = w.nextPicture; i < w.nextPicture + n; ++i)
+                ids.add (w.pictureIds[i]);
+
+            web->DownloadImages (ids, takeSlice (w.pictureItems, w.nextPicture, n));
+            w.nextPicture += n;
+            room -= n;
+        }
+
+        if (room > 0 && ! w.othersQueued)
+        {
+            room -= w.others.size();
+            web->DownloadProducts (std::move (w.others));
+            w.othersQueued = true;
+        }
+
+        if (room > 0 && ! w.modulesAnnounced)
+        {
+            // Handed over in batches without waiting: the client's thread sends them one after
+            // the other and holds the transfers back until the last is answered.
+            constexpr int batchSize = 500;
+
+            for (int start = 0; start < w.modules.size(); start += batchSize)
+            {
+                juce::StringArray ids;
+
+                for (int i = start; i < juce::jmin (w.modules.size(), start + batchSize); ++i)
+                    ids.add (w.modules.getReference (i).productID);
+
+                web->PrepareModulesForDownload (ids);
+            }
+
+            w.modulesAnnounced = true;
+        }
+
+        if (room > 0 && w.nextModule < w.modules.size())
+        {
+            const auto n = juce::jmin (room, w.modules.size() - w.nextModule);
+            web->DownloadProducts (takeSlice (w.modules, w.nextModule, n));
+            w.nextModule += n;
+        }
+
+        if (w.nextModule >= w.modules.size() && w.modulesAnnounced)
+            return;
+
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            juce::MessageManager::callAsync ([work] { handOver (work); });
+            return;
+        }
+    }
+}
+}
+
 void Catalog::DownloadAllPurchasedProducts (bool skipUpdates)
 {
+    constexpr int kReasonsLogged = 20;
+
     {
         const juce::ScopedLock sl (lock);
         downloadAllCalls.add (skipUpdates);
     }
 
+    // Each owned item is read in place and only what is handed on is copied, once, the picture
+    // folder is read once, the failures in one pass and the reasons of the first few logged in
+    // one write: copies of every owned item, a search of the picture folder and of the failures
+    // and a log line for each held the window for a second at ten thousand owned products.
     TCatItemFilter owned;
     owned.useOwned = true;
     owned.wantOwned = true;
-    juce::Array<TCatItem> list, modules, others;
-    GetItems (list, &owned);
+    std::unordered_set<juce::String> cachedPictures;
 
-    for (auto& item : list)
+    for (const auto& entry : juce::RangedDirectoryIterator (GetImageCacheFolder(), false, "*.png", juce::File::findFiles))
+        cachedPictures.insert (entry.getFile().getFileName());
+
+    juce::Array<TCatItem> wanted, pictureItems, others;
+    juce::StringArray pictureIds, lines;
+
     {
-        if (NeedsToDownload (item, skipUpdates, true))
-        {
-            // The same build would fail the same way: it waits for a new one or the user.
-            if (const auto failure = GetDownloadFailure (item); failure.isNotEmpty())
-                juce::Logger::writeToLog ("Not fetching " + item.name + " build " + juce::String (item.compatibleBuild)
-                                          + " again: " + failure);
-            else
-                (item.productType == "modules" ? modules : others).add (item);
-        }
+        const juce::ScopedLock sl (lock);
+        wanted.ensureStorageAllocated (items.size());
+        pictureItems.ensureStorageAllocated (items.size());
 
-        juce::Image unused;
-        GetImage (item, item.placeholder_id, unused, true, true);
+        for (auto& item : items)
+        {
+            if (! FilterAllowsItem (owned, item))
+                continue;
+
+            // As GetImage asks for a placeholder picture that the cache lacks.
+            if (IsPlainImageId (item.placeholder_id) && cachedPictures.count (item.placeholder_id + ".png") == 0)
+            {
+                pictureIds.add (item.placeholder_id);
+                pictureItems.add (item);
+            }
+
+            // The reasons of the first few are told: ten thousand lines told nothing more.
+            const auto tell = wanted.size() < kReasonsLogged;
+
+            if (NeedsToDownload (item, skipUpdates, tell, tell ? &lines : nullptr))
+                wanted.add (item);
+        }
     }
 
-    auto* web = ZephrinWeb::getInstance();
-    web->DownloadProducts (others);
+    if (wanted.size() > kReasonsLogged)
+        lines.add ("Catalog::NeedsToDownload() -> and " + juce::String (wanted.size() - kReasonsLogged) + " more");
 
-    if (modules.isEmpty())
-        return;
+    const auto failures = GetDownloadFailures (wanted);
 
-    std::stable_sort (modules.begin(), modules.end(), [] (const TCatItem& a, const TCatItem& b)
+    // The modules stay in place, closed up: another list of ten thousand items to fill costs as
+    // much as the rest.
+    int keptModules = 0;
+
+    for (int i = 0; i < wanted.size(); ++i)
+    {
+        auto& item = wanted.getReference (i);
+
+        // The same build would fail the same way: it waits for a new one or the user.
+        if (failures[i].isNotEmpty())
+            lines.add ("Not fetching " + item.name + " build " + juce::String (item.compatibleBuild) + " again: " + failures[i]);
+        else if (item.productType != "modules")
+            others.add (std::move (item));
+        else if (keptModules++ != i)
+            wanted.getReference (keptModules - 1) = std::move (item);
+    }
+
+    wanted.removeRange (keptModules, wanted.size() - keptModules);
+    auto& modules = wanted;
+
+    if (! lines.isEmpty())
+        juce::Logger::writeToLog (lines.joinIntoString ("\n"));
+
+    const auto byNumericId = [] (const TCatItem& a, const TCatItem& b)
     {
         return CatItemSortByIDNumericallyLowToHigh::NumericValue (a.productID)
              < CatItemSortByIDNumericallyLowToHigh::NumericValue (b.productID);
-    });
+    };
 
-    // Handed over in batches without waiting: the client's thread sends them one after the other
-    // and holds the transfers back until the last is answered.
-    constexpr int batchSize = 500;
+    // The catalog keeps this order already: sorting it again would only move every item.
+    if (! std::is_sorted (modules.begin(), modules.end(), byNumericId))
+        std::stable_sort (modules.begin(), modules.end(), byNumericId);
 
-    for (int start = 0; start < modules.size(); start += batchSize)
-    {
-        juce::StringArray ids;
-
-        for (int i = start; i < juce::jmin (modules.size(), start + batchSize); ++i)
-            ids.add (modules.getReference (i).productID);
-
-        web->PrepareModulesForDownload (ids);
-    }
-
-    web->DownloadProducts (modules);
+    // The client is made now if there is none; the passes only look for it.
+    ZephrinWeb::getInstance();
+    auto work = std::make_shared<THandOver>();
+    work->pictureIds.swapWith (pictureIds);
+    work->pictureItems.swapWith (pictureItems);
+    work->others.swapWith (others);
+    work->modules.swapWith (modules);
+    handOver (work);
 }

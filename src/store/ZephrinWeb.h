@@ -402,7 +402,11 @@ public:
 
         /** Whether the product waits or a busy slot holds it. */
         bool Downloading (juce::String productID);
+        /** The ids that Downloading is true for. */
+        std::unordered_set<juce::String> PooledIds() const;
         void BumpDownloadToFront (juce::String productID);
+        /** The same as BumpDownloadToFront for each id in turn, in one pass over the waiting list. */
+        void BumpDownloadsToFront (const juce::StringArray& productIDs);
         void RemoveProductFromDownload (juce::String productID);
         /** Replaces every slot with n new idle ones; transfers they held are dropped. */
         void SetMaxDownloads (int n);
@@ -444,8 +448,8 @@ public:
     /** Puts the product into the download pool, or moves its waiting download to the front. */
     void DownloadProduct (TCatItem item);
 
-    /** The same for many, in order, under one hold of the lock. */
-    void DownloadProducts (juce::Array<TCatItem>& items);
+    /** The same for many, in order, under one hold of the lock; the items are moved into the pool. */
+    void DownloadProducts (juce::Array<TCatItem> items);
 
     /** Whether a busy slot holds the product; the waiting list is not searched. */
     bool IsCurrentlyDownloading (juce::String productId);
@@ -479,6 +483,10 @@ public:
     /** Queues a picture download (nothing without a token); one already waiting moves right
         behind the first waiting one. Its arrival is broadcast as ZM_IMAGE_DOWNLOADED + id. */
     void DownloadImage (juce::String imageId, TCatItem& item);
+
+    /** The same for each id and the item at its index in turn, under one hold of the lock and in
+        one pass over the waiting pictures; the items are moved into the queue. */
+    void DownloadImages (const juce::StringArray& imageIds, juce::Array<TCatItem> items);
 
     /** What the client's transfers are busy with, read under its locks. */
     struct TWorkState

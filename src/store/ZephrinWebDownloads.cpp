@@ -2,7 +2,11 @@
 
 #include "core/ZephrinConstants.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -36,6 +40,58 @@ juce::String announcedFileName (const juce::String& disposition)
 
     return disposition.fromFirstOccurrenceOf (marker, false, false).upToFirstOccurrenceOf ("\"", false, false);
 }
+
+/** The order of a queue's entries after moving each id's first entry to the place `to`, one id
+    after the other, found in one pass: the moved entries end there in the order of their last
+    move, the latest first; the entries before `to` stay, the rest keep their order. An id whose
+    first entry lies before `to` does not move. */
+std::vector<int> orderAfterMoves (int size, const juce::StringArray& ids, int to, const std::function<const juce::String& (int)>& idOf)
+{
+    std::unordered_map<juce::String, int> lastMove;
+
+    for (int i = 0; i < ids.size(); ++i)
+        lastMove[ids[i]] = i;
+
+    std::vector<std::pair<int, int>> moved;
+    std::vector<int> order, rest;
+
+    for (int i = 0; i < size; ++i)
+    {
+        if (const auto found = lastMove.find (idOf (i)); found != lastMove.end())
+        {
+            const auto move = found->second;
+            lastMove.erase (found);
+
+            if (i >= to)
+            {
+                moved.push_back ({ move, i });
+                continue;
+            }
+        }
+
+        (i < to ? order : rest).push_back (i);
+    }
+
+    std::sort (moved.begin(), moved.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+
+    for (const auto& entry : moved)
+        order.push_back (entry.second);
+
+    order.insert (order.end(), rest.begin(), rest.end());
+    return order;
+}
+
+template <typename Element>
+void reorder (juce::Array<Element>& entries, const std::vector<int>& order)
+{
+    juce::Array<Element> reordered;
+    reordered.ensureStorageAllocated (entries.size());
+
+    for (auto i : order)
+        reordered.add (std::move (entries.getReference (i)));
+
+    entries.swapWith (reordered);
+}
 }
 
 //==============================================================================
@@ -50,6 +106,29 @@ bool ZephrinWeb::TDownloadPool::Downloading (juce::String productID)
             return true;
 
     return false;
+}
+
+std::unordered_set<juce::String> ZephrinWeb::TDownloadPool::PooledIds() const
+{
+    std::unordered_set<juce::String> ids;
+    ids.reserve ((size_t) (waiting.size() + slots.size()));
+
+    for (const auto& item : waiting)
+        ids.insert (item.productID);
+
+    for (const auto* slot : slots)
+        if (slot->state != 0)
+            ids.insert (slot->download.id);
+
+    return ids;
+}
+
+void ZephrinWeb::TDownloadPool::BumpDownloadsToFront (const juce::StringArray& productIDs)
+{
+    if (productIDs.isEmpty())
+        return;
+
+    reorder (waiting, orderAfterMoves (waiting.size(), productIDs, 0, [this] (int i) -> const juce::String& { return waiting.getReference (i).productID; }));
 }
 
 void ZephrinWeb::TDownloadPool::BumpDownloadToFront (juce::String productID)
@@ -147,43 +226,136 @@ void ZephrinWeb::DownloadProduct (TCatItem item)
 
     juce::Array<TCatItem> one;
     one.add (item);
-    DownloadProducts (one);
+    DownloadProducts (std::move (one));
 }
 
-void ZephrinWeb::DownloadProducts (juce::Array<TCatItem>& items)
+void ZephrinWeb::DownloadProducts (juce::Array<TCatItem> items)
 {
     const juce::ScopedLock sl (*this);
+
+    // The pool's ids are looked up in a set, the items it holds already moved to the front in one
+    // pass and the log written once: a scan, a move and a line for each of ten thousand owned
+    // products held the message thread for seconds.
+    auto pooled = downloadPool.PooledIds();
+    juce::StringArray bumped, lines;
+    // The first few added are named: a line for each of thousands told nothing more.
+    constexpr int kAddedLogged = 20;
+    int added = 0;
+    downloadPool.waiting.ensureStorageAllocated (downloadPool.waiting.size() + items.size());
 
     for (auto& item : items)
     {
         // The id becomes part of an address and, later, of a folder name: store ids only.
         if (! Catalog::IsStoreProductId (item.productID))
         {
-            juce::Logger::writeToLog ("ZephrinWeb -> Refused a download of the product id \"" + item.productID + "\"");
+            lines.add ("ZephrinWeb -> Refused a download of the product id \"" + item.productID + "\"");
             continue;
         }
 
-        if (downloadPool.Downloading (item.productID))
+        if (pooled.count (item.productID) > 0)
         {
-            downloadPool.BumpDownloadToFront (item.productID);
+            bumped.add (item.productID);
             continue;
         }
 
-        juce::Logger::writeToLog ("ZephrinWeb -> Adding " + item.name + " for download.");
-        downloadPool.waiting.add (item);
+        if (++added <= kAddedLogged)
+            lines.add ("ZephrinWeb -> Adding " + item.name + " for download.");
+
+        pooled.insert (item.productID);
+        downloadPool.waiting.add (std::move (item));
         ++numDownloadsQueued;
 
         for (auto* slot : downloadPool.slots)
         {
             if (slot->state == 0)
             {
+                // The slot takes the front that the bumps so far made.
+                downloadPool.BumpDownloadsToFront (bumped);
+                bumped.clearQuick();
                 TakeFrontItem (*slot, true);
                 break;
             }
         }
     }
 
+    downloadPool.BumpDownloadsToFront (bumped);
+
+    if (added > kAddedLogged)
+        lines.add ("ZephrinWeb -> Adding " + juce::String (added - kAddedLogged) + " more for download.");
+
+    if (! lines.isEmpty())
+        juce::Logger::writeToLog (lines.joinIntoString ("\n"));
+
     WakeWorker();
+}
+
+void ZephrinWeb::DownloadImages (const juce::StringArray& imageIds, juce::Array<TCatItem> items)
+{
+    const juce::ScopedLock sl (*this);
+    auto& record = imageRequest;
+
+    // Waiting ids are found in a set and moved up in one pass: a scan and a move for each of ten
+    // thousand placeholders held the message thread for seconds.
+    std::unordered_set<juce::String> waiting (record.waitingIDs.begin(), record.waitingIDs.end()), arrived;
+    juce::StringArray movedUp;
+
+    for (const auto& finished : finishedDownloads)
+        if (finished.type == "image")
+            arrived.insert (finished.id);
+
+    record.waitingIDs.ensureStorageAllocated (record.waitingIDs.size() + imageIds.size());
+    record.waitingItems.ensureStorageAllocated (record.waitingItems.size() + items.size());
+
+    const auto moveUp = [&]
+    {
+        if (movedUp.isEmpty())
+            return;
+
+        const auto order = orderAfterMoves (record.waitingIDs.size(), movedUp, 1, [&] (int i) -> const juce::String& { return record.waitingIDs[i]; });
+        reorder (record.waitingIDs.strings, order);
+        reorder (record.waitingItems, order);
+        movedUp.clearQuick();
+    };
+
+    for (int i = 0; i < imageIds.size(); ++i)
+    {
+        const auto& imageId = imageIds[i];
+
+        // The id names a cache file: plain names only.
+        if (! Catalog::IsPlainImageId (imageId))
+            continue;
+
+        // A picture that failed comes no better by asking again: each rebuild of the library would.
+        if (zephWebVars.accessToken.isEmpty() || failedPictureIds.count (imageId) > 0)
+            continue;
+
+        // Under way, or arrived and waiting to be stored: a picture is asked for once a session.
+        if ((record.state != 0 && record.download.id == imageId) || arrived.count (imageId) > 0)
+            continue;
+
+        // One already waiting moves right behind the first.
+        if (waiting.count (imageId) > 0)
+        {
+            movedUp.add (imageId);
+            continue;
+        }
+
+        record.waitingIDs.add (imageId);
+        record.waitingItems.add (std::move (items.getReference (i)));
+        waiting.insert (imageId);
+
+        if (record.state != 0)
+            continue;
+
+        moveUp();
+        record.download.item = record.waitingItems.getFirst();
+        record.waitingItems.remove (0);
+        StartMediaRecord (record, record.download, "image", record.waitingIDs[0]);
+        waiting.erase (record.waitingIDs[0]);
+        record.waitingIDs.remove (0);
+    }
+
+    moveUp();
 }
 
 bool ZephrinWeb::IsCurrentlyDownloading (juce::String productId)

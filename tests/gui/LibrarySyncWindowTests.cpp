@@ -5,6 +5,7 @@
 #include "library/ZephLibrary.h"
 #include "performance/TabbedPanel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <iostream>
@@ -188,6 +189,47 @@ protected:
         return header != nullptr ? header->itemCount : -1;
     }
 
+    /** After the sync's last page: waits until the catalog handed the owned products to the
+        download pool, then lets the tabs' rebuilds and the first transfers' messages run. */
+    ::testing::AssertionResult runPastTheLastPage()
+    {
+        if (! waitFor ([&] { return catalogMessages.received.contains (INITIATED_USER_DOWNLOADS); }))
+            return ::testing::AssertionFailure() << "the owned products were never handed to the download pool; " << syncState();
+
+        pumpMessages (1500);
+        return ::testing::AssertionSuccess();
+    }
+
+    /** The first user's session syncs the data and runs past its last page, while the message
+        thread is probed: no probe waits long, nor does the thread work long between two. */
+    void syncAndProbePastTheLastPage (const juce::var& data, const char* what)
+    {
+        ASSERT_NO_FATAL_FAILURE (serve (data));
+
+        MessageThreadProbe probe;
+        beginSession();
+
+        ASSERT_TRUE (waitFor ([&] { return syncDone(); })) << syncState();
+        ASSERT_TRUE (runPastTheLastPage());
+
+        ASSERT_TRUE (probe.finish());
+        report (what, probe);
+        EXPECT_LE (probe.longestWorkMs(), kLongestWorkMs);
+        EXPECT_LE (probe.longestWaitMs(), kLongestWaitMs);
+    }
+
+    /** How many owned modules the catalog holds without their file: each one to download. */
+    int ownedModulesNotInstalled()
+    {
+        TCatItemFilter owned;
+        owned.useOwned = true;
+        owned.wantOwned = true;
+        owned.wantProductType = "modules";
+        juce::Array<TCatItem> items;
+        web().catalog->GetItems (items, &owned);
+        return (int) std::count_if (items.begin(), items.end(), [] (const TCatItem& item) { return item.filePath.isEmpty(); });
+    }
+
     void report (const char* what, const MessageThreadProbe& probe)
     {
         std::cout << what << ": longest message-thread wait " << juce::roundToInt (probe.longestWaitMs()) << " ms, most work between probes "
@@ -208,6 +250,27 @@ juce::var largeCatalog (int count)
     if (auto* owned = data["library"]["ana@example.com"].getArray())
         owned->removeRange (100, owned->size());
 
+    return data;
+}
+
+/** The stand-in's generated catalog of count modules, each with pictures of its own, every one
+    owned and none installed: the first sync hands them all to the download pool and asks for
+    their pictures (the stand-in has neither files nor pictures for them). */
+juce::var ownedCatalog (int count)
+{
+    auto data = StoreStandIn::libraryData (count, 6, 40);
+    juce::Array<juce::var> owned;
+
+    for (auto& product : *data["products"].getArray())
+    {
+        product.getDynamicObject()->setProperty ("icon_id", "icon-" + product["id"].toString());
+        product.getDynamicObject()->setProperty ("placeholder_id", "panel-" + product["id"].toString());
+    }
+
+    for (int id = 1; id <= count; ++id)
+        owned.add (juce::JSON::parse ("{\"id\": " + juce::String (id) + ", \"compatible_build\": 1}"));
+
+    data["library"].getDynamicObject()->setProperty ("ana@example.com", owned);
     return data;
 }
 
@@ -246,6 +309,7 @@ TEST_F (LibrarySyncWindow, TenThousandProductsPageByPageKeepTheWindowAnswering)
     EXPECT_FALSE (syncDone()) << "the click was answered only after the sync";
 
     ASSERT_TRUE (waitFor ([&] { return syncDone(); })) << syncState();
+    ASSERT_TRUE (runPastTheLastPage());
 
     ASSERT_TRUE (probe.finish());
     report ("paged sync", probe);
@@ -298,6 +362,7 @@ TEST_F (LibrarySyncWindow, OneEmojiInAWholeCatalogPageKeepsTheWindowAnswering)
     EXPECT_FALSE (syncDone()) << "the click was answered only after the sync";
 
     ASSERT_TRUE (waitFor ([&] { return syncDone(); })) << syncState();
+    ASSERT_TRUE (runPastTheLastPage());
 
     TCatItem item;
     ASSERT_GE (web().catalog->GetItemByID ("77", item), 0);
@@ -307,4 +372,22 @@ TEST_F (LibrarySyncWindow, OneEmojiInAWholeCatalogPageKeepsTheWindowAnswering)
     report ("one-page sync", probe);
     EXPECT_LE (probe.longestWorkMs(), kLongestWorkMs);
     EXPECT_LE (probe.longestWaitMs(), kLongestWaitMs);
+}
+
+TEST_F (LibrarySyncWindow, TenThousandOwnedModulesPageByPageKeepTheWindowAnsweringPastTheLastPage)
+{
+    // Every module owned and none installed: after the last page the catalog hands all of them
+    // to the download pool, while the Modules tab shows them.
+    ASSERT_NO_FATAL_FAILURE (syncAndProbePastTheLastPage (ownedCatalog (10000), "paged sync of owned modules"));
+    EXPECT_GE (ownedModulesNotInstalled(), 9900) << "the fixture: owned modules without their file";
+}
+
+TEST_F (LibrarySyncWindow, AOnePageFirstSyncOfTenThousandOwnedModulesKeepsTheWindowAnswering)
+{
+    // The catalog and the user's library each in one page, as many as a page of the catalog may hold.
+    constexpr int count = 9990;
+    auto data = ownedCatalog (count);
+    data.getDynamicObject()->setProperty ("page_size", 20000);
+    ASSERT_NO_FATAL_FAILURE (syncAndProbePastTheLastPage (data, "one-page first sync of owned modules"));
+    EXPECT_GE (ownedModulesNotInstalled(), count - 100) << "the fixture: owned modules without their file";
 }
