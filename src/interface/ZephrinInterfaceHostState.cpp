@@ -5,6 +5,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "interface/CustomToolbarButton.h"
+#include "interface/CustomToolbarToggle.h"
 #include "library/ZephLibrary.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/StoredNumbers.h"
@@ -352,6 +353,10 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
     if (mCabinetMgr != nullptr)
         mCabinetMgr->ShowPerformModule (settings.getProperty ("Showing Perform", true));
 
+    // The toolbar made before the restore still shows the panels as they were.
+    if (showPerformToggle != nullptr)
+        showPerformToggle->toggle.setToggleState (mCabinetMgr != nullptr && mCabinetMgr->IsPerformModuleShown(), juce::dontSendNotification);
+
     keptBoringStuff.clear();
     ShowLibraryPanel (settings.getProperty ("Showing Library", true));
 
@@ -365,6 +370,9 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
             cables->UpdateOtherCablesIfNecessary (false, true);
             cables->RepaintLayers();
         }
+
+        if (showCablesToggle != nullptr)
+            showCablesToggle->toggle.setToggleState (cables->cablesShown, juce::dontSendNotification);
     }
 
     const int zoom = (int) juce::jlimit ((double) CabinetMgrViewport::kMinZoom, (double) CabinetMgrViewport::kMaxZoom,

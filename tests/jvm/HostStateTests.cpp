@@ -7,6 +7,7 @@
 #include "support/TestFolders.h"
 
 #include "core/ZephrinConstants.h"
+#include "interface/CustomToolbarToggle.h"
 #include "interface/ZephrinInterface.h"
 #include "library/ZephLibrary.h"
 #include "performance/AutoParameter.h"
@@ -487,6 +488,27 @@ TEST_F (HostState, HidingThePerformPanelIsKept)
     rack->ShowPerformModule (true);
     ASSERT_TRUE (restore (block));
     EXPECT_EQ (rack->performModule->GetCabinet()->getParentComponent(), nullptr);
+}
+
+TEST_F (HostState, TheToolbarTogglesShowThePanelAndTheCablesARestoreHides)
+{
+    auto* perform = ui->showPerformToggle.getComponent();
+    auto* showCables = ui->showCablesToggle.getComponent();
+    ASSERT_TRUE (perform != nullptr && showCables != nullptr);
+
+    ui->TogglePerformer();
+    ui->ToggleCables();
+    const auto block = saveState();
+    ui->TogglePerformer();
+    ui->ToggleCables();
+    ASSERT_TRUE (perform->toggle.getToggleState() && showCables->toggle.getToggleState());
+
+    ASSERT_TRUE (restore (block));
+
+    EXPECT_FALSE (rack->IsPerformModuleShown());
+    EXPECT_FALSE (perform->toggle.getToggleState()) << "the toolbar reads HIDE PERFORM over a hidden panel";
+    EXPECT_FALSE (cables->cablesShown);
+    EXPECT_FALSE (showCables->toggle.getToggleState()) << "the toolbar shows the cables as shown";
 }
 
 TEST_F (HostState, AQuickSaveLocationIsKeptOnlyForAPresetFileInAPresetFolder)
