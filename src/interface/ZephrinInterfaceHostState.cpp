@@ -188,6 +188,30 @@ bool ZephrinInterface::writeLastBlock (juce::OutputStream& stream)
     return true;
 }
 
+bool ZephrinInterface::writePendingBlock (juce::OutputStream& stream)
+{
+    juce::MemoryBlock bytes;
+
+    {
+        const juce::ScopedLock lock (lastBlockLock);
+        bytes = lastStateBlock;
+    }
+
+    auto* mappings = mappingManager();
+    juce::MemoryInputStream in (bytes, false);
+    auto root = mappings != nullptr ? CheckedTreeReader::read (in, PresetManager::presetTreeLimits()) : juce::ValueTree();
+
+    if (! root.isValid())
+        return writeLastBlock (stream);
+
+    // The host may have moved its parameters since it gave the block: they are kept as they are now.
+    root.removeChild (root.getChildWithName (hostParametersNode), nullptr);
+    root.appendChild (mappings->SaveParameterValues(), nullptr);
+    root.writeToStream (stream);
+    stream.flush();
+    return true;
+}
+
 bool ZephrinInterface::SavePluginState (juce::OutputStream* stream, juce::String)
 {
     if (stream == nullptr)
@@ -198,12 +222,15 @@ bool ZephrinInterface::SavePluginState (juce::OutputStream* stream, juce::String
         return writeLastBlock (*stream);
 
     // A block not yet restored is the patch the host has: the rack does not hold it yet.
+    bool pending = false;
+
     {
         const juce::ScopedLock lock (pendingLock);
-
-        if (bPendingStateLoad)
-            return writeLastBlock (*stream);
+        pending = bPendingStateLoad;
     }
+
+    if (pending)
+        return writePendingBlock (*stream);
 
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     juce::MemoryBlock block;
@@ -313,12 +340,13 @@ juce::MemoryBlock ZephrinInterface::getPendingState() const
 bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    return stream != nullptr && applyPluginState (*stream, false);
+}
 
-    if (stream == nullptr)
-        return false;
-
+bool ZephrinInterface::applyPluginState (juce::InputStream& stream, bool valuesTaken)
+{
     // Outside bytes: read only what a bounded check finds to be one tree of a patch's size.
-    const auto root = CheckedTreeReader::read (*stream, PresetManager::presetTreeLimits());
+    const auto root = CheckedTreeReader::read (stream, PresetManager::presetTreeLimits());
 
     if (! root.isValid())
         return false;
@@ -330,8 +358,9 @@ bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
 
     applyPresetInfo (root.getChildWithName (presetInfoNode));
 
-    // The rebuilt patch unbound every parameter and bound its own: the others take their saved values.
-    if (auto* mappings = mappingManager())
+    // The rebuilt patch bound its own parameters; the others take their saved values, unless the
+    // host was given them with the block and may have moved them since.
+    if (auto* mappings = mappingManager(); mappings != nullptr && ! valuesTaken)
         mappings->RestoreUnboundParameterValues (root.getChildWithName (hostParametersNode));
 
     if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())

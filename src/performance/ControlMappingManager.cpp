@@ -675,10 +675,14 @@ void ControlMappingManager::SetParam (int index, ZephrinComponent* control, juce
         notifyHostOfParameterInfo();
     }
 
+    const auto before = parameter->getValue();
     parameter->setValue (value);
     // The control already shows this value: the parameter must not move it again.
     parameter->lastAppliedValue = parameter->getValue();
-    parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    // The host already has a value that did not change, as in a restore of its own state.
+    if (parameter->getValue() != before)
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 
     updateTimer();
 }

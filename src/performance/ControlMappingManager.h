@@ -266,8 +266,8 @@ public:
     //==============================================================================
     // Host-automation parameters.
 
-    /** Binds parameter index (0 to 127) to the control under that name and gives the host the
-        control's value; makes no mapping. Message thread. */
+    /** Binds parameter index (0 to 127) to the control under that name and gives it the control's
+        value, telling the host when that changed it; makes no mapping. Message thread. */
     void SetParam (int index, ZephrinComponent* control, juce::String name);
 
     /** Appends a host-parameter mapping of the control and binds the parameter. */
@@ -276,10 +276,10 @@ public:
     /** Deletes the first host-parameter mapping of that parameter and unbinds it. */
     void RemoveParam (int index);
 
-    /** Unbinds one parameter and tells the host that its name changed. */
+    /** Unbinds one parameter and tells the host that its name changed; its value stays. */
     void ClearParam (int index);
 
-    /** Unbinds every parameter, without telling the host; the mappings stay. */
+    /** Unbinds every parameter, without telling the host; the mappings and the values stay. */
     void ClearParams();
 
     /** The values of the 128 parameters, as a tree of type "hostParameters" with the properties
@@ -292,7 +292,7 @@ public:
     void TakeSavedParameterValues (const juce::ValueTree& saved);
 
     /** After a patch was rebuilt: every parameter no control drives takes the value the tree saved
-        for it, and the host is told of each. Message thread. */
+        for it, and the host is told of each whose value changed. Message thread. */
     void RestoreUnboundParameterValues (const juce::ValueTree& saved);
 
     /** Deletes the host-parameter mappings of the module with that id. */
