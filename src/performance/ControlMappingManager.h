@@ -357,6 +357,8 @@ private:
         std::atomic<double> lastSource { -1.0 };
         std::atomic<double> shownValue { 0.0 };
         std::atomic<bool> showDue { false };
+        /** The parameter's value changed: the message thread tells the host. */
+        std::atomic<bool> hostDue { false };
     };
 
     struct AudioMap
