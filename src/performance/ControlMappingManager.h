@@ -94,7 +94,8 @@ public:
 
     /** Adds the mappings that the children of the tree describe (with replace, in place of every
         mapping); a mapping whose module or control is not in the rack is dropped, so the
-        variations are loaded first. Host-parameter mappings bind their parameter. The tree is
+        variations are loaded first. Host-parameter mappings bind their parameter, telling the
+        host only of values that the binding changed. The tree is
         outside input: a range or curve that is not a number reads as the default, and a
         parameter index outside 0 to 127 drops its mapping. */
     void Load (juce::ValueTree& tree, bool replace);
@@ -266,9 +267,10 @@ public:
     //==============================================================================
     // Host-automation parameters.
 
-    /** Binds parameter index (0 to 127) to the control under that name and gives it the control's
-        value, telling the host when that changed it; makes no mapping. Message thread. */
-    void SetParam (int index, ZephrinComponent* control, juce::String name);
+    /** Binds parameter index (0 to 127) to the control under that name and gives the host the
+        control's value; makes no mapping. Without tellUnchanged the host hears of the value only
+        when the binding changed it. Message thread. */
+    void SetParam (int index, ZephrinComponent* control, juce::String name, bool tellUnchanged = true);
 
     /** Appends a host-parameter mapping of the control and binds the parameter. */
     void AddParam (int index, ZephrinComponent* control, juce::String name);
