@@ -14,7 +14,8 @@
 // The built instrument's editor in JUCE's VST3 hosting on the virtual screen: the host restores a
 // state that selects the "Buses" side tab while the pointer, resting on the "Modules" tab, moves
 // off it at several moments of the restore. Only the Buses tab may then be drawn as selected (a
-// pointed-at tab wears the selected tab's face).
+// pointed-at tab wears the selected tab's face). The pointer also leaves while another program
+// holds it, as a host's open menu does: the editor's window then hears only a grab's leave.
 
 namespace
 {
@@ -130,5 +131,34 @@ TEST_F (HostedSideTabs, ARestoreThatSelectsBusesWhileThePointerLeavesModulesDraw
 
         ASSERT_TRUE (select (modules));
     }
+}
+
+TEST_F (HostedSideTabs, AfterARestoreSelectsBusesThePointerLeavingModulesWhileAnotherProgramHoldsItLeavesOnlyBusesDrawnAsSelected)
+{
+    ASSERT_TRUE (select (buses));
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    // The click leaves the pointer resting on Modules, and the restore selects Buses under it.
+    ASSERT_TRUE (select (modules));
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return drawnAs (buses, selected) && drawnAs (modules, selected); }, 20000))
+        << "Modules " << face (modules).toString() << " under the pointer, Buses " << face (buses).toString();
+
+    // A host's menu takes the pointer, which goes off the window and is let go there.
+    const auto away = window.getScreenBounds().getBottomRight() + juce::Point<int> (40, 40);
+    ASSERT_TRUE (pointer.holdPointer()) << "another program could not take the pointer";
+    pointer.moveTo (away);
+    pointer.releasePointer();
+
+    const bool settled = pumpMessagesUntil ([&] { return drawnAs (buses, selected) && drawnAs (modules, normal); }, 20000);
+    hosted_editor::keepPicture (pointer.grab (window.getScreenBounds()), "hosted-side-tabs-after-a-held-pointer.png");
+    ASSERT_TRUE (settled) << "Modules " << face (modules).toString() << ", Buses " << face (buses).toString()
+                          << " with the pointer off the window";
+
+    // The pointer's next visit to Modules gives it its pointed-at face again.
+    pointer.moveTo (onScreen (modules));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return drawnAs (modules, selected); }, 20000))
+        << "Modules " << face (modules).toString() << " under the pointer again";
 }
 } // namespace
