@@ -497,8 +497,13 @@ private:
     void applyBoringStuff (const juce::ValueTree& settings);
     void applyCableSettings (const juce::ValueTree& settings);
     void applyPresetInfo (const juce::ValueTree& presetInfo);
+    /** Applies a block; with valuesTaken its parameter values were given when the host handed it
+        over, and values the host set since stand. */
+    bool applyPluginState (juce::InputStream& stream, bool valuesTaken);
     void writeBoringStuff (juce::ValueTree& settings);
     bool writeLastBlock (juce::OutputStream& stream);
+    /** The block waiting to be restored, with the parameter values of now. Any thread. */
+    bool writePendingBlock (juce::OutputStream& stream);
 
     CabinetMgr* mCabinetMgr = nullptr;
     std::unique_ptr<CabinetMgrViewport> mCabinetMgrViewport;

@@ -33,7 +33,7 @@ void ZephrinInterface::handleAsyncUpdate()
     }
 
     if (pending != nullptr)
-        LoadPluginState (pending.get());
+        applyPluginState (*pending, true);
 
     if (bPendingFirstShow)
     {

@@ -5,6 +5,7 @@
 #include "core/ZephrinConstants.h"
 #include "core/ZephrinObjects.h"
 #include "interface/CustomToolbarButton.h"
+#include "interface/CustomToolbarToggle.h"
 #include "library/ZephLibrary.h"
 #include "performance/ControlMappingManager.h"
 #include "performance/StoredNumbers.h"
@@ -187,6 +188,30 @@ bool ZephrinInterface::writeLastBlock (juce::OutputStream& stream)
     return true;
 }
 
+bool ZephrinInterface::writePendingBlock (juce::OutputStream& stream)
+{
+    juce::MemoryBlock bytes;
+
+    {
+        const juce::ScopedLock lock (lastBlockLock);
+        bytes = lastStateBlock;
+    }
+
+    auto* mappings = mappingManager();
+    juce::MemoryInputStream in (bytes, false);
+    auto root = mappings != nullptr ? CheckedTreeReader::read (in, PresetManager::presetTreeLimits()) : juce::ValueTree();
+
+    if (! root.isValid())
+        return writeLastBlock (stream);
+
+    // The host may have moved its parameters since it gave the block: they are kept as they are now.
+    root.removeChild (root.getChildWithName (hostParametersNode), nullptr);
+    root.appendChild (mappings->SaveParameterValues(), nullptr);
+    root.writeToStream (stream);
+    stream.flush();
+    return true;
+}
+
 bool ZephrinInterface::SavePluginState (juce::OutputStream* stream, juce::String)
 {
     if (stream == nullptr)
@@ -197,12 +222,15 @@ bool ZephrinInterface::SavePluginState (juce::OutputStream* stream, juce::String
         return writeLastBlock (*stream);
 
     // A block not yet restored is the patch the host has: the rack does not hold it yet.
+    bool pending = false;
+
     {
         const juce::ScopedLock lock (pendingLock);
-
-        if (bPendingStateLoad)
-            return writeLastBlock (*stream);
+        pending = bPendingStateLoad;
     }
+
+    if (pending)
+        return writePendingBlock (*stream);
 
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     juce::MemoryBlock block;
@@ -312,12 +340,13 @@ juce::MemoryBlock ZephrinInterface::getPendingState() const
 bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    return stream != nullptr && applyPluginState (*stream, false);
+}
 
-    if (stream == nullptr)
-        return false;
-
+bool ZephrinInterface::applyPluginState (juce::InputStream& stream, bool valuesTaken)
+{
     // Outside bytes: read only what a bounded check finds to be one tree of a patch's size.
-    const auto root = CheckedTreeReader::read (*stream, PresetManager::presetTreeLimits());
+    const auto root = CheckedTreeReader::read (stream, PresetManager::presetTreeLimits());
 
     if (! root.isValid())
         return false;
@@ -329,8 +358,9 @@ bool ZephrinInterface::LoadPluginState (juce::InputStream* stream)
 
     applyPresetInfo (root.getChildWithName (presetInfoNode));
 
-    // The rebuilt patch unbound every parameter and bound its own: the others take their saved values.
-    if (auto* mappings = mappingManager())
+    // The rebuilt patch bound its own parameters; the others take their saved values, unless the
+    // host was given them with the block and may have moved them since.
+    if (auto* mappings = mappingManager(); mappings != nullptr && ! valuesTaken)
         mappings->RestoreUnboundParameterValues (root.getChildWithName (hostParametersNode));
 
     if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
@@ -352,6 +382,10 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
     if (mCabinetMgr != nullptr)
         mCabinetMgr->ShowPerformModule (settings.getProperty ("Showing Perform", true));
 
+    // The toolbar made before the restore still shows the panels as they were.
+    if (showPerformToggle != nullptr)
+        showPerformToggle->toggle.setToggleState (mCabinetMgr != nullptr && mCabinetMgr->IsPerformModuleShown(), juce::dontSendNotification);
+
     keptBoringStuff.clear();
     ShowLibraryPanel (settings.getProperty ("Showing Library", true));
 
@@ -365,6 +399,9 @@ void ZephrinInterface::applyBoringStuff (const juce::ValueTree& settings)
             cables->UpdateOtherCablesIfNecessary (false, true);
             cables->RepaintLayers();
         }
+
+        if (showCablesToggle != nullptr)
+            showCablesToggle->toggle.setToggleState (cables->cablesShown, juce::dontSendNotification);
     }
 
     const int zoom = (int) juce::jlimit ((double) CabinetMgrViewport::kMinZoom, (double) CabinetMgrViewport::kMaxZoom,

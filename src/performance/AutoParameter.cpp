@@ -74,9 +74,10 @@ void AutoParameter::Clear()
     if (auto* control = boundControl.get(); control != nullptr && control->hostParameter.get() == this)
         control->hostParameter = nullptr;
 
+    // The value stays what the host knows: it is told of no change here, and a host restoring
+    // its state reads the values it gave while the patch is rebuilt.
     boundControl = nullptr;
     isSwitch = false;
-    value = 0.0f;
     lastAppliedValue = -1.0f;
 }
 

@@ -30,7 +30,8 @@ public:
     juce::String getLabel() const override;
     float getValueForText (const juce::String& text) const override;
 
-    /** Unbinds the parameter (both ways) and resets it; the number text and display name become empty. */
+    /** Unbinds the parameter (both ways) and resets it; the number text and display name become
+        empty. The value is kept. */
     void Clear();
     void SetDisplayName (juce::String name, bool);
 

@@ -385,9 +385,10 @@ void ControlMappingManager::Load (juce::ValueTree& tree, bool replace)
         if (mapping == nullptr)
             continue;
 
+        // A host restoring its state has the values it gave: it hears only of those that changed.
         if (mapping->data.kind == ZephrinMapping::parameterKind)
             if (auto* control = mapping->GetZephrinComponent())
-                SetParam (mapping->data.parameterIndex, control, mapping->data.parameterName);
+                SetParam (mapping->data.parameterIndex, control, mapping->data.parameterName, false);
 
         appendMapping (std::move (mapping));
     }
@@ -638,7 +639,7 @@ void ControlMappingManager::notifyHostOfParameterInfo()
         processor->updateHostDisplay();
 }
 
-void ControlMappingManager::SetParam (int index, ZephrinComponent* control, juce::String name)
+void ControlMappingManager::SetParam (int index, ZephrinComponent* control, juce::String name, bool tellUnchanged)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* parameter = isParameterIndex (index) ? autoParameters[(size_t) index].get() : nullptr;
@@ -675,10 +676,13 @@ void ControlMappingManager::SetParam (int index, ZephrinComponent* control, juce
         notifyHostOfParameterInfo();
     }
 
+    const auto before = parameter->getValue();
     parameter->setValue (value);
     // The control already shows this value: the parameter must not move it again.
     parameter->lastAppliedValue = parameter->getValue();
-    parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    if (tellUnchanged || parameter->getValue() != before)
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 
     updateTimer();
 }

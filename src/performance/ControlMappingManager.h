@@ -94,7 +94,8 @@ public:
 
     /** Adds the mappings that the children of the tree describe (with replace, in place of every
         mapping); a mapping whose module or control is not in the rack is dropped, so the
-        variations are loaded first. Host-parameter mappings bind their parameter. The tree is
+        variations are loaded first. Host-parameter mappings bind their parameter, telling the
+        host only of values that the binding changed. The tree is
         outside input: a range or curve that is not a number reads as the default, and a
         parameter index outside 0 to 127 drops its mapping. */
     void Load (juce::ValueTree& tree, bool replace);
@@ -267,8 +268,9 @@ public:
     // Host-automation parameters.
 
     /** Binds parameter index (0 to 127) to the control under that name and gives the host the
-        control's value; makes no mapping. Message thread. */
-    void SetParam (int index, ZephrinComponent* control, juce::String name);
+        control's value; makes no mapping. Without tellUnchanged the host hears of the value only
+        when the binding changed it. Message thread. */
+    void SetParam (int index, ZephrinComponent* control, juce::String name, bool tellUnchanged = true);
 
     /** Appends a host-parameter mapping of the control and binds the parameter. */
     void AddParam (int index, ZephrinComponent* control, juce::String name);
@@ -276,10 +278,10 @@ public:
     /** Deletes the first host-parameter mapping of that parameter and unbinds it. */
     void RemoveParam (int index);
 
-    /** Unbinds one parameter and tells the host that its name changed. */
+    /** Unbinds one parameter and tells the host that its name changed; its value stays. */
     void ClearParam (int index);
 
-    /** Unbinds every parameter, without telling the host; the mappings stay. */
+    /** Unbinds every parameter, without telling the host; the mappings and the values stay. */
     void ClearParams();
 
     /** The values of the 128 parameters, as a tree of type "hostParameters" with the properties
@@ -292,7 +294,7 @@ public:
     void TakeSavedParameterValues (const juce::ValueTree& saved);
 
     /** After a patch was rebuilt: every parameter no control drives takes the value the tree saved
-        for it, and the host is told of each. Message thread. */
+        for it, and the host is told of each whose value changed. Message thread. */
     void RestoreUnboundParameterValues (const juce::ValueTree& saved);
 
     /** Deletes the host-parameter mappings of the module with that id. */
@@ -357,6 +359,8 @@ private:
         std::atomic<double> lastSource { -1.0 };
         std::atomic<double> shownValue { 0.0 };
         std::atomic<bool> showDue { false };
+        /** The parameter's value changed: the message thread tells the host. */
+        std::atomic<bool> hostDue { false };
     };
 
     struct AudioMap

@@ -21,6 +21,24 @@ void redraw (ZephrinComponent* control)
         control->wrappedComponent->repaint();
 }
 
+/** Gives a bound parameter a value that a mapping moved its control to; true when that changed it. */
+bool moveParameter (AutoParameter& parameter, double value)
+{
+    const auto before = parameter.getValue();
+    parameter.setValue ((float) value);
+    // The control takes this value itself: the parameter must not move it again.
+    parameter.lastAppliedValue = parameter.getValue();
+    return parameter.getValue() != before;
+}
+
+/** Tells the host of a value the plug-in gave a parameter, as one gesture. Message thread. */
+void tellHost (AutoParameter& parameter)
+{
+    parameter.beginChangeGesture();
+    parameter.sendValueChangedMessageToListeners (parameter.getValue());
+    parameter.endChangeGesture();
+}
+
 bool isPlainToggle (ZephrinComponent* control)
 {
     auto* toggle = dynamic_cast<ZephrinToggle*> (control);
@@ -180,8 +198,13 @@ void ControlMappingManager::retireAudioMap (AudioMap* old)
 void ControlMappingManager::showDueValues (AudioMap& map)
 {
     for (auto& entry : map.entries)
+    {
         if (entry.showDue.exchange (false) && entry.control != nullptr)
             entry.control->SetComponentNormalized (entry.shownValue, true, false, true);
+
+        if (entry.hostDue.exchange (false) && entry.parameter != nullptr)
+            tellHost (*entry.parameter);
+    }
 }
 
 void ControlMappingManager::watch (ZephrinComponent* control)
@@ -301,11 +324,9 @@ bool ControlMappingManager::OnMIDIMessage (const juce::uint8* bytes, int size)
 
             const double value = ZephrinMapping::RangeOf (ZephrinMapping::CurveOf (j, entry.curve), entry.min, entry.max);
 
-            if (auto* parameter = entry.parameter)
-            {
-                parameter->setValue ((float) value);
-                parameter->lastAppliedValue = parameter->getValue();
-            }
+            // Telling the host takes the parameter's listener lock: the message thread does it.
+            if (auto* parameter = entry.parameter; parameter != nullptr && moveParameter (*parameter, value))
+                entry.hostDue = true;
 
             // The module's code hears the value now, the widget shows it from the message thread.
             control->SetComponentNormalized (value, false, true, true);
@@ -433,10 +454,8 @@ void ControlMappingManager::applyMoves (const juce::Array<ControlMove>& moves, b
         if (auto* control = move.control.get())
         {
             if (auto* parameter = toParameters ? control->hostParameter.get() : nullptr)
-            {
-                parameter->setValue ((float) move.value);
-                parameter->lastAppliedValue = parameter->getValue();
-            }
+                if (moveParameter (*parameter, move.value))
+                    tellHost (*parameter);
 
             control->SetComponentNormalized (move.value, true, true, true);
         }

@@ -69,7 +69,10 @@ void ControlMappingManager::RestoreUnboundParameterValues (const juce::ValueTree
         if (parameter == nullptr || value < 0.0f || parameterBound[(size_t) i])
             continue;
 
+        const auto before = parameter->getValue();
         parameter->setValue (value);
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+        if (parameter->getValue() != before)
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
     }
 }

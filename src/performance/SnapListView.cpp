@@ -238,10 +238,15 @@ void SnapListView::OnLearn()
         return;
 
     if (mappings->learnMode)
-    {
         SetLearnSnapshot (-1);
+    else
+        StartLearning();
+}
+
+void SnapListView::StartLearning()
+{
+    if (manager().GetMappingManager() == nullptr)
         return;
-    }
 
     if (! learnStarted)
         manager().BeginUndoTransaction (juce::translate (UNDO_MIDI_LEARN));

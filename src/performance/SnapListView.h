@@ -43,9 +43,12 @@ public:
     void OnUp();
     void OnDown();
 
-    /** Stops learn mode when it is on; otherwise starts it for the first selected row, all learning
-        of one showing being one undo transaction. */
+    /** Stops learn mode when it is on; otherwise starts it (StartLearning). */
     void OnLearn();
+
+    /** Makes the first selected row the learn target, all learning of one showing being one undo
+        transaction. */
+    void StartLearning();
 
     /** Makes the variation control of that row the learn target in learn mode until stopped;
         a row without a variation (-1 included) ends learn mode. */

@@ -43,10 +43,18 @@ SnapshotManageDlg::SnapshotManageDlg (SnapshotManager& managerToUse)
 
     if (const auto current = manager.GetActiveIndex(); current >= 0)
         table->selectRow (current);
+
+    mappings = manager.GetMappingManager();
+
+    if (mappings != nullptr)
+        mappings->addChangeListener (this);
 }
 
 SnapshotManageDlg::~SnapshotManageDlg()
 {
+    if (mappings != nullptr)
+        mappings->removeChangeListener (this);
+
     SafeDialogListener::masterReference.clear();
     msgDialog.reset();
 
@@ -125,9 +133,12 @@ void SnapshotManageDlg::buttonClicked (juce::Button* button)
     }
     else if (button == &learnButton)
     {
-        table->OnLearn();
-        auto* mappings = manager.GetMappingManager();
-        SetLearnButtonText (mappings != nullptr && mappings->learnMode);
+        if (learnButton.getButtonText() != juce::translate (VARIATION_STOP_TEXT))
+            table->StartLearning();
+        else if (learning())
+            table->OnLearn();
+
+        SetLearnButtonText (learning());
     }
     else if (button == &okButton)
     {
@@ -136,6 +147,17 @@ void SnapshotManageDlg::buttonClicked (juce::Button* button)
         if (frame != nullptr)
             frame->CloseDialog();
     }
+}
+
+bool SnapshotManageDlg::learning() const
+{
+    return mappings != nullptr && mappings->learnMode;
+}
+
+void SnapshotManageDlg::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == mappings)
+        SetLearnButtonText (learning());
 }
 
 bool SnapshotManageDlg::OnDialogClose (juce::String)

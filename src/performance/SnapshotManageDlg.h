@@ -8,15 +8,17 @@
 
 #include <memory>
 
+class ControlMappingManager;
 class SnapListView;
 class SnapshotManager;
 
 /** The Variations dialog: the table of a rack's variations and six buttons to order, rename,
     delete and learn them and to close. Built on first use, then kept by the variations manager.
-    Message thread only. */
+    The learn button follows the mapping manager's learn mode, whoever ends it. Message thread only. */
 class SnapshotManageDlg : public juce::Component,
                           public SafeDialogListener,
-                          public juce::Button::Listener
+                          public juce::Button::Listener,
+                          public juce::ChangeListener
 {
 public:
     explicit SnapshotManageDlg (SnapshotManager& manager);
@@ -29,7 +31,12 @@ public:
     /** Closing the dialog (its OK button or its frame) ends learning and recalls the first
         selected variation. */
     bool OnDialogClose (juce::String dialogId) override;
+    /** The learn button does what it says: "Stop" stops learning and never starts it, as learn
+        mode may have ended after the text was drawn. */
     void buttonClicked (juce::Button* button) override;
+
+    /** The mapping manager's learn mode changed. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** Makes the frame and the question box on first showing, shows the dialog centred over
         parent and refreshes the table. learnMode chooses "Stop" or "Learn" for the learn button. */
@@ -53,5 +60,10 @@ public:
     std::unique_ptr<SafeMsgDialog> msgDialog;
 
 private:
+    bool learning() const;
+
+    /** The mapping manager heard, which outlives the dialog in the rack. */
+    ControlMappingManager* mappings = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotManageDlg)
 };

@@ -17,6 +17,7 @@ TabbedPanel::TabbedPanel (ZephrinObjects* context)
     tabs->addTab (juce::translate ("Buses"), tabColour, new BusListContainer (objects), true);
     tabs->addTab (juce::translate ("Store"), tabColour, new ZephLibrary (objects, ZEPH_LIB_STORE), true);
     tabs->setCurrentTabIndex (0);
+    pointerWatch = std::make_unique<PointerWatch> (tabs->getTabbedButtonBar());
 
     tabs->setBounds (0, 0, 200, 837);
     setSize (600, 400);
@@ -24,6 +25,7 @@ TabbedPanel::TabbedPanel (ZephrinObjects* context)
 
 TabbedPanel::~TabbedPanel()
 {
+    pointerWatch.reset();
     tabs.reset();
 }
 
@@ -67,4 +69,63 @@ int TabbedPanel::getCurrentTabIndex() const
 void TabbedPanel::setCurrentTabIndex (int index)
 {
     tabs->setCurrentTabIndex (index);
+}
+
+TabbedPanel::PointerWatch::PointerWatch (juce::TabbedButtonBar& tabBar)
+    : bar (tabBar)
+{
+    for (int i = 0; i < bar.getNumTabs(); ++i)
+        bar.getTabButton (i)->addListener (this);
+}
+
+TabbedPanel::PointerWatch::~PointerWatch()
+{
+    for (int i = 0; i < bar.getNumTabs(); ++i)
+        bar.getTabButton (i)->removeListener (this);
+}
+
+void TabbedPanel::PointerWatch::buttonStateChanged (juce::Button* button)
+{
+    if (button->getState() == juce::Button::buttonOver && ! isTimerRunning())
+        startTimer (100);
+}
+
+void TabbedPanel::PointerWatch::timerCallback()
+{
+    juce::Button* stale = nullptr;
+    bool anyPointedAt = false;
+
+    for (int i = 0; i < bar.getNumTabs(); ++i)
+    {
+        auto* button = bar.getTabButton (i);
+
+        if (button->getState() != juce::Button::buttonOver)
+            continue;
+
+        // Asks where the pointer is now, not where the framework last heard it.
+        if (button->isMouseOver (true))
+            anyPointedAt = true;
+        else
+            stale = button;
+    }
+
+    if (stale != nullptr && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        // Tells the window where the pointer is, as the leave it missed would have: the framework
+        // then takes the face off the tab, and the pointer's next visit puts it back.
+        if (auto* peer = stale->getPeer())
+        {
+            const auto where = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (where),
+                                    juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        }
+
+        // Without a window to tell, the face comes off here.
+        if (stale->getState() == juce::Button::buttonOver && ! stale->isMouseOver (true))
+            stale->setState (juce::Button::buttonNormal);
+    }
+
+    if (! anyPointedAt && stale == nullptr)
+        stopTimer();
 }

@@ -33,5 +33,26 @@ public:
     std::unique_ptr<juce::TabbedComponent> tabs;
 
 private:
+    /** Drops a tab's pointed-at face once the pointer is no longer over it. The framework drops it
+        only when it hears the pointer leave, which it never does when the pointer left while
+        another program (a host's open menu) held it; that face is the selected tab's, so an
+        unselected tab went on looking selected. */
+    class PointerWatch : public juce::Button::Listener, private juce::Timer
+    {
+    public:
+        explicit PointerWatch (juce::TabbedButtonBar& bar);
+        ~PointerWatch() override;
+
+        void buttonClicked (juce::Button*) override {}
+        void buttonStateChanged (juce::Button* button) override;
+
+    private:
+        void timerCallback() override;
+
+        juce::TabbedButtonBar& bar;
+    };
+
+    std::unique_ptr<PointerWatch> pointerWatch;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabbedPanel)
 };

@@ -164,7 +164,8 @@ void ControlContextMenu::Show (CabinetMgr& rack, ZephrinComponent& control, juce
     {
         rack.SetUndoStepName (juce::translate (UNDO_MIDI_LEARN));
 
-        if (mappings->learnMode)
+        // The item does what it said when the menu opened: learn mode may have ended since.
+        if (learning)
         {
             mappings->SetLearnMode (false, 0);
         }

@@ -184,7 +184,8 @@ void ZephrinToggle::SetComponentValue (double newValue, bool update, bool notify
         CallJavaValue (setValueMethod, v);
 
         // Off the message thread the widget does not show v yet, and telling the host takes its
-        // listeners' lock: the mapping engine gives the parameter its value itself.
+        // listeners' lock: the mapping engine gives the parameter its value and tells the host
+        // from the message thread.
         if (canBeAutomated && onMessageThreadWithoutLock())
             NotifyHostOfParameterChange (true);
     }

@@ -7,6 +7,7 @@
 #include "support/TestFolders.h"
 
 #include "core/ZephrinConstants.h"
+#include "interface/CustomToolbarToggle.h"
 #include "interface/ZephrinInterface.h"
 #include "library/ZephLibrary.h"
 #include "performance/AutoParameter.h"
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <limits>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -38,6 +40,12 @@
 
 namespace
 {
+// The full patch binds host parameter 5 to the level knob at a quarter; parameter 10 is unbound.
+constexpr int boundParameter = 5;
+constexpr float boundValue = 0.25f;
+constexpr int unboundParameter = 10;
+constexpr float unboundValue = 0.7f;
+
 class HostState : public InterfacePatchTest
 {
 protected:
@@ -489,6 +497,138 @@ TEST_F (HostState, HidingThePerformPanelIsKept)
     EXPECT_EQ (rack->performModule->GetCabinet()->getParentComponent(), nullptr);
 }
 
+TEST_F (HostState, TheToolbarTogglesShowThePanelAndTheCablesARestoreHides)
+{
+    auto* perform = ui->showPerformToggle.getComponent();
+    auto* showCables = ui->showCablesToggle.getComponent();
+    ASSERT_TRUE (perform != nullptr && showCables != nullptr);
+
+    ui->TogglePerformer();
+    ui->ToggleCables();
+    const auto block = saveState();
+    ui->TogglePerformer();
+    ui->ToggleCables();
+    ASSERT_TRUE (perform->toggle.getToggleState() && showCables->toggle.getToggleState());
+
+    ASSERT_TRUE (restore (block));
+
+    EXPECT_FALSE (rack->IsPerformModuleShown());
+    EXPECT_FALSE (perform->toggle.getToggleState()) << "the toolbar reads HIDE PERFORM over a hidden panel";
+    EXPECT_FALSE (cables->cablesShown);
+    EXPECT_FALSE (showCables->toggle.getToggleState()) << "the toolbar shows the cables as shown";
+}
+
+// A host reads its parameters on any thread while the message thread rebuilds the patch of a
+// state it gave: every read is the value it had or the one it gave (the bound one's control was
+// saved at that value), and nothing that did not change is reported to it.
+TEST_F (HostState, ParametersReadTheirOldOrSavedValueThroughoutADeferredRestoreAndNoneIsReportedChanged)
+{
+    ASSERT_NO_FATAL_FAILURE (buildFullPatch());
+    auto& mappings = *rack->controlMappingManager;
+    constexpr int count = 128;
+    juce::Random random (20270321);
+    std::array<float, count> saved {}, old {};
+
+    for (int i = 0; i < count; ++i)
+    {
+        saved[(size_t) i] = i == boundParameter ? boundValue : random.nextFloat();
+        mappings.autoParameters[(size_t) i]->setValue (saved[(size_t) i]);
+    }
+
+    const auto block = saveState();
+
+    for (int i = 0; i < count; ++i)
+    {
+        old[(size_t) i] = random.nextFloat();
+        mappings.autoParameters[(size_t) i]->setValue (old[(size_t) i]);
+    }
+
+    std::atomic<int> strayReads { 0 };
+    juce::CriticalSection strayLock;
+    juce::StringArray strays;
+
+    auto check = [&]
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto value = mappings.autoParameters[(size_t) i]->getValue();
+
+            if (value != old[(size_t) i] && value != saved[(size_t) i])
+            {
+                ++strayReads;
+                const juce::ScopedLock sl (strayLock);
+
+                if (strays.size() < 10)
+                    strays.add ("parameter " + juce::String (i + 1) + " read " + juce::String (value));
+            }
+        }
+    };
+
+    struct Told : public juce::AudioProcessorParameter::Listener
+    {
+        explicit Told (std::function<void()> onValue) : checkAll (std::move (onValue)) {}
+        void parameterValueChanged (int, float) override  { ++count; checkAll(); }
+        void parameterGestureChanged (int, bool) override {}
+        std::function<void()> checkAll;
+        int count = 0;
+    } told (check);
+
+    for (auto& parameter : mappings.autoParameters)
+        parameter->addListener (&told);
+
+    std::atomic<bool> stop { false };
+    std::thread reader ([&] { while (! stop) check(); });
+
+    ASSERT_TRUE (ui->LoadPluginState (block.getData(), (int) block.getSize(), true));
+    const bool restored = pumpMessagesUntil ([this] { return ui->getPendingState().isEmpty() && ! presets->IsLoadingPreset()
+                                                              && ! io->IsMixingPaused(); });
+    stop = true;
+    reader.join();
+
+    for (auto& parameter : mappings.autoParameters)
+        parameter->removeListener (&told);
+
+    ASSERT_TRUE (restored);
+    EXPECT_EQ (strayReads.load(), 0) << strays.joinIntoString ("; ");
+    EXPECT_EQ (told.count, 0) << "the host was told of values it had";
+
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ (mappings.autoParameters[(size_t) i]->getValue(), saved[(size_t) i]) << "parameter " << i + 1;
+
+    EXPECT_EQ (mappings.autoParameters[boundParameter]->boundControl.get(), moduleOf ("LevelModule")->GetZephrinComponentByName ("Level"));
+}
+
+// A host that moves its parameters after giving a state and asks for the state before the
+// message thread restored it gets the values it set, with the patch it gave.
+TEST_F (HostState, AStateAskedForBeforeTheLastWasRestoredKeepsTheValuesTheHostSetSince)
+{
+    auto& mappings = *rack->controlMappingManager;
+    const auto given = saveState();
+    ASSERT_TRUE (ui->LoadPluginState (given.getData(), (int) given.getSize(), true));
+
+    juce::Random random (20270322);
+    std::array<float, 128> moved {};
+
+    for (size_t i = 0; i < moved.size(); ++i)
+    {
+        moved[i] = random.nextFloat();
+        mappings.autoParameters[i]->setValue (moved[i]);
+    }
+
+    const auto asked = saveState();
+    const auto values = treeOf (asked).getChildWithName ("hostParameters");
+    EXPECT_EQ (treeOf (asked).getChildWithName ("presetInfo").toXmlString(), treeOf (given).getChildWithName ("presetInfo").toXmlString());
+
+    for (size_t i = 0; i < moved.size(); ++i)
+        EXPECT_EQ ((float) (double) values["p" + juce::String (i + 1)], moved[i]) << "parameter " << i + 1;
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ui->getPendingState().isEmpty() && ! presets->IsLoadingPreset(); }));
+    ASSERT_TRUE (restore (asked));
+
+    for (size_t i = 0; i < moved.size(); ++i)
+        EXPECT_EQ (mappings.autoParameters[i]->getValue(), moved[i]) << "parameter " << i + 1 << " restored";
+}
+
 TEST_F (HostState, AQuickSaveLocationIsKeptOnlyForAPresetFileInAPresetFolder)
 {
     const auto userRoot = PresetDB::GetDefaultPresetFolder();
@@ -619,12 +759,6 @@ std::vector<float> firstBlockOf (IOModule& io)
                    channels[4].data(), channels[5].data(), channels[6].data(), channels[7].data(), midi);
     return channels[2];
 }
-
-// The full patch binds host parameter 5 to the level knob at a quarter; parameter 10 is unbound.
-constexpr int boundParameter = 5;
-constexpr float boundValue = 0.25f;
-constexpr int unboundParameter = 10;
-constexpr float unboundValue = 0.7f;
 
 // Run only as the child of the test below: it leaves the block, the catalog and the first block
 // of output in the folder that the parent names.

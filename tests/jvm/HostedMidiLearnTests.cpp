@@ -16,6 +16,8 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <vector>
 
 // The built instrument in JUCE's VST3 hosting, its editor on the virtual screen: a person
 // right-clicks a module's knob, chooses "MIDI Learn" and sends a controller, or presses a key, and
@@ -35,13 +37,40 @@ const char* const performKnobFileName = "perform-knob.txt";
 /** The note the second writer learns on the Gain knob. */
 constexpr int learnedNote = 60;
 
+/** The host parameter and the controller that the third writer gives the gain module's Mute toggle. */
+constexpr int muteParameter = 3;
+constexpr int muteController = 20;
+
+/** Whether a block of output is all zeros. */
+bool silent (const std::vector<float>& block)
+{
+    for (auto sample : block)
+        if (sample != 0.0f)
+            return false;
+
+    return ! block.empty();
+}
+
 class HostedLearnPatchWriter : public InterfacePatchTest
 {
 protected:
-    /** A source into the gain module into output 2 left, with a note learned on Gain when asked:
-        its block, the catalog that finds the test modules, and where the Gain knob and the Undo
-        button show, left in the folder the parent names. */
-    void writeGainPatch (bool withLearnedNote)
+    /** A MIDI mapping of the module's control to the message, as a learn would make it. */
+    static ZephrinMapping::MapData midiMappingOf (JavaModule& module, ZephrinComponent& control, const juce::MidiMessage& message)
+    {
+        ZephrinMapping::MapData data;
+        data.moduleID = module.zephrinID;
+        data.moduleUuid = module.uuid.toString();
+        data.controlName = control.name;
+        data.componentID = control.zephrinID;
+        data.kind = ZephrinMapping::midiKind;
+        data.midiMessage = message;
+        return data;
+    }
+
+    /** A source into the gain module into output 2 left, with the mappings that `map` gives the
+        gain module: its block, the catalog that finds the test modules, and where the Gain knob
+        and the Undo button show, left in the folder the parent names. */
+    void writeGainPatch (std::function<void (JavaModule& gain)> map = {})
     {
         const auto folder = hostStateFolder();
         ASSERT_TRUE (folder.isDirectory());
@@ -52,18 +81,8 @@ protected:
         auto* knob = gain->GetZephrinComponentByName ("Gain");
         ASSERT_NE (knob, nullptr);
 
-        if (withLearnedNote)
-        {
-            ZephrinMapping::MapData data;
-            data.moduleID = gain->zephrinID;
-            data.moduleUuid = gain->uuid.toString();
-            data.controlName = knob->name;
-            data.componentID = knob->zephrinID;
-            data.kind = ZephrinMapping::midiKind;
-            data.midiMessage = juce::MidiMessage::noteOn (1, learnedNote, (juce::uint8) 100);
-            rack->controlMappingManager->AddMapping (data);
-            ASSERT_EQ (rack->controlMappingManager->GetNumMappings(), 1);
-        }
+        if (map != nullptr)
+            ASSERT_NO_FATAL_FAILURE (map (*gain));
 
         // Laid out at the size the hosted editor takes.
         ui->setSize (ui->windowWidth, ui->windowHeight);
@@ -94,12 +113,91 @@ protected:
 // Run only as the children of the hosted tests.
 TEST_F (HostedLearnPatchWriter, DISABLED_WritesAGainPatch)
 {
-    writeGainPatch (false);
+    writeGainPatch();
 }
 
 TEST_F (HostedLearnPatchWriter, DISABLED_WritesAGainPatchWithALearnedNote)
 {
-    writeGainPatch (true);
+    writeGainPatch ([this] (JavaModule& gain)
+    {
+        auto* knob = gain.GetZephrinComponentByName ("Gain");
+        ASSERT_NE (knob, nullptr);
+        rack->controlMappingManager->AddMapping (midiMappingOf (gain, *knob, juce::MidiMessage::noteOn (1, learnedNote, (juce::uint8) 100)));
+        ASSERT_EQ (rack->controlMappingManager->GetNumMappings(), 1);
+    });
+}
+
+TEST_F (HostedLearnPatchWriter, DISABLED_WritesAGainPatchWhoseMuteIsAHostParameterAndMappedToAController)
+{
+    writeGainPatch ([this] (JavaModule& gain)
+    {
+        auto* mute = gain.GetZephrinComponentByName ("Mute");
+        ASSERT_NE (mute, nullptr);
+        auto& mappings = *rack->controlMappingManager;
+        mappings.AddParam (muteParameter, mute, "Mute");
+        mappings.AddMapping (midiMappingOf (gain, *mute, juce::MidiMessage::controllerEvent (1, muteController, 127)));
+        ASSERT_EQ (mappings.GetNumMappings(), 2);
+    });
+}
+
+// A controller mapped to a toggle that a host parameter drives, played by the host's audio
+// thread: the host hears the toggle's new value as its parameter's, as automation would record it.
+class HostedMappedToggle : public HostedPluginTest
+{
+protected:
+    /** One block of the host with the events, on a thread of the host's own as its audio is. */
+    std::vector<float> playOnAnAudioThread (const juce::MidiBuffer& events)
+    {
+        std::vector<float> played;
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (8, blockLength);
+            buffer.clear();
+            juce::MidiBuffer midi (events);
+            instance->processBlock (buffer, midi);
+            played.assign (buffer.getReadPointer (2), buffer.getReadPointer (2) + blockLength);
+        });
+        audio.join();
+        return played;
+    }
+
+    static juce::MidiBuffer controller (int value)
+    {
+        juce::MidiBuffer events;
+        events.addEvent (juce::MidiMessage::controllerEvent (1, muteController, value), 0);
+        return events;
+    }
+
+};
+
+TEST_F (HostedMappedToggle, TheHostHearsTheValueThatAControllerGivesAToggleBoundToItsParameter)
+{
+    WrittenHostState written;
+    juce::String error;
+    const auto folder = commonRoot().getChildFile ("mute-patch");
+    ASSERT_TRUE (runHostStateWriter (folder, written, error,
+                                     "HostedLearnPatchWriter.DISABLED_WritesAGainPatchWhoseMuteIsAHostParameterAndMappedToAController"))
+        << error;
+
+    ASSERT_NO_FATAL_FAILURE (load (ZEPHRIN_INSTRUMENT_VST3, 48000.0, blockLength));
+    const auto block = hosted_editor::vst3Block (written.state);
+    instance->setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! silent (playOnAnAudioThread ({})); }, 60000)) << "the patch never played";
+
+    auto* parameter = instance->getParameters()[muteParameter];
+    ASSERT_NE (parameter, nullptr);
+    ASSERT_EQ (parameter->getValue(), 0.0f);
+
+    // Up through the middle the controller flips the toggle on, muting the gain; down and up
+    // again it flips it off.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return silent (playOnAnAudioThread (controller (127))); }, 20000)) << "the toggle did not mute";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return parameter->getValue() == 1.0f; }, 20000))
+        << "the host still reads " << parameter->getValue();
+
+    playOnAnAudioThread (controller (0));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! silent (playOnAnAudioThread (controller (127))); }, 20000)) << "the toggle did not unmute";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return parameter->getValue() == 0.0f; }, 20000))
+        << "the host still reads " << parameter->getValue();
 }
 
 class HostedMidiLearn : public HostedPluginTest
@@ -194,14 +292,6 @@ protected:
         return true;
     }
 
-    static bool silent (const std::vector<float>& block)
-    {
-        for (auto sample : block)
-            if (sample != 0.0f)
-                return false;
-
-        return ! block.empty();
-    }
 
     juce::Rectangle<int> knob() const
     {

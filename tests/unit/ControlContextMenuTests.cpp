@@ -245,6 +245,22 @@ TEST_F (ControlMenuTest, LearnChoiceTogglesLearnModeOnTheControl)
     EXPECT_FALSE (mappings().learnMode);
 }
 
+// The item does what it said when the menu opened: learning that ended while the menu was open
+// (its target went, the MIDI tab stopped it) is not started again by "Stop Learning".
+TEST_F (ControlMenuTest, StopLearningChosenAfterLearningEndedWhileTheMenuWasOpenStartsNothing)
+{
+    withMainInterface();
+    open (*control, 4);
+    ASSERT_TRUE (mappings().learnMode);
+
+    presenter.whileMenuOpen = [this] { mappings().SetLearnMode (false, 0); };
+    EXPECT_TRUE (open (*control, 4).contains ("4 Stop Learning"));
+    presenter.whileMenuOpen = nullptr;
+
+    EXPECT_FALSE (mappings().learnMode);
+    EXPECT_EQ (mappings().learnControl.get(), nullptr);
+}
+
 TEST_F (ControlMenuTest, PerformEntriesMapAndNoneUnmaps)
 {
     withMainInterface();

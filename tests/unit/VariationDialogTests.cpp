@@ -12,6 +12,7 @@
 #include "rack/ZephrinToolTipManager.h"
 #include "routing/IOModule.h"
 #include "support/DisplayWidgetTestSupport.h"
+#include "support/MessageLoop.h"
 #include "support/ScriptedMenu.h"
 #include "ui/foundation/KeyPredicates.h"
 
@@ -587,4 +588,57 @@ TEST_F (Variations, TheRowMenuHasNineItemsWithTheirRules)
 
     for (const auto& t : { Touch { 0, 1000, true }, Touch { 0, 999, false }, Touch { 1, 2000, false } })
         EXPECT_EQ (KeyPredicates::isContextMenuRelease ({}, true, t.moved, t.heldMs), t.opens) << t.moved << " " << t.heldMs;
+}
+
+// Learning ends when the variation it was for goes, by the dialog's Delete key or elsewhere (the
+// I/O panel, a module): the Learn button says so, and a click that came while it still said
+// "Stop" stops, never starting learning for the variation selected next.
+TEST_F (Variations, TheLearnButtonFollowsLearningThatEndedWithItsVariation)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void()> remove;
+    };
+
+    const Way ways[] = {
+        { "the dialog's Delete key", [this] { list().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); } },
+        { "elsewhere", [this] { ASSERT_TRUE (variations().DeleteSnapshot (1, true)); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        for (const bool clickedBeforeTheNews : { false, true })
+        {
+            SCOPED_TRACE (juce::String (way.name) + (clickedBeforeTheNews ? ", clicked before the news" : ""));
+            variations().manageDialog.reset();
+            variations().DeleteAllSnapshots (false);
+            add ({ "Intro", "Verse", "Chorus" });
+            mapController (2, 31);
+            auto& dialog = openDialog();
+            select ({ 1 });
+            dialog.buttonClicked (&dialog.learnButton);
+            ASSERT_EQ (mappings().learnControl.get(), variations().GetSnapShotComponent (1));
+            ASSERT_EQ (dialog.learnButton.getButtonText(), juce::String ("Stop"));
+            pumpMessages (5);
+
+            // The click is queued before the news that learning ended.
+            if (clickedBeforeTheNews)
+                dialog.learnButton.triggerClick();
+
+            way.remove();
+            EXPECT_FALSE (mappings().learnMode);
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog.learnButton.getButtonText() == "Learn"; }, 5000))
+                << "the button still says " << dialog.learnButton.getButtonText();
+            EXPECT_FALSE (mappings().learnMode) << "the click on \"Stop\" started learning";
+
+            // A controller that comes next is the patch's, not a mapping learned for Chorus.
+            mappings().OnMIDIMessage (juce::MidiMessage::controllerEvent (1, 40, 127));
+            mappings().DeliverAudioThreadWork();
+            ASSERT_EQ (variations().GetSnapshotList(), juce::StringArray ({ "Intro", "Chorus" }));
+            auto* chorus = variations().GetSnapShotComponent (1);
+            ASSERT_NE (mappings().GetMappingForSnapshot (chorus->zephrinID), nullptr);
+            EXPECT_EQ (mappings().GetMappingForSnapshot (chorus->zephrinID)->data.midiMessage->getControllerNumber(), 31);
+        }
+    }
 }

@@ -21,6 +21,9 @@ struct ScreenPointer::Library
     using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
     using FakeButton = int (*) (Display*, unsigned int, Bool, unsigned long);
     using FakeKey = int (*) (Display*, unsigned int, Bool, unsigned long);
+    using GrabPointer = int (*) (Display*, Window, Bool, unsigned int, int, int, Window, Cursor, Time);
+    using UngrabPointer = int (*) (Display*, Time);
+    using Sync = int (*) (Display*, Bool);
 
     Library()
     {
@@ -37,6 +40,9 @@ struct ScreenPointer::Library
         keysymToKeycode = (KeysymToKeycode) dlsym (x11, "XKeysymToKeycode");
         getImage = (GetImage) dlsym (x11, "XGetImage");
         setErrorHandler = (SetErrorHandler) dlsym (x11, "XSetErrorHandler");
+        grabPointer = (GrabPointer) dlsym (x11, "XGrabPointer");
+        ungrabPointer = (UngrabPointer) dlsym (x11, "XUngrabPointer");
+        sync = (Sync) dlsym (x11, "XSync");
         auto queryExtension = (QueryExtension) dlsym (xtst, "XTestQueryExtension");
         fakeMotion = (FakeMotion) dlsym (xtst, "XTestFakeMotionEvent");
         fakeButton = (FakeButton) dlsym (xtst, "XTestFakeButtonEvent");
@@ -44,6 +50,7 @@ struct ScreenPointer::Library
 
         if (openDisplay == nullptr || closeDisplay == nullptr || flush == nullptr || stringToKeysym == nullptr
             || keysymToKeycode == nullptr || getImage == nullptr || setErrorHandler == nullptr
+            || grabPointer == nullptr || ungrabPointer == nullptr || sync == nullptr
             || queryExtension == nullptr || fakeMotion == nullptr || fakeButton == nullptr || fakeKey == nullptr)
             return;
 
@@ -85,6 +92,9 @@ struct ScreenPointer::Library
     FakeMotion fakeMotion = nullptr;
     FakeButton fakeButton = nullptr;
     FakeKey fakeKey = nullptr;
+    GrabPointer grabPointer = nullptr;
+    UngrabPointer ungrabPointer = nullptr;
+    Sync sync = nullptr;
 };
 
 ScreenPointer::ScreenPointer() : x (std::make_unique<Library>()) {}
@@ -154,6 +164,21 @@ void ScreenPointer::tap (const char* name)
     x->fakeKey (x->display, code, True, CurrentTime);
     x->fakeKey (x->display, code, False, CurrentTime);
     x->flush (x->display);
+}
+
+bool ScreenPointer::holdPointer()
+{
+    const auto result = x->grabPointer (x->display, DefaultRootWindow (x->display), False,
+                                        ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                        GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    x->sync (x->display, False);
+    return result == GrabSuccess;
+}
+
+void ScreenPointer::releasePointer()
+{
+    x->ungrabPointer (x->display, CurrentTime);
+    x->sync (x->display, False);
 }
 
 juce::Image ScreenPointer::grab (juce::Rectangle<int> area)

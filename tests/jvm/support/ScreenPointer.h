@@ -32,6 +32,11 @@ public:
     void key (const char* name, bool down);
     void tap (const char* name);
 
+    /** Takes the pointer for this connection, as another program's open menu does: the windows of
+        this process then hear it leave only as a grab's leave, and nothing of where it goes. */
+    bool holdPointer();
+    void releasePointer();
+
     /** The screen's pixels in an area, read back from the server. */
     juce::Image grab (juce::Rectangle<int> area);
 
