@@ -59,6 +59,7 @@ inline constexpr const char* zephFilterMenuTexts[ZEPH_FILTER_NUM_TYPES] = {
     every change of view, sort or grouping; it puts modules and cabinets into the rack, opens
     store pages and fills the cart. Message thread only. */
 class ZephLibrary : public juce::Component,
+                    public juce::ComponentListener,
                     public juce::ActionListener,
                     public juce::AsyncUpdater,
                     public SafeDialogListener,
@@ -71,6 +72,11 @@ public:
     {
         juce::String name;
         juce::Array<TCatItem> items;
+        /** False while a closed panel holds only its count: its items are read from the catalog
+            with this filter and search when it opens. */
+        bool filled = true;
+        TCatItemFilter filter;
+        juce::String search;
         juce::Component::SafePointer<BigLibView> tileList;
         juce::WeakReference<BigLibModel> tileModel;
         juce::Component::SafePointer<LibraryTable> table;
@@ -94,6 +100,8 @@ public:
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void visibilityChanged() override;
+    /** A panel that opens reads its items. */
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
     /** The "Loading" dots' timer while the tab shows, and while it is out of sight. */
     static constexpr int loadingDotsPeriodMs = 100, hiddenLoadingDotsPeriodMs = 1000;
@@ -209,6 +217,10 @@ private:
     /** One group's panel, its items read from the catalog unless found holds them already. */
     void buildGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search,
                           juce::Array<TCatItem>* found);
+    /** One group's panel closed: its header shows the count, its items wait until it opens. */
+    void deferGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search, int count);
+    /** Reads a deferred panel's items and shows them. */
+    void fillPanel (TPanelView& record);
     TPanelView& recordFor (const juce::String& name);
     void makeComponents (TPanelView& record);
     void setCount (TPanelView& record, int count);
@@ -252,6 +264,8 @@ private:
     std::unique_ptr<TagEditor> tagEditor;
     int rebuildHolds = 0;
     bool bRebuildWaiting = false;
+    /** While the panels are built, the panels laid out meanwhile read nothing. */
+    bool buildingPanels = false;
 
     /** A catalog message's rebuild, asked of the message loop: a sync sends one for each page,
         so a tab builds on the loop's next pass when its last build is long past, and otherwise

@@ -8,6 +8,9 @@
 #include "settings/ZephrinPrefs.h"
 #include "store/Catalog.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace
 {
 constexpr juce::int64 kNewForMs = 604800000;
@@ -60,6 +63,62 @@ TCatItemFilter withCondition (TCatItemFilter base, const TCatItemFilter& group)
     return base;
 }
 
+/** The groups that need no more than their category, or nothing, to list their items. */
+bool countedInOnePass (const ZephLibrary::TGroup& group)
+{
+    const auto& c = group.condition;
+    return ! c.usePrice && ! c.useRating && ! c.useFirstLetter && c.wantManufacturer.isEmpty();
+}
+
+/** How many items each group lists, for the groups countedInOnePass, read in one pass that
+    copies nothing (the others -1): a closed panel shows only its count. As GetItemsSorted, with
+    the hidden ids left out as the panels leave them out. */
+std::vector<int> countGroups (Catalog& catalog, const juce::Array<ZephLibrary::TGroup>& groups,
+                              const TCatItemFilter& base, const juce::String& search)
+{
+    std::vector<int> counts ((size_t) groups.size(), -1);
+    std::unordered_map<juce::String, int> byCategory;
+    int all = 0;
+
+    // Split as the catalog splits a search.
+    juce::StringArray terms;
+    terms.addTokens (search, " ", {});
+    terms.trim();
+    terms.removeEmptyStrings (true);
+
+    {
+        const juce::ScopedLock sl (catalog.lock);
+
+        for (const auto& item : catalog.items)
+        {
+            if (isHiddenId (item) || ! Catalog::FilterAllowsItem (base, item))
+                continue;
+
+            if (! terms.isEmpty() && ! Catalog::MatchesSearch (item, terms))
+                continue;
+
+            ++all;
+            ++byCategory[item.category.toUpperCase()];
+        }
+    }
+
+    for (int g = 0; g < groups.size(); ++g)
+    {
+        const auto& group = groups.getReference (g);
+
+        if (! countedInOnePass (group))
+            continue;
+
+        if (! group.condition.useCategory)
+            counts[(size_t) g] = all;
+        else if (const auto found = byCategory.find (group.condition.wantCategory.toUpperCase()); found != byCategory.end())
+            counts[(size_t) g] = found->second;
+        else
+            counts[(size_t) g] = 0;
+    }
+
+    return counts;
+}
 }
 
 //==============================================================================
@@ -276,6 +335,7 @@ void ZephLibrary::makeComponents (TPanelView& record)
                 new SingleClickConcertinaPanelHeader (&concertina, table, title)));
             model->SetTable (table);
             table->setModel (model);
+            table->addComponentListener (this);
             record.table = table;
             record.tableModel = model;
             record.header = header;
@@ -292,6 +352,7 @@ void ZephLibrary::makeComponents (TPanelView& record)
         auto* header = static_cast<SingleClickConcertinaPanelHeader*> (panelParts.add (
             new SingleClickConcertinaPanelHeader (&concertina, list, title)));
         model->list = list;
+        list->addComponentListener (this);
         record.tileList = list;
         record.tileModel = model;
         record.header = header;
@@ -345,6 +406,7 @@ void ZephLibrary::buildGroupPanel (const TGroup& group, const TCatItemFilter& ba
 {
     auto& record = recordFor (group.name);
     makeComponents (record);
+    record.filled = true;
 
     // The search is applied while the catalog is read: copying every item of the group and then
     // removing the misses one by one moved the rest each time, half a second a keystroke.
@@ -368,11 +430,58 @@ void ZephLibrary::buildGroupPanel (const TGroup& group, const TCatItemFilter& ba
         AddPanelIfNotThereAlready (record);
 }
 
+void ZephLibrary::deferGroupPanel (const TGroup& group, const TCatItemFilter& base, const juce::String& search, int count)
+{
+    auto& record = recordFor (group.name);
+    makeComponents (record);
+    record.items.clearQuick();
+    record.filled = false;
+    record.filter = withCondition (base, group.condition);
+    record.search = search;
+    setCount (record, count);
+
+    if (count > 0)
+        AddPanelIfNotThereAlready (record);
+}
+
+void ZephLibrary::fillPanel (TPanelView& record)
+{
+    if (record.filled)
+        return;
+
+    record.filled = true;
+    GetCatalog().GetItemsSorted (record.items, sortType, &record.filter, record.search);
+
+    if (! record.items.isEmpty())
+        removeHiddenIds (record.items);
+
+    setCount (record, record.items.size());
+    refreshContents (record, false);
+}
+
+void ZephLibrary::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (! wasResized || buildingPanels || component.getHeight() <= 0)
+        return;
+
+    for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
+    {
+        auto& record = panels.getReference (it.getKey());
+
+        if (componentOf (record) == &component)
+        {
+            fillPanel (record);
+            return;
+        }
+    }
+}
+
 void ZephLibrary::AddPanelType (juce::String name, TCatItemFilter& filter, juce::String searchText)
 {
     auto& record = recordFor (name);
     record.name = name;
     makeComponents (record);
+    record.filled = true;
 
     auto copy = filter;
     auto count = GetCatalog().GetItemsSorted (record.items, sortType, &copy, searchText);
@@ -472,6 +581,7 @@ void ZephLibrary::UpdatePanels()
     // the others out again over the whole height, each building and throwing away a screenful of
     // rows it never shows.
     const auto shownBounds = concertina.getBounds();
+    buildingPanels = true;
     concertina.setBounds (shownBounds.withHeight (0));
     removeAllPanels();
 
@@ -503,13 +613,27 @@ void ZephLibrary::UpdatePanels()
     const auto base = BaseFilter (libType);
     const auto groups = MakeGroups (filterType, categories, makers);
 
-    // The category groups, which hold nothing but their category, are read in one pass: a pass
-    // for each read every item once a category.
+    // Only what shows is read: a closed panel of everything or of a category shows its count,
+    // counted for all in one pass, and reads its items when it opens. A search that lists all
+    // (its first letter, the emptied field) copied and sorted every item once for "All" and once
+    // more for its category, though one panel shows.
+    const auto counts = countGroups (catalog, groups, base, search);
+    std::vector<bool> deferred ((size_t) groups.size(), false);
+
+    for (int g = 0; g < groups.size(); ++g)
+    {
+        const auto& name = groups.getReference (g).name;
+        deferred[(size_t) g] = counts[(size_t) g] >= 0 && name != openPanel
+                            && std::none_of (kept.begin(), kept.end(), [&name] (const auto& k) { return k.second == name; });
+    }
+
+    // The category groups that show, which hold nothing but their category, are read in one
+    // pass: a pass for each read every item once a category.
     juce::StringArray groupCategories;
 
-    for (const auto& group : groups)
-        if (group.condition.useCategory)
-            groupCategories.add (group.condition.wantCategory);
+    for (int g = 0; g < groups.size(); ++g)
+        if (groups.getReference (g).condition.useCategory && ! deferred[(size_t) g])
+            groupCategories.add (groups.getReference (g).condition.wantCategory);
 
     std::vector<juce::Array<TCatItem>> inCategories;
 
@@ -518,8 +642,15 @@ void ZephLibrary::UpdatePanels()
 
     size_t nextCategory = 0;
 
-    for (const auto& group : groups)
-        buildGroupPanel (group, base, search, group.condition.useCategory ? &inCategories[nextCategory++] : nullptr);
+    for (int g = 0; g < groups.size(); ++g)
+    {
+        const auto& group = groups.getReference (g);
+
+        if (deferred[(size_t) g])
+            deferGroupPanel (group, base, search, counts[(size_t) g]);
+        else
+            buildGroupPanel (group, base, search, group.condition.useCategory ? &inCategories[nextCategory++] : nullptr);
+    }
 
     if (libType == ZEPH_LIB_MODULES)
     {
@@ -581,6 +712,13 @@ void ZephLibrary::UpdatePanels()
     concertina.setBounds (shownBounds);
     restoreSelection (kept);
     showPanels (openPanel);
+    buildingPanels = false;
+
+    for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
+        if (auto& record = panels.getReference (it.getKey()); ! record.filled)
+            if (auto* component = componentOf (record); component != nullptr && component->getHeight() > 0)
+                fillPanel (record);
+
     restoreScrollPlaces (places, kept);
 
     if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ownedReceived)

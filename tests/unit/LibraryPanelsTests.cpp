@@ -2,9 +2,13 @@
 
 #include "core/ZephrinConstants.h"
 #include "settings/ZephrinPrefs.h"
+#include "library/SingleClickConcertinaPanelHeader.h"
+#include "support/DisplayWidgetTestSupport.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -214,6 +218,103 @@ TEST_F (LibraryPanels, SearchNarrowsPanelsAndCountsAndAddsTheStorePanel)
     EXPECT_EQ (shown (modules), juce::StringArray());
     EXPECT_EQ (modules.noItemsLabel->getText(), "No Items Available");
     EXPECT_NE (modules.noItemsLabel->getParentComponent(), nullptr);
+}
+
+TEST_F (LibraryPanels, AClosedPanelCountsItsItemsAndListsThemWhenItOpens)
+{
+    catalog().AddCategory ("Source");
+    catalog().AddCategory ("Effect");
+    catalog().InsertItem (module ("11", "Osc Delay"));
+    catalog().InsertItem (module ("12", "Delay B", "Effect"));
+    catalog().InsertItem (module ("13", "Delay A", "effect"));
+    catalog().InsertItem (module ("14", "Reverb", "Effect"));
+    catalog().InsertItem (module ("154", "Delay Hidden", "Effect"));
+
+    auto& modules = tab (ZEPH_LIB_MODULES);
+    search (modules, "delay");
+    EXPECT_EQ (shown (modules), juce::StringArray ({ "All(3)", "Sources(1)", "Effects(2)" }))
+        << "the category without regard to case, the store's hidden ids left out";
+
+    auto* effects = modules.panels["Effect"].tileList.getComponent();
+    ASSERT_NE (effects, nullptr);
+    ASSERT_LT (effects->getHeight(), 21) << "closed below the open panel";
+
+    // Opened by its header, as a click opens it.
+    modules.concertina.setPanelSize (effects, modules.concertina.getHeight(), false);
+    EXPECT_EQ (idsOf (modules, "Effect"), juce::StringArray ({ "13", "12" })) << "the search's items, sorted by name";
+    EXPECT_EQ (effects->GetModel()->getNumRows(), 2) << "the list shows what it holds";
+    EXPECT_EQ (shown (modules), juce::StringArray ({ "All(3)", "Sources(1)", "Effects(2)" }));
+
+    // The open panel stays open and listed through the next keystroke.
+    search (modules, "delay b");
+    EXPECT_EQ (idsOf (modules, "Effect"), juce::StringArray ({ "12" }));
+    EXPECT_GE (modules.panels["Effect"].tileList->getHeight(), 21);
+}
+
+TEST_F (LibraryPanels, AClosedPanelListsItsItemsWhicheverWayItOpens)
+{
+    catalog().AddCategory ("Source");
+    catalog().AddCategory ("Effect");
+    catalog().InsertItem (module ("11", "Osc"));
+    catalog().InsertItem (module ("12", "Delay", "Effect"));
+    catalog().InsertItem (module ("13", "Reverb", "Effect"));
+
+    // A left click on the header, as the pointer makes it.
+    const auto click = [] (ZephLibrary& library, const juce::String& panel)
+    {
+        auto* header = library.panels[panel].header.getComponent();
+        ASSERT_NE (header, nullptr) << panel;
+        const juce::Point<float> at (30.0f, 10.0f);
+        header->mouseDown (display_test::mouseEvent (*header, at, juce::ModifierKeys::leftButtonModifier, at));
+        header->mouseUp (display_test::mouseEvent (*header, at, juce::ModifierKeys::leftButtonModifier, at));
+    };
+
+    struct Case
+    {
+        const char* how;
+        std::function<void (ZephLibrary&)> open;
+        const char* panel;
+        juce::StringArray ids;
+        int selectedRow;
+    };
+
+    const Case cases[] = {
+        { "a click on its header", [&] (ZephLibrary& t) { click (t, "Effect"); }, "Effect", { "12", "13" }, -1 },
+        { "rebuilt while open, as a sync's page rebuilds it",
+          [&] (ZephLibrary& t) { click (t, "Effect"); t.UpdatePanels(); }, "Effect", { "12", "13" }, -1 },
+        { "the first panel, opened when a search empties the open one",
+          [&] (ZephLibrary& t) { click (t, "Effect"); search (t, "osc"); }, "All", { "11" }, -1 },
+        { "a panel whose selection was kept while another opened",
+          [&] (ZephLibrary& t)
+          {
+              click (t, "Effect");
+              t.panels["Effect"].tileList->selectRow (1);
+              click (t, "Source");
+              t.UpdatePanels();
+              click (t, "Effect");
+          },
+          "Effect", { "12", "13" }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& modules = tab (ZEPH_LIB_MODULES);
+        // Settled as a person finds it: the first panel opens on the message loop.
+        pumpMessages (50);
+        ASSERT_EQ (shown (modules), juce::StringArray ({ "All(3)", "Sources(1)", "Effects(2)" })) << c.how;
+        c.open (modules);
+        pumpMessages (50);
+
+        auto* list = modules.panels[c.panel].tileList.getComponent();
+        ASSERT_NE (list, nullptr) << c.how;
+        EXPECT_GE (list->getHeight(), 21) << c.how << ": open";
+        EXPECT_EQ (idsOf (modules, c.panel), c.ids) << c.how;
+        EXPECT_EQ (list->GetModel()->getNumRows(), c.ids.size()) << c.how << ": the list shows what it holds";
+        EXPECT_EQ (modules.panels[c.panel].header->itemCount, c.ids.size()) << c.how << ": the count agrees";
+
+        if (c.selectedRow >= 0)
+            EXPECT_TRUE (list->isRowSelected (c.selectedRow)) << c.how;
+    }
 }
 
 TEST_F (LibraryPanels, CabinetsTabListsSavedCabinetsAndOnlyItsLocalUpdateRebuildsIt)

@@ -152,6 +152,13 @@ TEST_F (LibraryTab, ADownloadedFileRefreshesTheModulesTabItemWhateverTheBlanks)
     auto& store = tab (ZEPH_LIB_STORE);
     ASSERT_EQ (modules.FindItemOnList ("All", 0)->filePath, "");
 
+    // The category's panel opened once, as a person looks there too: a closed panel that was
+    // never opened lists nothing until it opens, and then reads the catalog anew.
+    auto* source = modules.panels["Source"].tileList.getComponent();
+    ASSERT_NE (source, nullptr);
+    modules.concertina.setPanelSize (source, modules.concertina.getHeight(), false);
+    ASSERT_EQ (modules.FindItemOnList ("Source", 0)->filePath, "");
+
     waiting.filePath = "/somewhere/42.module";
     catalog().UpdateItem (waiting, false);
 

@@ -108,8 +108,6 @@ TEST_F (LibraryTiles, ThreeTabsShowTheirTilesForAPersonToSee)
     auto& modules = tab (ZEPH_LIB_MODULES, 320, 560);
     auto& cabinets = tab (ZEPH_LIB_CABINETS, 320, 560);
     auto& empty = tab (ZEPH_LIB_CABINETS, 320, 120);
-    ZephrinWeb::getInstance()->catalog->Clear();
-    empty.UpdatePanels();
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return tileAt (store, "All", 0) != nullptr && tileAt (cabinets, "All", 0) != nullptr; }));
     store.panels["All"].tileList->selectRow (1);
@@ -161,6 +159,10 @@ TEST_F (LibraryTiles, ThreeTabsShowTheirTilesForAPersonToSee)
     EXPECT_FALSE (downloading->actionButton.isEnabled());
     EXPECT_EQ (downloading->downloadPercent, 40);
 
+    // Emptied only now: a closed panel reads the catalog when it opens, and the other tabs are
+    // not told of this clearing as a sync would tell them.
+    ZephrinWeb::getInstance()->catalog->Clear();
+    empty.UpdatePanels();
     EXPECT_EQ (empty.noItemsLabel->getText(), "No Items Available");
 
     // A second paint after the pictures so the sheet shows them.
