@@ -92,40 +92,33 @@ void TabbedPanel::PointerWatch::buttonStateChanged (juce::Button* button)
 
 void TabbedPanel::PointerWatch::timerCallback()
 {
-    juce::Button* stale = nullptr;
-    bool anyPointedAt = false;
+    auto pointer = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = pointer.getComponentUnderMouse();
 
-    for (int i = 0; i < bar.getNumTabs(); ++i)
+    // The framework has heard the pointer leave the tabs.
+    if (under == nullptr || (under != &bar && ! bar.isParentOf (under)))
     {
-        auto* button = bar.getTabButton (i);
-
-        if (button->getState() != juce::Button::buttonOver)
-            continue;
-
-        // Asks where the pointer is now, not where the framework last heard it.
-        if (button->isMouseOver (true))
-            anyPointedAt = true;
-        else
-            stale = button;
-    }
-
-    if (stale != nullptr && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
-    {
-        // Tells the window where the pointer is, as the leave it missed would have: the framework
-        // then takes the face off the tab, and the pointer's next visit puts it back.
-        if (auto* peer = stale->getPeer())
-        {
-            const auto where = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (where),
-                                    juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        }
-
-        // Without a window to tell, the face comes off here.
-        if (stale->getState() == juce::Button::buttonOver && ! stale->isMouseOver (true))
-            stale->setState (juce::Button::buttonNormal);
-    }
-
-    if (! anyPointedAt && stale == nullptr)
         stopTimer();
+        return;
+    }
+
+    // Asks where the pointer is now, not where the framework last heard it.
+    if (under->isMouseOver (true) || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+
+    // Tells the window where the pointer is, as the leave it missed would have: the framework then
+    // takes the face off the tab, and the pointer's next visit puts it back. (A tab's face can also
+    // have come off already while the framework still took the pointer for being on it.)
+    if (auto* peer = under->getPeer())
+    {
+        const auto where = pointer.getScreenPosition();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (where),
+                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    // Without a window to tell, the faces come off here.
+    for (int i = 0; i < bar.getNumTabs(); ++i)
+        if (auto* button = bar.getTabButton (i); button->getState() == juce::Button::buttonOver && ! button->isMouseOver (true))
+            button->setState (juce::Button::buttonNormal);
 }
