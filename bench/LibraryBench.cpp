@@ -646,6 +646,8 @@ static void BM_LibraryKeystrokesAtTheScreen (benchmark::State& state)
     const auto texts = typingAndDeleting (word);
     SlowestStep keystrokes;
     int number = 0;
+    double slowestMs = 0.0;
+    juce::String slowestText;
 
     for (auto _ : state)
     {
@@ -663,10 +665,18 @@ static void BM_LibraryKeystrokesAtTheScreen (benchmark::State& state)
             }
 
             keystrokes.add (ms);
+
+            if (ms > slowestMs)
+            {
+                slowestMs = ms;
+                slowestText = texts[i];
+            }
         }
     }
 
     keystrokes.report (state);
-    state.SetLabel (juce::String (texts.size()).toStdString() + " keys an iteration, pressed to shown");
+    // Which key was slowest tells whether the wide searches or the machine cost the time.
+    state.SetLabel (juce::String (texts.size()).toStdString() + " keys an iteration, pressed to shown; slowest showing \""
+                    + slowestText.toStdString() + "\"");
 }
 BENCHMARK (BM_LibraryKeystrokesAtTheScreen)->Iterations (BenchInstance::once() ? 1 : 5)->Unit (benchmark::kMillisecond);
