@@ -1293,22 +1293,29 @@ protected:
     }
 
     /** Every file and folder below a folder, with the bytes of each file. */
-    static std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+    // Bytes kept as strings: JUCE compares two empty memory blocks through a null pointer.
+    static std::map<juce::String, std::string> contentsOf (const juce::File& folder)
     {
-        std::map<juce::String, juce::MemoryBlock> contents;
+        std::map<juce::String, std::string> contents;
 
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-            contents[entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : "")] = bytesOf (entry.getFile());
+        {
+            const auto bytes = bytesOf (entry.getFile());
+            auto& kept = contents[entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : "")];
+
+            if (bytes.getSize() > 0)
+                kept.assign (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        }
 
         return contents;
     }
 
-    static juce::String listed (const std::map<juce::String, juce::MemoryBlock>& contents)
+    static juce::String listed (const std::map<juce::String, std::string>& contents)
     {
         juce::StringArray names;
 
         for (const auto& [name, bytes] : contents)
-            names.add (name + " (" + juce::String ((int) bytes.getSize()) + ")");
+            names.add (name + " (" + juce::String ((int) bytes.size()) + ")");
 
         return names.joinIntoString (", ");
     }
