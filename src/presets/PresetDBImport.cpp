@@ -1,10 +1,10 @@
 #include "presets/PresetDB.h"
 
 #include "core/ZephrinConstants.h"
+#include "presets/PresetFolderCopy.h"
 #include "presets/PresetManager.h"
 #include "ui/foundation/AtomicFileWriter.h"
 
-#include <cstring>
 
 /** Its index, its path as plain folder names below the target, and its declared size. */
 struct PresetDB::ArchiveEntry
@@ -137,32 +137,6 @@ bool extractEntry (juce::ZipFile& archive, const CheckedEntry& entry, const juce
     });
 
     return written.wasOk();
-}
-
-/** Whether two files hold the same bytes. */
-bool sameBytes (const juce::File& a, const juce::File& b)
-{
-    if (a.getSize() != b.getSize())
-        return false;
-
-    juce::FileInputStream inA (a), inB (b);
-
-    if (! inA.openedOk() || ! inB.openedOk())
-        return false;
-
-    juce::HeapBlock<char> bufA (65536), bufB (65536);
-
-    for (;;)
-    {
-        const auto gotA = inA.read (bufA, 65536);
-        const auto gotB = inB.read (bufB, 65536);
-
-        if (gotA != gotB || (gotA > 0 && std::memcmp (bufA, bufB, (size_t) gotA) != 0))
-            return false;
-
-        if (gotA <= 0)
-            return true;
-    }
 }
 
 /** Whether a folder holds plain files directly inside it, hidden ones included. */
@@ -438,7 +412,7 @@ void PresetDB::removeRedundantUserCopies (const juce::String& folderName)
         const juce::File factoryFile (GetFactoryPresetPath (user.getFullPathName()));
 
         // The factory file itself is never deleted, whatever path leads to it.
-        if (factoryFile == juce::File() || factoryFile == user || ! sameBytes (user, factoryFile))
+        if (factoryFile == juce::File() || factoryFile == user || ! PresetFolderCopy::sameBytes (user, factoryFile))
             continue;
 
         juce::Logger::writeToLog ("Removed redundant factory preset => " + user.getFullPathName());
