@@ -411,6 +411,7 @@ const juce::Point<int> outputListInPage (326, 70);
 const juce::Point<int> inputListInPage (300, 100);
 constexpr int listFirstEntryBelow = 25;
 constexpr int listEntryHeight = 22;
+constexpr int menuIgnoresClicksFor = 300;
 // The toolbar's preset name, left of its "EDITED" mark; the fill of the browser's row that it names.
 const juce::Rectangle<int> presetNameInToolbar (150, 8, 190, 20);
 const juce::Colour markedPresetRow (0xfffde718);
@@ -765,6 +766,7 @@ protected:
         const auto entries = juce::Rectangle<int> (list.x - 100, list.y + 15, 200, 20 * (entry + 1));
         click (list, 1);
         ASSERT_TRUE (waitFor ([&] { return differingPixels (before, grab(), entries) > 500; })) << "the list does not open";
+        const auto opened = juce::Time::getMillisecondCounter();
         ASSERT_NO_FATAL_FAILURE (keep (picture));
         const auto open = shot;
         const auto shown = juce::Rectangle<int> (list, list).expanded (140, 8);
@@ -772,6 +774,12 @@ protected:
         pointer.moveTo (onScreen (entryPoint));
         const auto row = juce::Rectangle<int> (entryPoint.x - 60, entryPoint.y - 5, 120, 10);
         ASSERT_TRUE (waitFor ([&] { return highlightedPixels (grab(), row) > 50; })) << "the entry under the pointer does not light up";
+
+        // A person reads the list before choosing; the toolkit's menu takes a click in its first
+        // quarter second for the release of the press that opened it, and ignores it.
+        if (const auto since = (int) (juce::Time::getMillisecondCounter() - opened); since < menuIgnoresClicksFor)
+            juce::Thread::sleep (menuIgnoresClicksFor - since);
+
         click (entryPoint, 1);
         ASSERT_TRUE (waitFor ([&]
         {
