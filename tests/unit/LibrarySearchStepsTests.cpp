@@ -1,6 +1,7 @@
 #include "LibraryFixture.h"
 
 #include "core/ZephrinConstants.h"
+#include "support/PictureSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -230,15 +231,20 @@ TEST_F (LibrarySearchSteps, ASelectionSurvivesNarrowingAndWidening)
     const auto row = idsOf (modules, "All").indexOf ("12");
     ASSERT_GE (row, 0);
     list->selectRow (row);
+    juce::Array<juce::Image> pictures;
 
     for (const auto* text : { "o", "os", "osc", "osc f", "osc", "o", "" })
     {
         search (modules, text);
+        pictures.add (modules.createComponentSnapshot (modules.getLocalBounds()));
         const auto selected = modules.GetSelectedItems();
         ASSERT_EQ (selected.size(), 1) << "after \"" << text << "\"";
         EXPECT_EQ (selected.getReference (0).productID, "12") << "after \"" << text << "\"";
         EXPECT_EQ (openPanelOf (modules), "All") << "after \"" << text << "\"";
     }
+
+    // Each key's tab, for a person to see the list narrow and widen with the tile still selected.
+    savePictureSheet (pictures, "library-search-steps.png");
 }
 
 TEST_F (LibrarySearchSteps, ItemsThatSortAlikeListAsAFullBuildListsThem)
