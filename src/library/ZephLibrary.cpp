@@ -214,6 +214,7 @@ void ZephLibrary::actionListenerCallback (const juce::String& message)
     }
     else if (message == "onSearch")
     {
+        searchRebuild = true;
         UpdatePanels();
     }
     else if (message == CATALOG_READY)
@@ -396,6 +397,9 @@ void ZephLibrary::refreshDownloadedItem (const juce::String& message)
 
     if (productID.isEmpty() || GetCatalog().GetItemByID (productID, item) < 0)
         return;
+
+    // The items a search took out are copies of the old item.
+    searchSteps.valid = false;
 
     for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
     {

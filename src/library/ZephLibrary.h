@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct ZephrinObjects;
 class BigLibModel;
@@ -203,6 +205,8 @@ public:
 
     /** How often the panels were built; tests read it. */
     int panelBuilds = 0;
+    /** How many of them narrowed or widened the open panel's list in place; tests read it. */
+    int searchesInPlace = 0;
 
 private:
     /** The panel record of a name, read in place; null when there is none. */
@@ -282,6 +286,53 @@ private:
         void timerCallback() override;
         ZephLibrary& owner;
     };
+
+    /** What the open group panel's list keeps for the next keystroke: a search that only adds
+        to the text takes out, in place, the items that no longer match, and a search back to a
+        text it came from puts them back; neither reads, sorts or copies the catalog. Any other
+        rebuild starts it anew, and a change of the items it holds drops it. */
+    struct SearchSteps
+    {
+        /** One narrowing: the text before it and the items it took out, each with its row then. */
+        struct Step
+        {
+            juce::String text;
+            std::vector<std::pair<int, TCatItem>> removed;
+        };
+
+        bool valid = false;
+        /** What the last build showed; the panel whose steps these are. */
+        juce::String text, panel;
+        TCatSortType sort = catSortNumTypes;
+        TLibViewType view = LIB_VIEW_TILES;
+        TZephFilterTypes filter = ZEPH_FILTER_NUM_TYPES;
+        int catalogSize = -1;
+        juce::StringArray groups;
+        /** Whether the panel's order was looked at, and whether a narrowed list keeps the order
+            a read of the catalog gives. */
+        bool orderChecked = false, orderKept = false;
+        /** The steps taken are the first depth; those after keep their storage for the next. */
+        std::vector<Step> steps;
+        size_t depth = 0;
+        /** The list the items move through, whose storage stays. */
+        juce::Array<TCatItem> spare;
+
+        void forget()
+        {
+            for (auto& step : steps)
+                step.removed.clear();
+
+            depth = 0;
+        }
+    };
+
+    SearchSteps searchSteps;
+    /** Set by the search field for the rebuild it asks for. */
+    bool searchRebuild = false;
+
+    /** Moves the open panel's items, narrowed or widened for the search, into items; false
+        (nothing moved) when the search must read the catalog. */
+    bool takeOpenPanelItems (const juce::String& openPanel, const juce::String& search, juce::Array<TCatItem>& items);
 
     RebuildTimer rebuildTimer { *this };
     /** When the last rebuild for a catalog message ended (0: none yet) and what the last build took. */

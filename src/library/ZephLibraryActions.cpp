@@ -205,6 +205,9 @@ void ZephLibrary::UpdateItem (TCatItem& item, bool rebuild)
 {
     GetCatalog().UpdateItem (item, false);
 
+    // The items a search took out are copies of the old item.
+    searchSteps.valid = false;
+
     for (juce::HashMap<juce::String, TPanelView>::Iterator it (panels); it.next();)
         Catalog::UpdateItemInList (panels.getReference (it.getKey()).items, item);
 

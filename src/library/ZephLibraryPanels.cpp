@@ -6,6 +6,14 @@
 #include "library/LibraryTableView.h"
 #include "library/SingleClickConcertinaPanelHeader.h"
 #include "settings/ZephrinPrefs.h"
+#include "store/CatItemSortByCompanyNameAtoZ.h"
+#include "store/CatItemSortByDateNewestToOldest.h"
+#include "store/CatItemSortByNameAtoZ.h"
+#include "store/CatItemSortByPriceLowToHigh.h"
+#include "store/CatItemSortByRatingLowToHigh.h"
+#include "store/CatItemSortBySubTypeAtoZ.h"
+#include "store/CatItemSortByTagAtoZ.h"
+#include "store/CatItemSortByTypeAtoZ.h"
 #include "store/Catalog.h"
 
 #include <algorithm>
@@ -70,6 +78,103 @@ bool countedInOnePass (const ZephLibrary::TGroup& group)
     return ! c.usePrice && ! c.useRating && ! c.useFirstLetter && c.wantManufacturer.isEmpty();
 }
 
+/** A search split as the catalog splits it. */
+juce::StringArray termsOf (const juce::String& search)
+{
+    juce::StringArray terms;
+    terms.addTokens (search, " ", {});
+    terms.trim();
+    terms.removeEmptyStrings (true);
+    return terms;
+}
+
+/** Compares two items' keys of a sort, either way round; null for a sort that keeps the catalog's order. */
+using KeyComparison = int (*) (const TCatItem&, const TCatItem&);
+
+KeyComparison keyComparisonFor (TCatSortType sort)
+{
+    switch (sort)
+    {
+        case catSortNameAtoZ:           case catSortNameZtoA:           return CatItemSortByNameAtoZ::compareElements;
+        case catSortPriceLowToHigh:     case catSortPriceHighToLow:     return CatItemSortByPriceLowToHigh::compareElements;
+        case catSortRatingLowToHigh:    case catSortRatingHighToLow:    return CatItemSortByRatingLowToHigh::compareElements;
+        case catSortTypeAtoZ:           case catSortTypeZtoA:           return CatItemSortByTypeAtoZ::compareElements;
+        case catSortCategoryAtoZ:       case catSortCategoryZtoA:       return CatItemSortBySubTypeAtoZ::compareElements;
+        case catSortDateNewestToOldest: case catSortDateOldestToNewest: return CatItemSortByDateNewestToOldest::compareElements;
+        case catSortManufacturerAtoZ:   case catSortManufacturerZtoA:   return CatItemSortByCompanyNameAtoZ::compareElements;
+        case catSortTagsAtoZ:           case catSortTagsZtoA:           return CatItemSortByTagAtoZ::compareElements;
+        case catSortNumTypes:
+        default:                        return nullptr;
+    }
+}
+
+/** Whether a sorted list narrowed in place keeps the order that reading the catalog gives. The
+    catalog's sorted insertion puts an item after the one item of its key already there, so with
+    no more than two items of a key the order is the keys' and then the catalog's, in every part
+    of the list; among three or more alike the order depends on the rest of the list. */
+bool narrowingKeepsOrder (const juce::Array<TCatItem>& items, TCatSortType sort)
+{
+    const auto compare = keyComparisonFor (sort);
+
+    if (compare == nullptr)
+        return true;
+
+    for (int row = 2; row < items.size(); ++row)
+        if (compare (items.getReference (row - 2), items.getReference (row - 1)) == 0
+            && compare (items.getReference (row - 1), items.getReference (row)) == 0)
+            return false;
+
+    return true;
+}
+
+/** Takes the items that the terms do not match out of the list, in order, into removed with
+    the rows they held. Items are moved, never copied (a copy is some thirty texts), through a
+    spare list that keeps its storage: memory fresh from the system for each key cost a busy
+    machine tens of milliseconds in page faults. */
+void narrowInPlace (juce::Array<TCatItem>& items, const juce::StringArray& terms,
+                    std::vector<std::pair<int, TCatItem>>& removed, juce::Array<TCatItem>& spare)
+{
+    spare.clearQuick();
+    spare.ensureStorageAllocated (items.size());
+
+    for (int row = 0; row < items.size(); ++row)
+    {
+        auto& item = items.getReference (row);
+
+        if (Catalog::MatchesSearch (item, terms))
+            spare.add (std::move (item));
+        else
+            removed.emplace_back (row, std::move (item));
+    }
+
+    items.swapWith (spare);
+    spare.clearQuick();
+}
+
+/** Puts a narrowing's items back at their rows, through the spare list as narrowInPlace. */
+void widenInPlace (juce::Array<TCatItem>& items, std::vector<std::pair<int, TCatItem>>& removed,
+                   juce::Array<TCatItem>& spare)
+{
+    spare.clearQuick();
+    spare.ensureStorageAllocated (items.size() + (int) removed.size());
+    int from = 0;
+
+    for (auto& [row, item] : removed)
+    {
+        while (spare.size() < row && from < items.size())
+            spare.add (std::move (items.getReference (from++)));
+
+        spare.add (std::move (item));
+    }
+
+    while (from < items.size())
+        spare.add (std::move (items.getReference (from++)));
+
+    items.swapWith (spare);
+    spare.clearQuick();
+    removed.clear();
+}
+
 /** How many items each group lists, for the groups countedInOnePass, read in one pass that
     copies nothing (the others -1): a closed panel shows only its count. As GetItemsSorted, with
     the hidden ids left out as the panels leave them out. */
@@ -79,12 +184,7 @@ std::vector<int> countGroups (Catalog& catalog, const juce::Array<ZephLibrary::T
     std::vector<int> counts ((size_t) groups.size(), -1);
     std::unordered_map<juce::String, int> byCategory;
     int all = 0;
-
-    // Split as the catalog splits a search.
-    juce::StringArray terms;
-    terms.addTokens (search, " ", {});
-    terms.trim();
-    terms.removeEmptyStrings (true);
+    const auto terms = termsOf (search);
 
     {
         const juce::ScopedLock sl (catalog.lock);
@@ -529,13 +629,16 @@ void ZephLibrary::RebuildTimer::timerCallback()
 
 void ZephLibrary::UpdatePanels()
 {
+    const auto bySearch = std::exchange (searchRebuild, false);
+
     if (rebuildHolds > 0)
     {
         bRebuildWaiting = true;
         return;
     }
 
-    bRebuildWaiting = false;
+    // A rebuild that waits may bring a changed catalog: the search reads it.
+    const auto othersWaiting = std::exchange (bRebuildWaiting, false);
     rebuildTimer.stopTimer();
     ++panelBuilds;
     const auto buildStartMs = juce::Time::getMillisecondCounter();
@@ -577,17 +680,10 @@ void ZephLibrary::UpdatePanels()
 
     const auto places = keepScrollPlaces();
 
-    // Emptied and built with no height to share: each panel removed or added would otherwise lay
-    // the others out again over the whole height, each building and throwing away a screenful of
-    // rows it never shows.
-    const auto shownBounds = concertina.getBounds();
-    buildingPanels = true;
-    concertina.setBounds (shownBounds.withHeight (0));
-    removeAllPanels();
-
     auto& catalog = GetCatalog();
     juce::StringArray categories, makers;
     bool ownedReceived = false;
+    int catalogSize = 0;
 
     {
         // The client's thread appends to these lists: copied under the catalog's lock.
@@ -595,7 +691,34 @@ void ZephLibrary::UpdatePanels()
         categories = libType == ZEPH_LIB_CABINETS ? catalog.localCategories : catalog.categories;
         makers = catalog.manufacturers;
         ownedReceived = catalog.bOwnedReceived;
+        catalogSize = catalog.items.size();
     }
+
+    const auto base = BaseFilter (libType);
+    const auto groups = MakeGroups (filterType, categories, makers);
+    juce::StringArray groupNames;
+
+    for (const auto& group : groups)
+        groupNames.add (group.name);
+
+    // A keystroke that only narrows or widens the last search, with nothing else changed, takes
+    // the open panel's list as it is: its first letter and the BackSpace that empties the field
+    // read, sorted and copied every item once more.
+    juce::Array<TCatItem> reused;
+    const auto reusing = bySearch && ! othersWaiting && catalogSize == searchSteps.catalogSize
+                      && groupNames == searchSteps.groups && takeOpenPanelItems (openPanel, search, reused);
+    searchSteps.valid = false;
+
+    if (reusing)
+        ++searchesInPlace;
+
+    // Emptied and built with no height to share: each panel removed or added would otherwise lay
+    // the others out again over the whole height, each building and throwing away a screenful of
+    // rows it never shows.
+    const auto shownBounds = concertina.getBounds();
+    buildingPanels = true;
+    concertina.setBounds (shownBounds.withHeight (0));
+    removeAllPanels();
 
     if (libType == ZEPH_LIB_MODULES)
     {
@@ -609,9 +732,6 @@ void ZephLibrary::UpdatePanels()
         favourites.wantProductType = "modules";
         AddPanelType ("Favorites", favourites, search);
     }
-
-    const auto base = BaseFilter (libType);
-    const auto groups = MakeGroups (filterType, categories, makers);
 
     // Only what shows is read: a closed panel of everything or of a category shows its count,
     // counted for all in one pass, and reads its items when it opens. A search that lists all
@@ -631,9 +751,11 @@ void ZephLibrary::UpdatePanels()
     // pass: a pass for each read every item once a category.
     juce::StringArray groupCategories;
 
+    const auto isReused = [&] (const TGroup& group) { return reusing && group.name == openPanel; };
+
     for (int g = 0; g < groups.size(); ++g)
-        if (groups.getReference (g).condition.useCategory && ! deferred[(size_t) g])
-            groupCategories.add (groups.getReference (g).condition.wantCategory);
+        if (const auto& group = groups.getReference (g); group.condition.useCategory && ! deferred[(size_t) g] && ! isReused (group))
+            groupCategories.add (group.condition.wantCategory);
 
     std::vector<juce::Array<TCatItem>> inCategories;
 
@@ -648,6 +770,8 @@ void ZephLibrary::UpdatePanels()
 
         if (deferred[(size_t) g])
             deferGroupPanel (group, base, search, counts[(size_t) g]);
+        else if (isReused (group))
+            buildGroupPanel (group, base, search, &reused);
         else
             buildGroupPanel (group, base, search, group.condition.useCategory ? &inCategories[nextCategory++] : nullptr);
     }
@@ -721,10 +845,84 @@ void ZephLibrary::UpdatePanels()
 
     restoreScrollPlaces (places, kept);
 
+    searchSteps.valid = true;
+    searchSteps.text = search;
+    searchSteps.sort = sortType;
+    searchSteps.view = viewType;
+    searchSteps.filter = filterType;
+    searchSteps.catalogSize = catalogSize;
+    searchSteps.groups = groupNames;
+
+    if (! reusing)
+    {
+        searchSteps.panel.clear();
+        searchSteps.forget();
+    }
+
     if ((libType == ZEPH_LIB_STORE || libType == ZEPH_LIB_MODULES) && ownedReceived)
         stopTimer();
 
     lastBuildCostMs = juce::Time::getMillisecondCounter() - buildStartMs;
+}
+
+bool ZephLibrary::takeOpenPanelItems (const juce::String& openPanel, const juce::String& search, juce::Array<TCatItem>& items)
+{
+    auto& steps = searchSteps;
+
+    if (! steps.valid || steps.sort != sortType || steps.view != viewType || steps.filter != filterType
+        || ! steps.groups.contains (openPanel) || ! panels.contains (openPanel))
+        return false;
+
+    auto& record = panels.getReference (openPanel);
+
+    if (! record.filled)
+        return false;
+
+    if (steps.panel != openPanel)
+    {
+        // Another panel opened since: its list is the last search's, with no steps yet.
+        steps.panel = openPanel;
+        steps.forget();
+        steps.orderChecked = false;
+    }
+
+    // Back to a text it narrowed from: the steps since are undone, last first.
+    for (auto back = steps.depth; back-- > 0;)
+    {
+        if (steps.steps[back].text != search)
+            continue;
+
+        while (steps.depth > back)
+            widenInPlace (record.items, steps.steps[--steps.depth].removed, steps.spare);
+
+        items.swapWith (record.items);
+        return true;
+    }
+
+    // What matches the longer text matches the shorter one: each of its terms holds one of the
+    // shorter text's terms.
+    if (! search.startsWith (steps.text))
+        return false;
+
+    if (! steps.orderChecked)
+    {
+        steps.orderKept = narrowingKeepsOrder (record.items, sortType);
+        steps.orderChecked = true;
+    }
+
+    if (! steps.orderKept)
+        return false;
+
+    // A step's log keeps its storage when it is undone, as the spare list does.
+    if (steps.depth == steps.steps.size())
+        steps.steps.emplace_back();
+
+    auto& step = steps.steps[steps.depth++];
+    step.text = steps.text;
+    step.removed.clear();
+    narrowInPlace (record.items, termsOf (search), step.removed, steps.spare);
+    items.swapWith (record.items);
+    return true;
 }
 
 int ZephLibrary::rowOfProduct (const TPanelView& panel, const juce::String& productID)
