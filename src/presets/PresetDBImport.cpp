@@ -5,7 +5,6 @@
 #include "presets/PresetManager.h"
 #include "ui/foundation/AtomicFileWriter.h"
 
-
 /** Its index, its path as plain folder names below the target, and its declared size. */
 struct PresetDB::ArchiveEntry
 {
