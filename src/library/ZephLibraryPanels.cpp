@@ -78,16 +78,6 @@ bool countedInOnePass (const ZephLibrary::TGroup& group)
     return ! c.usePrice && ! c.useRating && ! c.useFirstLetter && c.wantManufacturer.isEmpty();
 }
 
-/** A search split as the catalog splits it. */
-juce::StringArray termsOf (const juce::String& search)
-{
-    juce::StringArray terms;
-    terms.addTokens (search, " ", {});
-    terms.trim();
-    terms.removeEmptyStrings (true);
-    return terms;
-}
-
 /** Compares two items' keys of a sort, either way round; null for a sort that keeps the catalog's order. */
 using KeyComparison = int (*) (const TCatItem&, const TCatItem&);
 
@@ -184,7 +174,7 @@ std::vector<int> countGroups (Catalog& catalog, const juce::Array<ZephLibrary::T
     std::vector<int> counts ((size_t) groups.size(), -1);
     std::unordered_map<juce::String, int> byCategory;
     int all = 0;
-    const auto terms = termsOf (search);
+    const auto terms = Catalog::SearchTerms (search);
 
     {
         const juce::ScopedLock sl (catalog.lock);
@@ -920,7 +910,7 @@ bool ZephLibrary::takeOpenPanelItems (const juce::String& openPanel, const juce:
     auto& step = steps.steps[steps.depth++];
     step.text = steps.text;
     step.removed.clear();
-    narrowInPlace (record.items, termsOf (search), step.removed, steps.spare);
+    narrowInPlace (record.items, Catalog::SearchTerms (search), step.removed, steps.spare);
     items.swapWith (record.items);
     return true;
 }

@@ -573,6 +573,20 @@ bool Catalog::MatchesSearch (const TCatItem& item, const juce::StringArray& term
     return holdsEveryTerm (item.metaTags);
 }
 
+juce::StringArray Catalog::SearchTerms (const juce::String& search)
+{
+    juce::StringArray terms;
+
+    if (search.isNotEmpty())
+    {
+        terms.addTokens (search, " ", {});
+        terms.trim();
+        terms.removeEmptyStrings (true);
+    }
+
+    return terms;
+}
+
 namespace
 {
     /** Positions are inserted, not items: inserting whole items moved every later one each time.
@@ -740,20 +754,6 @@ const std::u32string& Catalog::foldedCategoryOf (int position)
 
 namespace
 {
-    juce::StringArray searchTerms (const juce::String& search)
-    {
-        juce::StringArray terms;
-
-        if (search.isNotEmpty())
-        {
-            terms.addTokens (search, " ", {});
-            terms.trim();
-            terms.removeEmptyStrings (true);
-        }
-
-        return terms;
-    }
-
     void copyInOrder (juce::Array<TCatItem>& out, const juce::Array<TCatItem>& items, juce::Array<int> order, TextSort textSort)
     {
         if (textSort.field != nullptr)
@@ -780,7 +780,7 @@ int Catalog::GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCat
     }
 
     const juce::ScopedLock sl (lock);
-    const auto terms = searchTerms (search);
+    const auto terms = SearchTerms (search);
     const auto textSort = textSortFor ((int) sort);
     const auto insert = textSort.field != nullptr ? nullptr : inserterFor ((int) sort);
     juce::Array<int> order;
@@ -820,7 +820,7 @@ void Catalog::GetItemsSortedByCategory (std::vector<juce::Array<TCatItem>>& out,
 
     auto conditions = others;
     conditions.useCategory = false;
-    const auto terms = searchTerms (search);
+    const auto terms = SearchTerms (search);
     const auto textSort = textSortFor ((int) sort);
     const auto insert = textSort.field != nullptr ? nullptr : inserterFor ((int) sort);
     std::vector<juce::Array<int>> orders ((size_t) categories.size());

@@ -168,6 +168,9 @@ public:
         tags) holds every term, without regard to case; no terms match every item. */
     static bool MatchesSearch (const TCatItem& item, const juce::StringArray& terms);
 
+    /** A search text's terms, as the listings match them: split at blanks, empty ones left out. */
+    static juce::StringArray SearchTerms (const juce::String& search);
+
     /** Fills out with copies of the items that pass the filter (null: all) and the search text
         (empty: no search), in the order of the sort type; returns their count. */
     int GetItemsSorted (juce::Array<TCatItem>& out, TCatSortType sort, TCatItemFilter* filter, juce::String search);
